@@ -1,0 +1,6 @@
+#include "foundation/ApplicationServices.h"
+
+void ApplicationServices::OnGeneralNotify(ThreadMessage* message)
+{
+    HandleThreadMessage(message, [](ThreadMessage&) {});
+}

@@ -1,0 +1,3 @@
+#include "foundation/RunFlags.h"
+
+constinit RunFlags g_RunFlags;
