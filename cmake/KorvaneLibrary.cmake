@@ -22,7 +22,7 @@ endfunction()
 # korvane_test_suite(<folder> DEPENDS <targets>...)
 # One GoogleTest executable per library, every test registered in CTest.
 function(korvane_test_suite folder)
-    cmake_parse_arguments(KT "" "" "DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(KT "" "" "DEPENDS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -37,7 +37,7 @@ function(korvane_test_suite folder)
     endif()
     gtest_discover_tests(${target}
         TEST_PREFIX "${folder}."
-        PROPERTIES LABELS "${folder};${KT_LABELS}"
+        PROPERTIES LABELS ${folder}
                    ENVIRONMENT "KORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
         DISCOVERY_TIMEOUT 60)
 endfunction()
