@@ -182,3 +182,17 @@ std::string TimeRange::Format(std::string_view format) const
     }
     return result;
 }
+
+namespace {
+
+constexpr MemberDumpRow<TimeRange> kTimeRangeMemberRows[] = {
+    {"m_RangeStart", "start", 12, kEndFormat,
+     [](const TimeRange& r, const char* format, std::uint32_t, int) { return FormatValue(r.GetRangeStart(), format); }},
+    {"m_RangeEnd", "end", 12, kEndFormat,
+     [](const TimeRange& r, const char* format, std::uint32_t, int) { return FormatValue(r.GetRangeEnd(), format); }},
+};
+
+} // namespace
+
+const MemberDumpTable<TimeRange> TimeRange::s_MemberTable{{"TimeRange", "TimeRange", "TimeRange"},
+                                                          kTimeRangeMemberRows};

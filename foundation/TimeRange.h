@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/MemberDump.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
 
-class TimeRange {
+class TimeRange : public MemberDump<TimeRange> {
 public:
     // Bits of GetGiven(): what the creator supplied.
     static constexpr std::uint32_t GivenCount = 1;
@@ -77,6 +78,10 @@ public:
     const TimeSpan& GetTotal() const { return m_Total; }
     bool IsValid() const { return m_Valid; }
     std::uint32_t GetGiven() const { return m_Given; }
+
+    // Member dumps: "m_RangeStart" under "start" and "m_RangeEnd" under "end",
+    // 12 wide, each by Timestamp::Format with "%Y/%m/%d/%H:%M:%S".
+    static const MemberDumpTable<TimeRange> s_MemberTable;
 
 private:
     // Ends and validity of constructors 3-5: m_Given gets `given` plus the anchor.

@@ -285,3 +285,15 @@ std::time_t GetCurrentCTime()
 {
     return std::time(nullptr);
 }
+
+namespace {
+
+constexpr MemberDumpRow<Timestamp> kTimestampMemberRows[] = {
+    {"m_Time", "Time", 19, "%Y/%m/%d/%H:%M:%S",
+     [](const Timestamp& t, const char* format, std::uint32_t, int) { return FormatValue(t.GetOleDate(), format); }},
+};
+
+} // namespace
+
+const MemberDumpTable<Timestamp> Timestamp::s_MemberTable{{"Timestamp", "Timestamp", "Timestamp"},
+                                                          kTimestampMemberRows};

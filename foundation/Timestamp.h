@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/MemberDump.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/TimeUnit.h"
 #include "platform/DateTime.h"
 
-class Timestamp {
+class Timestamp : public MemberDump<Timestamp> {
 public:
     static constexpr std::uint64_t kNullTime = 0;
     static constexpr std::uint64_t kMaxTime = 0xFFFFFFFFFFFFFFFFULL;
@@ -136,6 +137,10 @@ public:
     std::string Format(unsigned flags, const std::string& localeName) const;
     // The OLE date formatted with string-table entry `formatId`, no special texts.
     std::string Format(unsigned formatId) const;
+
+    // Member dumps: "m_Time" under "Time", 19 wide, the OLE date in local time
+    // without the special texts.
+    static const MemberDumpTable<Timestamp> s_MemberTable;
 
 private:
     std::int64_t Signed() const { return static_cast<std::int64_t>(m_Time); }
