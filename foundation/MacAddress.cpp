@@ -1,0 +1,141 @@
+// MacAddress: setting from bytes and text, classification against the
+// broadcast and well-known multicast ranges, text form and ordering.
+#include "foundation/MacAddress.h"
+
+#include <cstring>
+
+#include "foundation/MacAddressRange.h"
+
+MacAddress g_NullMacAddress(SafeObject::NullCopy);
+
+MacAddress::MacAddress()
+{
+    Reset(StatusInvalid);
+}
+
+MacAddress::MacAddress(const std::array<std::uint8_t, Length>& record, bool classify)
+{
+    SetBytes(record.data(), classify);
+}
+
+MacAddress::MacAddress(const std::uint8_t* bytes, bool classify)
+{
+    SetBytes(bytes, classify);
+}
+
+MacAddress::MacAddress(std::string_view text, bool classify)
+{
+    SetFromText(text, classify);
+}
+
+MacAddress::MacAddress(const char* text, bool classify)
+{
+    SetFromText(text, classify);
+}
+
+MacAddress::MacAddress(SafeObject::CopyMode copyMode) : NameEntry(copyMode)
+{
+    SetAddressText(FormatAddress());
+    SetName("unknown");
+}
+
+void MacAddress::Reset(std::int32_t status)
+{
+    m_Bytes.fill(0);
+    m_Kind = KindNotClassified;
+    NameEntry::Reset(status);
+}
+
+std::string MacAddress::FormatAddress() const
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(Length * 3 - 1);
+    for (int i = 0; i < Length; ++i) {
+        if (i > 0)
+            text += ':';
+        text += kDigits[m_Bytes[i] >> 4];
+        text += kDigits[m_Bytes[i] & 0x0f];
+    }
+    return text;
+}
+
+void MacAddress::SetBytes(const std::uint8_t* bytes, bool classify)
+{
+    if (bytes == nullptr) {
+        Reset(StatusInvalid);
+        return;
+    }
+    std::memcpy(m_Bytes.data(), bytes, Length);
+    if (GetStatus() == StatusInvalid)
+        SetStatus(StatusValid);
+    m_Kind = KindNotClassified;
+    if (classify)
+        Classify();
+    StoreAddressText();
+}
+
+bool MacAddress::SetFromText(const char* text, bool classify)
+{
+    return SetFromText(text ? std::string_view(text) : std::string_view(), classify);
+}
+
+bool MacAddress::SetFromText(std::string_view text, bool classify)
+{
+    m_Bytes.fill(0);
+    m_Kind = KindNotClassified;
+
+    text = TrimSpace(text);
+    if (text.empty())
+        return false;
+
+    // Groups of one or two hex digits; any run of other characters between
+    // groups is a separator, and whatever follows the sixth group is ignored.
+    std::array<std::uint8_t, Length> bytes{};
+    std::size_t at = 0;
+    for (int group = 0; group < Length; ++group) {
+        if (group > 0) {
+            while (at < text.size() && !IsHex(text[at]))
+                ++at;
+        }
+        if (at >= text.size() || !IsHex(text[at]))
+            return false;
+        int value = HexValue(text[at++]);
+        if (at < text.size() && IsHex(text[at]))
+            value = value * 16 + HexValue(text[at++]);
+        bytes[group] = static_cast<std::uint8_t>(value);
+    }
+
+    SetBytes(bytes.data(), classify);
+    return true;
+}
+
+void MacAddress::Classify()
+{
+    if (MacRangesContain(GetBroadcastMacRanges(), *this))
+        m_Kind = KindBroadcast;
+    else if (MacRangesContain(GetWellKnownMulticastMacRanges(), *this))
+        m_Kind = KindWellKnownMulticast;
+    else
+        m_Kind = KindOrdinary;
+}
+
+int CompareMacAddresses(const MacAddress& a, const MacAddress& b)
+{
+    if (&a == &b)
+        return 0;
+    const auto& x = a.GetBytes();
+    const auto& y = b.GetBytes();
+    for (int i = 0; i < MacAddress::Length; ++i) {
+        if (x[i] < y[i])
+            return 1;
+        if (x[i] > y[i])
+            return -1;
+    }
+    return 0;
+}
+
+bool MacAddressesEqual(const MacAddress& a, const MacAddress& b)
+{
+    return a.GetBytes() == b.GetBytes();
+}
