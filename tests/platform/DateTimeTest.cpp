@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -165,11 +167,18 @@ TEST(DateTime, UnixTime)
 
 TEST(DateTime, NowAgreesWithTheClock)
 {
-    const std::time_t before = std::time(nullptr);
+    // std::time may read a coarse clock that lags the precise one, so the
+    // bounds come from the same clock the file time is taken from.
+    const auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::int64_t before = seconds();
     const FileTime now = GetSystemTimeAsFileTime();
-    const std::time_t after = std::time(nullptr);
-    EXPECT_GE(FileTimeToUnixTime(now), before);
-    EXPECT_LE(FileTimeToUnixTime(now), after);
+    const std::int64_t after = seconds();
+    EXPECT_GE(static_cast<std::int64_t>(FileTimeToUnixTime(now)), before);
+    EXPECT_LE(static_cast<std::int64_t>(FileTimeToUnixTime(now)), after);
 
     ScopedTimeZone zone("UTC");
     SystemTime utc;
