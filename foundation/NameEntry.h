@@ -4,6 +4,8 @@
 // far a host-name look-up for it has come.
 #pragma once
 
+#include "foundation/PlatformUtilities.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,16 +80,17 @@ public:
     std::string GetName(int index = 0) const;
     const StringArray& GetNames() const { return m_Names; }
 
+    // Decodes the result word of a host-name look-up: the socket error in
+    // the high 16 bits, the buffer size the result needed in the low 16.
+    // True on success (error 0). On failure, retry says whether the error is
+    // passing (would block, in progress, network down, try again); errors
+    // that point at a fault are reported at level 7.
+    static bool CheckError(std::uint32_t resultWord, bool& retry);
+
 protected:
     // ASCII character classes for the address parsers (independent of the
     // locale, so parsing gives the same result on every thread).
-    static constexpr int HexValue(char c)
-    {
-        return c >= '0' && c <= '9' ? c - '0'
-             : c >= 'a' && c <= 'f' ? c - 'a' + 10
-             : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                    : -1;
-    }
+    static constexpr int HexValue(char c) { return HexDigitValue(c); }
     static constexpr bool IsHex(char c) { return HexValue(c) >= 0; }
     static constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     static constexpr bool IsSpace(char c)

@@ -32,17 +32,6 @@ bool IsWindowsNT5()
     return GetPlatformClass() == PlatformWindowsNT5;
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 const char* GetBoolText(std::uint32_t value)
 {
     return (value & 0xFFu) != 0 ? "true" : "false";

@@ -23,7 +23,13 @@ bool IsWindowsNT4();
 bool IsWindowsNT5();
 
 // 0-9 for '0'-'9', 10-15 for 'a'-'f' and 'A'-'F', -1 otherwise.
-int HexDigitValue(char c);
+constexpr int HexDigitValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
 
 // The four bytes in reverse order.
 constexpr std::uint32_t SwapBytes32(std::uint32_t value)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,29 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_Name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_Previous = previous;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_Previous)
-            ::setenv(m_Name, m_Previous->c_str(), 1);
-        else
-            ::unsetenv(m_Name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_Name;
-    std::optional<std::string> m_Previous;
-};
 
 // Debugger output on (stderr, captured), every switch back as it was after.
 class DebugLogTest : public ::testing::Test {
@@ -64,7 +43,7 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
-    ScopedVariable m_Debug{"KORVANE_DEBUG", "1"};
+    ScopedEnvironment m_Debug{"KORVANE_DEBUG", "1"};
 };
 
 std::string OwnPrefix()
@@ -115,7 +94,7 @@ TEST_F(DebugLogTest, SilentWhenSwitchedOffMutedOrNotDebugging)
     EXPECT_EQ(Captured([] { DebugWriteFileOnly("file only\n"); }), "");
     EXPECT_EQ(Captured([] { DebugPrintfFileOnly("file only %d\n", 2); }), "");
 
-    ScopedVariable notDebugging("KORVANE_DEBUG", "0");
+    ScopedEnvironment notDebugging("KORVANE_DEBUG", "0");
     EXPECT_EQ(Captured([] { DebugWrite("not debugging\n"); }), "");
 }
 
@@ -124,8 +103,8 @@ TEST_F(DebugLogTest, FileUnderTheSettingsFolderTakesWholeLinesFromManyThreads)
 {
     const fs::path home = fs::temp_directory_path() / ("korvane-debuglog-" + std::to_string(::getpid()));
     fs::remove_all(home);
-    ScopedVariable korvaneHome("KORVANE_HOME", home.string());
-    ScopedVariable notDebugging("KORVANE_DEBUG", "0");
+    ScopedEnvironment korvaneHome("KORVANE_HOME", home.string());
+    ScopedEnvironment notDebugging("KORVANE_DEBUG", "0");
     const fs::path inCurrentFolder = fs::current_path() / kDebugLogFileName;
     const bool wasInCurrentFolder = fs::exists(inCurrentFolder);
 

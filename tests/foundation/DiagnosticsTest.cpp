@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,32 +34,6 @@ bool TakeNotification(FakeApplication& app, Check check)
     return true;
 }
 
-// Sets or clears an environment variable for one test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_Previous = previous;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_Previous)
-            ::setenv(m_Name, m_Previous->c_str(), 1);
-        else
-            ::unsetenv(m_Name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_Name;
-    std::optional<std::string> m_Previous;
-};
 
 } // namespace
 
