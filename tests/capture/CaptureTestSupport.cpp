@@ -1,0 +1,162 @@
+#include "tests/capture/CaptureTestSupport.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "foundation/ThreadMessage.h"
+#include "foundation/ThreadPool.h"
+
+namespace capture_test {
+
+ReportCollector::ReportCollector()
+{
+    AttachCurrentThread();
+    g_ThreadPool.AddThread(this);
+    g_ThreadPool.m_MainThread.store(this);
+}
+
+ReportCollector::~ReportCollector()
+{
+    Collect();
+    g_ThreadPool.m_MainThread.store(nullptr);
+    g_ThreadPool.RemoveThread(this);
+    DetachThread();
+}
+
+void ReportCollector::Collect()
+{
+    while (const auto entry = GetQueue().Get()) {
+        ThreadMessage* message = GetThreadMessage(*entry);
+        if (auto* notification = dynamic_cast<NotificationThreadMessage*>(message)) {
+            m_Reports.push_back({notification->m_Level, notification->m_Text, notification->m_ClassName,
+                                 notification->m_MethodName, notification->m_Argument});
+        }
+        HandleThreadMessage(*entry, [](ThreadMessage&) {});
+    }
+}
+
+std::vector<ReportCollector::Report> ReportCollector::Find(const std::string& prefix)
+{
+    Collect();
+    std::vector<Report> found;
+    for (const Report& report : m_Reports) {
+        if (report.m_Text.rfind(prefix, 0) == 0)
+            found.push_back(report);
+    }
+    return found;
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvcapture-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_Path = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+}
+
+std::vector<std::uint8_t> MakeEthernetFrame(std::uint32_t length, std::uint8_t seed)
+{
+    std::vector<std::uint8_t> frame(length);
+    const std::uint8_t head[14] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00};
+    for (std::uint32_t i = 0; i < length; ++i)
+        frame[i] = i < sizeof head ? head[i] : static_cast<std::uint8_t>(seed + i * 7);
+    return frame;
+}
+
+namespace {
+
+void PutLittle32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutLittle16(std::vector<std::uint8_t>& out, std::uint16_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames)
+{
+    std::vector<std::uint8_t> out;
+    PutLittle32(out, 0xa1b23c4d); // nanosecond time stamps
+    PutLittle16(out, 2);
+    PutLittle16(out, 4);
+    PutLittle32(out, 0);
+    PutLittle32(out, 0);
+    PutLittle32(out, 262144); // snap length
+    PutLittle32(out, 1);      // Ethernet
+    for (const TestFrame& frame : frames) {
+        PutLittle32(out, static_cast<std::uint32_t>(frame.m_Seconds));
+        PutLittle32(out, frame.m_Fraction);
+        PutLittle32(out, static_cast<std::uint32_t>(frame.m_Data.size()));
+        PutLittle32(out, static_cast<std::uint32_t>(frame.m_Data.size()));
+        out.insert(out.end(), frame.m_Data.begin(), frame.m_Data.end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames)
+{
+    std::vector<std::uint8_t> out = {'s', 'n', 'o', 'o', 'p', 0, 0, 0};
+    PutBig32(out, 2);
+    PutBig32(out, 4);
+    for (const TestFrame& frame : frames) {
+        const auto included = static_cast<std::uint32_t>(frame.m_Data.size());
+        const std::uint32_t pad = (4 - included % 4) % 4;
+        PutBig32(out, included + 4);
+        PutBig32(out, included);
+        PutBig32(out, 24 + included + pad);
+        PutBig32(out, frame.m_CumulativeDrops);
+        PutBig32(out, static_cast<std::uint32_t>(frame.m_Seconds));
+        PutBig32(out, frame.m_Fraction);
+        out.insert(out.end(), frame.m_Data.begin(), frame.m_Data.end());
+        out.insert(out.end(), pad, 0);
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return std::string();
+    std::string output;
+    std::array<char, 4096> buffer{};
+    std::size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        output.append(buffer.data(), got);
+    return output;
+}
+
+} // namespace capture_test

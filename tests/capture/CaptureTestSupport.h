@@ -1,0 +1,66 @@
+// Helpers of the capture tests: a main thread that collects reports, files
+// in a temporary folder, and small writers of pcap and snoop files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/ApplicationServices.h"
+
+namespace capture_test {
+
+// Registers the calling thread as the program's main thread and collects
+// the reports sent to it.
+class ReportCollector : public ApplicationServices {
+public:
+    struct Report {
+        int m_Level;
+        std::string m_Text;
+        std::string m_ClassName;
+        std::string m_MethodName;
+        std::string m_Argument;
+    };
+
+    ReportCollector();
+    ~ReportCollector() override;
+
+    // Takes what is queued now into m_Reports.
+    void Collect();
+    // Collect, then the reports whose text starts with the prefix.
+    std::vector<Report> Find(const std::string& prefix);
+
+    std::vector<Report> m_Reports;
+};
+
+// A folder of its own under the temporary folder, removed at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    std::string Path(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+struct TestFrame {
+    std::vector<std::uint8_t> m_Data;
+    std::int64_t m_Seconds = 0;
+    std::uint32_t m_Fraction = 0; // microseconds (snoop) or nanoseconds (pcap)
+    std::uint32_t m_CumulativeDrops = 0;
+};
+
+// An Ethernet frame of `length` bytes: broadcast destination, a fixed
+// source, type 0x0800, then a counting pattern.
+std::vector<std::uint8_t> MakeEthernetFrame(std::uint32_t length, std::uint8_t seed);
+
+// The file image of a nanosecond pcap file (link type Ethernet).
+std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames);
+// The file image of a snoop version 2 file (link type 4, Ethernet).
+std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames);
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The output of a command run through the shell ("" when it fails).
+std::string RunCommand(const std::string& command);
+
+} // namespace capture_test

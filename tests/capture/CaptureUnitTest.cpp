@@ -1,0 +1,341 @@
+// Adapters and receive channels without a driver: the per-medium tables,
+// construction from a description, the state rules, drop counting and the
+// handing on of frames from the receive slots.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "capture/Adapter.h"
+#include "capture/WD_RecvChannel.h"
+#include "foundation/RunFlags.h"
+#include "tests/capture/CaptureTestSupport.h"
+
+using capture_test::ReportCollector;
+
+namespace {
+
+// An adapter whose driver is a table: queries answer from m_Answers (an OID
+// without an entry fails with "not supported"); sets are recorded.
+class TableAdapter : public Adapter {
+public:
+    TableAdapter() = default;
+    explicit TableAdapter(const AdapterInfo& description) : Adapter(nullptr, description) {}
+
+    Channel* CreateChannel() override { return new WD_RecvChannel(this); }
+    std::uint32_t MakeRequest(platform::NdisRequest& request) override
+    {
+        if (request.m_RequestType == platform::kNdisRequestSetInformation) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, request.m_InformationBuffer, sizeof value);
+            m_Sets.push_back(value);
+            return 0;
+        }
+        const auto it = m_Answers.find(request.m_Oid);
+        if (it == m_Answers.end())
+            return platform::kNdisStatusNotSupported;
+        const auto& bytes = it->second;
+        if (bytes.size() > request.m_InformationBufferLength)
+            return platform::kNdisStatusBufferTooShort;
+        std::memcpy(request.m_InformationBuffer, bytes.data(), bytes.size());
+        request.m_BytesWritten = static_cast<std::uint32_t>(bytes.size());
+        return 0;
+    }
+    void Answer32(std::uint32_t oid, std::uint32_t value)
+    {
+        std::vector<std::uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &value, 4);
+        m_Answers[oid] = bytes;
+    }
+    void Answer64(std::uint32_t oid, std::uint64_t value)
+    {
+        std::vector<std::uint8_t> bytes(8);
+        std::memcpy(bytes.data(), &value, 8);
+        m_Answers[oid] = bytes;
+    }
+    void SetState(std::int32_t state) { m_Info.m_State = state; }
+
+    std::map<std::uint32_t, std::vector<std::uint8_t>> m_Answers;
+    std::vector<std::uint32_t> m_Sets;
+};
+
+struct MediumCase {
+    std::int32_t m_Medium;
+    std::uint32_t m_Oid;
+    std::uint32_t m_Filter;
+    int m_IfType;
+};
+
+TEST(AdapterTables, EachMediumHasItsAddressOidFilterAndInterfaceType)
+{
+    const MediumCase cases[] = {
+        {0, 0x01010102, 0x21, 6},  {1, 0x02010102, 0x21, 9},  {2, 0x03010102, 0, 15},  {3, 0x04010102, 0x01, 1},
+        {4, 0x05010102, 0x09, 42}, {5, 0x01010102, 0x21, 6},  {6, 0x06010102, 0, 35},  {7, 0x06010102, 0, 36},
+        {8, 0x08010105, 0, 37},    {9, 0x0901010C, 0, 1},     {10, 0, 0, 1},           {13, 0, 0, 1},
+        {14, 0x04010102, 0x21, 1}, {15, 0x04010102, 0x21, 17}, {16, 0x04010102, 0x01, 16},
+        {17, 0x04010102, 0x01, 21}, {18, 0x04010102, 0x21, 32}, {19, 0x04010102, 0x21, 23}, {20, 0, 0x01, 28},
+        {21, 0, 0, 1},             {-1, 0, 0, 1},             {1000, 0, 0, 1},
+    };
+    for (const MediumCase& c : cases) {
+        SCOPED_TRACE(c.m_Medium);
+        EXPECT_EQ(Adapter::GetCurrentAddressOid(c.m_Medium), c.m_Oid);
+        EXPECT_EQ(Adapter::GetMediumPacketFilter(c.m_Medium), c.m_Filter);
+        EXPECT_EQ(Adapter::GetIfTypeOfMedium(c.m_Medium), c.m_IfType);
+    }
+}
+
+TEST(AdapterTables, WanAdapterIsStoredAsPppAndTakesItsRow)
+{
+    ReportCollector reports;
+    TableAdapter adapter;
+    adapter.Answer32(platform::kOidGenMediaInUse, 3);
+    ASSERT_TRUE(adapter.AcquireMedium());
+    EXPECT_EQ(adapter.GetMedium(), 19);
+    EXPECT_EQ(Adapter::GetCurrentAddressOid(adapter.GetMedium()), 0x04010102u);
+    EXPECT_EQ(adapter.GetIfType(), 23);
+    adapter.SetState(AdapterInfo::StatePaused);
+    EXPECT_TRUE(adapter.Resume());
+    ASSERT_FALSE(adapter.m_Sets.empty());
+    EXPECT_EQ(adapter.m_Sets.back(), 0x21u);
+}
+
+TEST(AdapterTables, MediaWithoutFilterAreNotStarted)
+{
+    for (const std::uint32_t medium : {2u, 6u, 7u, 8u, 9u, 10u}) {
+        SCOPED_TRACE(medium);
+        TableAdapter adapter;
+        adapter.Answer32(platform::kOidGenMediaInUse, medium);
+        ASSERT_TRUE(adapter.AcquireMedium());
+        EXPECT_FALSE(adapter.ApplyPacketFilter());
+        EXPECT_TRUE(adapter.m_Sets.empty());
+    }
+}
+
+struct AddressCase {
+    const char* m_Address;
+    const char* m_Mask;
+    const char* m_ExpectedMask;
+    const char* m_Network;
+    const char* m_Broadcast;
+};
+
+TEST(AdapterConstruction, AddressesComeFromTheDescription)
+{
+    const AddressCase cases[] = {
+        {"10.1.2.3", "", "255.0.0.0", "10.0.0.0", "10.255.255.255"},
+        {"172.16.5.4", "", "255.255.0.0", "172.16.0.0", "172.16.255.255"},
+        {"192.168.7.9", "255.255.255.128", "255.255.255.128", "192.168.7.0", "192.168.7.127"},
+        {"", "", "", "", "255.255.255.255"},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.m_Address);
+        AdapterInfo description;
+        description.m_IpAddressText = c.m_Address;
+        description.m_MaskText = c.m_Mask;
+        TableAdapter adapter(description);
+        const AdapterInfo& info = adapter.GetInfo();
+        EXPECT_EQ(info.m_IpAddressText, c.m_Address);
+        EXPECT_EQ(info.m_MaskText, c.m_ExpectedMask);
+        EXPECT_EQ(info.m_NetworkText, c.m_Network);
+        EXPECT_EQ(info.m_BroadcastText, c.m_Broadcast);
+        EXPECT_EQ(adapter.GetBroadcast().FormatAddress(), c.m_Broadcast);
+    }
+}
+
+TEST(AdapterConstruction, LearnedAddressFillsMaskNetworkAndBroadcast)
+{
+    TableAdapter adapter;
+    EXPECT_EQ(adapter.GetInfo().m_BroadcastText, "255.255.255.255");
+    adapter.SetIpAddress("192.168.1.20");
+    EXPECT_EQ(adapter.GetInfo().m_IpAddressText, "192.168.1.20");
+    EXPECT_EQ(adapter.GetInfo().m_MaskText, "255.255.255.0");
+    EXPECT_EQ(adapter.GetInfo().m_NetworkText, "192.168.1.0");
+    EXPECT_EQ(adapter.GetInfo().m_BroadcastText, "192.168.1.255");
+    EXPECT_TRUE(adapter.IsOwnIpAddress(IpAddress("192.168.1.20", false), false));
+    EXPECT_FALSE(adapter.IsOwnIpAddress(IpAddress("192.168.1.21", false), true));
+}
+
+TEST(AdapterState, PauseAndResumeActOnlyInTheirStates)
+{
+    ReportCollector reports;
+    TableAdapter adapter;
+    adapter.Answer32(platform::kOidGenMediaInUse, 0);
+    ASSERT_TRUE(adapter.AcquireMedium());
+
+    // Pause of an adapter that is not running: nothing happens, true.
+    EXPECT_TRUE(adapter.Pause());
+    EXPECT_EQ(adapter.GetState(), AdapterInfo::StateCreated);
+    // Resume of an adapter that is not paused: false.
+    EXPECT_FALSE(adapter.Resume());
+    EXPECT_TRUE(adapter.m_Sets.empty());
+
+    ASSERT_TRUE(adapter.Start());
+    EXPECT_EQ(adapter.GetState(), AdapterInfo::StateRunning);
+    EXPECT_EQ(adapter.m_Sets.back(), 0x21u);
+    EXPECT_TRUE(g_RunFlags.m_CaptureActive.load());
+
+    EXPECT_TRUE(adapter.Pause());
+    EXPECT_EQ(adapter.GetState(), AdapterInfo::StatePaused);
+    EXPECT_EQ(adapter.m_Sets.back(), 0u);
+    EXPECT_FALSE(g_RunFlags.m_CaptureActive.load());
+    EXPECT_TRUE(adapter.Resume());
+    EXPECT_EQ(adapter.GetState(), AdapterInfo::StateRunning);
+    EXPECT_EQ(adapter.m_Sets.back(), 0x21u);
+
+    EXPECT_TRUE(adapter.Stop());
+    EXPECT_EQ(adapter.GetState(), AdapterInfo::StateStopped);
+    EXPECT_EQ(adapter.m_Sets.back(), 0u);
+    EXPECT_FALSE(adapter.IsRunning());
+}
+
+TEST(AdapterQueries, LinkSpeedIsSixtyFourBitsAndFailedQueriesChangeNothing)
+{
+    ReportCollector reports;
+    TableAdapter adapter;
+    adapter.Answer64(platform::kOidGenLinkSpeed, 100'000'000); // 10 Gb/s in 100 bit/s units
+    ASSERT_TRUE(adapter.AcquireLinkSpeed());
+    EXPECT_EQ(adapter.GetLinkSpeed(), 10'000'000'000ULL);
+    adapter.Answer64(platform::kOidGenLinkSpeed, 4'000'000'000ULL); // 400 Gb/s
+    ASSERT_TRUE(adapter.AcquireLinkSpeed());
+    EXPECT_EQ(adapter.GetLinkSpeed(), 400'000'000'000ULL);
+
+    adapter.m_Answers.clear();
+    EXPECT_FALSE(adapter.AcquireLinkSpeed());
+    EXPECT_EQ(adapter.GetLinkSpeed(), 400'000'000'000ULL);
+    EXPECT_FALSE(adapter.AcquireDescription());
+    EXPECT_EQ(adapter.GetInfo().GetVendorDescription(), "Unknown");
+    EXPECT_FALSE(adapter.AcquireMaximumTotalSize());
+    EXPECT_EQ(adapter.GetInfo().m_MaximumTotalSize, 0);
+}
+
+TEST(AdapterQueries, VendorTextWithoutTerminatorStaysInsideItsBuffer)
+{
+    TableAdapter adapter;
+    adapter.m_Answers[platform::kOidGenVendorDescription] = std::vector<std::uint8_t>(80, 'x');
+    ASSERT_TRUE(adapter.AcquireDescription());
+    EXPECT_EQ(adapter.GetInfo().GetVendorDescription(), std::string(80, 'x'));
+}
+
+TEST(AdapterQueries, OwnMacAddressIsTheFirstSixBytesOfTheCurrentAddress)
+{
+    TableAdapter adapter;
+    std::vector<std::uint8_t> address(32, 0);
+    const std::uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    std::memcpy(address.data(), mac, 6);
+    adapter.m_Answers[platform::kOid8023CurrentAddress] = address;
+    adapter.Answer32(platform::kOidGenMediaInUse, 0);
+    ASSERT_TRUE(adapter.AcquireMedium());
+    ASSERT_TRUE(adapter.AcquireCurrentAddress());
+    EXPECT_TRUE(adapter.IsOwnMacAddress(MacAddress(mac, true), true));
+    const std::uint8_t other[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x56};
+    EXPECT_FALSE(adapter.IsOwnMacAddress(MacAddress(other, true), true));
+}
+
+// A channel with slots and no driver; frames go to a vector.
+class SlotChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Adapter.SetFrameSink([this](const CapturedFrame& frame) {
+            m_Frames.emplace_back(frame.m_Data, frame.m_Data + frame.m_Length);
+            m_Drops.push_back(frame.m_Drops);
+        });
+        m_Channel = std::make_unique<WD_RecvChannel>(&m_Adapter);
+        m_Channel->Open(2);
+    }
+
+    // Fills slot 0 as the driver would with a frame of `data`.
+    void Fill(const std::vector<std::uint8_t>& data, std::uint64_t sequence, std::uint32_t status = 0)
+    {
+        WD_RecvChannel::Slot* slot = m_Channel->GetSlot(0);
+        ASSERT_NE(slot, nullptr);
+        slot->m_DriverArea.m_Status = status;
+        slot->m_DriverArea.m_SequenceNumber = sequence;
+        slot->m_DriverArea.m_FrameLength = static_cast<std::uint32_t>(data.size());
+        slot->m_DriverArea.m_OriginalLength = static_cast<std::uint32_t>(data.size());
+        if (!data.empty())
+            std::memcpy(slot->m_DriverArea.m_FrameData, data.data(), data.size());
+        slot->m_ByteCount =
+            static_cast<std::uint32_t>(offsetof(platform::PacketDriverArea, m_FrameData) + data.size());
+    }
+
+    ReportCollector m_Reports;
+    TableAdapter m_Adapter;
+    std::unique_ptr<WD_RecvChannel> m_Channel;
+    std::vector<std::vector<std::uint8_t>> m_Frames;
+    std::vector<std::uint32_t> m_Drops;
+};
+
+TEST_F(SlotChannelTest, DropsAreTheGapsBetweenSequenceNumbers)
+{
+    struct Case {
+        std::vector<std::uint64_t> m_Sequence;
+        std::uint32_t m_LastDrops;
+    };
+    const Case cases[] = {
+        {{10}, 0},                          // the first frame never counts drops
+        {{10, 11}, 0},
+        {{10, 15}, 4},
+        {{10, 8}, 3},
+        {{0, 5}, 4},                        // sequence 0 is a frame, not "no frame yet"
+        {{0xFFFFFFFFULL, 0x100000000ULL}, 0}, // the low 32 bits wrap
+        {{0xFFFFFFFEULL, 0x100000001ULL}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Sequence.back());
+        m_Channel->Open(2);
+        const std::uint32_t droppedBefore = m_Channel->GetDropped();
+        m_Drops.clear();
+        for (const std::uint64_t sequence : c.m_Sequence) {
+            Fill(capture_test::MakeEthernetFrame(60, 1), sequence);
+            ASSERT_TRUE(m_Channel->Process(0));
+        }
+        EXPECT_EQ(m_Drops.front(), 0u);
+        EXPECT_EQ(m_Drops.back(), c.m_LastDrops);
+        EXPECT_EQ(m_Channel->GetDropped() - droppedBefore, c.m_LastDrops);
+    }
+}
+
+TEST_F(SlotChannelTest, FailedSlotIsReportedAndHandsNothingOn)
+{
+    Fill(capture_test::MakeEthernetFrame(60, 1), 1, platform::kNdisStatusFailure);
+    EXPECT_FALSE(m_Channel->Process(0));
+    EXPECT_TRUE(m_Frames.empty());
+    const auto found = m_Reports.Find("event buffer:");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].m_Level, 3);
+    EXPECT_NE(found[0].m_Text.find("failure"), std::string::npos);
+    EXPECT_EQ(found[0].m_ClassName, "WD_RecvChannel");
+    EXPECT_EQ(found[0].m_MethodName, "Process");
+}
+
+TEST_F(SlotChannelTest, LargeFramesPassWhole)
+{
+    for (const std::uint32_t length : {1514u, 9000u, 65000u, platform::kPacketDataSize}) {
+        SCOPED_TRACE(length);
+        m_Frames.clear();
+        const auto frame = capture_test::MakeEthernetFrame(length, static_cast<std::uint8_t>(length));
+        Fill(frame, 1);
+        ASSERT_TRUE(m_Channel->Process(0));
+        ASSERT_EQ(m_Frames.size(), 1u);
+        EXPECT_EQ(m_Frames[0], frame);
+    }
+}
+
+TEST_F(SlotChannelTest, ClaimedLengthBeyondTheSlotIsClamped)
+{
+    Fill(capture_test::MakeEthernetFrame(100, 3), 1);
+    WD_RecvChannel::Slot* slot = m_Channel->GetSlot(0);
+    slot->m_DriverArea.m_FrameLength = 0xFFFFFFFF;
+    ASSERT_TRUE(m_Channel->Process(0));
+    ASSERT_EQ(m_Frames.size(), 1u);
+    EXPECT_EQ(m_Frames[0].size(), 100u); // what was transferred, no more
+
+    m_Frames.clear();
+    slot->m_ByteCount = 0xFFFFFFFF;
+    ASSERT_TRUE(m_Channel->Process(0));
+    EXPECT_EQ(m_Frames[0].size(), platform::kPacketDataSize); // never past the slot
+}
+
+} // namespace
