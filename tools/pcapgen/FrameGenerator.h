@@ -1,0 +1,48 @@
+// FrameGenerator: a deterministic mix of Ethernet frames for tests, fuzz
+// seeds and benchmarks, and a writer of classic pcap files. The same options
+// always give the same bytes, so a test can reason about what a file holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pcapgen {
+
+struct Options {
+    // Seed of the pseudo-random sequence.
+    std::uint64_t m_Seed = 1;
+    // Frames to generate (exactly this many).
+    std::uint32_t m_Frames = 1000;
+    // Distinct stations; at least 2.
+    std::uint32_t m_Hosts = 16;
+    // Share of frames, in percent, whose capture is cut short (caplen < len).
+    std::uint32_t m_TruncatePercent = 3;
+};
+
+struct Frame {
+    // Captured bytes (the whole frame unless it was cut short).
+    std::vector<std::uint8_t> m_Data;
+    // Length of the frame on the wire, without the frame check sequence.
+    std::uint32_t m_WireLength = 0;
+    // Microseconds since the Unix epoch.
+    std::uint64_t m_TimeMicroseconds = 0;
+};
+
+// The frames for the options; the hosts count is raised to 2 when smaller.
+std::vector<Frame> GenerateFrames(const Options& options);
+
+// Addresses of station `host` (0-based): MAC 02:4b:56:hh:hh:hh, IPv4
+// 10.0.0.1 + host, IPX node = the MAC on network 1 + host % 4.
+std::array<std::uint8_t, 6> HostMac(std::uint32_t host);
+std::uint32_t HostIp(std::uint32_t host);
+std::uint32_t HostIpxNetwork(std::uint32_t host);
+
+// The image of a classic pcap file (microsecond time stamps, link type
+// Ethernet, snap length 65535).
+std::vector<std::uint8_t> MakePcapImage(const std::vector<Frame>& frames);
+// Writes the image to a file; false with a reason in `error` on failure.
+bool WritePcapFile(const std::string& path, const std::vector<Frame>& frames, std::string& error);
+
+} // namespace pcapgen

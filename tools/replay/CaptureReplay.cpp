@@ -1,0 +1,80 @@
+// CaptureReplay: drives one offline adapter the way the monitor drives a
+// live one (open, open channel, start, service the ring when its descriptor
+// is readable), until the driver says the file has been released.
+#include "tools/replay/CaptureReplay.h"
+
+#include <poll.h>
+
+#include "capture/Channel.h"
+#include "capture/WD_Adapter.h"
+#include "platform/PacketDriver.h"
+
+namespace replay {
+namespace {
+
+// Receive slots of the replay channel: enough that the driver never waits
+// for the consumer between two services.
+constexpr unsigned kReceiveSlots = 256;
+// A service that takes nothing while the driver is at the end may still be
+// followed by completions released just before; two empty services in a row
+// after the end mean that nothing is left.
+constexpr int kEmptyServicesAtEnd = 2;
+
+} // namespace
+
+bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error)
+{
+    WD_Adapter adapter;
+    adapter.GetInfo().m_DeviceName = "file:" + path;
+    adapter.SetBufferRange(0, kReceiveSlots);
+    adapter.SetFrameSink(sink);
+    if (!adapter.Open()) {
+        error = path + ": cannot open as a capture file";
+        const std::string reason = platform::W32N_GetLastErrorText();
+        if (!reason.empty())
+            error += " (" + reason + ")";
+        return false;
+    }
+    adapter.OpenChannel();
+    adapter.Start();
+    auto* channel = dynamic_cast<RecvChannel*>(adapter.GetChannel());
+    if (!channel) {
+        error = path + ": the adapter has no receive channel";
+        return false;
+    }
+
+    const int handle = adapter.GetDriverHandle();
+    const int fd = adapter.GetSelectableFd();
+    bool ok = true;
+    int emptyAtEnd = 0;
+    while (emptyAtEnd < kEmptyServicesAtEnd) {
+        if (fd >= 0) {
+            pollfd entry{fd, POLLIN, 0};
+            // A bounded wait: the end of the file is asked of the driver, not
+            // signalled on the descriptor.
+            ::poll(&entry, 1, 100);
+        }
+        const bool atEnd = platform::W32N_IsAtEnd(handle);
+        const std::uint64_t before = channel->GetFramesReceived();
+        if (!channel->ServiceBuffers())
+            ok = false;
+        const bool none = channel->GetFramesReceived() == before;
+        emptyAtEnd = atEnd && none ? emptyAtEnd + 1 : 0;
+        if (!ok && none)
+            break;
+    }
+    const std::string driverError = platform::W32N_GetAdapterErrorText(handle);
+    adapter.Stop();
+    adapter.Close();
+    if (!driverError.empty()) {
+        error = path + ": " + driverError;
+        return false;
+    }
+    if (!ok) {
+        error = path + ": a receive slot failed";
+        return false;
+    }
+    return true;
+}
+
+} // namespace replay

@@ -1,0 +1,19 @@
+// CaptureReplay: reads a capture file through the engine's own path: an
+// offline adapter ("file:PATH" on the packet driver), its receive channel and
+// the adapter's frame sink. Every frame reaches the sink in file order.
+#pragma once
+
+#include <string>
+
+#include "capture/Adapter.h"
+
+namespace replay {
+
+// Opens PATH (pcap, pcapng or snoop) as an adapter and runs its channel until
+// the last frame has been handed to `sink`. The adapter is passed in each
+// frame (CapturedFrame::m_Adapter). False with a reason in `error` when the
+// file cannot be opened or ends in an error (the frames before the error
+// have been handed on).
+bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error);
+
+} // namespace replay

@@ -1,0 +1,131 @@
+// The outputs of korvane-replay:
+//   --decode     one row per frame: the protocol number of each of the six
+//                layers, the Ethernet frame kind, the frame length and the
+//                wire length;
+//   --protocols  one row per (layer, protocol number): frames and octets.
+#include "tools/replay/ReplayMode.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "capture/DataLinkPackets.h"
+#include "capture/Packet.h"
+
+namespace replay {
+namespace {
+
+// The six decoders of a packet, data link first (layer 0 of the output).
+constexpr int kLayers = 6;
+
+const GenericPacket* LayerDecoder(const Packet& packet, int index)
+{
+    return packet.GetLayer(PacketLayerDataLink + index);
+}
+
+// The Ethernet frame kind, or -1 for a data link of another family.
+int FrameKind(const Packet& packet)
+{
+    const auto* ethernet = dynamic_cast<const DataLinkPacket_Ethernet*>(packet.GetDataLink());
+    return ethernet ? ethernet->GetFrameKind() : -1;
+}
+
+class DecodeMode : public ReplayMode {
+public:
+    explicit DecodeMode(std::ostream& out) : m_Out(out)
+    {
+        m_Out << "frame,datalink,network,transport,session,presentation,application,kind,frame_length,wire_length\n";
+    }
+
+    void OnPacket(const Packet& packet) override
+    {
+        m_Out << ++m_Frame;
+        for (int i = 0; i < kLayers; ++i) {
+            const GenericPacket* decoder = LayerDecoder(packet, i);
+            m_Out << ',';
+            if (decoder)
+                m_Out << decoder->GetProtocol();
+        }
+        m_Out << ',' << FrameKind(packet) << ',' << packet.GetFrameLength() << ',' << packet.GetWireLength() << '\n';
+    }
+
+private:
+    std::ostream& m_Out;
+    std::uint64_t m_Frame = 0;
+};
+
+// Frames and octets per layer and protocol number. The octets of a frame are
+// its frame length as the decoders report it (Packet::GetFrameLength: the
+// captured bytes plus the frame check sequence the data link adds, 4 on
+// Ethernet), counted once at every layer the frame reaches.
+class ProtocolsMode : public ReplayMode {
+public:
+    explicit ProtocolsMode(std::ostream& out) : m_Out(out) {}
+
+    void OnPacket(const Packet& packet) override
+    {
+        const auto octets = static_cast<std::uint64_t>(packet.GetFrameLength());
+        for (int i = 0; i < kLayers; ++i) {
+            const GenericPacket* decoder = LayerDecoder(packet, i);
+            if (!decoder)
+                continue;
+            Row& row = m_Rows[{i, decoder->GetProtocol()}];
+            if (row.m_Frames == 0)
+                row.m_Name = decoder->GetProtocolName(true);
+            ++row.m_Frames;
+            row.m_Octets += octets;
+        }
+    }
+
+    void Finish() override
+    {
+        m_Out << "layer,number,name,frames,octets\n";
+        for (const auto& [key, row] : m_Rows)
+            m_Out << key.first << ',' << key.second << ',' << CsvField(row.m_Name) << ',' << row.m_Frames << ','
+                  << row.m_Octets << '\n';
+    }
+
+private:
+    struct Row {
+        std::string m_Name;
+        std::uint64_t m_Frames = 0;
+        std::uint64_t m_Octets = 0;
+    };
+    std::ostream& m_Out;
+    std::map<std::pair<int, std::uint16_t>, Row> m_Rows;
+};
+
+template <class Mode>
+std::unique_ptr<ReplayMode> Make(std::ostream& out)
+{
+    return std::make_unique<Mode>(out);
+}
+
+constexpr ReplayModeEntry kModes[] = {
+    {"--decode", "per frame: the protocol number of each layer, frame kind, frame length, wire length",
+     &Make<DecodeMode>},
+    {"--protocols", "per layer and protocol number: name, frames, octets (octets = frame length)",
+     &Make<ProtocolsMode>},
+};
+
+} // namespace
+
+std::span<const ReplayModeEntry> GetReplayModes() { return kModes; }
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+} // namespace replay

@@ -1,0 +1,64 @@
+// korvane-replay: decodes a capture file through the engine (offline
+// adapter, receive channel, frame sink, packet decoders) and prints one of
+// the outputs of ReplayMode.h as CSV on standard output.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "capture/Packet.h"
+#include "tools/replay/CaptureReplay.h"
+#include "tools/replay/ReplayMode.h"
+
+namespace {
+
+void Usage(std::FILE* out)
+{
+    std::fputs("usage: korvane-replay MODE FILE\n", out);
+    for (const replay::ReplayModeEntry& mode : replay::GetReplayModes())
+        std::fprintf(out, "  %-12s %s\n", mode.m_Option, mode.m_Help);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        Usage(stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        Usage(stderr);
+        return 2;
+    }
+    const replay::ReplayModeEntry* selected = nullptr;
+    for (const replay::ReplayModeEntry& mode : replay::GetReplayModes())
+        if (argv[1] == std::string(mode.m_Option))
+            selected = &mode;
+    if (!selected) {
+        std::fprintf(stderr, "korvane-replay: unknown mode '%s'\n", argv[1]);
+        Usage(stderr);
+        return 2;
+    }
+
+    std::ios::sync_with_stdio(false);
+    std::unique_ptr<replay::ReplayMode> mode = selected->m_Make(std::cout);
+    std::string error;
+    const bool ok = replay::ReplayCaptureFile(
+        argv[2],
+        [&mode](const CapturedFrame& frame) {
+            // The packet lives for this call, on the stack, over the slot's
+            // bytes: as the receive channel's consumer builds it.
+            Packet packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops,
+                          frame.m_TimeStamp, frame.m_SequenceNumber);
+            packet.Decode();
+            mode->OnPacket(packet);
+        },
+        error);
+    mode->Finish();
+    std::cout.flush();
+    if (!ok) {
+        std::fprintf(stderr, "korvane-replay: %s\n", error.c_str());
+        return 1;
+    }
+    return std::cout ? 0 : 1;
+}
