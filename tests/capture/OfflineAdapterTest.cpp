@@ -293,3 +293,45 @@ TEST(OfflineAdapterOpen, MissingFileIsReported)
 }
 
 } // namespace
+
+// Files written by the reference tools (editcap rewrites our sample in each
+// of its formats) open as adapters and give what tshark reads from them:
+// the frame count and the first frame's time.
+class ToolWrittenFileTest : public OfflineAdapterTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ToolWrittenFileTest, GivesTsharksFrameCountAndFirstFrameTime)
+{
+    if (RunCommand("command -v editcap && command -v tshark").empty())
+        GTEST_SKIP() << "editcap and tshark are not installed";
+    auto frames = SampleFrames();
+    frames[0].m_Fraction = 123'456'000; // nanoseconds
+    const std::string source = m_Folder.Path("source.pcap");
+    WriteFile(source, MakePcapFile(frames));
+    const std::string path = m_Folder.Path(std::string("rewritten.") + GetParam());
+    RunCommand("editcap -F " + std::string(GetParam()) + " '" + source + "' '" + path + "' 2>&1");
+
+    const std::string counted = RunCommand("tshark -r '" + path + "' -T fields -e frame.number 2>/dev/null | wc -l");
+    const std::string firstTime =
+        RunCommand("tshark -r '" + path + "' -c 1 -T fields -e frame.time_epoch 2>/dev/null");
+    ASSERT_FALSE(firstTime.empty()) << "tshark could not read " << path;
+    // "915148800.123456000": whole seconds, then the digits the format keeps.
+    const std::size_t dot = firstTime.find('.');
+    ASSERT_NE(dot, std::string::npos) << firstTime;
+    const std::int64_t seconds = std::stoll(firstTime.substr(0, dot));
+    std::string digits = firstTime.substr(dot + 1, 9);
+    while (!digits.empty() && (digits.back() < '0' || digits.back() > '9'))
+        digits.pop_back();
+    digits.resize(9, '0');
+    const std::int64_t nanoseconds = std::stoll(digits);
+
+    ASSERT_TRUE(OpenFile(path));
+    ReplayAll();
+    EXPECT_EQ(static_cast<int>(m_Received.size()), std::stoi(counted));
+    ASSERT_FALSE(m_Received.empty());
+    EXPECT_EQ(m_Received[0].m_TimeStamp, FileTimeOf(seconds, nanoseconds));
+    for (std::size_t i = 0; i < frames.size() && i < m_Received.size(); ++i)
+        EXPECT_EQ(m_Received[i].m_Data, frames[i].m_Data) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ToolWrittenFileTest, ::testing::Values("pcap", "nsecpcap", "pcapng", "snoop"));
+
