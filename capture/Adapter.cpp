@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "capture/AdapterSet.h"
+#include "capture/AdapterStateSink.h"
 #include "capture/Channel.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/RunFlags.h"
@@ -347,6 +348,12 @@ void Adapter::SetIpAddress(const std::string& text)
     m_Broadcast.SetInAddr(IpAddress::MaskBroadcast(m_Address.GetAddress(), m_Mask.GetAddress()), false);
     m_Info.m_BroadcastText = m_Broadcast.FormatAddress();
     OnAddressLearned();
+}
+
+void Adapter::OnAddressLearned()
+{
+    if (const std::shared_ptr<AdapterStateSink> sink = GetAdapterStateSink())
+        sink->OnAddressLearned(*this);
 }
 
 platform::NdisRequest Adapter::BuildQueryRequest(std::uint32_t oid, void* buffer, std::uint32_t length)

@@ -161,9 +161,10 @@ public:
     const FrameSink& GetFrameSink() const { return m_FrameSink; }
 
 protected:
-    // Called after SetIpAddress has learned an address: the place to tell
-    // the user interface about the adapter's new address.
-    virtual void OnAddressLearned() {}
+    // Called after SetIpAddress has learned an address: hands the adapter to
+    // the installed adapter state sink (capture/AdapterStateSink.h), which
+    // sends a snapshot of it to the main thread (event code 5).
+    virtual void OnAddressLearned();
     // Fills the four addresses from an IP address text and a mask text
     // (either may be empty).
     void FillAddresses(const std::string& addressText, const std::string& maskText);

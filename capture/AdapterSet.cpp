@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "capture/AdapterStateSink.h"
 #include "capture/Channel.h"
 #include "capture/RegistryNdis.h"
 #include "capture/WD_Adapter.h"
@@ -42,6 +43,12 @@ bool AdapterSet::Initialise(RegistryNdis& enumerator)
         return false;
     AnnounceAdapters();
     return true;
+}
+
+void AdapterSet::AnnounceAdapters()
+{
+    if (const std::shared_ptr<AdapterStateSink> sink = GetAdapterStateSink())
+        sink->OnAdaptersOpened(*this);
 }
 
 bool AdapterSet::Initialise()

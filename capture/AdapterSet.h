@@ -142,10 +142,10 @@ public:
     bool AreBuffersShared() const { return m_BuffersShared; }
 
 protected:
-    // Called once the set is initialised: the place where a snapshot of the
-    // whole set (AdapterInfoSet) is to be sent to the main thread as the
-    // monitor's adapter-state message. Does nothing yet.
-    virtual void AnnounceAdapters() {}
+    // Called once the set is initialised: hands the set to the installed
+    // adapter state sink (capture/AdapterStateSink.h), which sends a
+    // snapshot of the whole set to the main thread (event code 1).
+    virtual void AnnounceAdapters();
 
 private:
     void ClearTables();

@@ -2,6 +2,10 @@
 #include "capture/Packet.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "foundation/MacAddress.h"
 
 #include "capture/Adapter.h"
 #include "capture/DataLinkPackets.h"
@@ -66,9 +70,17 @@ void Packet::Decode()
     NetworkPacket* network = CreateNetworkPacket(*dataLink, m_Network);
     MergeAddressKinds(*network);
     auto* ip = dynamic_cast<NetworkPacket_IP*>(network);
-    if (m_DataLinkSourceLocal && m_Adapter != nullptr && ip != nullptr && m_Adapter->GetInfo().m_IpAddressText.empty()) {
-        // An adapter without an address learns it from its first outgoing IP
-        // frame.
+    // An adapter without an address learns it from its first outgoing IP
+    // frame: one sent from this adapter's own MAC (not from another adapter
+    // of the set) and carrying a real source address (not 0.0.0.0, which a
+    // station uses while it has no address yet).
+    const std::span<const std::uint8_t> sourceMac = dataLink->GetSourceAddressBytes();
+    const bool sentByThisAdapter = m_DataLinkSourceLocal && m_Adapter != nullptr &&
+                                   sourceMac.size() == MacAddress::Length &&
+                                   std::memcmp(sourceMac.data(), m_Adapter->GetInfo().m_CurrentAddress.data(),
+                                               MacAddress::Length) == 0;
+    if (sentByThisAdapter && ip != nullptr && ip->GetSourceValue() != 0 &&
+        m_Adapter->GetInfo().m_IpAddressText.empty()) {
         m_Adapter->SetIpAddress(ip->GetSourceAddressText());
         m_NetworkSourceLocal = true;
     } else {

@@ -62,5 +62,9 @@ std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The output of a command run through the shell ("" when it fails).
 std::string RunCommand(const std::string& command);
+// The lines of a text, without their line breaks.
+std::vector<std::string> SplitLines(const std::string& text);
+// The fields of one CSV line (quoted fields with doubled quotes).
+std::vector<std::string> SplitCsv(const std::string& line);
 
 } // namespace capture_test

@@ -16,65 +16,28 @@
 #include "capture/WD_Adapter.h"
 #include "capture/WD_RecvChannel.h"
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/VethPairTestSupport.h"
 
 using namespace capture_test;
 
 namespace {
 
-bool RunQuietly(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class LiveAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root to make network namespaces";
-        if (!RunQuietly("ip netns list"))
-            GTEST_SKIP() << "ip netns is not available";
-        const std::string pid = std::to_string(getpid());
-        m_NamespaceA = "kvA" + pid;
-        m_NamespaceB = "kvB" + pid;
-        m_LinkA = "kva" + pid;
-        m_LinkB = "kvb" + pid;
-        m_Made = true;
-        const std::string a = " -n " + m_NamespaceA + " ";
-        const std::string b = " -n " + m_NamespaceB + " ";
-        // No IPv6 and static neighbours: only the test's own frames travel.
-        const std::string noIpv6 = " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1";
-        ASSERT_TRUE(RunQuietly("ip netns add " + m_NamespaceA));
-        ASSERT_TRUE(RunQuietly("ip netns add " + m_NamespaceB));
-        RunQuietly("ip netns exec " + m_NamespaceA + noIpv6);
-        RunQuietly("ip netns exec " + m_NamespaceB + noIpv6);
-        ASSERT_TRUE(RunQuietly("ip link add " + m_LinkA + " netns " + m_NamespaceA + " type veth peer name " + m_LinkB +
-                        " netns " + m_NamespaceB));
-        ASSERT_TRUE(RunQuietly("ip" + a + "addr add 10.77.0.1/24 dev " + m_LinkA));
-        ASSERT_TRUE(RunQuietly("ip" + b + "addr add 10.77.0.2/24 dev " + m_LinkB));
-        ASSERT_TRUE(RunQuietly("ip" + a + "link set " + m_LinkA + " up"));
-        ASSERT_TRUE(RunQuietly("ip" + b + "link set " + m_LinkB + " up"));
-        m_MacA = LinkMac(m_NamespaceA, m_LinkA);
-        const std::string macB = LinkMac(m_NamespaceB, m_LinkB);
-        ASSERT_FALSE(m_MacA.empty());
-        ASSERT_TRUE(RunQuietly("ip" + a + "neigh replace 10.77.0.2 lladdr " + macB + " nud permanent dev " + m_LinkA));
-        ASSERT_TRUE(RunQuietly("ip" + b + "neigh replace 10.77.0.1 lladdr " + m_MacA + " nud permanent dev " + m_LinkB));
+        if (const std::string why = VethPairUnavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        const std::string failed = m_Pair.Make("kv", true);
+        ASSERT_TRUE(failed.empty()) << failed;
+        m_NamespaceA = m_Pair.m_NamespaceA;
+        m_NamespaceB = m_Pair.m_NamespaceB;
+        m_LinkA = m_Pair.m_LinkA;
+        m_LinkB = m_Pair.m_LinkB;
+        m_MacA = m_Pair.m_MacA;
     }
 
-    void TearDown() override
-    {
-        if (!m_Made)
-            return;
-        RunQuietly("ip netns del " + m_NamespaceA);
-        RunQuietly("ip netns del " + m_NamespaceB);
-    }
-
-    static std::string LinkMac(const std::string& space, const std::string& link)
-    {
-        const std::string text = RunCommand("ip -n " + space + " -o link show " + link);
-        const auto at = text.find("link/ether ");
-        return at == std::string::npos ? std::string() : text.substr(at + 11, 17);
-    }
+    void TearDown() override { m_Pair.Remove(); }
 
     // Pings from namespace B to A; true when ping succeeded.
     bool Ping(int count, const char* interval)
@@ -83,27 +46,14 @@ protected:
                    " 10.77.0.1");
     }
 
-    // Runs `body` on a thread of its own inside namespace A, so that this
-    // process's own namespace is never touched.
+    // Runs `body` on a thread of its own inside namespace A.
     void InNamespaceA(const std::function<void()>& body)
     {
-        std::string failure;
-        std::thread worker([&] {
-            const int fd = ::open(("/var/run/netns/" + m_NamespaceA).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
-                failure = "cannot enter the namespace";
-                if (fd >= 0)
-                    ::close(fd);
-                return;
-            }
-            ::close(fd);
-            body();
-        });
-        worker.join();
+        const std::string failure = VethPair::InNamespace(m_NamespaceA, body);
         ASSERT_TRUE(failure.empty()) << failure;
     }
 
-    bool m_Made = false;
+    VethPair m_Pair;
     std::string m_NamespaceA, m_NamespaceB, m_LinkA, m_LinkB, m_MacA;
 };
 

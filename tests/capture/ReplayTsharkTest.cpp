@@ -28,6 +28,8 @@ extern char** environ;
 
 namespace {
 
+using capture_test::SplitCsv;
+using capture_test::SplitLines;
 using capture_test::TemporaryFolder;
 
 struct RunResult {
@@ -79,42 +81,6 @@ RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder
 bool HaveProgram(const char* name)
 {
     return !capture_test::RunCommand(std::string("command -v ") + name + " 2>/dev/null").empty();
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> SplitCsv(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
-                field += line[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields.push_back(field);
-    return fields;
 }
 
 std::string GenerateFile(const TemporaryFolder& folder, const std::string& name, const std::vector<std::string>& options)

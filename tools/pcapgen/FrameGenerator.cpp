@@ -697,7 +697,92 @@ private:
     std::vector<Frame> m_Frames;
 };
 
+// The host-learning capture: each frame shows one way stations are learnt
+// from the two sides of a frame. Station n has MAC 02:48:00:00:00:nn and
+// IPv4 10.1.0.n; the comments say what each frame is there to show.
+class HostLearningScenario {
+public:
+    std::vector<Frame> Run()
+    {
+        const Mac a = Station(1), b = Station(2), c = Station(3), d = Station(4), e = Station(5), f = Station(6),
+                  misdirected = Station(7), g = Station(8), h = Station(9), k = Station(11), n = Station(12),
+                  router = Station(254);
+        const Mac multicast = {0x01, 0x00, 0x5E, 0x00, 0x00, 0xFB};
+        const Mac noMac = {};
+
+        // A first frame between two new stations: a as source, b as
+        // destination; then b answers (b seen first as destination).
+        Udp4(b, a, Ip(1), Ip(2), 40000, 7);
+        Udp4(a, b, Ip(2), Ip(1), 7, 40000);
+        // A second IP address behind a's MAC.
+        Udp4(b, a, Ip(101), Ip(2), 40001, 7);
+        // A router: its own address, two remote sources behind its MAC, and a
+        // remote destination behind it.
+        Udp4(a, router, Ip(254), Ip(1), 520, 520);
+        Udp4(a, router, 0xC0A80507, Ip(1), 443, 40002);
+        Udp4(a, router, 0xC0A80508, Ip(1), 443, 40003);
+        Udp4(router, a, Ip(1), 0xC0A80509, 40004, 443);
+        // A subnet broadcast (MAC ff:ff:ff:ff:ff:ff, IP 10.1.0.255).
+        Udp4(kBroadcastMac, a, Ip(1), Ip(255), 138, 138);
+        // A frame without network layer from k to the broadcast MAC.
+        Emit(Ieee8023(kBroadcastMac, k, Llc(0x42, 0x42, {0x03}, Bytes(35, 0))));
+        // An ARP request from c for 10.1.0.4, then d's reply.
+        Emit(EthernetII(kBroadcastMac, c, 0x0806, Arp(1, c, Ip(3), noMac, Ip(4))));
+        Emit(EthernetII(c, d, 0x0806, Arp(2, d, Ip(4), c, Ip(3))));
+        // Two MACs claim 10.1.0.5 as source, then a sends to 10.1.0.5 through
+        // a third MAC.
+        Udp4(a, e, Ip(5), Ip(1), 40005, 53);
+        Udp4(a, f, Ip(5), Ip(1), 40006, 53);
+        Udp4(misdirected, a, Ip(1), Ip(5), 53, 40007);
+        // IPX: g to h (Ethernet II), g to the IPX broadcast node (raw 802.3),
+        // then a, so far known with IP only, to g (802.2 LLC).
+        const IpxEnd ipxG{0x10, g, 0x4003}, ipxH{0x10, h, 0x0451}, ipxAll{0x10, kBroadcastMac, 0x0452},
+            ipxA{0x10, a, 0x4004};
+        Emit(EthernetII(h, g, 0x8137, Ipx(17, ipxH, ipxG, Bytes(20, 0x11))));
+        Emit(Ieee8023(kBroadcastMac, g, Ipx(4, ipxAll, ipxG, Bytes(20, 0x22))));
+        Emit(Ieee8023(g, a, Llc(0xE0, 0xE0, {0x03}, Ipx(4, ipxG, ipxA, Bytes(20, 0x33)))));
+        // A DHCP discover from n (source 0.0.0.0 to 255.255.255.255), then n
+        // with its address.
+        Udp4(kBroadcastMac, n, 0, 0xFFFFFFFF, 68, 67);
+        Udp4(a, n, Ip(12), Ip(1), 40008, 53);
+        // k, known by MAC only as a source, now as an IP destination.
+        Udp4(k, a, Ip(1), Ip(11), 40009, 7);
+        // An IP multicast destination.
+        Udp4(multicast, a, Ip(1), 0xE00000FB, 5353, 5353);
+        // Known pairs again in both directions: nothing new.
+        Udp4(b, a, Ip(1), Ip(2), 40000, 7);
+        Emit(EthernetII(d, c, 0x0806, Arp(1, c, Ip(3), d, Ip(4))));
+        return std::move(m_Frames);
+    }
+
+private:
+    static Mac Station(std::uint8_t n) { return {0x02, 0x48, 0x00, 0x00, 0x00, n}; }
+    static std::uint32_t Ip(std::uint8_t n) { return 0x0A010000u + n; }
+
+    void Udp4(const Mac& dst, const Mac& src, std::uint32_t srcIp, std::uint32_t dstIp, std::uint16_t sport,
+              std::uint16_t dport)
+    {
+        Emit(EthernetII(dst, src, 0x0800,
+                        Ipv4(srcIp, dstIp, 17, Udp(sport, dport, Bytes(16, 0x5A)), ++m_IpId, 0x4000, 64, false)));
+    }
+
+    void Emit(Built built)
+    {
+        Frame frame;
+        frame.m_WireLength = static_cast<std::uint32_t>(built.m_Bytes.size());
+        // 2024-01-01 00:00:00 UTC, one millisecond apart.
+        frame.m_TimeMicroseconds = 1704067200ULL * 1000000ULL + 1000ULL * m_Frames.size();
+        frame.m_Data = std::move(built.m_Bytes);
+        m_Frames.push_back(std::move(frame));
+    }
+
+    std::uint16_t m_IpId = 0;
+    std::vector<Frame> m_Frames;
+};
+
 } // namespace
+
+std::vector<Frame> GenerateHostLearningFrames() { return HostLearningScenario().Run(); }
 
 std::array<std::uint8_t, 6> HostMac(std::uint32_t host)
 {

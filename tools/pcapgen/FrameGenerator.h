@@ -33,6 +33,12 @@ struct Frame {
 // The frames for the options; the hosts count is raised to 2 when smaller.
 std::vector<Frame> GenerateFrames(const Options& options);
 
+// A fixed capture of the ways stations are learnt (first as source or as
+// destination, several IP addresses behind one MAC, ARP request and reply,
+// two MACs claiming one IP, IPX, broadcast and multicast destinations,
+// frames without network layer, a 0.0.0.0 source). Always the same bytes.
+std::vector<Frame> GenerateHostLearningFrames();
+
 // Addresses of station `host` (0-based): MAC 02:4b:56:hh:hh:hh, IPv4
 // 10.0.0.1 + host, IPX node = the MAC on network 1 + host % 4.
 std::array<std::uint8_t, 6> HostMac(std::uint32_t host);

@@ -1,6 +1,7 @@
 // korvane-pcapgen: writes a pcap file with a deterministic mix of frames
 // (see FrameGenerator.h), and optionally each frame as a file of its own
-// (seed inputs for the decoder fuzzer).
+// (seed inputs for the decoder fuzzer). With --scenario hosts it writes the
+// fixed host-learning capture instead of the mix.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +15,13 @@ namespace {
 void Usage(std::FILE* out)
 {
     std::fputs("usage: korvane-pcapgen [--seed N] [--frames N] [--hosts N] [--truncate PERCENT]\n"
-               "                       [--frames-dir DIR] OUTPUT.pcap\n"
+               "                       [--scenario hosts] [--frames-dir DIR] OUTPUT.pcap\n"
                "  --seed N          seed of the frame mix (default 1)\n"
                "  --frames N        number of frames (default 1000)\n"
                "  --hosts N         number of stations, at least 2 (default 16)\n"
                "  --truncate P      percent of frames captured short (default 3)\n"
+               "  --scenario hosts  the fixed host-learning frames instead of the mix\n"
+               "                    (--seed, --frames, --hosts and --truncate do not apply)\n"
                "  --frames-dir DIR  also write each frame's captured bytes to DIR/frame-NNNNNN.bin\n",
                out);
 }
@@ -40,6 +43,7 @@ int main(int argc, char** argv)
     pcapgen::Options options;
     std::string output;
     std::string framesDir;
+    bool hostScenario = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -59,6 +63,9 @@ int main(int argc, char** argv)
         } else if (arg == "--truncate" && ParseNumber(value, 100, number)) {
             options.m_TruncatePercent = static_cast<std::uint32_t>(number);
             ++i;
+        } else if (arg == "--scenario" && value && std::string(value) == "hosts") {
+            hostScenario = true;
+            ++i;
         } else if (arg == "--frames-dir" && value) {
             framesDir = value;
             ++i;
@@ -75,7 +82,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const std::vector<pcapgen::Frame> frames = pcapgen::GenerateFrames(options);
+    const std::vector<pcapgen::Frame> frames =
+        hostScenario ? pcapgen::GenerateHostLearningFrames() : pcapgen::GenerateFrames(options);
     std::string error;
     if (!pcapgen::WritePcapFile(output, frames, error)) {
         std::fprintf(stderr, "korvane-pcapgen: %s\n", error.c_str());

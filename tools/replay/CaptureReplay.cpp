@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include "capture/Channel.h"
+#include "capture/Packet.h"
 #include "capture/WD_Adapter.h"
 #include "platform/PacketDriver.h"
 
@@ -75,6 +76,20 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
         return false;
     }
     return true;
+}
+
+bool ReplayCapturePackets(const std::string& path, const std::function<void(const Packet&)>& consumer,
+                          std::string& error)
+{
+    return ReplayCaptureFile(
+        path,
+        [&consumer](const CapturedFrame& frame) {
+            Packet packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops,
+                          frame.m_TimeStamp, frame.m_SequenceNumber);
+            packet.Decode();
+            consumer(packet);
+        },
+        error);
 }
 
 } // namespace replay

@@ -3,9 +3,12 @@
 // the adapter's frame sink. Every frame reaches the sink in file order.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "capture/Adapter.h"
+
+class Packet;
 
 namespace replay {
 
@@ -15,5 +18,11 @@ namespace replay {
 // file cannot be opened or ends in an error (the frames before the error
 // have been handed on).
 bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error);
+
+// The same, with each frame decoded into a packet the way the receive
+// channel's consumer builds it (on the stack, over the slot's bytes; it
+// lives for the call only).
+bool ReplayCapturePackets(const std::string& path, const std::function<void(const Packet&)>& consumer,
+                          std::string& error);
 
 } // namespace replay

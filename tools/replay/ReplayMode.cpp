@@ -2,7 +2,8 @@
 //   --decode     one row per frame: the protocol number of each of the six
 //                layers, the Ethernet frame kind, the frame length and the
 //                wire length;
-//   --protocols  one row per (layer, protocol number): frames and octets.
+//   --protocols  one row per (layer, protocol number): frames and octets;
+//   --hosts      one row per host the host table learnt (HostReplay.h).
 #include "tools/replay/ReplayMode.h"
 
 #include <array>
@@ -13,6 +14,7 @@
 
 #include "capture/DataLinkPackets.h"
 #include "capture/Packet.h"
+#include "tools/replay/HostReplay.h"
 
 namespace replay {
 namespace {
@@ -97,6 +99,20 @@ private:
     std::map<std::pair<int, std::uint16_t>, Row> m_Rows;
 };
 
+// Both sides of every frame go through a host table, as on the monitor;
+// the hosts are written at the end in the table's order.
+class HostsMode : public ReplayMode {
+public:
+    explicit HostsMode(std::ostream& out) : m_Out(out) {}
+
+    void OnPacket(const Packet& packet) override { m_Hosts.Learn(packet); }
+    void Finish() override { m_Hosts.WriteCsv(m_Out); }
+
+private:
+    std::ostream& m_Out;
+    HostReplay m_Hosts;
+};
+
 template <class Mode>
 std::unique_ptr<ReplayMode> Make(std::ostream& out)
 {
@@ -108,6 +124,8 @@ constexpr ReplayModeEntry kModes[] = {
      &Make<DecodeMode>},
     {"--protocols", "per layer and protocol number: name, frames, octets (octets = frame length)",
      &Make<ProtocolsMode>},
+    {"--hosts", "per learnt host, in the order it joined the host table: MAC, IP, IPX and their states",
+     &Make<HostsMode>},
 };
 
 } // namespace

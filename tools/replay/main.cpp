@@ -5,7 +5,6 @@
 #include <iostream>
 #include <string>
 
-#include "capture/Packet.h"
 #include "tools/replay/CaptureReplay.h"
 #include "tools/replay/ReplayMode.h"
 
@@ -43,17 +42,8 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     std::unique_ptr<replay::ReplayMode> mode = selected->m_Make(std::cout);
     std::string error;
-    const bool ok = replay::ReplayCaptureFile(
-        argv[2],
-        [&mode](const CapturedFrame& frame) {
-            // The packet lives for this call, on the stack, over the slot's
-            // bytes: as the receive channel's consumer builds it.
-            Packet packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops,
-                          frame.m_TimeStamp, frame.m_SequenceNumber);
-            packet.Decode();
-            mode->OnPacket(packet);
-        },
-        error);
+    const bool ok = replay::ReplayCapturePackets(
+        argv[2], [&mode](const Packet& packet) { mode->OnPacket(packet); }, error);
     mode->Finish();
     std::cout.flush();
     if (!ok) {

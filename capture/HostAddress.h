@@ -1,0 +1,294 @@
+// HostAddress: one station as the monitor knows it: up to three addresses
+// (MAC, IP, IPX) pointing to the shared entries of the name tables, the
+// learning state of each binding and the times of creation, last change and
+// entry into the host table. Also the two small containers the host indexes
+// are built from: HostAddressList (hosts of one key, merging a newcomer into
+// a matching member) and HostAddressMap with its MAC, IP and IPX forms.
+// Hosts built from frames and all containers belong to the monitor thread;
+// the user interface only ever sees deep copies (copy type 2).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
+#include "foundation/MacAddress.h"
+#include "foundation/MemberDump.h"
+#include "foundation/SafeObject.h"
+#include "foundation/Timestamp.h"
+
+class Packet;
+class MacAddressTable;
+class IpAddressTable;
+class IpxAddressTable;
+
+// The learning state of one address of a host.
+enum HostAddressState : std::int32_t {
+    HostAddressUnknown = 0,     // no state (also for an absent address)
+    HostAddressInitDst = 1,     // first seen as the destination of a frame
+    HostAddressInitSrc = 2,     // first seen as the source of a frame
+    HostAddressProvisional = 3, // indexed, the binding only seen as a destination
+    HostAddressAuthoritative = 4, // the binding has been seen as a source
+    HostAddressMisrouted = 5,   // the network address seen with another MAC than the authoritative one
+    HostAddressDuplicate = 6,   // the network address claimed as a source by more than one MAC
+};
+
+// "UNKNOWN", "INITDST", "INITSRC", "PROV", "AUTH", "MISROUTED", "DUPLICATE";
+// "state?" for any other value.
+const char* GetHostAddressStateName(std::int32_t state);
+// 1 to 6.
+bool IsValidHostAddressState(std::int32_t state);
+
+// The name tables whose shared entries hosts built from frames point to.
+struct HostNameTables {
+    MacAddressTable* m_Mac = nullptr;
+    IpAddressTable* m_Ip = nullptr;
+    IpxAddressTable* m_Ipx = nullptr;
+};
+
+class HostAddress : public SafeObject, public MemberDump<HostAddress> {
+public:
+    // Bits of m_ValidVector.
+    static constexpr std::uint8_t ValidMac = 1;
+    static constexpr std::uint8_t ValidIp = 2;
+    static constexpr std::uint8_t ValidIpx = 4;
+
+    // Address kinds of GetPreferredName's order.
+    static constexpr int OrderMac = 1;
+    static constexpr int OrderIp = 2;
+    static constexpr int OrderIpx = 4;
+
+    // No address: the three null entries, states 0.
+    HostAddress();
+    // The same with a copy mode (mode 3: the program-wide null host).
+    explicit HostAddress(std::int32_t copyMode);
+    // Copy type 1 shares the other's entries, 2 makes deep copies owned by
+    // the new host, 3 copies no addresses; the states are taken from the
+    // other in every case.
+    HostAddress(const HostAddress& other, std::int32_t copyType);
+    // From one address with a state, shared or deep-copied.
+    HostAddress(MacAddress* mac, HostAddressState state, bool deepCopy);
+    HostAddress(IpAddress* ip, HostAddressState state, bool deepCopy);
+    HostAddress(IpxAddress* ipx, HostAddressState state, bool deepCopy);
+    // From one side of a decoded frame; the entries come from the name
+    // tables (new entries are made there, with a look-up request). IP
+    // 0.0.0.0 gives no IP address. States 2 for the source side, 1 for the
+    // destination side.
+    HostAddress(const Packet& frame, bool sourceSide, bool macOnly, const HostNameTables& tables);
+    ~HostAddress() override;
+
+    HostAddress(const HostAddress&) = delete;
+    HostAddress& operator=(const HostAddress&) = delete;
+
+    // Rebuilds this host in place from one side of a frame, as the frame
+    // constructor does. Used by the host table to reuse one candidate host
+    // for every frame side, so a known station costs no allocation.
+    void SetFromFrame(const Packet& frame, bool sourceSide, bool macOnly, const HostNameTables& tables);
+
+    // Points the host back to the three null entries (no address); states
+    // and times stay. The host table empties its reusable candidate this
+    // way, so it never keeps pointers into the name tables between frames.
+    void ResetAddresses() { ReleaseAll(); }
+
+    MacAddress* GetMac() const { return m_MAC; }
+    IpAddress* GetIp() const { return m_IP; }
+    IpxAddress* GetIpx() const { return m_IPX; }
+
+    std::uint8_t GetValidVector() const { return m_ValidVector; }
+    bool HasMac() const { return (m_ValidVector & ValidMac) != 0; }
+    bool HasIp() const { return (m_ValidVector & ValidIp) != 0; }
+    bool HasIpx() const { return (m_ValidVector & ValidIpx) != 0; }
+    bool HasAnyAddress() const { return (m_ValidVector & (ValidMac | ValidIp | ValidIpx)) != 0; }
+
+    HostAddressState GetMacState() const { return m_MacState; }
+    HostAddressState GetIpState() const { return m_IpState; }
+    HostAddressState GetIpxState() const { return m_IpxState; }
+    HostAddressState GetPreviousMacState() const { return m_PreviousMacState; }
+    HostAddressState GetPreviousIpState() const { return m_PreviousIpState; }
+    HostAddressState GetPreviousIpxState() const { return m_PreviousIpxState; }
+    // The previous state alone (the host table marks a reported change).
+    void SetPreviousMacState(HostAddressState state) { m_PreviousMacState = state; }
+    void SetPreviousIpState(HostAddressState state) { m_PreviousIpState = state; }
+    void SetPreviousIpxState(HostAddressState state) { m_PreviousIpxState = state; }
+
+    // Nothing when the host already points to that entry; else the old
+    // entry is released (deleted when owned), the entry stored (and taken
+    // over when it has no owner and is no constant), the state set
+    // (previous <- current), the valid bit set unless the entry is invalid,
+    // and changed becomes now. A null entry stands for the null constant.
+    void SetMac(MacAddress* mac, HostAddressState state);
+    void SetIp(IpAddress* ip, HostAddressState state);
+    void SetIpx(IpxAddress* ipx, HostAddressState state);
+    // The same with a new copy of the entry, owned by the host.
+    void SetMacCopy(const MacAddress& mac, HostAddressState state);
+    void SetIpCopy(const IpAddress& ip, HostAddressState state);
+    void SetIpxCopy(const IpxAddress& ipx, HostAddressState state);
+    // previous <- current, current <- state; returns the former state.
+    HostAddressState SetMacState(HostAddressState state);
+    HostAddressState SetIpState(HostAddressState state);
+    HostAddressState SetIpxState(HostAddressState state);
+
+    // 0 when every address both hosts have is equal (networks matching
+    // their members); see HostAddress.cpp for the order.
+    int Compare(const HostAddress& other) const;
+    bool IsEqual(const HostAddress& other) const { return Compare(other) == 0; }
+    bool IsNotEqual(const HostAddress& other) const { return Compare(other) != 0; }
+    // -1 when the host lacks that address, else the address compare (MAC
+    // plain; IP and IPX with the wildcard).
+    int CompareMac(const MacAddress& mac) const;
+    int CompareIp(const IpAddress& ip) const;
+    int CompareIpx(const IpxAddress& ipx) const;
+    // The same valid bits and, per valid kind, equal addresses (no wildcard).
+    bool IsIdentical(const HostAddress& other) const;
+
+    // `order` lists three kinds (OrderMac, OrderIp, OrderIpx); the first
+    // non-empty name 0 (useNames) or address text of an address the host has.
+    std::string GetPreferredName(const int (&order)[3], bool useNames) const;
+    // "MAC=<text> (<state>), IP=... (...), IPX=... (...)" for the valid addresses.
+    std::string Format(bool useNames) const;
+
+    // Takes deep copies of the other's addresses that this host lacks or
+    // whose name 0 differs, with the other's state; changed becomes now.
+    void UpdateFrom(const HostAddress& other);
+    // Adds, shared, every address of the other that this host lacks, with
+    // the other's state; copies the other's changed time.
+    void MergeMissing(const HostAddress& other);
+
+    // 3 when the IP, IPX or MAC entry is multicast; else 2 when one is
+    // broadcast; else 1.
+    int GetAddressKind() const;
+    bool IsNetworkAddress() const;
+
+    const Timestamp& GetCreated() const { return m_Created; }
+    const Timestamp& GetChanged() const { return m_Changed; }
+    const Timestamp& GetAdded() const { return m_Added; }
+    void SetChanged(const Timestamp& time) { m_Changed = time; }
+    void SetChangedNow() { m_Changed.SetNow(); }
+    void SetAdded(const Timestamp& time) { m_Added = time; }
+
+    // The host table's self-check markers (-1 unset).
+    std::int32_t m_MacIndexMarker = -1;
+    std::int32_t m_IpIndexMarker = -1;
+    std::int32_t m_IpxIndexMarker = -1;
+
+    // Uses by holders that outlive a frame (tuples, interfaces). A host in
+    // use is never taken out of the host table by the undo of a failed
+    // frame.
+    void AddUse() { ++m_UseCount; }
+    void ReleaseUse()
+    {
+        if (m_UseCount > 0)
+            --m_UseCount;
+    }
+    std::int32_t GetUseCount() const { return m_UseCount; }
+    bool IsInUse() const { return m_UseCount > 0; }
+
+    static const MemberDumpTable<HostAddress> s_MemberTable;
+
+private:
+    void ReleaseAll();
+    template <class Entry>
+    void StoreEntry(Entry*& slot, Entry* entry, Entry& nullEntry, std::uint8_t bit, HostAddressState& state,
+                    HostAddressState& previous, HostAddressState newState);
+
+    std::uint8_t m_ValidVector = 0;
+    MacAddress* m_MAC;
+    HostAddressState m_MacState = HostAddressUnknown;
+    HostAddressState m_PreviousMacState = HostAddressUnknown;
+    IpAddress* m_IP;
+    HostAddressState m_IpState = HostAddressUnknown;
+    HostAddressState m_PreviousIpState = HostAddressUnknown;
+    IpxAddress* m_IPX;
+    HostAddressState m_IpxState = HostAddressUnknown;
+    HostAddressState m_PreviousIpxState = HostAddressUnknown;
+    Timestamp m_Created;
+    Timestamp m_Changed;
+    Timestamp m_Added;
+    std::int32_t m_UseCount = 0;
+};
+
+// The program-wide host that stands for no host (copy mode 3).
+extern HostAddress g_NullHostAddress;
+
+// Hosts that share one index key; the list does not own its hosts.
+class HostAddressList {
+public:
+    // FindMatch; a matching member other than the host absorbs the host's
+    // missing addresses and is returned; otherwise the host is appended.
+    HostAddress* AddOrMerge(HostAddress* host);
+    // The first member whose IP equals the host's (or either lacks one) and
+    // whose IPX equals the host's (or either lacks one).
+    HostAddress* FindMatch(const HostAddress* host) const;
+    bool Remove(const HostAddress* host);
+    bool Contains(const HostAddress* host) const;
+    HostAddress* GetFirst() const { return m_Hosts.empty() ? nullptr : m_Hosts.front(); }
+    void RemoveAll() { m_Hosts.clear(); }
+    int GetCount() const { return static_cast<int>(m_Hosts.size()); }
+    bool IsEmpty() const { return m_Hosts.empty(); }
+    const std::vector<HostAddress*>& GetHosts() const { return m_Hosts; }
+
+private:
+    std::vector<HostAddress*> m_Hosts;
+};
+
+// A hash map from an address key to the list of hosts of that key; owns its
+// lists. The key is the address bytes read as one number, first byte most
+// significant.
+class HostAddressMap {
+public:
+    virtual ~HostAddressMap() = default;
+
+    // The bucket a key falls into among 256: bits 8 to 11 of the key give
+    // the high four bits, bits 24 to 27 the low four. The dumps list keys in
+    // bucket order.
+    static unsigned GetBucket(std::uint64_t key)
+    {
+        return static_cast<unsigned>((((key >> 8) & 0xF) * 16 + ((key >> 24) & 0xF)) % 256);
+    }
+
+    virtual std::uint64_t GetKey(const HostAddress& host) const = 0;
+
+    // Finds or creates the list of the host's key and returns its
+    // AddOrMerge (host). A list created here is removed again when memory
+    // runs out.
+    HostAddress* Add(HostAddress* host);
+    // Removes the host from its key's list; an emptied list goes.
+    bool Remove(const HostAddress* host);
+    HostAddressList* Lookup(const HostAddress& host) const;
+    bool Contains(const HostAddress* host) const;
+    void RemoveAll() { m_Lists.clear(); }
+
+    int GetCount() const { return static_cast<int>(m_Lists.size()); }
+    bool IsEmpty() const { return m_Lists.empty(); }
+    const std::unordered_map<std::uint64_t, std::unique_ptr<HostAddressList>>& GetLists() const { return m_Lists; }
+
+private:
+    std::unordered_map<std::uint64_t, std::unique_ptr<HostAddressList>> m_Lists;
+};
+
+// The 6 MAC bytes of a host.
+class HostAddressMacMap : public HostAddressMap {
+public:
+    std::uint64_t GetKey(const HostAddress& host) const override;
+};
+// The 4 IP bytes of a host.
+class HostAddressIpMap : public HostAddressMap {
+public:
+    std::uint64_t GetKey(const HostAddress& host) const override;
+};
+// The last two network bytes and the 6 node bytes of a host's IPX address.
+class HostAddressIpxMap : public HostAddressMap {
+public:
+    std::uint64_t GetKey(const HostAddress& host) const override;
+};
+
+// The keys of single addresses (bytes read first byte most significant).
+std::uint64_t GetMacKey(const MacAddress& mac);
+std::uint64_t GetMacKey(std::span<const std::uint8_t> bytes);
+std::uint64_t GetIpKey(const IpAddress& ip);
+std::uint64_t GetIpxKey(const IpxAddress& ipx);

@@ -1,0 +1,335 @@
+// HostTable: the monitor's list of known hosts with its MAC, IP and IPX
+// indexes. For each side of every accounted frame it builds a candidate host,
+// matches it against the known hosts, merges new addresses into a known host
+// or keeps the candidate, and reports through a sink when an address of a
+// host becomes authoritative, misrouted or duplicate. The table belongs to
+// the monitor thread; nothing here is locked.
+//
+// Learning costs hash look-ups only: the candidate host is reused from frame
+// to frame, so a frame between known stations allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "capture/HostAddress.h"
+
+class Packet;
+
+// ---------------------------------------------------------------------------
+// Index lists: hosts of one network key in one learning state.
+
+class HostIndexList {
+public:
+    virtual ~HostIndexList() = default;
+
+    // FindMatch; the host itself is returned; with no match the host is
+    // appended; else the member absorbs the host's missing addresses and is
+    // returned.
+    HostAddress* AddOrMerge(HostAddress* host);
+    // The first member that is the host or whose MAC, IP and IPX addresses
+    // each equal the host's or are absent on one side.
+    HostAddress* FindMatch(const HostAddress* host) const;
+    bool Remove(const HostAddress* host);
+    bool Contains(const HostAddress* host) const;
+
+    virtual const NameEntry* GetAddress(const HostAddress& host) const = 0;
+    virtual int CompareAddress(const HostAddress& host, const NameEntry& entry) const = 0;
+
+    int GetCount() const { return static_cast<int>(m_Hosts.size()); }
+    bool IsEmpty() const { return m_Hosts.empty(); }
+    const std::vector<HostAddress*>& GetHosts() const { return m_Hosts; }
+
+private:
+    std::vector<HostAddress*> m_Hosts;
+};
+
+class HostIndexListMAC : public HostIndexList {};
+class HostIndexListNetwork : public HostIndexList {};
+
+class HostIndexListIP : public HostIndexListNetwork {
+public:
+    const NameEntry* GetAddress(const HostAddress& host) const override;
+    int CompareAddress(const HostAddress& host, const NameEntry& entry) const override;
+};
+
+class HostIndexListIPX : public HostIndexListNetwork {
+public:
+    const NameEntry* GetAddress(const HostAddress& host) const override;
+    int CompareAddress(const HostAddress& host, const NameEntry& entry) const override;
+};
+
+// ---------------------------------------------------------------------------
+// Index elements: everything an index holds for one key.
+
+class HostIndexElement {
+public:
+    virtual ~HostIndexElement() = default;
+
+    // A new element's first host.
+    virtual HostAddress* Insert(HostAddress* host, bool lookupOnly) = 0;
+    // A further host of an existing element.
+    virtual HostAddress* Learn(HostAddress* host, bool lookupOnly) = 0;
+    virtual HostAddressState GetState(const HostAddress& host) const = 0;
+    virtual void SetState(HostAddress& host, HostAddressState state) const = 0;
+    virtual void Clear() = 0;
+    virtual int Count() const = 0;
+    virtual bool Contains(const HostAddress* host) const = 0;
+    virtual bool Remove(const HostAddress* host) = 0;
+
+    // Insertion number, newest highest: the dumps list the elements of one
+    // bucket newest first.
+    std::uint64_t m_Sequence = 0;
+};
+
+// One MAC address: its primary host (absorbs further addresses) and its
+// further hosts by IP and by IPX address.
+class HostIndexElementMAC : public HostIndexElement {
+public:
+    HostAddress* Insert(HostAddress* host, bool lookupOnly) override { return Learn(host, lookupOnly); }
+    HostAddress* Learn(HostAddress* host, bool lookupOnly) override;
+    HostAddressState GetState(const HostAddress& host) const override { return host.GetMacState(); }
+    void SetState(HostAddress& host, HostAddressState state) const override { host.SetMacState(state); }
+    void Clear() override;
+    int Count() const override;
+    bool Contains(const HostAddress* host) const override;
+    bool Remove(const HostAddress* host) override;
+
+    HostAddress* AddPrimary(HostAddress* host);
+    HostAddress* AddByIp(HostAddress* host, bool otherDone);
+    HostAddress* AddByIpx(HostAddress* host, bool otherDone);
+    bool PrimaryTakesIp(const IpAddress& ip) const;
+    bool PrimaryTakesIpx(const IpxAddress& ipx) const;
+
+    HostAddressList* GetPrimaryList() const { return m_Primary.get(); }
+    HostAddressIpMap* GetIpMap() const { return m_IpMap.get(); }
+    HostAddressIpxMap* GetIpxMap() const { return m_IpxMap.get(); }
+
+private:
+    std::unique_ptr<HostAddressList> m_Primary;
+    std::unique_ptr<HostAddressIpMap> m_IpMap;
+    std::unique_ptr<HostAddressIpxMap> m_IpxMap;
+};
+
+// One network (IP or IPX) address: its hosts by learning state.
+class HostIndexElementNetwork : public HostIndexElement {
+public:
+    enum ListKind { ListAuthoritative = 0, ListProvisional = 1, ListMisrouted = 2, ListDuplicate = 3 };
+
+    HostAddress* Insert(HostAddress* host, bool lookupOnly) override;
+    HostAddress* Learn(HostAddress* host, bool lookupOnly) override;
+    void Clear() override;
+    int Count() const override;
+    bool Contains(const HostAddress* host) const override;
+    bool Remove(const HostAddress* host) override;
+
+    virtual std::unique_ptr<HostIndexList> CreateList() const = 0;
+
+    HostAddress* AddAuthoritative(HostAddress* host);
+    HostAddress* AddProvisional(HostAddress* host);
+    HostAddress* AddMisrouted(HostAddress* host);
+    HostAddress* AddDuplicate(HostAddress* host);
+
+    HostIndexList* GetList(ListKind kind) const { return m_Lists[kind].get(); }
+
+private:
+    HostAddress* AddTo(ListKind kind, HostAddressState state, HostAddress* host);
+    // A source claim of the address.
+    HostAddress* LearnClaim(HostAddress* host);
+    // A destination sighting of the address.
+    HostAddress* LearnSighting(HostAddress* host);
+    HostAddress* FindBound(const HostAddress* host) const;
+    void DropIfEmpty(ListKind kind);
+
+    std::unique_ptr<HostIndexList> m_Lists[4];
+};
+
+class HostIndexElementIP : public HostIndexElementNetwork {
+public:
+    HostAddressState GetState(const HostAddress& host) const override { return host.GetIpState(); }
+    void SetState(HostAddress& host, HostAddressState state) const override { host.SetIpState(state); }
+    std::unique_ptr<HostIndexList> CreateList() const override { return std::make_unique<HostIndexListIP>(); }
+};
+
+class HostIndexElementIPX : public HostIndexElementNetwork {
+public:
+    HostAddressState GetState(const HostAddress& host) const override { return host.GetIpxState(); }
+    void SetState(HostAddress& host, HostAddressState state) const override { host.SetIpxState(state); }
+    std::unique_ptr<HostIndexList> CreateList() const override { return std::make_unique<HostIndexListIPX>(); }
+};
+
+// ---------------------------------------------------------------------------
+// Indexes: a hash map from an address key to its element; owns the elements.
+
+class HostIndex {
+public:
+    static constexpr std::uint64_t NoKey = ~std::uint64_t{0};
+
+    virtual ~HostIndex() = default;
+
+    virtual std::string Format() const = 0;
+    virtual std::unique_ptr<HostIndexElement> CreateElement() const = 0;
+    // NoKey when the host has no key.
+    virtual std::uint64_t GetKey(const HostAddress& host) const = 0;
+
+    // Null when the host has no key; the existing element's Learn; with
+    // lookup only and no element the host unchanged (nothing created); else
+    // a new element's Insert.
+    HostAddress* Add(HostAddress* host, bool lookupOnly);
+    // True when the host's element became empty and was deleted.
+    bool Remove(const HostAddress* host);
+    HostIndexElement* Find(const HostAddress& host) const;
+    void RemoveAll() { m_Elements.clear(); }
+
+    int GetCount() const { return static_cast<int>(m_Elements.size()); }
+    // The elements in dump order: by bucket, newest first within a bucket.
+    std::vector<HostIndexElement*> GetOrderedElements() const;
+
+protected:
+    bool m_KeyByMac = false;
+
+private:
+    std::unordered_map<std::uint64_t, std::unique_ptr<HostIndexElement>> m_Elements;
+    std::uint64_t m_NextSequence = 0;
+};
+
+class HostIndexMAC : public HostIndex {
+public:
+    std::string Format() const override;
+    std::unique_ptr<HostIndexElement> CreateElement() const override { return std::make_unique<HostIndexElementMAC>(); }
+    std::uint64_t GetKey(const HostAddress& host) const override;
+};
+
+class HostIndexNetwork : public HostIndex {
+public:
+    std::string Format() const override;
+};
+
+class HostIndexIP : public HostIndexNetwork {
+public:
+    std::unique_ptr<HostIndexElement> CreateElement() const override { return std::make_unique<HostIndexElementIP>(); }
+    std::uint64_t GetKey(const HostAddress& host) const override;
+};
+
+class HostIndexIPX : public HostIndexNetwork {
+public:
+    std::unique_ptr<HostIndexElement> CreateElement() const override { return std::make_unique<HostIndexElementIPX>(); }
+    std::uint64_t GetKey(const HostAddress& host) const override;
+};
+
+// ---------------------------------------------------------------------------
+
+class HostTable {
+public:
+    // Event-code bits of an address-state report: two per address kind, the
+    // first misrouted, the second duplicate, both authoritative.
+    static constexpr std::uint32_t MacAuthoritative = 3;
+    static constexpr std::uint32_t IpMisrouted = 4;
+    static constexpr std::uint32_t IpDuplicate = 8;
+    static constexpr std::uint32_t IpAuthoritative = 12;
+    static constexpr std::uint32_t IpxMisrouted = 16;
+    static constexpr std::uint32_t IpxDuplicate = 32;
+    static constexpr std::uint32_t IpxAuthoritative = 48;
+
+    // Where address-state reports go (the monitor turns each into a
+    // WM_State_Address message to the user interface). The host is a deep
+    // copy the receiver owns.
+    class AddressStateSink {
+    public:
+        virtual ~AddressStateSink() = default;
+        virtual void OnAddressState(std::uint32_t eventCode, std::unique_ptr<HostAddress> host) = 0;
+    };
+
+    // The MAC-only address set: keys of GetMacKey.
+    using MacAddressKeySet = std::unordered_set<std::uint64_t>;
+
+    explicit HostTable(const HostNameTables& tables = HostNameTables());
+    ~HostTable();
+
+    HostTable(const HostTable&) = delete;
+    HostTable& operator=(const HostTable&) = delete;
+
+    void SetNameTables(const HostNameTables& tables) { m_Tables = tables; }
+    void SetAddressStateSink(AddressStateSink* sink) { m_Sink = sink; }
+    // The copy of the user interface's MAC-only address set, and whether the
+    // sides are swapped, as the monitor received them in a message.
+    void SetMacOnlyAddresses(MacAddressKeySet addresses, bool reverse);
+    // True when MAC-only reporting (g_RunFlags.m_MacOnlyReporting) is off;
+    // else whether the side's MAC (the other side's with reverse) is in the
+    // MAC-only set.
+    bool IsPacketMacReported(const Packet& frame, bool sourceSide) const;
+
+    HostAddress* LearnSource(const Packet& frame) { return LearnHost(frame, true); }
+    HostAddress* LearnDestination(const Packet& frame) { return LearnHost(frame, false); }
+    HostAddress* LearnHost(const Packet& frame, bool sourceSide);
+
+    // The table becomes the host's owner and files it in the indexes.
+    bool AddHost(HostAddress* host);
+    // Takes the host out of the indexes and the list (not deleted: the
+    // caller now owns it). False when it is not in the table, and when it is
+    // in use (a tuple or interface still points at it).
+    bool Remove(HostAddress* host);
+    HostAddress* FindEqual(const HostAddress& host) const;
+    HostAddress* FindIdentical(const HostAddress& host) const;
+    void Clear();
+
+    // Reports the host's changes of state since the last report.
+    void PostStateChanges(HostAddress* host, const Timestamp& time);
+
+    std::string Format(bool useNames) const;
+    std::string FormatAll(bool useNames) const;
+    // Runs when forced or when integrity switch 1 is on. On the first
+    // violation the text goes to GetIntegrityText and false is returned.
+    bool CheckIntegrity(bool force);
+    static const std::string& GetIntegrityText() { return s_IntegrityText; }
+    static int GetIntegrityCode() { return s_IntegrityCode; }
+    static std::string FormatIntegrityError(int code, int first, int second);
+
+    int GetCount() const { return static_cast<int>(m_Hosts.size()); }
+    HostAddress* GetAt(int index) const { return m_Hosts[static_cast<std::size_t>(index)].get(); }
+    // Hosts learnt but held by no index (MAC-only sides of unreported
+    // stations, frame sides without a hardware address): one per address.
+    int GetUnindexedCount() const { return static_cast<int>(m_Unindexed.size()); }
+
+    const HostIndexMAC& GetMacIndex() const { return m_MacIndex; }
+    const HostIndexIP& GetIpIndex() const { return m_IpIndex; }
+    const HostIndexIPX& GetIpxIndex() const { return m_IpxIndex; }
+
+private:
+    struct UnindexedKey {
+        std::uint32_t m_Kind = 0;
+        std::uint64_t m_Value = 0;
+        friend bool operator==(const UnindexedKey&, const UnindexedKey&) = default;
+    };
+    struct UnindexedKeyHash {
+        std::size_t operator()(const UnindexedKey& key) const noexcept
+        {
+            return std::hash<std::uint64_t>()(key.m_Value * 31 + key.m_Kind);
+        }
+    };
+
+    void PrepareCandidate();
+    HostAddress* KeepUnindexed(std::uint32_t kind, std::uint64_t key);
+    void NetworkAdd(HostAddress* known, std::uint16_t protocol, bool macOnly);
+    void PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol);
+    bool Fail(int code, int first, int second);
+
+    HostNameTables m_Tables;
+    std::vector<std::unique_ptr<HostAddress>> m_Hosts;
+    HostIndexMAC m_MacIndex;
+    HostIndexIP m_IpIndex;
+    HostIndexIPX m_IpxIndex;
+    std::unordered_map<UnindexedKey, std::unique_ptr<HostAddress>, UnindexedKeyHash> m_Unindexed;
+    // The candidate host of the next frame side.
+    std::unique_ptr<HostAddress> m_Candidate;
+    AddressStateSink* m_Sink = nullptr;
+    MacAddressKeySet m_MacOnlyAddresses;
+    bool m_MacOnlyReverse = false;
+
+    static std::string s_IntegrityText;
+    static int s_IntegrityCode;
+};

@@ -1,0 +1,118 @@
+// TrafficData: the one record in which traffic is counted: octets, frames,
+// frames by size class, and the first and last time of what was counted.
+// Every conversation holds one; the monitor's statistics derive from it.
+// AddPacket runs for every accounted frame: no allocation, no text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "foundation/MemberDump.h"
+#include "foundation/Timestamp.h"
+
+class Packet;
+class TAO;
+
+class TrafficData : public MemberDump<TrafficData> {
+public:
+    // Counter numbers of GetCounter (and of the statistic modes).
+    static constexpr int CounterOctets = 1;
+    static constexpr int CounterPackets = 2;
+    static constexpr int CounterUnused = 3; // always reads 0
+    static constexpr int CounterUnder64 = 4;
+    static constexpr int Counter64 = 5;
+    static constexpr int Counter65to127 = 6;
+    static constexpr int Counter128to255 = 7;
+    static constexpr int Counter256to511 = 8;
+    static constexpr int Counter512to1023 = 9;
+    static constexpr int Counter1024to1518 = 10;
+    static constexpr int CounterOver1518 = 11;
+
+    // The frame size classes, in counter order.
+    enum SizeClass : int {
+        SizeUnder64 = 0,
+        Size64,
+        Size65to127,
+        Size128to255,
+        Size256to511,
+        Size512to1023,
+        Size1024to1518,
+        SizeOver1518,
+        SizeClassCount,
+    };
+
+    // Every counter 0, first time g_MaxTime (nothing counted yet), last time
+    // g_NullTime.
+    TrafficData() = default;
+    TrafficData(const TrafficData& other) : MemberDump<TrafficData>() { TrafficData::Copy(other); }
+    TrafficData& operator=(const TrafficData& other)
+    {
+        if (this != &other)
+            Copy(other);
+        return *this;
+    }
+    // The ten counters in dump order, then the two times.
+    TrafficData(std::int64_t octets, std::int64_t packets, std::int64_t under64, std::int64_t size64,
+                std::int64_t size65to127, std::int64_t size128to255, std::int64_t size256to511,
+                std::int64_t size512to1023, std::int64_t size1024to1518, std::int64_t over1518,
+                const Timestamp& firstTime, const Timestamp& lastTime);
+    virtual ~TrafficData() = default;
+
+    virtual void Set(std::int64_t octets, std::int64_t packets, std::int64_t under64, std::int64_t size64,
+                     std::int64_t size65to127, std::int64_t size128to255, std::int64_t size256to511,
+                     std::int64_t size512to1023, std::int64_t size1024to1518, std::int64_t over1518,
+                     const Timestamp& firstTime, const Timestamp& lastTime);
+    // The other's ten counters and both times.
+    virtual void Copy(const TrafficData& other);
+    // The ten counters to 0; the times stay.
+    virtual void Clear();
+    // Clear through the virtual table, so that a derived Clear runs.
+    virtual void Reset();
+    // Adds each counter (64-bit, wrapping); the first time becomes the
+    // earlier and the last time the later of the two records' times. A
+    // first time that was never set (g_MaxTime or g_NullTime) gives way to
+    // the other's.
+    virtual void Add(const TrafficData& other);
+    // Subtracts each counter (wrapping); the times stay.
+    virtual void Subtract(const TrafficData& other);
+    // Counts one frame of Packet::GetFrameLength bytes (the captured length
+    // with the data link's frame check already in it). `owner` is the record
+    // holding this one (the conversation); not used here.
+    virtual void AddPacket(const Packet& packet, TAO* owner);
+    // The same for a frame of that length received at that time (the
+    // counting step of AddPacket).
+    void AddFrame(std::uint32_t frameLength, const Timestamp& time);
+
+    // The counter of a number 1 to 11; 0 for 3 and any other number.
+    std::int64_t GetCounter(int index) const;
+    double GetCounterAsDouble(int index) const { return static_cast<double>(GetCounter(index)); }
+    // True when any of the ten counters is below zero (after a Subtract).
+    bool HasNegativeCounter() const;
+
+    // The size class of a frame length.
+    static SizeClass GetSizeClass(std::uint32_t frameLength);
+
+    std::int64_t GetOctets() const { return m_Octets; }
+    std::int64_t GetPackets() const { return m_Packets; }
+    std::int64_t GetSizeClassCount(SizeClass sizeClass) const
+    {
+        return sizeClass >= 0 && sizeClass < SizeClassCount ? m_SizeClasses[static_cast<std::size_t>(sizeClass)] : 0;
+    }
+    const Timestamp& GetFirstTime() const { return m_FirstTime; }
+    const Timestamp& GetLastTime() const { return m_LastTime; }
+    void SetFirstTime(const Timestamp& time) { m_FirstTime = time; }
+    void SetLastTime(const Timestamp& time) { m_LastTime = time; }
+    // Whether the first time holds a time (not g_MaxTime, not g_NullTime).
+    bool HasFirstTime() const { return !m_FirstTime.IsMax() && !m_FirstTime.IsNull(); }
+
+    // Ten rows, "m_Octets" ... "over1518", each 8 wide; the times are not
+    // dumped.
+    static const MemberDumpTable<TrafficData> s_MemberTable;
+
+protected:
+    std::int64_t m_Octets = 0;
+    std::int64_t m_Packets = 0;
+    std::array<std::int64_t, SizeClassCount> m_SizeClasses{};
+    Timestamp m_FirstTime = g_MaxTime;
+    Timestamp m_LastTime = g_NullTime;
+};

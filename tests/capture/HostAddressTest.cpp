@@ -1,0 +1,186 @@
+// Hosts: compare rules, merging into host lists, preferred names, the text
+// form, copies and entry ownership, the map bucket, and hosts built from one
+// side of a frame (0.0.0.0 gives no IP).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "capture/Adapter.h"
+#include "capture/HostAddress.h"
+#include "capture/NameTable.h"
+#include "capture/Packet.h"
+
+namespace {
+
+class HostAddressTest : public ::testing::Test {
+protected:
+    HostAddressTest() : m_IpTable(false) {}
+
+    MacAddress* Mac(const char* text)
+    {
+        MacAddress value(text, true);
+        return m_MacTable.GetOrCreate(value.GetAddressBytes(), false);
+    }
+    IpAddress* Ip(const char* text)
+    {
+        IpAddress value(text, true);
+        return m_IpTable.GetOrCreate(value.GetAddressBytes(), false);
+    }
+    std::unique_ptr<HostAddress> Host(const char* mac, const char* ip,
+                                      HostAddressState state = HostAddressAuthoritative)
+    {
+        auto host = std::make_unique<HostAddress>();
+        if (mac != nullptr)
+            host->SetMac(Mac(mac), state);
+        if (ip != nullptr)
+            host->SetIp(Ip(ip), state);
+        return host;
+    }
+
+    MacAddressTable m_MacTable;
+    IpAddressTable m_IpTable;
+    IpxAddressTable m_IpxTable;
+};
+
+TEST(HostAddressState, Names)
+{
+    const char* names[] = {"UNKNOWN", "INITDST", "INITSRC", "PROV", "AUTH", "MISROUTED", "DUPLICATE", "state?"};
+    for (int state = 0; state < 8; ++state)
+        EXPECT_STREQ(GetHostAddressStateName(state), names[state]);
+    EXPECT_STREQ(GetHostAddressStateName(-1), "state?");
+    EXPECT_FALSE(IsValidHostAddressState(0));
+    EXPECT_TRUE(IsValidHostAddressState(6));
+    EXPECT_FALSE(IsValidHostAddressState(7));
+}
+
+TEST_F(HostAddressTest, CompareUsesOnlyTheAddressesBothHave)
+{
+    struct Case {
+        const char* m_MacA;
+        const char* m_IpA;
+        const char* m_MacB;
+        const char* m_IpB;
+        bool m_Equal;
+    };
+    const Case cases[] = {
+        {"00:a0:24:5b:1c:0f", "10.0.0.5", "00:a0:24:5b:1c:0f", nullptr, true},
+        {"00:a0:24:5b:1c:0f", "10.0.0.5", "00:a0:24:5b:1c:0f", "10.0.0.6", false},
+        {nullptr, "10.0.0.0", nullptr, "10.0.0.5", true}, // a network matches its members
+        {"00:a0:24:5b:1c:0f", nullptr, "00:a0:24:5b:1c:10", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        auto a = Host(c.m_MacA, c.m_IpA);
+        auto b = Host(c.m_MacB, c.m_IpB);
+        EXPECT_EQ(a->IsEqual(*b), c.m_Equal) << a->Format(false) << " / " << b->Format(false);
+    }
+    // No kind in common: 1 when this host has any address, else 0.
+    EXPECT_EQ(Host("00:a0:24:5b:1c:0f", nullptr)->Compare(*Host(nullptr, "10.0.0.5")), 1);
+    HostAddress empty1;
+    HostAddress empty2;
+    EXPECT_EQ(empty1.Compare(empty2), 0);
+    EXPECT_TRUE(Host(nullptr, "10.0.0.5")->IsIdentical(*Host(nullptr, "10.0.0.5")));
+    EXPECT_FALSE(Host(nullptr, "10.0.0.0")->IsIdentical(*Host(nullptr, "10.0.0.5")));
+    EXPECT_EQ(Host(nullptr, "10.0.0.5")->CompareMac(*Mac("00:a0:24:5b:1c:0f")), -1);
+}
+
+TEST_F(HostAddressTest, AddOrMergeGivesTheNewcomersAddressToAMatchingMember)
+{
+    HostAddressList list;
+    auto member = Host("00:a0:24:5b:1c:0f", nullptr, HostAddressAuthoritative);
+    auto newcomer = Host("00:a0:24:5b:1c:0f", "10.0.0.5", HostAddressInitDst);
+    EXPECT_EQ(list.AddOrMerge(member.get()), member.get());
+    EXPECT_EQ(list.AddOrMerge(newcomer.get()), member.get());
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(member->GetIp(), newcomer->GetIp());
+    EXPECT_EQ(member->GetIpState(), HostAddressInitDst);
+    // A different IP is not a match.
+    auto other = Host("00:a0:24:5b:1c:0f", "10.0.0.6");
+    EXPECT_EQ(list.AddOrMerge(other.get()), other.get());
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_TRUE(list.Remove(other.get()));
+    EXPECT_FALSE(list.Contains(other.get()));
+}
+
+TEST_F(HostAddressTest, MapsKeyAndBucketAndDropEmptyLists)
+{
+    auto host = Host("00:a0:24:5b:1c:0f", "10.0.0.5");
+    HostAddressMacMap macs;
+    EXPECT_EQ(macs.GetKey(*host), 0x00a0245b1c0fULL);
+    EXPECT_EQ(HostAddressMap::GetBucket(macs.GetKey(*host)), 0xC4u);
+    HostAddressIpMap ips;
+    EXPECT_EQ(ips.GetKey(*host), 0x0a000005ULL);
+    EXPECT_EQ(ips.Add(host.get()), host.get());
+    EXPECT_TRUE(ips.Contains(host.get()));
+    EXPECT_TRUE(ips.Remove(host.get()));
+    EXPECT_EQ(ips.GetCount(), 0);
+    EXPECT_EQ(ips.Lookup(*host), nullptr);
+}
+
+TEST_F(HostAddressTest, PreferredNameAndFormat)
+{
+    auto host = Host("00:a0:24:5b:1c:0f", nullptr);
+    const int order[3] = {HostAddress::OrderIp, HostAddress::OrderMac, HostAddress::OrderIpx};
+    EXPECT_EQ(host->GetPreferredName(order, false), "00:a0:24:5b:1c:0f");
+    IpAddress* ip = Ip("10.0.0.5");
+    ip->SetName("station");
+    host->SetIp(ip, HostAddressProvisional);
+    EXPECT_EQ(host->GetPreferredName(order, true), "station");
+    EXPECT_EQ(host->Format(false), "MAC=00:a0:24:5b:1c:0f (AUTH), IP=10.0.0.5 (PROV)");
+    EXPECT_EQ(host->Format(true), "MAC=00:a0:24:5b:1c:0f (AUTH), IP=station (PROV)");
+    EXPECT_EQ(g_NullHostAddress.Format(false), "");
+    EXPECT_EQ(host->FormatClassName(), "HostAddress");
+    EXPECT_NE(host->FormatMembers(DumpSeparatorComma | DumpStyleBare).find("3,00:a0:24:5b:1c:0f,10.0.0.5,,AUTH,PROV"),
+              std::string::npos);
+}
+
+TEST_F(HostAddressTest, CopiesShareOrOwnTheirEntries)
+{
+    auto host = Host("00:a0:24:5b:1c:0f", "10.0.0.5");
+    HostAddress shallow(*host, SafeObject::ShallowCopy);
+    EXPECT_EQ(shallow.GetMac(), host->GetMac());
+    EXPECT_EQ(shallow.GetIpState(), HostAddressAuthoritative);
+
+    auto deep = std::make_unique<HostAddress>(*host, SafeObject::DeepCopy);
+    EXPECT_NE(deep->GetMac(), host->GetMac());
+    EXPECT_TRUE(deep->GetMac()->IsOwnedBy(deep.get()));
+    EXPECT_TRUE(deep->IsIdentical(*host));
+    deep.reset(); // deletes its own entries only
+    EXPECT_TRUE(host->GetMac()->IsValid());
+
+    HostAddress bare(*host, SafeObject::NullCopy);
+    EXPECT_FALSE(bare.HasAnyAddress());
+    EXPECT_EQ(bare.GetIpState(), HostAddressAuthoritative);
+    EXPECT_FALSE(bare.IsConstant());
+
+    // UpdateFrom takes a copy of an address whose name differs.
+    HostAddress ui(*host, SafeObject::DeepCopy);
+    host->GetIp()->SetName("renamed");
+    ui.UpdateFrom(*host);
+    EXPECT_EQ(ui.GetIp()->GetName(0), "renamed");
+    EXPECT_NE(ui.GetIp(), host->GetIp());
+}
+
+TEST_F(HostAddressTest, FrameSideWithUnsetSourceAddressHasNoIp)
+{
+    std::vector<std::uint8_t> frame = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0xa0, 0x24, 0x5b, 0x1c, 0x0f, 0x08,
+                                       0x00, 0x45, 0,    0,    28,   0,    1,    0,    0,    64,   17,   0,    0,
+                                       0,    0,    0,    0,    255,  255,  255,  255,  0,    68,   0,    67,   0,
+                                       8,    0,    0};
+    frame.resize(60, 0);
+    Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
+    packet.Decode();
+    const HostNameTables tables{&m_MacTable, &m_IpTable, &m_IpxTable};
+    HostAddress source(packet, true, false, tables);
+    EXPECT_EQ(source.GetValidVector(), HostAddress::ValidMac);
+    EXPECT_EQ(source.GetMacState(), HostAddressInitSrc);
+    EXPECT_EQ(m_IpTable.GetCount(), 0u);
+    HostAddress destination(packet, false, false, tables);
+    EXPECT_EQ(destination.GetValidVector(), HostAddress::ValidMac | HostAddress::ValidIp);
+    EXPECT_EQ(destination.GetIpState(), HostAddressInitDst);
+    EXPECT_EQ(destination.GetAddressKind(), 2);
+    HostAddress macOnly(packet, false, true, tables);
+    EXPECT_EQ(macOnly.GetValidVector(), HostAddress::ValidMac);
+}
+
+} // namespace

@@ -1,0 +1,462 @@
+// Host learning through the host table: sequences of hand-built frames,
+// decoded through Packet, against the expected table (host formats in list
+// order), the address-state reports and the self-check; plus MAC-only
+// reporting, the in-use guard of Remove, the dumps and that a frame between
+// known stations allocates nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/Adapter.h"
+#include "capture/HostTable.h"
+#include "capture/NameTable.h"
+#include "capture/Packet.h"
+#include "foundation/RunFlags.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#define KORVANE_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace {
+
+thread_local bool t_Counting = false;
+thread_local int t_Allocations = 0;
+
+#ifdef KORVANE_COUNTS_ALLOCATIONS
+void CountAllocation(const volatile void*, std::size_t)
+{
+    if (t_Counting)
+        ++t_Allocations;
+}
+void IgnoreFree(const volatile void*) {}
+const bool s_HooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+#endif
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Mac(std::uint8_t last)
+{
+    return {0x02, 0x4b, 0x56, 0x00, 0x00, last};
+}
+const Bytes kBroadcast = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+Bytes Ip(std::uint8_t last)
+{
+    return {10, 0, 0, last};
+}
+
+Bytes Ethernet(const Bytes& dst, const Bytes& src, std::uint16_t type, const Bytes& payload)
+{
+    Bytes frame = dst;
+    frame.insert(frame.end(), src.begin(), src.end());
+    frame.push_back(static_cast<std::uint8_t>(type >> 8));
+    frame.push_back(static_cast<std::uint8_t>(type));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    while (frame.size() < 60)
+        frame.push_back(0);
+    return frame;
+}
+
+Bytes Ipv4(const Bytes& src, const Bytes& dst)
+{
+    Bytes header = {0x45, 0, 0, 28, 0, 1, 0, 0, 64, 17, 0, 0};
+    header.insert(header.end(), src.begin(), src.end());
+    header.insert(header.end(), dst.begin(), dst.end());
+    const Bytes udp = {0x04, 0x05, 0x00, 0x35, 0x00, 0x08, 0x00, 0x00};
+    header.insert(header.end(), udp.begin(), udp.end());
+    return header;
+}
+
+Bytes Arp(std::uint16_t operation, const Bytes& senderMac, const Bytes& senderIp, const Bytes& targetMac,
+          const Bytes& targetIp)
+{
+    Bytes arp = {0x00, 0x01, 0x08, 0x00, 6, 4, 0, static_cast<std::uint8_t>(operation)};
+    arp.insert(arp.end(), senderMac.begin(), senderMac.end());
+    arp.insert(arp.end(), senderIp.begin(), senderIp.end());
+    arp.insert(arp.end(), targetMac.begin(), targetMac.end());
+    arp.insert(arp.end(), targetIp.begin(), targetIp.end());
+    return arp;
+}
+
+Bytes Ipx(std::uint8_t dstNet, const Bytes& dstNode, std::uint8_t srcNet, const Bytes& srcNode)
+{
+    Bytes ipx = {0xff, 0xff, 0x00, 30, 0, 4};
+    ipx.insert(ipx.end(), {0, 0, 0, dstNet});
+    ipx.insert(ipx.end(), dstNode.begin(), dstNode.end());
+    ipx.insert(ipx.end(), {0x04, 0x53});
+    ipx.insert(ipx.end(), {0, 0, 0, srcNet});
+    ipx.insert(ipx.end(), srcNode.begin(), srcNode.end());
+    ipx.insert(ipx.end(), {0x40, 0x05});
+    return ipx;
+}
+
+Bytes IpFrame(std::uint8_t srcMac, std::uint8_t srcIp, std::uint8_t dstMac, std::uint8_t dstIp)
+{
+    return Ethernet(Mac(dstMac), Mac(srcMac), 0x0800, Ipv4(Ip(srcIp), Ip(dstIp)));
+}
+
+std::string M(std::uint8_t last)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "02:4b:56:00:00:%02x", last);
+    return text;
+}
+std::string I(std::uint8_t last)
+{
+    return "10.0.0." + std::to_string(last);
+}
+
+struct Report {
+    std::uint32_t m_Mask;
+    std::string m_Host;
+    bool operator==(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report)
+{
+    return out << report.m_Mask << " " << report.m_Host;
+}
+
+class RecordingSink : public HostTable::AddressStateSink {
+public:
+    void OnAddressState(std::uint32_t eventCode, std::unique_ptr<HostAddress> host) override
+    {
+        // The copy is deep: it owns its entries.
+        if (host->HasMac()) {
+            EXPECT_TRUE(host->GetMac()->IsOwnedBy(host.get()));
+        }
+        m_Reports.push_back({eventCode, host->Format(false)});
+    }
+    std::vector<Report> m_Reports;
+};
+
+class HostTableTest : public ::testing::Test {
+protected:
+    HostTableTest() : m_Ip(false), m_Table(HostNameTables{&m_Mac, &m_Ip, &m_Ipx})
+    {
+        m_Table.SetAddressStateSink(&m_Sink);
+    }
+    ~HostTableTest() override { g_RunFlags.m_MacOnlyReporting = false; }
+
+    void Learn(const Bytes& frame)
+    {
+        Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
+        packet.Decode();
+        m_Table.LearnSource(packet);
+        m_Table.LearnDestination(packet);
+    }
+
+    std::vector<std::string> Hosts() const
+    {
+        std::vector<std::string> hosts;
+        for (int i = 0; i < m_Table.GetCount(); ++i)
+            hosts.push_back(m_Table.GetAt(i)->Format(false));
+        return hosts;
+    }
+
+    HostAddress* FindHost(const std::string& format) const
+    {
+        for (int i = 0; i < m_Table.GetCount(); ++i)
+            if (m_Table.GetAt(i)->Format(false) == format)
+                return m_Table.GetAt(i);
+        return nullptr;
+    }
+
+    MacAddressTable m_Mac;
+    IpAddressTable m_Ip;
+    IpxAddressTable m_Ipx;
+    RecordingSink m_Sink;
+    HostTable m_Table;
+};
+
+struct LearningCase {
+    const char* m_Name;
+    std::vector<Bytes> m_Frames;
+    std::vector<std::string> m_Hosts;
+    std::vector<Report> m_Reports;
+};
+
+std::string Host(std::uint8_t mac, const char* macState, int ip, const char* ipState)
+{
+    std::string text = "MAC=" + M(mac) + " (" + macState + ")";
+    if (ip >= 0)
+        text += ", IP=" + I(static_cast<std::uint8_t>(ip)) + " (" + ipState + ")";
+    return text;
+}
+
+TEST_F(HostTableTest, LearningCases)
+{
+    const std::string nodeX = "00000001,024b56000001";
+    const std::vector<LearningCase> cases = {
+        {"first frame between two new stations",
+         {IpFrame(1, 1, 2, 2)},
+         {Host(1, "AUTH", 1, "AUTH"), Host(2, "PROV", 2, "PROV")},
+         {{15, Host(1, "AUTH", 1, "AUTH")}}},
+        {"a reply changes no state and reports nothing",
+         {IpFrame(1, 1, 2, 2), IpFrame(2, 2, 1, 1), IpFrame(2, 2, 1, 1)},
+         {Host(1, "AUTH", 1, "AUTH"), Host(2, "PROV", 2, "PROV")},
+         {{15, Host(1, "AUTH", 1, "AUTH")}}},
+        {"a second IP behind a known MAC is a second host",
+         {IpFrame(1, 1, 2, 2), IpFrame(1, 3, 2, 2)},
+         {Host(1, "AUTH", 1, "AUTH"), Host(2, "PROV", 2, "PROV"), Host(1, "AUTH", 3, "AUTH")},
+         {{15, Host(1, "AUTH", 1, "AUTH")}, {15, Host(1, "AUTH", 3, "AUTH")}}},
+        {"an IPX address joins the primary host of a known MAC",
+         {IpFrame(1, 1, 2, 2), Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))},
+         {Host(1, "AUTH", 1, "AUTH") + ", IPX=" + nodeX + " (AUTH)",
+          Host(2, "PROV", 2, "PROV") + ", IPX=00000001,024b56000002 (PROV)"},
+         {{15, Host(1, "AUTH", 1, "AUTH")}, {48, Host(1, "AUTH", 1, "AUTH") + ", IPX=" + nodeX + " (AUTH)"}}},
+        {"a broadcast destination IP",
+         {Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4(Ip(1), Ip(255)))},
+         {Host(1, "AUTH", 1, "AUTH"), "MAC=ff:ff:ff:ff:ff:ff (PROV), IP=10.0.0.255 (PROV)"},
+         {{15, Host(1, "AUTH", 1, "AUTH")}}},
+        {"a frame without network layer learns by MAC",
+         {Ethernet(Mac(2), Mac(1), 0x88b5, Bytes(20, 0))},
+         {Host(1, "AUTH", -1, ""), Host(2, "PROV", -1, "")},
+         {{3, Host(1, "AUTH", -1, "")}}},
+        {"source 0.0.0.0 gives no IP address",
+         {Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4({0, 0, 0, 0}, {255, 255, 255, 255}))},
+         {Host(1, "AUTH", -1, ""), "MAC=ff:ff:ff:ff:ff:ff (PROV), IP=255.255.255.255 (PROV)"},
+         {{3, Host(1, "AUTH", -1, "")}}},
+        {"a second MAC claiming a known IP makes both duplicates",
+         {IpFrame(1, 1, 3, 3), IpFrame(2, 1, 3, 3)},
+         {Host(1, "AUTH", 1, "DUPLICATE"), Host(3, "PROV", 3, "PROV"), Host(2, "AUTH", 1, "DUPLICATE")},
+         {{15, Host(1, "AUTH", 1, "AUTH")},
+          {11, Host(2, "AUTH", 1, "DUPLICATE")},
+          {8, Host(1, "AUTH", 1, "DUPLICATE")}}},
+        {"a known IP sent to through another MAC is misrouted",
+         {IpFrame(1, 1, 3, 3), IpFrame(3, 3, 2, 1)},
+         {Host(1, "AUTH", 1, "AUTH"), Host(3, "PROV", 3, "PROV"), Host(2, "PROV", 1, "MISROUTED")},
+         {{15, Host(1, "AUTH", 1, "AUTH")}, {4, Host(2, "PROV", 1, "MISROUTED")}}},
+        {"a provisional binding through another MAC turns misrouted when the owner speaks",
+         {IpFrame(1, 1, 9, 2), IpFrame(2, 2, 1, 1)},
+         {Host(1, "AUTH", 1, "AUTH"), Host(9, "PROV", 2, "MISROUTED"), Host(2, "AUTH", 2, "AUTH")},
+         {{15, Host(1, "AUTH", 1, "AUTH")},
+          {15, Host(2, "AUTH", 2, "AUTH")},
+          {4, Host(9, "PROV", 2, "MISROUTED")}}},
+        {"ARP request, reply and a second request",
+         {Ethernet(kBroadcast, Mac(1), 0x0806, Arp(1, Mac(1), Ip(1), Bytes(6, 0), Ip(2))),
+          Ethernet(Mac(1), Mac(2), 0x0806, Arp(2, Mac(2), Ip(2), Mac(1), Ip(1))),
+          Ethernet(kBroadcast, Mac(1), 0x0806, Arp(1, Mac(1), Ip(1), Bytes(6, 0), Ip(2)))},
+         {Host(1, "AUTH", 1, "AUTH"), "MAC=ff:ff:ff:ff:ff:ff (PROV), IP=10.0.0.2 (PROV)",
+          Host(2, "AUTH", 2, "AUTH")},
+         {{15, Host(1, "AUTH", 1, "AUTH")}, {15, Host(2, "AUTH", 2, "AUTH")}}},
+    };
+    for (const LearningCase& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        m_Table.Clear();
+        m_Sink.m_Reports.clear();
+        for (const Bytes& frame : c.m_Frames) {
+            Learn(frame);
+            ASSERT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText() << m_Table.FormatAll(false);
+        }
+        EXPECT_EQ(Hosts(), c.m_Hosts);
+        EXPECT_EQ(m_Sink.m_Reports, c.m_Reports);
+    }
+}
+
+TEST_F(HostTableTest, BroadcastDestinationNeverBecomesAPrimaryHost)
+{
+    Learn(Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4(Ip(1), Ip(255))));
+    Learn(Ethernet(kBroadcast, Mac(2), 0x0800, Ipv4(Ip(2), Ip(255))));
+    HostAddress* broadcast = FindHost("MAC=ff:ff:ff:ff:ff:ff (PROV), IP=10.0.0.255 (PROV)");
+    ASSERT_NE(broadcast, nullptr);
+    const auto* element = dynamic_cast<const HostIndexElementMAC*>(m_Table.GetMacIndex().Find(*broadcast));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetPrimaryList(), nullptr);
+    EXPECT_EQ(m_Table.GetCount(), 3);
+}
+
+TEST_F(HostTableTest, LearningReturnsTheKnownHost)
+{
+    const Bytes frame = IpFrame(1, 1, 2, 2);
+    Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
+    packet.Decode();
+    HostAddress* source = m_Table.LearnSource(packet);
+    HostAddress* destination = m_Table.LearnDestination(packet);
+    EXPECT_NE(source, destination);
+    EXPECT_EQ(m_Table.LearnSource(packet), source);
+    EXPECT_EQ(m_Table.LearnDestination(packet), destination);
+    // The hosts point to the shared name-table entries.
+    EXPECT_EQ(source->GetMac(), m_Mac.FindByBytes(Mac(1).data()));
+    EXPECT_EQ(source->GetIp(), m_Ip.FindByBytes(Ip(1).data()));
+    EXPECT_FALSE(source->GetAdded().IsNull());
+}
+
+TEST_F(HostTableTest, RepeatedFrameAllocatesNothing)
+{
+#ifndef KORVANE_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "allocation counting needs the sanitizer runtime";
+#else
+    ASSERT_TRUE(s_HooksInstalled);
+    const std::vector<Bytes> frames = {IpFrame(1, 1, 2, 2), IpFrame(2, 2, 1, 1),
+                                       Ethernet(kBroadcast, Mac(1), 0x0806, Arp(1, Mac(1), Ip(1), Bytes(6, 0), Ip(2))),
+                                       Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1))),
+                                       IpFrame(3, 1, 4, 4)};
+    std::vector<std::unique_ptr<Packet>> packets;
+    for (const Bytes& frame : frames) {
+        packets.push_back(std::make_unique<Packet>(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3));
+        packets.back()->Decode();
+        m_Table.LearnSource(*packets.back());
+        m_Table.LearnDestination(*packets.back());
+    }
+    const int hosts = m_Table.GetCount();
+    const std::size_t reports = m_Sink.m_Reports.size();
+    t_Allocations = 0;
+    t_Counting = true;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& packet : packets) {
+            m_Table.LearnSource(*packet);
+            m_Table.LearnDestination(*packet);
+        }
+    }
+    t_Counting = false;
+    EXPECT_EQ(t_Allocations, 0);
+    EXPECT_EQ(m_Table.GetCount(), hosts);
+    EXPECT_EQ(m_Sink.m_Reports.size(), reports);
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+#endif
+}
+
+TEST_F(HostTableTest, ManyStationsStayConsistent)
+{
+    for (int i = 1; i < 200; ++i)
+        Learn(IpFrame(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                      static_cast<std::uint8_t>((i * 7) % 199 + 1), static_cast<std::uint8_t>((i * 7) % 199 + 1)));
+    EXPECT_EQ(m_Table.GetCount(), 199);
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+}
+
+TEST_F(HostTableTest, MacOnlyReportingLearnsUnlistedStationsOnceAndUnindexed)
+{
+    g_RunFlags.m_MacOnlyReporting = true;
+    m_Table.SetMacOnlyAddresses({GetMacKey(Mac(1))}, false);
+    const Bytes frame = IpFrame(1, 1, 2, 2);
+    for (int i = 0; i < 5; ++i)
+        Learn(frame);
+    // The listed source is learnt in full; the unlisted destination by MAC
+    // only, outside the indexes, once.
+    EXPECT_EQ(Hosts(), (std::vector<std::string>{Host(1, "AUTH", 1, "AUTH")}));
+    EXPECT_EQ(m_Table.GetUnindexedCount(), 1);
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+
+    // Reversed, the destination's MAC decides for the source side.
+    m_Table.Clear();
+    m_Table.SetMacOnlyAddresses({GetMacKey(Mac(1))}, true);
+    Learn(frame);
+    EXPECT_EQ(Hosts(), (std::vector<std::string>{Host(2, "PROV", 2, "PROV")}));
+
+    // With the switch off every side is learnt in full.
+    g_RunFlags.m_MacOnlyReporting = false;
+    m_Table.Clear();
+    Learn(frame);
+    EXPECT_EQ(m_Table.GetCount(), 2);
+    EXPECT_EQ(m_Table.GetUnindexedCount(), 0);
+}
+
+TEST_F(HostTableTest, RemoveSparesHostsInUse)
+{
+    Learn(IpFrame(1, 1, 2, 2));
+    HostAddress* host = m_Table.GetAt(0);
+    host->AddUse();
+    EXPECT_FALSE(m_Table.Remove(host));
+    EXPECT_EQ(m_Table.GetCount(), 2);
+    host->ReleaseUse();
+    ASSERT_TRUE(m_Table.Remove(host));
+    std::unique_ptr<HostAddress> removed(host);
+    EXPECT_EQ(m_Table.GetCount(), 1);
+    EXPECT_EQ(m_Table.GetMacIndex().Find(*removed), nullptr);
+    EXPECT_EQ(m_Table.GetIpIndex().Find(*removed), nullptr);
+    EXPECT_FALSE(m_Table.Remove(removed.get()));
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+    // Learning the station again makes a new host.
+    Learn(IpFrame(1, 1, 2, 2));
+    EXPECT_EQ(m_Table.GetCount(), 2);
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+}
+
+TEST_F(HostTableTest, AddHostAndFind)
+{
+    auto host = std::make_unique<HostAddress>(m_Mac.GetOrCreate(Mac(7).data(), false), HostAddressAuthoritative, false);
+    host->SetIp(m_Ip.GetOrCreate(Ip(7).data(), false), HostAddressAuthoritative);
+    host->SetIpxState(HostAddressAuthoritative);
+    HostAddress* raw = host.release();
+    EXPECT_TRUE(m_Table.AddHost(raw));
+    EXPECT_TRUE(raw->IsOwnedBy(&m_Table));
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+
+    HostAddress probe(m_Ip.GetOrCreate(Ip(7).data(), false), HostAddressAuthoritative, false);
+    EXPECT_EQ(m_Table.FindEqual(probe), raw);
+    EXPECT_EQ(m_Table.FindIdentical(probe), nullptr);
+    // A frame of that station finds the added host.
+    Learn(IpFrame(7, 7, 2, 2));
+    EXPECT_EQ(m_Table.GetCount(), 2);
+    EXPECT_EQ(m_Table.GetAt(0), raw);
+}
+
+TEST_F(HostTableTest, IntegrityCheckRunsOnlyWhenForcedOrSwitchedOn)
+{
+    EXPECT_TRUE(m_Table.CheckIntegrity(true));
+    Learn(IpFrame(1, 1, 2, 2));
+    EXPECT_TRUE(m_Table.CheckIntegrity(false));
+    EXPECT_EQ(HostTable::FormatIntegrityError(24, 3, 0), "_BAD_IP_ELEMENT 3");
+    EXPECT_EQ(HostTable::FormatIntegrityError(19, 1, 2), "_ITEM_MAC_SET index 1 item 2");
+    EXPECT_EQ(HostTable::FormatIntegrityError(99, 1, 2), "unexpected error, index=1 list_index=2");
+}
+
+TEST_F(HostTableTest, DumpsListHostsAndIndexes)
+{
+    Learn(IpFrame(1, 1, 2, 2));
+    ASSERT_TRUE(m_Table.CheckIntegrity(true));
+    const std::string all = m_Table.FormatAll(false);
+    EXPECT_EQ(all.rfind("HostTable (size 2)\n\nindex\tMAC\tIP\tIPX\taddress\t\tvalue(s)\n0\t\t", 0), 0u) << all;
+    EXPECT_NE(all.find(Host(1, "AUTH", 1, "AUTH") + "\n"), std::string::npos);
+    EXPECT_NE(all.find("HostTable::m_MacIndex (size 2)\n\nindex\tsize\tlist...\n"), std::string::npos);
+    EXPECT_NE(all.find("HostTable::m_IpIndex (size 2)\n\nindex\titems...\n"), std::string::npos);
+    EXPECT_NE(all.find("AUTH[1]="), std::string::npos);
+    EXPECT_NE(all.find("PROV[1]="), std::string::npos);
+    EXPECT_NE(all.find("HostTable::m_IpxIndex (size 0)\n\nindex\titems...\n\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+class LearningTestAdapter : public Adapter {
+public:
+    explicit LearningTestAdapter(const Bytes& mac) : Adapter(nullptr, Describe(mac)) {}
+    Channel* CreateChannel() override { return nullptr; }
+    std::uint32_t MakeRequest(platform::NdisRequest&) override { return 1; }
+
+private:
+    static AdapterInfo Describe(const Bytes& mac)
+    {
+        AdapterInfo info;
+        info.m_Medium = Adapter::Medium802_3;
+        std::copy(mac.begin(), mac.end(), info.m_CurrentAddress.begin());
+        return info;
+    }
+};
+
+// The adapter learns its own address only from a real source address of
+// its own frames: a DHCP discover from 0.0.0.0 teaches nothing.
+TEST(AdapterAddressLearning, UnsetSourceAddressTeachesNothing)
+{
+    LearningTestAdapter adapter(Mac(1));
+    const Bytes discover = Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4({0, 0, 0, 0}, {255, 255, 255, 255}));
+    Packet first(discover.data(), static_cast<int>(discover.size()), &adapter, 0, 0, 1);
+    first.Decode();
+    EXPECT_TRUE(adapter.GetInfo().m_IpAddressText.empty());
+
+    const Bytes request = IpFrame(1, 7, 2, 2);
+    Packet second(request.data(), static_cast<int>(request.size()), &adapter, 0, 0, 2);
+    second.Decode();
+    EXPECT_EQ(adapter.GetInfo().m_IpAddressText, "10.0.0.7");
+}
+
+} // namespace

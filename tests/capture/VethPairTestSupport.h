@@ -1,0 +1,125 @@
+// Two network namespaces joined by a veth pair, for the tests that capture
+// real traffic: A (10.77.0.1) and B (10.77.0.2), IPv6 off so that only the
+// test's own frames travel. Names carry a prefix and the process id, so
+// test processes running in parallel never share one; the destructor (or
+// Remove) deletes both namespaces, which takes the links with them.
+#pragma once
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/capture/CaptureTestSupport.h"
+
+namespace capture_test {
+
+inline bool RunQuietly(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Why namespaces cannot be made here ("" when they can).
+inline std::string VethPairUnavailable()
+{
+    if (geteuid() != 0)
+        return "needs root to make network namespaces";
+    if (!RunQuietly("ip netns list"))
+        return "ip netns is not available";
+    return std::string();
+}
+
+class VethPair {
+public:
+    VethPair() = default;
+    ~VethPair() { Remove(); }
+    VethPair(const VethPair&) = delete;
+    VethPair& operator=(const VethPair&) = delete;
+
+    // Makes the namespaces ("<prefix>A<pid>", "<prefix>B<pid>") and the
+    // links ("<prefix>a<pid>" in A, "<prefix>b<pid>" in B), up with their
+    // addresses. With static neighbours each end knows the other's MAC, so
+    // no ARP travels. "" on success, else the step that failed.
+    std::string Make(const std::string& prefix, bool staticNeighbours)
+    {
+        const std::string pid = std::to_string(getpid());
+        m_NamespaceA = prefix + "A" + pid;
+        m_NamespaceB = prefix + "B" + pid;
+        m_LinkA = prefix + "a" + pid;
+        m_LinkB = prefix + "b" + pid;
+        m_Made = true;
+        const std::string a = " -n " + m_NamespaceA + " ";
+        const std::string b = " -n " + m_NamespaceB + " ";
+        const std::string noIpv6 = " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1";
+        if (!RunQuietly("ip netns add " + m_NamespaceA) || !RunQuietly("ip netns add " + m_NamespaceB))
+            return "ip netns add";
+        RunQuietly("ip netns exec " + m_NamespaceA + noIpv6);
+        RunQuietly("ip netns exec " + m_NamespaceB + noIpv6);
+        if (!RunQuietly("ip link add " + m_LinkA + " netns " + m_NamespaceA + " type veth peer name " + m_LinkB +
+                        " netns " + m_NamespaceB))
+            return "ip link add (veth)";
+        if (!RunQuietly("ip" + a + "addr add 10.77.0.1/24 dev " + m_LinkA) ||
+            !RunQuietly("ip" + b + "addr add 10.77.0.2/24 dev " + m_LinkB))
+            return "ip addr add";
+        if (!RunQuietly("ip" + a + "link set " + m_LinkA + " up") ||
+            !RunQuietly("ip" + b + "link set " + m_LinkB + " up"))
+            return "ip link set up";
+        m_MacA = LinkMac(m_NamespaceA, m_LinkA);
+        m_MacB = LinkMac(m_NamespaceB, m_LinkB);
+        if (m_MacA.empty() || m_MacB.empty())
+            return "reading the link addresses";
+        if (staticNeighbours &&
+            (!RunQuietly("ip" + a + "neigh replace 10.77.0.2 lladdr " + m_MacB + " nud permanent dev " + m_LinkA) ||
+             !RunQuietly("ip" + b + "neigh replace 10.77.0.1 lladdr " + m_MacA + " nud permanent dev " + m_LinkB)))
+            return "ip neigh replace";
+        return std::string();
+    }
+
+    void Remove()
+    {
+        if (!m_Made)
+            return;
+        m_Made = false;
+        RunQuietly("ip netns del " + m_NamespaceA);
+        RunQuietly("ip netns del " + m_NamespaceB);
+    }
+
+    static std::string LinkMac(const std::string& space, const std::string& link)
+    {
+        const std::string text = RunCommand("ip -n " + space + " -o link show " + link);
+        const auto at = text.find("link/ether ");
+        return at == std::string::npos ? std::string() : text.substr(at + 11, 17);
+    }
+
+    // Runs `body` on a thread of its own inside the namespace, so that the
+    // process's own namespace is never touched. "" on success, else why
+    // the namespace could not be entered.
+    static std::string InNamespace(const std::string& space, const std::function<void()>& body)
+    {
+        std::string failure;
+        std::thread worker([&] {
+            const int fd = ::open(("/var/run/netns/" + space).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
+                failure = "cannot enter the namespace " + space;
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            ::close(fd);
+            body();
+        });
+        worker.join();
+        return failure;
+    }
+
+    std::string m_NamespaceA, m_NamespaceB, m_LinkA, m_LinkB, m_MacA, m_MacB;
+
+private:
+    bool m_Made = false;
+};
+
+} // namespace capture_test

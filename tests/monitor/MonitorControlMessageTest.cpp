@@ -1,0 +1,241 @@
+// The monitor's control messages: numbers and names, payloads, and reply
+// copies that travel back to the sender as the right class with the same
+// identifier and payload and share nothing with the request.
+#include "monitor/MonitorControlMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/monitor/MonitorMessageTestSupport.h"
+
+using monitor_test::MessageThreadsTest;
+
+namespace {
+
+struct ControlCase {
+    const char* m_ClassName;
+    std::uint32_t m_Number;
+    const char* m_MessageName;
+    // A request with reply requested, receiver deletes.
+    std::function<std::unique_ptr<MonitorControlMessage>()> m_Make;
+    // Checks the payload beyond the adapter list of a reply (or copy).
+    std::function<void(const MonitorControlMessage&)> m_CheckPayload;
+};
+
+template <class Message>
+std::function<std::unique_ptr<MonitorControlMessage>()> Plain()
+{
+    return [] { return std::make_unique<Message>(true, true); };
+}
+
+void NoPayload(const MonitorControlMessage&) {}
+
+std::vector<ControlCase> ControlCases()
+{
+    return {
+        {"MonitorControlStartMessage", 0x8021, "WM_Monitor_Start", Plain<MonitorControlStartMessage>(), NoPayload},
+        {"MonitorControlStopMessage", 0x8022, "WM_Monitor_Stop", Plain<MonitorControlStopMessage>(), NoPayload},
+        {"MonitorControlPauseMessage", 0x8023, "WM_Monitor_Pause", Plain<MonitorControlPauseMessage>(), NoPayload},
+        {"MonitorControlUnpauseMessage", 0x8024, "WM_Monitor_Unpause", Plain<MonitorControlUnpauseMessage>(),
+         NoPayload},
+        {"MonitorControlResetMessage", 0x8025, "WM_Monitor_Reset",
+         [] {
+             auto message = std::make_unique<MonitorControlResetMessage>(true, true);
+             message->SetFlags(0x100);
+             message->AddFlags(0x3);
+             return message;
+         },
+         [](const MonitorControlMessage& reply) {
+             EXPECT_EQ(dynamic_cast<const MonitorControlResetMessage&>(reply).m_ResetFlags, 0x103u);
+         }},
+        {"MonitorControlRestartMessage", 0x8026, "WM_Monitor_Restart", Plain<MonitorControlRestartMessage>(),
+         NoPayload},
+        {"MonitorControlLookupMessage", 0x8027, "WM_Monitor_Lookup",
+         [] { return std::make_unique<MonitorControlLookupMessage>(true, 5u, true, true); },
+         [](const MonitorControlMessage& reply) {
+             const auto& lookup = dynamic_cast<const MonitorControlLookupMessage&>(reply);
+             EXPECT_TRUE(lookup.m_LookupOn);
+             EXPECT_EQ(lookup.m_KindMask, 5u);
+         }},
+        {"MonitorControlStartCaptureMessage", 0x8028, "WM_Monitor_CaptureOn",
+         Plain<MonitorControlStartCaptureMessage>(), NoPayload},
+        {"MonitorControlStopCaptureMessage", 0x8029, "WM_Monitor_CaptureOff",
+         Plain<MonitorControlStopCaptureMessage>(), NoPayload},
+        {"MonitorControlMacOnlyMessage", 0x802A, nullptr,
+         [] {
+             auto addresses = std::make_unique<MacOnlyAddressSet>(MacOnlyAddressSet{0x020000000001});
+             return std::make_unique<MonitorControlMacOnlyMessage>(std::move(addresses), true, true, true);
+         },
+         [](const MonitorControlMessage& reply) {
+             const auto& macOnly = dynamic_cast<const MonitorControlMacOnlyMessage&>(reply);
+             EXPECT_TRUE(macOnly.m_Reverse);
+             EXPECT_EQ(macOnly.GetAddresses(), MacOnlyAddressSet{0x020000000001});
+         }},
+    };
+}
+
+} // namespace
+
+TEST(MonitorControlMessage, NumbersNamesAndFlags)
+{
+    for (const ControlCase& c : ControlCases()) {
+        SCOPED_TRACE(c.m_ClassName);
+        std::unique_ptr<MonitorControlMessage> message = c.m_Make();
+        EXPECT_EQ(message->m_Number, c.m_Number);
+        EXPECT_STREQ(message->GetClassName(), c.m_ClassName);
+        if (c.m_MessageName != nullptr) {
+            EXPECT_STREQ(ThreadMessage::GetMessageName(message->m_Number), c.m_MessageName);
+        }
+        EXPECT_TRUE(message->m_ReplyRequested);
+        EXPECT_TRUE(message->m_ReceiverDeletes);
+        EXPECT_TRUE(message->GetAdapters().empty()) << "a new message names every adapter";
+        EXPECT_TRUE(message->IsTraceEnabled());
+    }
+
+    // The constructor's flags come last and are kept as given.
+    MonitorControlLookupMessage lookup(false, 7, false, true);
+    EXPECT_FALSE(lookup.m_ReplyRequested);
+    EXPECT_TRUE(lookup.m_ReceiverDeletes);
+    EXPECT_FALSE(lookup.m_LookupOn);
+    EXPECT_EQ(lookup.m_KindMask, 7u);
+}
+
+TEST(MonitorControlMessage, ExtraNumberCollidesWithNoKnownMessage)
+{
+    // Every number from 0x8001 to 0x80A4 that has a name belongs to another
+    // message; the MAC-only number must not be one of them.
+    const std::string unknown = ThreadMessage::GetMessageName(0x80FF);
+    EXPECT_EQ(ThreadMessage::GetMessageName(WM_Monitor_MacOnly), unknown);
+}
+
+TEST(MonitorControlMessage, ClassTraceSwitchesAreSeparate)
+{
+    MonitorControlStartMessage start(false, true);
+    MonitorControlStopMessage stop(false, true);
+    MonitorControlStartMessage::SetClassTraceEnabled(false);
+    EXPECT_FALSE(start.IsTraceEnabled());
+    EXPECT_TRUE(stop.IsTraceEnabled());
+    MonitorControlStartMessage::SetClassTraceEnabled(true);
+
+    // The family's switch silences every control message.
+    MonitorControlMessage::SetClassTraceEnabled(false);
+    EXPECT_FALSE(start.IsTraceEnabled());
+    EXPECT_FALSE(stop.IsTraceEnabled());
+    MonitorControlMessage::SetClassTraceEnabled(true);
+    EXPECT_TRUE(stop.IsTraceEnabled());
+}
+
+TEST(MonitorControlMessage, AdapterListAndResetFlags)
+{
+    MonitorControlResetMessage reset(true, true);
+    EXPECT_EQ(reset.m_ResetFlags, 15u);
+    EXPECT_TRUE(reset.AddValue(3));
+    EXPECT_TRUE(reset.AddValue(0));
+    EXPECT_TRUE(reset.AddValue(0xFFFF));
+    EXPECT_EQ(reset.GetAdapters(), (AdapterList{3, 0, 0xFFFF}));
+
+    reset.AddFlags(0x30);
+    EXPECT_EQ(reset.m_ResetFlags, 0x3Fu);
+    reset.SetFlags(0x1);
+    EXPECT_EQ(reset.m_ResetFlags, 0x1u);
+    reset.AddFlags(0x1);
+    EXPECT_EQ(reset.m_ResetFlags, 0x1u);
+
+    // The reply copy: the same identifier, list and flags; no reply of its
+    // own requested, freed by its receiver.
+    const MonitorControlResetMessage copy(ThreadMessage::ReplyCopy{}, reset);
+    EXPECT_EQ(copy.m_Id, reset.m_Id);
+    EXPECT_EQ(copy.m_Number, static_cast<std::uint32_t>(WM_Monitor_Reset));
+    EXPECT_EQ(copy.GetAdapters(), reset.GetAdapters());
+    EXPECT_EQ(copy.m_ResetFlags, 0x1u);
+    EXPECT_FALSE(copy.m_ReplyRequested);
+    EXPECT_TRUE(copy.m_ReceiverDeletes);
+}
+
+TEST(MonitorControlMessage, MacOnlySetIsOwnedAndCopiedDeeply)
+{
+    auto addresses = std::make_unique<MacOnlyAddressSet>(MacOnlyAddressSet{0x020000000001, 0x020000000002});
+    const MacOnlyAddressSet* given = addresses.get();
+    MonitorControlMacOnlyMessage message(std::move(addresses), false, false, true);
+    EXPECT_EQ(&message.GetAddresses(), given) << "the set is taken over, not copied";
+    EXPECT_FALSE(message.m_Reverse);
+
+    MonitorControlMacOnlyMessage copy(ThreadMessage::ReplyCopy{}, message);
+    EXPECT_NE(&copy.GetAddresses(), &message.GetAddresses());
+    EXPECT_EQ(copy.GetAddresses(), message.GetAddresses());
+    message.m_Addresses->insert(0x020000000003);
+    EXPECT_EQ(copy.GetAddresses().size(), 2u) << "the copy shares nothing with the request";
+
+    // The receiver takes the set; the message keeps an empty one.
+    std::unique_ptr<MacOnlyAddressSet> taken = copy.TakeAddresses();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->size(), 2u);
+    EXPECT_TRUE(copy.GetAddresses().empty());
+
+    // No set given: an empty one.
+    MonitorControlMacOnlyMessage none(nullptr, true, false, true);
+    EXPECT_TRUE(none.GetAddresses().empty());
+}
+
+using MonitorControlThreadsTest = MessageThreadsTest;
+
+// Every control message, sent with a reply requested to the monitor
+// stand-in, comes back once as a reply copy of its own class with the
+// request's identifier, adapter list and payload.
+TEST_F(MonitorControlThreadsTest, ReplyCopyTravelsBackAsItsOwnClass)
+{
+    for (const ControlCase& c : ControlCases()) {
+        SCOPED_TRACE(c.m_ClassName);
+        std::unique_ptr<MonitorControlMessage> request = c.m_Make();
+        request->AddValue(2);
+        request->AddValue(0);
+        const std::int32_t id = request->m_Id;
+        ASSERT_TRUE(SendToMonitor(request));
+        ASSERT_TRUE(HandleOnMonitor());
+
+        int replies = 0;
+        m_App.m_Handler = [&](ThreadMessage& message) {
+            ++replies;
+            EXPECT_STREQ(message.GetClassName(), c.m_ClassName);
+            EXPECT_EQ(message.m_Id, id);
+            EXPECT_EQ(message.m_Number, c.m_Number);
+            const auto* reply = dynamic_cast<const MonitorControlMessage*>(&message);
+            ASSERT_NE(reply, nullptr);
+            EXPECT_EQ(reply->GetAdapters(), (AdapterList{2, 0}));
+            c.m_CheckPayload(*reply);
+        };
+        m_App.WaitAndPump();
+        EXPECT_EQ(replies, 1);
+        m_App.m_Handler = nullptr;
+        EXPECT_EQ(g_ThreadMessagePool.GetCount(), 0u) << "request and reply are both freed";
+    }
+}
+
+// A control message that asks for no reply is freed by the monitor and
+// nothing comes back.
+TEST_F(MonitorControlThreadsTest, NoReplyWithoutRequest)
+{
+    auto lookup = std::make_unique<MonitorControlLookupMessage>(false, 7u, false, true);
+    ASSERT_TRUE(SendToMonitor(lookup));
+    EXPECT_EQ(lookup, nullptr);
+    ASSERT_TRUE(HandleOnMonitor());
+    EXPECT_EQ(m_App.Pump(), 0u);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), 0u);
+}
+
+// A send that fails leaves the message with its creator, who frees it.
+TEST_F(MonitorControlThreadsTest, FailedSendLeavesTheMessageWithItsCreator)
+{
+    auto capture = std::make_unique<MonitorControlStartCaptureMessage>(false, true);
+    m_App.SetClosing(true);
+    EXPECT_FALSE(SendToMonitor(capture));
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), 1u);
+    capture.reset();
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), 0u);
+}
