@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/Packet.h"
 #include "capture/RegistryNdis.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
@@ -297,6 +298,42 @@ TEST_F(AdapterSetTest, OwnAddressesOfOtherAdapters)
     EXPECT_FALSE(set.IsOwnMacAddress(macOfA, a));
     EXPECT_TRUE(b->IsOwnMacAddress(macOfA, true));
     EXPECT_FALSE(b->IsOwnMacAddress(macOfA, false));
+}
+
+// An adapter without an address learns it only from its own outgoing IP
+// frames: a frame sent by another adapter of the set (seen on the same wire)
+// is local to the set but teaches this adapter nothing.
+TEST_F(AdapterSetTest, AnAdapterLearnsItsAddressOnlyFromItsOwnFrames)
+{
+    FakeAdapterSet set(48);
+    set.m_Devices["a"].m_MacLastByte = 0x0A;
+    set.m_Devices["b"].m_MacLastByte = 0x0B;
+    ASSERT_TRUE(Initialise(set, {"a", "b"}));
+    Adapter* a = set.GetAdapter(0);
+    ASSERT_TRUE(a->GetInfo().m_IpAddressText.empty());
+
+    // Ethernet II, IPv4 and UDP from `sourceMacLastByte` / `sourceIp` to a peer.
+    const auto udpFrame = [](std::uint8_t sourceMacLastByte, std::uint8_t sourceIpLastByte) {
+        std::vector<std::uint8_t> frame = {0x02, 0x00, 0x00, 0x00, 0x00, 0x99, // destination
+                                           0x02, 0x00, 0x00, 0x00, 0x00, sourceMacLastByte,
+                                           0x08, 0x00,
+                                           0x45, 0x00, 0x00, 28, 0x00, 0x01, 0x00, 0x00, 64, 17, 0x00, 0x00,
+                                           10, 0, 0, sourceIpLastByte, 10, 0, 0, 99,
+                                           0x04, 0x05, 0x00, 0x35, 0x00, 8, 0x00, 0x00};
+        return frame;
+    };
+
+    auto others = udpFrame(0x0B, 9);
+    Packet fromB(others.data(), static_cast<int>(others.size()), a, 0, 0, 1);
+    fromB.Decode();
+    EXPECT_TRUE(fromB.IsDataLinkSourceLocal());
+    EXPECT_TRUE(a->GetInfo().m_IpAddressText.empty());
+
+    auto own = udpFrame(0x0A, 5);
+    Packet fromA(own.data(), static_cast<int>(own.size()), a, 0, 0, 2);
+    fromA.Decode();
+    EXPECT_EQ(a->GetInfo().m_IpAddressText, "10.0.0.5");
+    EXPECT_TRUE(set.GetAdapter(1)->GetInfo().m_IpAddressText.empty());
 }
 
 TEST_F(AdapterSetTest, DestroyingARunningSetStopsAndClosesEveryAdapter)
