@@ -17,27 +17,10 @@
 #include "capture/NameTable.h"
 #include "capture/Packet.h"
 #include "foundation/RunFlags.h"
+#include "tests/support/AllocationCounter.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-#define KORVANE_COUNTS_ALLOCATIONS 1
-#endif
 
 namespace {
-
-thread_local bool t_Counting = false;
-thread_local int t_Allocations = 0;
-
-#ifdef KORVANE_COUNTS_ALLOCATIONS
-void CountAllocation(const volatile void*, std::size_t)
-{
-    if (t_Counting)
-        ++t_Allocations;
-}
-void IgnoreFree(const volatile void*) {}
-const bool s_HooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
-#endif
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -290,10 +273,8 @@ TEST_F(HostTableTest, LearningReturnsTheKnownHost)
 
 TEST_F(HostTableTest, RepeatedFrameAllocatesNothing)
 {
-#ifndef KORVANE_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "allocation counting needs the sanitizer runtime";
-#else
-    ASSERT_TRUE(s_HooksInstalled);
+    if (!allocation_counter::Available())
+        GTEST_SKIP() << "allocation counting needs the sanitizer runtime";
     const std::vector<Bytes> frames = {IpFrame(1, 1, 2, 2), IpFrame(2, 2, 1, 1),
                                        Ethernet(kBroadcast, Mac(1), 0x0806, Arp(1, Mac(1), Ip(1), Bytes(6, 0), Ip(2))),
                                        Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1))),
@@ -307,20 +288,19 @@ TEST_F(HostTableTest, RepeatedFrameAllocatesNothing)
     }
     const int hosts = m_Table.GetCount();
     const std::size_t reports = m_Sink.m_Reports.size();
-    t_Allocations = 0;
-    t_Counting = true;
-    for (int round = 0; round < 3; ++round) {
-        for (const auto& packet : packets) {
-            m_Table.LearnSource(*packet);
-            m_Table.LearnDestination(*packet);
+    {
+        allocation_counter::Scope counting;
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& packet : packets) {
+                m_Table.LearnSource(*packet);
+                m_Table.LearnDestination(*packet);
+            }
         }
+        EXPECT_EQ(counting.Count(), 0);
     }
-    t_Counting = false;
-    EXPECT_EQ(t_Allocations, 0);
     EXPECT_EQ(m_Table.GetCount(), hosts);
     EXPECT_EQ(m_Sink.m_Reports.size(), reports);
     EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
-#endif
 }
 
 TEST_F(HostTableTest, ManyStationsStayConsistent)

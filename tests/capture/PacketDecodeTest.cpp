@@ -18,32 +18,7 @@
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/NbAddress.h"
-
-// Counts heap allocations while a test asks for it (the decode path must
-// make none). The sanitizer runtime's allocation hook sees every malloc and
-// operator new without replacing the allocator for the whole test program.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// Part of the sanitizer runtime's public interface (its header comes only
-// with clang).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-#define KORVANE_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-thread_local bool t_CountAllocations = false;
-thread_local int t_Allocations = 0;
-
-#ifdef KORVANE_COUNTS_ALLOCATIONS
-void CountAllocation(const volatile void*, std::size_t)
-{
-    if (t_CountAllocations)
-        ++t_Allocations;
-}
-void IgnoreFree(const volatile void*) {}
-const bool s_HooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
-#endif
-} // namespace
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -353,29 +328,24 @@ TEST(PacketDecodeTruncation, EveryPrefixStaysInsideTheCapture)
 
 TEST(PacketDecodeHotPath, DecodingMakesNoHeapAllocation)
 {
-#ifndef KORVANE_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "allocations are counted through the sanitizer runtime; this build has none";
-#else
-    ASSERT_TRUE(s_HooksInstalled);
-#endif
+    if (!allocation_counter::Available())
+        GTEST_SKIP() << "allocations are counted through the sanitizer runtime; this build has none";
     // The counter sees allocations at all.
-    t_Allocations = 0;
-    t_CountAllocations = true;
-    delete new int(1);
-    t_CountAllocations = false;
-    ASSERT_EQ(t_Allocations, 1);
+    {
+        allocation_counter::Scope counting;
+        delete new int(1);
+        ASSERT_EQ(counting.Count(), 1);
+    }
 
     for (const DecodeCase& c : MakeCases()) {
         SCOPED_TRACE(c.m_Name);
         ExactFrame frame(c.m_Frame);
-        t_Allocations = 0;
-        t_CountAllocations = true;
+        allocation_counter::Scope counting;
         {
             Packet packet(frame.m_Data.get(), static_cast<int>(frame.m_Length), c.m_Medium);
             packet.Account(nullptr);
         }
-        t_CountAllocations = false;
-        EXPECT_EQ(t_Allocations, 0);
+        EXPECT_EQ(counting.Count(), 0);
     }
 }
 
