@@ -39,112 +39,79 @@ private:
     inline static std::atomic<bool> s_TraceEnabled{true};
 };
 
+// A control message that carries nothing but the adapter list: its
+// constructors, reply copy and trace switch, for the class `Derived` with the
+// message number `Number`.
+template <class Derived, std::uint32_t Number>
+class MonitorControlMessageOf : public MonitorControlMessage {
+public:
+    MonitorControlMessageOf(bool replyRequested, bool receiverDeletes)
+        : MonitorControlMessage(Number, replyRequested, receiverDeletes)
+    {
+    }
+    MonitorControlMessageOf(ReplyCopy tag, const Derived& request) : MonitorControlMessage(tag, request) {}
+
+    bool CloneAndReply() override { return CloneAndReplyAs<Derived>(); }
+    bool IsTraceEnabled() const override
+    {
+        return s_TraceEnabled.load() && MonitorControlMessage::IsTraceEnabled();
+    }
+    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
+
+private:
+    inline static std::atomic<bool> s_TraceEnabled{true};
+};
+
 // WM_Monitor_Start: start capture on the listed adapters. The monitor answers a
 // request that asks for a reply with a new start message listing the adapters
 // that run.
-class MonitorControlStartMessage : public MonitorControlMessage {
+class MonitorControlStartMessage final : public MonitorControlMessageOf<MonitorControlStartMessage, WM_Monitor_Start> {
 public:
-    MonitorControlStartMessage(bool replyRequested, bool receiverDeletes);
-    MonitorControlStartMessage(ReplyCopy tag, const MonitorControlStartMessage& request);
-
-    bool CloneAndReply() override;
-    const char* GetClassName() const override;
-    bool IsTraceEnabled() const override;
-    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
-
-private:
-    inline static std::atomic<bool> s_TraceEnabled{true};
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlStartMessage"; }
 };
 
 // WM_Monitor_Stop: stop the listed adapters.
-class MonitorControlStopMessage : public MonitorControlMessage {
+class MonitorControlStopMessage final : public MonitorControlMessageOf<MonitorControlStopMessage, WM_Monitor_Stop> {
 public:
-    MonitorControlStopMessage(bool replyRequested, bool receiverDeletes);
-    MonitorControlStopMessage(ReplyCopy tag, const MonitorControlStopMessage& request);
-
-    bool CloneAndReply() override;
-    const char* GetClassName() const override;
-    bool IsTraceEnabled() const override;
-    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
-
-private:
-    inline static std::atomic<bool> s_TraceEnabled{true};
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlStopMessage"; }
 };
 
 // WM_Monitor_Pause: pause the listed adapters.
-class MonitorControlPauseMessage : public MonitorControlMessage {
+class MonitorControlPauseMessage final : public MonitorControlMessageOf<MonitorControlPauseMessage, WM_Monitor_Pause> {
 public:
-    MonitorControlPauseMessage(bool replyRequested, bool receiverDeletes);
-    MonitorControlPauseMessage(ReplyCopy tag, const MonitorControlPauseMessage& request);
-
-    bool CloneAndReply() override;
-    const char* GetClassName() const override;
-    bool IsTraceEnabled() const override;
-    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
-
-private:
-    inline static std::atomic<bool> s_TraceEnabled{true};
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlPauseMessage"; }
 };
 
 // WM_Monitor_Unpause: resume the listed adapters.
-class MonitorControlUnpauseMessage : public MonitorControlMessage {
+class MonitorControlUnpauseMessage final : public MonitorControlMessageOf<MonitorControlUnpauseMessage, WM_Monitor_Unpause> {
 public:
-    MonitorControlUnpauseMessage(bool replyRequested, bool receiverDeletes);
-    MonitorControlUnpauseMessage(ReplyCopy tag, const MonitorControlUnpauseMessage& request);
-
-    bool CloneAndReply() override;
-    const char* GetClassName() const override;
-    bool IsTraceEnabled() const override;
-    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
-
-private:
-    inline static std::atomic<bool> s_TraceEnabled{true};
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlUnpauseMessage"; }
 };
 
 // WM_Monitor_Restart: pause, drop everything in flight, restart the data set,
 // delete the actions, clear the environment, resume every adapter.
-class MonitorControlRestartMessage : public MonitorControlMessage {
+class MonitorControlRestartMessage final : public MonitorControlMessageOf<MonitorControlRestartMessage, WM_Monitor_Restart> {
 public:
-    MonitorControlRestartMessage(bool replyRequested, bool receiverDeletes);
-    MonitorControlRestartMessage(ReplyCopy tag, const MonitorControlRestartMessage& request);
-
-    bool CloneAndReply() override;
-    const char* GetClassName() const override;
-    bool IsTraceEnabled() const override;
-    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
-
-private:
-    inline static std::atomic<bool> s_TraceEnabled{true};
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlRestartMessage"; }
 };
 
 // WM_Monitor_CaptureOn: open the listed adapters' capture files.
-class MonitorControlStartCaptureMessage : public MonitorControlMessage {
+class MonitorControlStartCaptureMessage final : public MonitorControlMessageOf<MonitorControlStartCaptureMessage, WM_Monitor_CaptureOn> {
 public:
-    MonitorControlStartCaptureMessage(bool replyRequested, bool receiverDeletes);
-    MonitorControlStartCaptureMessage(ReplyCopy tag, const MonitorControlStartCaptureMessage& request);
-
-    bool CloneAndReply() override;
-    const char* GetClassName() const override;
-    bool IsTraceEnabled() const override;
-    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
-
-private:
-    inline static std::atomic<bool> s_TraceEnabled{true};
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlStartCaptureMessage"; }
 };
 
 // WM_Monitor_CaptureOff: close the listed adapters' capture files.
-class MonitorControlStopCaptureMessage : public MonitorControlMessage {
+class MonitorControlStopCaptureMessage final : public MonitorControlMessageOf<MonitorControlStopCaptureMessage, WM_Monitor_CaptureOff> {
 public:
-    MonitorControlStopCaptureMessage(bool replyRequested, bool receiverDeletes);
-    MonitorControlStopCaptureMessage(ReplyCopy tag, const MonitorControlStopCaptureMessage& request);
-
-    bool CloneAndReply() override;
-    const char* GetClassName() const override;
-    bool IsTraceEnabled() const override;
-    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
-
-private:
-    inline static std::atomic<bool> s_TraceEnabled{true};
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlStopCaptureMessage"; }
 };
 
 // WM_Monitor_Reset: reset the data set with the message's flags and the
