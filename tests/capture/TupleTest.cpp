@@ -1,0 +1,621 @@
+// Tuples: key names, the text form, the ordering and its reversed sign,
+// equality, selector matching with open fields, host ownership of copies,
+// the exact-field key that finds a frame's tuple, and the reference
+// sessions of TCP and UDP frames (server detection, port reuse, reset).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "capture/HostAddress.h"
+#include "capture/InterfaceInfo.h"
+#include "capture/NameTable.h"
+#include "capture/Packet.h"
+#include "capture/TransportPackets.h"
+#include "capture/Tuple.h"
+
+namespace {
+
+class TupleTest : public ::testing::Test {
+protected:
+    TupleTest() : m_IpTable(false) {}
+
+    MacAddress* Mac(const char* text)
+    {
+        MacAddress value(text, true);
+        return m_MacTable.GetOrCreate(value.GetAddressBytes(), false);
+    }
+    IpAddress* Ip(const char* text)
+    {
+        IpAddress value(text, true);
+        return m_IpTable.GetOrCreate(value.GetAddressBytes(), false);
+    }
+    // A host of the test (standing in for the host table's shared hosts).
+    HostAddress* Host(const char* mac, const char* ip)
+    {
+        auto host = std::make_unique<HostAddress>();
+        host->SetOwner(this);
+        if (mac != nullptr)
+            host->SetMac(Mac(mac), HostAddressAuthoritative);
+        if (ip != nullptr)
+            host->SetIp(Ip(ip), HostAddressAuthoritative);
+        m_Hosts.push_back(std::move(host));
+        return m_Hosts.back().get();
+    }
+    // A tuple of a frame between two hosts.
+    static std::unique_ptr<Tuple> Frame(HostAddress* source, HostAddress* destination, std::uint16_t transport = 6,
+                                        std::uint16_t session = 80, std::uint16_t refSession = 80,
+                                        std::uint16_t interfaceNumber = 1)
+    {
+        TupleFields fields;
+        fields.m_Source = source;
+        fields.m_Destination = destination;
+        fields.m_Interface = interfaceNumber;
+        fields.m_DataLink = 1;
+        fields.m_Network = 0x0800;
+        fields.m_Transport = transport;
+        fields.m_Session = session;
+        fields.m_RefSession = refSession;
+        return std::make_unique<Tuple>(fields);
+    }
+
+    MacAddressTable m_MacTable;
+    IpAddressTable m_IpTable;
+    // Declared last: hosts go before the tables their entries belong to.
+    std::vector<std::unique_ptr<HostAddress>> m_Hosts;
+};
+
+TEST(TupleKeyName, NamesEveryBitAndNothingElse)
+{
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0, "KEY_NONE"},
+        {1, "KEY_Source"},
+        {2, "KEY_Destination"},
+        {4, "KEY_Interface"},
+        {8, "KEY_DataLinkProtocol"},
+        {16, "KEY_NetworkProtocol"},
+        {32, "KEY_TransportProtocol"},
+        {64, "KEY_SessionProtocol"},
+        {128, "KEY_PresentationProtocol"},
+        {256, "KEY_ApplicationProtocol"},
+        {512, "KEY_ReferenceSession"},
+        {1024, "KEY_INVALID"},
+        {3, "KEY_???"},
+        {2048, "KEY_???"},
+    };
+    for (const auto& [key, name] : cases)
+        EXPECT_STREQ(GetTupleKeyName(key), name) << key;
+}
+
+TEST_F(TupleTest, FormatShowsDefinedFieldsAndTheOneOpenField)
+{
+    struct Case {
+        std::unique_ptr<Tuple> m_Tuple;
+        const char* m_Text;
+    };
+    Case cases[] = {
+        {std::make_unique<Tuple>(KEY_Source), "key=KEY_Source src=*"},
+        {std::make_unique<Tuple>(KEY_Destination), "key=KEY_Destination dst=*"},
+        {std::make_unique<Tuple>(KEY_Interface), "key=KEY_Interface if=*"},
+        {std::make_unique<Tuple>(KEY_DataLinkProtocol), "key=KEY_DataLinkProtocol data=*"},
+        {std::make_unique<Tuple>(KEY_NetworkProtocol), "key=KEY_NetworkProtocol netw=*"},
+        {std::make_unique<Tuple>(KEY_TransportProtocol), "key=KEY_TransportProtocol tran=*"},
+        {std::make_unique<Tuple>(KEY_SessionProtocol), "key=KEY_SessionProtocol sess=*"},
+        {std::make_unique<Tuple>(KEY_PresentationProtocol), "key=KEY_PresentationProtocol pres=*"},
+        {std::make_unique<Tuple>(KEY_ApplicationProtocol), "key=KEY_ApplicationProtocol appl=*"},
+        {std::make_unique<Tuple>(KEY_ReferenceSession), "key=KEY_ReferenceSession ref_sess=?"},
+        {std::make_unique<Tuple>(static_cast<TupleKey>(3)), "key=KEY_???"},
+        {std::make_unique<Tuple>(std::uint16_t{80}, KEY_SessionProtocol), "key=KEY_SessionProtocol sess=80"},
+        {std::make_unique<Tuple>(std::uint16_t{0}, KEY_Interface), "key=KEY_Interface if=0"},
+        {std::make_unique<Tuple>(Ip("10.0.0.5"), KEY_Destination), "key=KEY_Destination dst=IP=10.0.0.5 (UNKNOWN)"},
+        {Frame(Host(nullptr, "10.0.0.1"), Host(nullptr, "10.0.0.2"), 17, 53, 53),
+         "key=KEY_NONE src=IP=10.0.0.1 (AUTH) dst=IP=10.0.0.2 (AUTH) if=1 data=1 netw=2048 tran=17 sess=53 "
+         "ref_sess=53"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.m_Tuple->Format(false), c.m_Text);
+}
+
+TEST_F(TupleTest, CompareAnswersOneWhenThisSortsFirst)
+{
+    HostAddress* a = Host(nullptr, "10.0.0.1");
+    HostAddress* b = Host(nullptr, "10.0.0.2");
+    const auto base = Frame(a, b, 6, 80, 80, 1);
+    EXPECT_EQ(base->Compare(*base), 0);
+    EXPECT_EQ(base->Compare(*Frame(a, b, 6, 80, 80, 1)), 0);
+
+    struct Case {
+        const char* m_Name;
+        std::unique_ptr<Tuple> m_Larger;
+    };
+    Case cases[] = {
+        {"interface", Frame(a, b, 6, 80, 80, 2)},
+        {"transport", Frame(a, b, 17, 80, 80, 1)},
+        {"session", Frame(a, b, 6, 81, 80, 1)},
+        {"reference session", Frame(a, b, 6, 80, 81, 1)},
+        // The interface decides before the later, smaller fields.
+        {"first difference decides", Frame(a, b, 1, 1, 1, 2)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(base->Compare(*c.m_Larger), 1) << c.m_Name;
+        EXPECT_EQ(c.m_Larger->Compare(*base), -1) << c.m_Name;
+        EXPECT_FALSE(base->IsEqualTo(*c.m_Larger)) << c.m_Name;
+    }
+    // Hosts come first and carry their own compare.
+    const auto swapped = Frame(b, a);
+    EXPECT_NE(base->Compare(*swapped), 0);
+    EXPECT_EQ(base->Compare(*swapped), -swapped->Compare(*base));
+}
+
+TEST_F(TupleTest, EqualsComparesTheSessionOnlyWhenAsked)
+{
+    HostAddress* a = Host("00:00:00:00:00:01", "10.0.0.1");
+    HostAddress* b = Host("00:00:00:00:00:02", "10.0.0.2");
+    const auto tuple = Frame(a, b, 6, 80, 80);
+    const auto otherSession = Frame(a, b, 6, 8080, 80);
+    EXPECT_TRUE(tuple->Equals(*otherSession, false));
+    EXPECT_FALSE(tuple->Equals(*otherSession, true));
+    EXPECT_FALSE(tuple->Equals(*Frame(a, b, 6, 80, 81), false));
+    EXPECT_FALSE(tuple->Equals(*Frame(b, a, 6, 80, 80), false));
+    // Hosts are equal by their addresses, not by their objects.
+    EXPECT_TRUE(tuple->Equals(*Frame(Host("00:00:00:00:00:01", nullptr), b, 6, 80, 80), true));
+}
+
+TEST_F(TupleTest, MatchesOnlyTheNamedFields)
+{
+    HostAddress* macOnly = Host("00:00:00:00:00:01", nullptr);
+    HostAddress* full = Host("00:00:00:00:00:01", "10.0.0.1");
+    HostAddress* other = Host("00:00:00:00:00:09", "10.0.0.9");
+    HostAddress* server = Host("00:00:00:00:00:02", "10.0.0.2");
+    const auto packet = Frame(full, server, 17, 53, 53);
+
+    Tuple selector(macOnly, KEY_Source);
+    struct Case {
+        const char* m_Name;
+        const Tuple* m_A;
+        const Tuple* m_B;
+        std::uint32_t m_Bits;
+        bool m_Matches;
+    };
+    const auto otherSource = Frame(other, server, 17, 53, 53);
+    const auto tcp = Frame(full, server, 6, 53, 53);
+    const auto samePacket = Frame(full, server, 17, 53, 53);
+    Tuple session(std::uint16_t{53}, KEY_SessionProtocol);
+    const Case cases[] = {
+        {"host with fewer addresses", &selector, packet.get(), KEY_Source, true},
+        {"host with another MAC", &selector, otherSource.get(), KEY_Source, false},
+        {"no bits", otherSource.get(), tcp.get(), 0, true},
+        {"invalid bit only", otherSource.get(), tcp.get(), KEY_INVALID, true},
+        {"unnamed field differs", packet.get(), tcp.get(), KEY_NetworkProtocol | KEY_Source, true},
+        {"named field differs", packet.get(), tcp.get(), KEY_TransportProtocol, false},
+        {"every field", packet.get(), tcp.get(), KEY_ALL, false},
+        {"every field, same values", packet.get(), samePacket.get(), KEY_ALL, true},
+        {"open transport", &session, packet.get(), session.GetDefinedKeys(), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tuple::Matches(*c.m_A, *c.m_B, c.m_Bits), c.m_Matches) << c.m_Name;
+
+    // A null host pointer (a copy without hosts) matches any host.
+    const Tuple hostless(*packet, SafeObject::PointerAssignment);
+    EXPECT_TRUE(Tuple::Matches(hostless, *otherSource, KEY_Source | KEY_Destination));
+}
+
+TEST_F(TupleTest, SessionNumbersOfDifferentTransportsNeverMatch)
+{
+    HostAddress* a = Host(nullptr, "10.0.0.1");
+    HostAddress* b = Host(nullptr, "10.0.0.2");
+    // ICMP echo (0xE000 + 8) and UDP port 57352 share the number 0xE008.
+    const auto icmp = Frame(a, b, 1, 0xE008, 0xE008);
+    const auto udp = Frame(a, b, 17, 0xE008, 0xE008);
+    EXPECT_FALSE(Tuple::Matches(*icmp, *udp, KEY_SessionProtocol));
+    EXPECT_FALSE(Tuple::Matches(*icmp, *udp, KEY_ReferenceSession));
+    EXPECT_FALSE(icmp->Equals(*udp, true));
+    EXPECT_NE(icmp->GetFields(), udp->GetFields());
+    // A selector without a transport still sees both.
+    const Tuple selector(std::uint16_t{0xE008}, KEY_SessionProtocol);
+    EXPECT_TRUE(Tuple::Matches(selector, *icmp, KEY_SessionProtocol));
+    EXPECT_TRUE(Tuple::Matches(selector, *udp, KEY_SessionProtocol));
+    // One with the transport sees only its own.
+    Tuple echo(std::uint16_t{0xE008}, KEY_SessionProtocol);
+    echo.SetKeyValue(1, KEY_TransportProtocol);
+    EXPECT_TRUE(Tuple::Matches(echo, *icmp, KEY_SessionProtocol));
+    EXPECT_FALSE(Tuple::Matches(echo, *udp, KEY_SessionProtocol));
+}
+
+TEST_F(TupleTest, DefinedKeysAndKeyValues)
+{
+    HostAddress* a = Host(nullptr, "10.0.0.1");
+    const auto tuple = Frame(a, &g_NullHostAddress, 6, 80, 0, 0xFFFF);
+    EXPECT_EQ(tuple->GetDefinedKeys(),
+              static_cast<std::uint32_t>(KEY_Source | KEY_DataLinkProtocol | KEY_NetworkProtocol
+                                         | KEY_TransportProtocol | KEY_SessionProtocol));
+    EXPECT_EQ(Tuple(KEY_ReferenceSession).GetDefinedKeys(), 0u);
+    EXPECT_EQ(Tuple(std::uint16_t{0}, KEY_Interface).GetDefinedKeys(), static_cast<std::uint32_t>(KEY_Interface));
+
+    EXPECT_EQ(tuple->GetKeyHost(KEY_Source), a);
+    EXPECT_EQ(tuple->GetKeyHost(KEY_Interface), nullptr);
+    EXPECT_EQ(tuple->GetKeyValue(KEY_NetworkProtocol), 0x0800);
+    EXPECT_EQ(tuple->GetKeyValue(KEY_Source), 0);
+    EXPECT_EQ(tuple->GetKeyValue(KEY_Interface | KEY_NetworkProtocol), 0);
+
+    Tuple selector;
+    selector.SetKeyValue(0x12345, KEY_ApplicationProtocol);
+    EXPECT_EQ(selector.GetApplication(), 0x2345);
+    selector.SetKeyValue(7, KEY_Source | KEY_Interface);
+    selector.SetKeyValue(7, KEY_INVALID);
+    EXPECT_EQ(selector.GetInterface(), 0xFFFF);
+}
+
+TEST_F(TupleTest, CopiesShareOwnOrDropTheirHosts)
+{
+    HostAddress* a = Host("00:00:00:00:00:01", "10.0.0.1");
+    HostAddress* b = Host("00:00:00:00:00:02", "10.0.0.2");
+    const auto packet = Frame(a, b, 17, 53, 53);
+    packet->SetLastTime(Timestamp::FromFileTime(5));
+    // The tuple of a frame uses the shared hosts without taking them over.
+    EXPECT_EQ(a->GetUseCount(), 1);
+    EXPECT_EQ(a->GetOwner(), this);
+
+    {
+        const Tuple shared(*packet, SafeObject::ShallowCopy);
+        EXPECT_EQ(shared.GetSource(), a);
+        EXPECT_EQ(shared.GetDestination(), b);
+        EXPECT_EQ(a->GetUseCount(), 2);
+        EXPECT_TRUE(shared.GetLastTime().IsNull()); // times are not copied
+    }
+    EXPECT_EQ(a->GetUseCount(), 1);
+    {
+        const Tuple deep(*packet, SafeObject::DeepCopy);
+        ASSERT_NE(deep.GetSource(), a);
+        EXPECT_TRUE(deep.GetSource()->IsOwnedBy(&deep));
+        EXPECT_TRUE(deep.GetSource()->IsEqual(*a));
+        EXPECT_EQ(deep.GetSession(), 53);
+        EXPECT_EQ(a->GetUseCount(), 1);
+    } // the sanitizer reports a leak if the deep copies stay behind
+    const Tuple pointers(*packet, SafeObject::PointerAssignment);
+    EXPECT_EQ(pointers.GetSource(), nullptr);
+    EXPECT_EQ(pointers.GetDestination(), nullptr);
+    EXPECT_EQ(pointers.GetRefSession(), 53);
+}
+
+TEST_F(TupleTest, SelectorHostsAreTheTuplesOwn)
+{
+    Tuple selector(Mac("00:00:00:00:00:01"), KEY_Source);
+    HostAddress* own = selector.GetSource();
+    ASSERT_NE(own, &g_NullHostAddress);
+    EXPECT_TRUE(own->IsOwnedBy(&selector));
+    EXPECT_EQ(selector.GetDestination(), &g_NullHostAddress);
+
+    // A host the tuple owns takes a new entry in place.
+    selector.SetIp(Ip("10.0.0.1"), Tuple::SideSource);
+    EXPECT_EQ(selector.GetSource(), own);
+    EXPECT_TRUE(own->HasIp());
+
+    // A shared host is never changed: the side gets a host of its own.
+    HostAddress* shared = Host("00:00:00:00:00:02", nullptr);
+    selector.SetHost(shared, Tuple::SideDestination);
+    EXPECT_EQ(shared->GetUseCount(), 1);
+    selector.SetIp(Ip("10.0.0.2"), Tuple::SideDestination);
+    EXPECT_NE(selector.GetDestination(), shared);
+    EXPECT_FALSE(shared->HasIp());
+    EXPECT_EQ(shared->GetUseCount(), 0);
+
+    selector.ReleaseHost(Tuple::SideDestination, true);
+    EXPECT_EQ(selector.GetDestination(), nullptr);
+    selector.ReleaseHost(Tuple::SideSource, false);
+    EXPECT_EQ(selector.GetSource(), &g_NullHostAddress);
+}
+
+TEST_F(TupleTest, OneOwnedHostOnBothSidesIsDeletedOnce)
+{
+    auto host = std::make_unique<HostAddress>(Ip("10.0.0.1"), HostAddressUnknown, false);
+    HostAddress* raw = host.release();
+    {
+        Tuple tuple(raw, KEY_Source);
+        EXPECT_TRUE(raw->IsOwnedBy(&tuple));
+        tuple.SetHost(raw, Tuple::SideDestination);
+        EXPECT_TRUE(tuple.SwapHosts(false) == false);
+        tuple.SetHost(&g_NullHostAddress, Tuple::SideSource); // the destination still holds it
+        EXPECT_TRUE(tuple.GetDestination()->HasIp());
+    } // deleted here, once (the sanitizer checks)
+}
+
+TEST_F(TupleTest, SwapHostsTradesSidesAndKeys)
+{
+    HostAddress* a = Host(nullptr, "10.0.0.1");
+    HostAddress* b = Host(nullptr, "10.0.0.2");
+    Tuple interfaceKey(std::uint16_t{3}, KEY_Interface);
+    interfaceKey.SetHost(a, Tuple::SideSource);
+    EXPECT_FALSE(interfaceKey.SwapHosts(true));
+    EXPECT_EQ(interfaceKey.GetSource(), a);
+    EXPECT_EQ(interfaceKey.GetKey(), static_cast<std::uint32_t>(KEY_Interface));
+
+    Tuple sourceKey(a, KEY_Source);
+    sourceKey.SetHost(b, Tuple::SideDestination);
+    EXPECT_TRUE(sourceKey.SwapHosts(true));
+    EXPECT_EQ(sourceKey.GetKey(), static_cast<std::uint32_t>(KEY_Destination));
+    EXPECT_EQ(sourceKey.GetSource(), b);
+    EXPECT_EQ(sourceKey.GetDestination(), a);
+    EXPECT_TRUE(sourceKey.SwapHosts(false));
+    EXPECT_EQ(sourceKey.GetSource(), a);
+}
+
+TEST_F(TupleTest, DumpListsKeyHostsAndNumbers)
+{
+    const auto tuple = Frame(Host(nullptr, "10.0.0.1"), nullptr, 17, 53, 54, 2);
+    EXPECT_EQ(tuple->FormatMemberHeader(DumpSeparatorBlank), "Key Srce Dest If DLnk Netw Tran Sess Pres Appl RefS Actions");
+    const std::string members = tuple->FormatMembers(DumpStyleBare | DumpSeparatorBlank);
+    EXPECT_EQ(members.rfind("KEY_NONE ", 0), 0u) << members;
+    EXPECT_NE(members.find("10.0.0.1"), std::string::npos) << members;
+    // No destination host: an empty column.
+    EXPECT_NE(members.find("  2 1 2048 17 53 0 0 54 $"), std::string::npos) << members;
+}
+
+TEST(InvalidTuple, IsAConstantStandingForNoTraffic)
+{
+    EXPECT_EQ(g_InvalidTuple.GetKey(), static_cast<std::uint32_t>(KEY_INVALID));
+    EXPECT_TRUE(g_InvalidTuple.IsConstant());
+    EXPECT_EQ(g_InvalidTuple.GetSource(), &g_NullHostAddress);
+    EXPECT_EQ(g_InvalidTuple.GetInterface(), 0xFFFF);
+    EXPECT_EQ(g_InvalidTuple.Format(false), "key=KEY_INVALID");
+    EXPECT_EQ(g_InvalidTuple.GetTuple(), &g_InvalidTuple);
+}
+
+TEST_F(TupleTest, ExactFieldsFindTheTupleThatEqualsWouldFind)
+{
+    // Frame tuples over distinct stations: equal exact fields exactly when
+    // Equals (with the session) holds, so a hash of the fields finds the
+    // same tuple as a search with Equals.
+    std::vector<HostAddress*> hosts = {Host("00:00:00:00:00:01", "10.0.0.1"), Host("00:00:00:00:00:01", "10.0.0.2"),
+                                       Host("00:00:00:00:00:03", "10.0.0.3"), Host("00:00:00:00:00:04", nullptr)};
+    std::vector<std::unique_ptr<Tuple>> tuples;
+    for (HostAddress* source : hosts) {
+        for (HostAddress* destination : hosts) {
+            for (const std::uint16_t transport : {1, 6, 17}) {
+                for (const std::uint16_t session : {53, 0xE008}) {
+                    tuples.push_back(Frame(source, destination, transport, session, session));
+                    tuples.push_back(Frame(source, destination, transport, session, 1));
+                }
+            }
+        }
+    }
+    std::unordered_map<TupleFields, Tuple*> pool;
+    for (const auto& tuple : tuples)
+        EXPECT_TRUE(pool.emplace(tuple->GetFields(), tuple.get()).second);
+    for (const auto& a : tuples) {
+        for (const auto& b : tuples)
+            EXPECT_EQ(a->GetFields() == b->GetFields(), a->Equals(*b, true)) << a->Format(false) << " / "
+                                                                                 << b->Format(false);
+    }
+    // A new frame with known fields finds its tuple without making one.
+    const TupleFields known = tuples[5]->GetFields();
+    EXPECT_EQ(pool.at(known), tuples[5].get());
+    EXPECT_EQ(TupleFieldsHash()(known), std::hash<TupleFields>()(tuples[5]->GetFields()));
+}
+
+class RecordingActions : public TupleActionSets {
+public:
+    void AccountPacket(Packet& packet, TAO* conversation) override
+    {
+        m_Times.push_back(packet.GetTime());
+        m_Conversation = conversation;
+    }
+    std::vector<std::uint64_t> m_Times;
+    TAO* m_Conversation = nullptr;
+};
+
+TEST_F(TupleTest, StampFromPacketSetsTheLastTimeAndReachesTheActions)
+{
+    const std::uint8_t bytes[60] = {};
+    Packet packet(bytes, sizeof bytes, 0, 0, 4242);
+    const auto tuple = Frame(Host(nullptr, "10.0.0.1"), Host(nullptr, "10.0.0.2"));
+    tuple->StampFromPacket(packet, nullptr);
+    EXPECT_EQ(tuple->GetLastTime(), Timestamp::FromFileTime(4242));
+
+    auto actions = std::make_unique<RecordingActions>();
+    RecordingActions* seen = actions.get();
+    tuple->SetActions(std::move(actions));
+    Tuple conversationStandIn(KEY_NONE);
+    tuple->StampFromPacket(packet, &conversationStandIn);
+    EXPECT_EQ(seen->m_Times, std::vector<std::uint64_t>{4242});
+    EXPECT_EQ(seen->m_Conversation, &conversationStandIn);
+}
+
+// --- reference sessions -------------------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint16_t v)
+{
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+}
+
+void Put32(Bytes& b, std::uint32_t v)
+{
+    Put16(b, static_cast<std::uint16_t>(v >> 16));
+    Put16(b, static_cast<std::uint16_t>(v));
+}
+
+constexpr std::uint32_t Addr(int a, int b, int c, int d)
+{
+    return (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(b) << 16)
+           | (static_cast<std::uint32_t>(c) << 8) | static_cast<std::uint32_t>(d);
+}
+
+constexpr std::uint8_t Syn = 0x02;
+constexpr std::uint8_t Ack = 0x10;
+constexpr std::uint8_t SynAck = 0x12;
+
+// An Ethernet frame carrying IPv4 with the given transport header.
+Bytes IpFrame(std::uint8_t protocol, std::uint32_t source, std::uint32_t destination, const Bytes& transport)
+{
+    Bytes b = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x66, 0x77, 0x88, 0x99, 0xAA, 0x08, 0x00};
+    b.insert(b.end(), {0x45, 0x00});
+    Put16(b, static_cast<std::uint16_t>(20 + transport.size()));
+    b.insert(b.end(), {0x12, 0x34, 0x00, 0x00, 64, protocol, 0, 0});
+    Put32(b, source);
+    Put32(b, destination);
+    b.insert(b.end(), transport.begin(), transport.end());
+    return b;
+}
+
+Bytes Tcp(std::uint32_t source, std::uint16_t sourcePort, std::uint32_t destination, std::uint16_t destinationPort,
+          std::uint8_t flags)
+{
+    Bytes t;
+    Put16(t, sourcePort);
+    Put16(t, destinationPort);
+    t.insert(t.end(), {0, 0, 0x10, 0, 0, 0, 0, 0, 0x50, flags, 0xFF, 0xFF, 0, 0, 0, 0});
+    t.insert(t.end(), 6, 0xAB);
+    return IpFrame(6, source, destination, t);
+}
+
+Bytes Udp(std::uint32_t source, std::uint16_t sourcePort, std::uint32_t destination, std::uint16_t destinationPort)
+{
+    Bytes t;
+    Put16(t, sourcePort);
+    Put16(t, destinationPort);
+    Put16(t, 12);
+    t.insert(t.end(), {0, 0, 1, 2, 3, 4});
+    return IpFrame(17, source, destination, t);
+}
+
+class ReferenceSessionTest : public ::testing::Test {
+protected:
+    ReferenceSessionTest()
+    {
+        TransportPacket_TCPUDP::ResetServicePorts();
+        m_Map.RemoveAll();
+    }
+    ~ReferenceSessionTest() override { TransportPacket_TCPUDP::ResetServicePorts(); }
+
+    std::uint16_t Session(const Bytes& frame)
+    {
+        Packet packet(frame.data(), static_cast<int>(frame.size()), 0);
+        packet.Decode();
+        return m_Map.GetReferenceSession(packet);
+    }
+
+    ReferenceSessionMap m_Map;
+};
+
+const std::uint32_t kClient = Addr(10, 0, 0, 1);
+const std::uint32_t kServer = Addr(10, 0, 0, 2);
+const std::uint32_t kOther = Addr(10, 0, 0, 3);
+
+TEST_F(ReferenceSessionTest, ServicePortDecidesBothDirections)
+{
+    EXPECT_EQ(Session(Tcp(kClient, 1030, kServer, 80, Ack)), 80);
+    EXPECT_EQ(Session(Tcp(kServer, 80, kClient, 1030, Ack)), 80);
+    EXPECT_EQ(Session(Udp(kServer, 53, kClient, 40000)), 53);
+}
+
+TEST_F(ReferenceSessionTest, FramesWithoutOneServerEndGiveTheirSessionNumber)
+{
+    struct Case {
+        const char* m_Name;
+        Bytes m_Frame;
+        std::uint16_t m_Session;
+    };
+    Bytes icmp = {8, 0, 0, 0, 0x12, 0x34, 0, 1, 0xAB, 0xAB, 0xAB, 0xAB};
+    Bytes arp = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x66, 0x77, 0x88, 0x99, 0xAA, 0x08, 0x06};
+    arp.resize(60, 0);
+    Bytes truncated = Tcp(kClient, 40000, kServer, 50000, Ack);
+    truncated.resize(14 + 20 + 10); // half a TCP header
+    truncated[17] = 30;             // IP total length: header + 10
+    const Case cases[] = {
+        {"both service ports", Udp(kClient, 123, kServer, 53), 53},
+        {"endpoint to itself", Udp(kClient, 40000, kClient, 40000), 40000},
+        {"ICMP echo", IpFrame(1, kClient, kServer, icmp), 0xE008},
+        {"ARP", arp, 0},
+        {"TCP header cut short", truncated, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Session(c.m_Frame), c.m_Session) << c.m_Name;
+        EXPECT_EQ(m_Map.GetCount(), 0u) << c.m_Name;
+    }
+}
+
+TEST_F(ReferenceSessionTest, ConnectionRequestNamesTheServerOfUnlistedPorts)
+{
+    EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 8080, Syn)), 8080);
+    EXPECT_EQ(Session(Tcp(kServer, 8080, kClient, 40000, SynAck)), 8080);
+    EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 8080, Ack)), 8080);
+    EXPECT_EQ(Session(Tcp(kServer, 8080, kClient, 40000, Ack)), 8080);
+    // A second client of the same server, its port lower than the server's.
+    EXPECT_EQ(Session(Tcp(kOther, 5000, kServer, 8080, Ack)), 8080);
+    EXPECT_EQ(Session(Tcp(kServer, 8080, kOther, 5000, Ack)), 8080);
+    ASSERT_NE(m_Map.Lookup(kServer, 8080, 6), nullptr);
+    EXPECT_EQ(*m_Map.Lookup(kServer, 8080, 6), 8080);
+    // Client endpoints are not recorded.
+    EXPECT_EQ(m_Map.Lookup(kClient, 40000, 6), nullptr);
+    EXPECT_EQ(m_Map.Lookup(kOther, 5000, 6), nullptr);
+}
+
+TEST_F(ReferenceSessionTest, AReplySeenFirstDoesNotMakeTheClientPortTheSession)
+{
+    // Capture started in the middle of an exchange: the server's answer is
+    // the first frame seen.
+    EXPECT_EQ(Session(Udp(kServer, 9000, kClient, 45000)), 9000);
+    EXPECT_EQ(Session(Udp(kClient, 45000, kServer, 9000)), 9000);
+    EXPECT_EQ(Session(Udp(kOther, 50000, kServer, 9000)), 9000);
+    EXPECT_EQ(m_Map.Lookup(kClient, 45000, 17), nullptr);
+}
+
+TEST_F(ReferenceSessionTest, AReusedClientPortCarriesNothingToItsNewPeer)
+{
+    // The client talks to a web server, then reuses its port elsewhere.
+    EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 80, Ack)), 80);
+    EXPECT_EQ(Session(Udp(kClient, 40000, kOther, 7000)), 7000);
+    EXPECT_EQ(Session(Tcp(kClient, 40000, kOther, 30000, Syn)), 30000);
+    // Other clients of the new peers see the peers' own ports.
+    EXPECT_EQ(Session(Udp(Addr(10, 0, 0, 4), 50001, kOther, 7000)), 7000);
+    EXPECT_EQ(Session(Tcp(Addr(10, 0, 0, 4), 50002, kOther, 30000, Ack)), 30000);
+    for (const std::uint16_t transport : {6, 17}) {
+        const std::uint16_t* entry = m_Map.Lookup(kOther, transport == 6 ? 30000 : 7000, transport);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(*entry, 80);
+    }
+}
+
+TEST_F(ReferenceSessionTest, AConnectionRequestCorrectsAWrongGuess)
+{
+    // Both ports unlisted, no request seen: the lower port is taken for the
+    // server (here wrongly: 20000 is the client).
+    EXPECT_EQ(Session(Tcp(kClient, 20000, kServer, 30000, Ack)), 20000);
+    ASSERT_NE(m_Map.Lookup(kClient, 20000, 6), nullptr);
+    // The client's next connection from that port names it as the client.
+    EXPECT_EQ(Session(Tcp(kClient, 20000, kOther, 30000, Syn)), 30000);
+    EXPECT_EQ(m_Map.Lookup(kClient, 20000, 6), nullptr);
+    EXPECT_EQ(Session(Tcp(kOther, 30000, kClient, 20000, Ack)), 30000);
+}
+
+TEST_F(ReferenceSessionTest, EntriesAreKeptPerTransportAndClearedOnReset)
+{
+    m_Map.Store(kServer, 9000, 9000, 17);
+    EXPECT_EQ(m_Map.Lookup(kServer, 9000, 6), nullptr);
+    ASSERT_NE(m_Map.Lookup(kServer, 9000, 17), nullptr);
+    EXPECT_EQ(*m_Map.Lookup(kServer, 9000, 17), 9000);
+
+    EXPECT_EQ(Session(Udp(kClient, 50000, kServer, 60000)), 50000);
+    EXPECT_EQ(m_Map.GetCount(), 2u);
+    m_Map.RemoveAll();
+    EXPECT_EQ(m_Map.GetCount(), 0u);
+    EXPECT_EQ(m_Map.Lookup(kServer, 9000, 17), nullptr);
+    EXPECT_EQ(Session(Udp(kClient, 50000, kServer, 40000)), 40000);
+}
+
+TEST_F(ReferenceSessionTest, ChangedServicePortsAreHonoured)
+{
+    TransportPacket_TCPUDP::AddServicePort(8080);
+    EXPECT_EQ(Session(Tcp(kServer, 8080, kClient, 1500, Ack)), 8080);
+    TransportPacket_TCPUDP::RemoveServicePort(80);
+    EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 80, Syn)), 80); // the request still names the server
+    EXPECT_EQ(m_Map.GetCount(), 1u);
+}
+
+} // namespace
