@@ -1,0 +1,235 @@
+// The tuple pool: members and indexes, the exact-field look-up against the
+// linear FindEquivalent, offers of new tuples, failure under memory
+// exhaustion and the self-check.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "capture/Environment.h"
+#include "capture/HostAddress.h"
+#include "capture/TuplePool.h"
+#include "tests/capture/AccountingTestSupport.h"
+
+namespace {
+
+using namespace accounting_test;
+
+// Exposes the indexes so a test can damage them.
+class OpenTuplePool : public TuplePool {
+public:
+    using TuplePool::TuplePool;
+    SessionProtocolIndex& SessionIndex() { return m_SessionProtocolIndex; }
+    bool m_FailCreate = false;
+    bool m_FailNewTuple = false;
+
+    std::unique_ptr<TAO> CreateMember(const TAO& model) override
+    {
+        if (m_FailCreate)
+            throw std::bad_alloc();
+        return TuplePool::CreateMember(model);
+    }
+
+protected:
+    std::unique_ptr<Tuple> NewTuple(const TupleFields& fields) override
+    {
+        if (m_FailNewTuple)
+            throw std::bad_alloc();
+        return TuplePool::NewTuple(fields);
+    }
+};
+
+class CountingHook : public NewTupleHook {
+public:
+    void OfferNewTuple(Tuple& tuple) override
+    {
+        m_Offered.push_back(&tuple);
+        if (m_Throw)
+            throw std::bad_alloc();
+    }
+    std::vector<Tuple*> m_Offered;
+    bool m_Throw = false;
+};
+
+TupleFields Fields(std::uint16_t session, std::uint16_t refSession = 0)
+{
+    TupleFields fields;
+    fields.m_Source = &g_NullHostAddress;
+    fields.m_Destination = &g_NullHostAddress;
+    fields.m_DataLink = 1;
+    fields.m_Network = 2;
+    fields.m_Transport = 3;
+    fields.m_Session = session;
+    fields.m_RefSession = refSession;
+    return fields;
+}
+
+TEST(TuplePool, KnownFieldsGiveTheSameTupleAndNewFieldsANewOne)
+{
+    TuplePool pool;
+    Tuple* a = pool.FindOrAddTuple(Fields(10));
+    Tuple* b = pool.FindOrAddTuple(Fields(11));
+    // Reference sessions alone also make tuples distinct.
+    Tuple* c = pool.FindOrAddTuple(Fields(10, 80));
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(pool.FindOrAddTuple(Fields(10)), a);
+    EXPECT_EQ(pool.GetCount(), 3);
+    EXPECT_EQ(a->GetOwner(), &pool);
+    EXPECT_EQ(pool.Find(*c), c);
+    EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+}
+
+TEST(TuplePool, RemoveTakesOnlyMembersAndHandsTheExactEntryOn)
+{
+    TuplePool pool;
+    Tuple* first = pool.FindOrAddTuple(Fields(10));
+    // A second tuple of the same fields, added without the duplicate test.
+    auto twin = std::make_unique<Tuple>(Fields(10));
+    Tuple* second = twin.get();
+    ASSERT_TRUE(pool.Add(std::move(twin)));
+    EXPECT_EQ(pool.FindExact(Fields(10)), first);
+
+    Tuple stranger(Fields(10));
+    EXPECT_FALSE(pool.Remove(&stranger));
+    EXPECT_EQ(pool.GetCount(), 2);
+
+    EXPECT_TRUE(pool.Remove(first));
+    EXPECT_EQ(pool.FindExact(Fields(10)), second);
+    EXPECT_EQ(pool.FindOrAddTuple(Fields(10)), second);
+    EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+    pool.RemoveAll();
+    EXPECT_EQ(pool.GetCount(), 0);
+    EXPECT_EQ(pool.FindExact(Fields(10)), nullptr);
+}
+
+TEST(TuplePool, FindOrAddWithoutMemoryGivesNullAndLeavesThePoolAsItWas)
+{
+    OpenTuplePool pool;
+    Tuple* known = pool.FindOrAddTuple(Fields(10));
+    Tuple model(Fields(12));
+    pool.m_FailCreate = true;
+    bool created = true;
+    EXPECT_EQ(pool.FindOrAdd(model, &created), nullptr);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(pool.GetCount(), 1);
+    // A known member is still found.
+    EXPECT_EQ(pool.FindOrAdd(*known, &created), known);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+}
+
+TEST(TuplePool, NewTupleWithoutMemoryPassesOnAndAddsNothing)
+{
+    OpenTuplePool pool(true);
+    CountingHook hook;
+    pool.SetNewTupleHook(&hook);
+    pool.m_FailNewTuple = true;
+    EXPECT_THROW(pool.FindOrAddTuple(Fields(10)), std::bad_alloc);
+    EXPECT_EQ(pool.GetCount(), 0);
+    EXPECT_TRUE(hook.m_Offered.empty());
+    EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+}
+
+TEST(TuplePool, OnlyTheLivePoolOffersNewTuplesOnce)
+{
+    CountingHook hook;
+    TuplePool live(true);
+    live.SetNewTupleHook(&hook);
+    Tuple* a = live.FindOrAddTuple(Fields(10));
+    live.FindOrAddTuple(Fields(10));
+    ASSERT_EQ(hook.m_Offered.size(), 1u);
+    EXPECT_EQ(hook.m_Offered[0], a);
+
+    // An offer that runs out of memory keeps the tuple.
+    hook.m_Throw = true;
+    Tuple* b = live.FindOrAddTuple(Fields(11));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(live.GetCount(), 2);
+
+    CountingHook privateHook;
+    TuplePool other(false);
+    other.SetNewTupleHook(&privateHook);
+    other.FindOrAddTuple(Fields(10));
+    EXPECT_TRUE(privateHook.m_Offered.empty());
+}
+
+TEST(TuplePoolIntegrity, ATupleListedTwiceFailsWithTheElementSetText)
+{
+    OpenTuplePool pool;
+    pool.FindOrAddTuple(Fields(10));
+    Tuple* b = pool.FindOrAddTuple(Fields(10, 7));
+    ASSERT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+
+    ASSERT_TRUE(pool.SessionIndex().Add(b, true));
+    // Without force and with the switch off nothing is looked at.
+    EXPECT_TRUE(pool.CheckIntegrity(false));
+    EXPECT_FALSE(pool.CheckIntegrity(true));
+    EXPECT_EQ(pool.GetIntegrityCode(), 22 + 6);
+    EXPECT_EQ(pool.GetIntegrityText(), "_ELEMENT_SESSION_SET index 0 item 2\n\n");
+}
+
+TEST(TuplePoolIntegrity, AMemberMissingFromAnIndexFailsWithTheSizeText)
+{
+    OpenTuplePool pool;
+    Tuple* a = pool.FindOrAddTuple(Fields(10));
+    pool.FindOrAddTuple(Fields(11));
+    ASSERT_TRUE(pool.SessionIndex().Remove(a));
+    EXPECT_FALSE(pool.CheckIntegrity(true));
+    EXPECT_EQ(pool.GetIntegrityText(), "_BAD_SIZE_SESSION 1 SessionProtocol items but 2 matrix elements\n\n");
+}
+
+TEST(TuplePoolIntegrity, FailureTexts)
+{
+    const struct {
+        int m_Code, m_First, m_Second;
+        const char* m_Text;
+    } cases[] = {
+        {1, 4, 0, "_BAD_ELEMENT 4\n\n"},
+        {2, 3, 5, "_BAD_SIZE_SOURCE 3 Source items but 5 matrix elements\n\n"},
+        {11, 1, 2, "_BAD_SIZE_REF_SESSION 1 ReferenceSession items but 2 matrix elements\n\n"},
+        {15, 7, 0, "_ELEMENT_DATALINK_MISSING 7\n\n"},
+        {23, 1, 2, "_ELEMENT_DESTINATION_SET index 1 item 2\n\n"},
+        {36, 9, 0, "_BAD_NETWORK_ELEMENT 9\n\n"},
+        {50, 2, 3, "_BAD_APPLICATION_LIST_ELEMENT index 2 item 3\n\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TuplePool::FormatIntegrityError(c.m_Code, c.m_First, c.m_Second), c.m_Text) << c.m_Code;
+}
+
+TEST(TuplePool, FormatListsEveryMemberAndTheIndexes)
+{
+    TuplePool pool;
+    pool.FindOrAddTuple(Fields(10));
+    ASSERT_TRUE(pool.CheckIntegrity(true));
+    const std::string text = pool.Format(false);
+    EXPECT_EQ(text.rfind("TuplePool (size 1)\n\nindex\tsrc\tdst\tif\tdata\tnetw\ttran\tsess\tpres\tappl\trefs\taddress"
+                         "\t\tvalue\n0\t\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("key=KEY_NONE"), std::string::npos);
+    EXPECT_NE(text.find("m_ReferenceSessionIndex"), std::string::npos);
+}
+
+// On generated traffic between hundreds of stations, every tuple the hash gives
+// is the first equivalent tuple of the pool in list order, as the linear
+// search defines it.
+TEST(TuplePool, ExactLookUpAgreesWithTheLinearSearchOnGeneratedTraffic)
+{
+    Environment environment;
+    int frames = 0;
+    for (const Bytes& bytes : MixedFrames(4000, 250, 7)) {
+        TestPacket packet(bytes, 1000u + static_cast<std::uint64_t>(frames));
+        Tuple* tuple = environment.GetPacketTuple(packet);
+        ASSERT_NE(tuple, nullptr);
+        Tuple probe(tuple->GetFields());
+        ASSERT_EQ(environment.GetTuplePool().FindEquivalent(probe, true), tuple) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_GT(environment.GetTuplePool().GetCount(), 1000);
+    EXPECT_TRUE(environment.CheckIntegrity(0, true));
+}
+
+} // namespace
