@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <ctime>
 #include <map>
 #include <time.h>
@@ -99,12 +101,19 @@ TEST(Timestamp, ExactOrderingForContainers)
 
 TEST(Timestamp, NowIsUtc)
 {
-    const std::time_t before = std::time(nullptr);
+    // std::time may read a coarse clock that lags the precise one, so the
+    // bounds come from the clock the timestamps are taken from.
+    const auto seconds = [] {
+        return static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+    };
+    const std::time_t before = seconds();
     Timestamp now;
     now.SetNow();
     Timestamp other;
     SetTimestampToNow(other);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = seconds();
     EXPECT_GE(now.GetCTime(), before);
     EXPECT_LE(other.GetCTime(), after);
     EXPECT_LE(now.GetFileTime(), other.GetFileTime());
