@@ -1,5 +1,6 @@
 // HostTable: learning hosts from frames through the MAC, IP and IPX indexes.
 #include "capture/HostTable.h"
+#include "foundation/ReserveForOneMore.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -707,7 +708,7 @@ HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
         if (!macOnly)
             NetworkAdd(known, protocol, false);
         if (known == candidate)
-            m_Hosts.reserve(m_Hosts.size() + 1);
+            ReserveForOneMore(m_Hosts);
     } catch (...) {
         if (known == candidate) {
             m_IpIndex.Remove(candidate);

@@ -1,5 +1,6 @@
 // Traffic: conversations of one data set and the accounting of a frame.
 #include "capture/Traffic.h"
+#include "foundation/ReserveForOneMore.h"
 
 #include <new>
 
@@ -72,7 +73,7 @@ bool Traffic::Add(std::unique_ptr<TAO> member)
     auto* conversation = dynamic_cast<Conversation*>(member.get());
     if (conversation == nullptr)
         return false;
-    m_ByTuple.reserve(m_ByTuple.size() + 1);
+    ReserveForOneMore(m_ByTuple);
     if (!TAOPool::Add(std::move(member)))
         return false;
     if (conversation->GetTuple() != nullptr)

@@ -1,6 +1,7 @@
 // TAOPool and TuplePool: member list, ten indexes, the exact-field hash of
 // the tuple pool, its self-check and its dump.
 #include "capture/TuplePool.h"
+#include "foundation/ReserveForOneMore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,7 +94,7 @@ bool TAOPool::Add(std::unique_ptr<TAO> member)
     if (member == nullptr)
         return false;
     TAO* raw = member.get();
-    m_Members.reserve(m_Members.size() + 1); // may throw: nothing entered yet
+    ReserveForOneMore(m_Members); // may throw: nothing entered yet
     int entered = 0;
     try {
         ForEachIndex([&](auto& index, int) {
@@ -280,7 +281,7 @@ bool TuplePool::Add(std::unique_ptr<TAO> member)
     if (tuple == nullptr)
         return false;
     // Room in the hash first: when it cannot grow nothing was entered yet.
-    m_Exact.reserve(m_Exact.size() + 1);
+    ReserveForOneMore(m_Exact);
     if (!TAOPool::Add(std::move(member)))
         return false;
     IndexExact(tuple); // rehash reserved above

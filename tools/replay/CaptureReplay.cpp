@@ -5,6 +5,8 @@
 
 #include <poll.h>
 
+#include <utility>
+
 #include "capture/Channel.h"
 #include "capture/Packet.h"
 #include "capture/WD_Adapter.h"
@@ -49,13 +51,14 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
     bool ok = true;
     int emptyAtEnd = 0;
     while (emptyAtEnd < kEmptyServicesAtEnd) {
-        if (fd >= 0) {
+        // The end of the file is asked of the driver, not signalled on the
+        // descriptor: once there, the services that drain the last
+        // completions run without waiting; before it, the wait is bounded.
+        const bool atEnd = platform::W32N_IsAtEnd(handle);
+        if (fd >= 0 && !atEnd) {
             pollfd entry{fd, POLLIN, 0};
-            // A bounded wait: the end of the file is asked of the driver, not
-            // signalled on the descriptor.
             ::poll(&entry, 1, 100);
         }
-        const bool atEnd = platform::W32N_IsAtEnd(handle);
         const std::uint64_t before = channel->GetFramesReceived();
         if (!channel->ServiceBuffers())
             ok = false;
@@ -78,18 +81,19 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
     return true;
 }
 
-bool ReplayCapturePackets(const std::string& path, const std::function<void(const Packet&)>& consumer,
-                          std::string& error)
+FrameSink MakePacketSink(std::function<void(Packet&)> consumer)
 {
-    return ReplayCaptureFile(
-        path,
-        [&consumer](const CapturedFrame& frame) {
-            Packet packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops,
-                          frame.m_TimeStamp, frame.m_SequenceNumber);
-            packet.Decode();
-            consumer(packet);
-        },
-        error);
+    return [consumer = std::move(consumer)](const CapturedFrame& frame) {
+        Packet packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops,
+                      frame.m_TimeStamp, frame.m_SequenceNumber);
+        packet.Decode();
+        consumer(packet);
+    };
+}
+
+bool ReplayCapturePackets(const std::string& path, const std::function<void(Packet&)>& consumer, std::string& error)
+{
+    return ReplayCaptureFile(path, MakePacketSink(consumer), error);
 }
 
 } // namespace replay

@@ -19,10 +19,16 @@ namespace replay {
 // have been handed on).
 bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error);
 
-// The same, with each frame decoded into a packet the way the receive
+// The frame sink that decodes each frame into a packet the way the receive
 // channel's consumer builds it (on the stack, over the slot's bytes; it
-// lives for the call only).
-bool ReplayCapturePackets(const std::string& path, const std::function<void(const Packet&)>& consumer,
+// lives for the call only) and hands it to `consumer`. For a live adapter
+// as for the replay.
+FrameSink MakePacketSink(std::function<void(Packet&)> consumer);
+
+// ReplayCaptureFile with each frame decoded by MakePacketSink. The consumer
+// may account the packet (the accounting stamps it on its way to the
+// monitor's actions).
+bool ReplayCapturePackets(const std::string& path, const std::function<void(Packet&)>& consumer,
                           std::string& error);
 
 } // namespace replay

@@ -1,10 +1,35 @@
-// HostReplay: learning and the CSV of korvane-replay --hosts.
+// HostReplay: accounting and the CSV of korvane-replay --hosts,
+// --conversations and --totals.
 #include "tools/replay/HostReplay.h"
+
+#include <new>
 
 #include "capture/Packet.h"
 #include "tools/replay/ReplayMode.h"
 
 namespace replay {
+namespace {
+
+// The traffic of the conversations in one element of a host index (every
+// list of the element: one per session protocol).
+template <class Element>
+TrafficSum SumElement(const Element* element)
+{
+    TrafficSum sum;
+    if (!element)
+        return sum;
+    for (const auto& [session, list] : element->GetListsInOrder()) {
+        (void)session;
+        for (const TAO* member : list->GetMembers()) {
+            const TrafficData& traffic = static_cast<const Conversation*>(member)->GetTraffic();
+            sum.m_Frames += traffic.GetPackets();
+            sum.m_Octets += traffic.GetOctets();
+        }
+    }
+    return sum;
+}
+
+} // namespace
 
 std::string FormatHostRow(const HostAddress& host)
 {
@@ -23,21 +48,92 @@ std::string FormatHostRow(const HostAddress& host)
     return row;
 }
 
-HostReplay::HostReplay() : m_Table(HostNameTables{&m_MacNames, &m_IpNames, &m_IpxNames}) {}
+std::string FormatHostName(const HostAddress* host)
+{
+    if (!host)
+        return std::string();
+    if (host->HasIp())
+        return CsvField(host->GetIp()->FormatAddress());
+    if (host->HasMac())
+        return CsvField(host->GetMac()->FormatAddress());
+    return std::string();
+}
 
-HostReplay::~HostReplay() { m_Table.Clear(); }
+HostReplay::HostReplay() : m_Environment(false), m_Traffic(&m_Environment) {}
+
+// The conversations (declared last) go before the tuples they refer to.
+HostReplay::~HostReplay() = default;
 
 void HostReplay::Learn(const Packet& packet)
 {
-    m_Table.LearnSource(packet);
-    m_Table.LearnDestination(packet);
+    HostTable& table = m_Environment.GetHostTable();
+    table.LearnSource(packet);
+    table.LearnDestination(packet);
+}
+
+bool HostReplay::Account(Packet& packet)
+{
+    try {
+        return m_Traffic.AddPacket(packet);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+TrafficSum HostReplay::GetSent(const HostAddress& host) const
+{
+    return SumElement(m_Traffic.GetSourceIndex().FindElement(&host));
+}
+
+TrafficSum HostReplay::GetReceived(const HostAddress& host) const
+{
+    return SumElement(m_Traffic.GetDestinationIndex().FindElement(&host));
+}
+
+TrafficSum HostReplay::GetTotals() const
+{
+    TrafficSum sum;
+    for (int i = 0; i < m_Traffic.GetCount(); ++i) {
+        const TrafficData& traffic = m_Traffic.GetConversation(i)->GetTraffic();
+        sum.m_Frames += traffic.GetPackets();
+        sum.m_Octets += traffic.GetOctets();
+    }
+    return sum;
 }
 
 void HostReplay::WriteCsv(std::ostream& out) const
 {
     out << kHostsHeader << '\n';
-    for (int i = 0; i < m_Table.GetCount(); ++i)
-        out << FormatHostRow(*m_Table.GetAt(i)) << '\n';
+    const HostTable& table = GetTable();
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const HostAddress& host = *table.GetAt(i);
+        const TrafficSum sent = GetSent(host);
+        const TrafficSum received = GetReceived(host);
+        out << FormatHostRow(host) << ',' << sent.m_Frames << ',' << sent.m_Octets << ',' << received.m_Frames << ','
+            << received.m_Octets << '\n';
+    }
+}
+
+void HostReplay::WriteConversationsCsv(std::ostream& out) const
+{
+    out << kConversationsHeader << '\n';
+    for (int i = 0; i < m_Traffic.GetCount(); ++i) {
+        const Conversation& conversation = *m_Traffic.GetConversation(i);
+        const Tuple* tuple = conversation.GetTuple();
+        if (!tuple)
+            continue;
+        const TrafficData& traffic = conversation.GetTraffic();
+        out << FormatHostName(tuple->GetSource()) << ',' << FormatHostName(tuple->GetDestination()) << ','
+            << tuple->GetInterface() << ',' << tuple->GetDataLink() << ',' << tuple->GetNetwork() << ','
+            << tuple->GetTransport() << ',' << tuple->GetSession() << ',' << tuple->GetPresentation() << ','
+            << traffic.GetPackets() << ',' << traffic.GetOctets() << '\n';
+    }
+}
+
+void HostReplay::WriteTotalsCsv(std::ostream& out) const
+{
+    const TrafficSum totals = GetTotals();
+    out << kTotalsHeader << '\n' << totals.m_Frames << ',' << totals.m_Octets << '\n';
 }
 
 } // namespace replay

@@ -3,7 +3,13 @@
 //                layers, the Ethernet frame kind, the frame length and the
 //                wire length;
 //   --protocols  one row per (layer, protocol number): frames and octets;
-//   --hosts      one row per host the host table learnt (HostReplay.h).
+//   --hosts      one row per host the host table learnt, with its traffic
+//                as source and as destination (HostReplay.h);
+//   --conversations  one row per tuple counted: its hosts and numbers, frames
+//                and octets;
+//   --totals     the frames and octets of every conversation together.
+// The last three run each frame through the engine's accounting and read
+// its conversations.
 #include "tools/replay/ReplayMode.h"
 
 #include <array>
@@ -41,7 +47,7 @@ public:
         m_Out << "frame,datalink,network,transport,session,presentation,application,kind,frame_length,wire_length\n";
     }
 
-    void OnPacket(const Packet& packet) override
+    void OnPacket(Packet& packet) override
     {
         m_Out << ++m_Frame;
         for (int i = 0; i < kLayers; ++i) {
@@ -66,7 +72,7 @@ class ProtocolsMode : public ReplayMode {
 public:
     explicit ProtocolsMode(std::ostream& out) : m_Out(out) {}
 
-    void OnPacket(const Packet& packet) override
+    void OnPacket(Packet& packet) override
     {
         const auto octets = static_cast<std::uint64_t>(packet.GetFrameLength());
         for (int i = 0; i < kLayers; ++i) {
@@ -99,19 +105,24 @@ private:
     std::map<std::pair<int, std::uint16_t>, Row> m_Rows;
 };
 
-// Both sides of every frame go through a host table, as on the monitor;
-// the hosts are written at the end in the table's order.
-class HostsMode : public ReplayMode {
+// Every frame takes its whole road through the accounting, as on the
+// monitor; at the end one of the accounting's tables is written.
+template <void (HostReplay::*Write)(std::ostream&) const>
+class AccountingMode : public ReplayMode {
 public:
-    explicit HostsMode(std::ostream& out) : m_Out(out) {}
+    explicit AccountingMode(std::ostream& out) : m_Out(out) {}
 
-    void OnPacket(const Packet& packet) override { m_Hosts.Learn(packet); }
-    void Finish() override { m_Hosts.WriteCsv(m_Out); }
+    void OnPacket(Packet& packet) override { m_Accounting.Account(packet); }
+    void Finish() override { (m_Accounting.*Write)(m_Out); }
 
 private:
     std::ostream& m_Out;
-    HostReplay m_Hosts;
+    HostReplay m_Accounting;
 };
+
+using HostsMode = AccountingMode<&HostReplay::WriteCsv>;
+using ConversationsMode = AccountingMode<&HostReplay::WriteConversationsCsv>;
+using TotalsMode = AccountingMode<&HostReplay::WriteTotalsCsv>;
 
 template <class Mode>
 std::unique_ptr<ReplayMode> Make(std::ostream& out)
@@ -124,8 +135,14 @@ constexpr ReplayModeEntry kModes[] = {
      &Make<DecodeMode>},
     {"--protocols", "per layer and protocol number: name, frames, octets (octets = frame length)",
      &Make<ProtocolsMode>},
-    {"--hosts", "per learnt host, in the order it joined the host table: MAC, IP, IPX and their states",
+    {"--hosts",
+     "per learnt host, in the order it joined the host table: MAC, IP, IPX, their states, frames and octets sent "
+     "and received",
      &Make<HostsMode>},
+    {"--conversations",
+     "per tuple counted: source, destination (IP, else MAC), interface, the numbers of five layers, frames, octets",
+     &Make<ConversationsMode>},
+    {"--totals", "frames and octets of all conversations (octets = frame length)", &Make<TotalsMode>},
 };
 
 } // namespace

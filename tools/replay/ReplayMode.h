@@ -15,7 +15,7 @@ class ReplayMode {
 public:
     virtual ~ReplayMode() = default;
     // Called once per frame, in file order, with the packet decoded.
-    virtual void OnPacket(const Packet& packet) = 0;
+    virtual void OnPacket(Packet& packet) = 0;
     // Called after the last frame.
     virtual void Finish() {}
 };

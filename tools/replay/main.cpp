@@ -14,7 +14,7 @@ void Usage(std::FILE* out)
 {
     std::fputs("usage: korvane-replay MODE FILE\n", out);
     for (const replay::ReplayModeEntry& mode : replay::GetReplayModes())
-        std::fprintf(out, "  %-12s %s\n", mode.m_Option, mode.m_Help);
+        std::fprintf(out, "  %-16s %s\n", mode.m_Option, mode.m_Help);
 }
 
 } // namespace
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     std::unique_ptr<replay::ReplayMode> mode = selected->m_Make(std::cout);
     std::string error;
     const bool ok = replay::ReplayCapturePackets(
-        argv[2], [&mode](const Packet& packet) { mode->OnPacket(packet); }, error);
+        argv[2], [&mode](Packet& packet) { mode->OnPacket(packet); }, error);
     mode->Finish();
     std::cout.flush();
     if (!ok) {

@@ -1,0 +1,282 @@
+// The accounting end to end: capture files made by korvane-pcapgen are
+// replayed through the environment and one conversation pool (korvane-replay
+// --totals, --hosts, --conversations), and what the conversations hold is
+// compared with tshark's endpoint statistics and display-filter counts and
+// with capinfos. The engine counts a frame's captured bytes plus the 4-byte
+// frame check sequence; the files are captured whole, so tshark's bytes (the
+// length on the wire) are the captured bytes and octets = bytes + 4 x frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/TsharkTestSupport.h"
+
+namespace {
+
+using namespace capture_test;
+
+constexpr std::int64_t kFcs = 4;
+
+struct Counts {
+    std::int64_t m_SentFrames = 0, m_SentOctets = 0, m_ReceivedFrames = 0, m_ReceivedOctets = 0;
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Counts& t)
+{
+    return out << "sent " << t.m_SentFrames << " frames / " << t.m_SentOctets << " octets, received "
+               << t.m_ReceivedFrames << " / " << t.m_ReceivedOctets;
+}
+
+// One row of --conversations.
+struct ConversationRow {
+    std::string m_Source, m_Destination;
+    int m_Numbers[6] = {}; // interface, then the data link to presentation numbers
+    std::int64_t m_Frames = 0, m_Octets = 0;
+};
+
+// The rows of a tshark "-z endpoints,..." table by address: its transmitted
+// and received packets and bytes, the bytes with 4 per packet added.
+std::map<std::string, Counts> ReadEndpoints(const std::string& text)
+{
+    static const std::regex row(R"(^(\S+)\s+\d+\s+\d+\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*$)");
+    std::map<std::string, Counts> endpoints;
+    for (const std::string& line : SplitLines(text)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row))
+            continue;
+        Counts& t = endpoints[m[1]];
+        t.m_SentFrames = std::stoll(m[2]);
+        t.m_SentOctets = std::stoll(m[3]) + kFcs * t.m_SentFrames;
+        t.m_ReceivedFrames = std::stoll(m[4]);
+        t.m_ReceivedOctets = std::stoll(m[5]) + kFcs * t.m_ReceivedFrames;
+    }
+    return endpoints;
+}
+
+// Every address of either table must have the same counts in both.
+void ExpectSameByAddress(const std::map<std::string, Counts>& ours, const std::map<std::string, Counts>& theirs)
+{
+    std::set<std::string> addresses;
+    for (const auto& entry : ours)
+        addresses.insert(entry.first);
+    for (const auto& entry : theirs)
+        addresses.insert(entry.first);
+    const auto get = [](const std::map<std::string, Counts>& table, const std::string& address) {
+        const auto found = table.find(address);
+        return found == table.end() ? Counts{} : found->second;
+    };
+    for (const std::string& address : addresses)
+        EXPECT_EQ(get(ours, address), get(theirs, address)) << address;
+}
+
+struct GeneratedCapture {
+    const char* m_Name;
+    std::vector<std::string> m_Options;
+};
+
+// TCP, UDP, ICMP (with errors), ARP, IP fragments, IPX, NetBIOS and BOOTP
+// from 0.0.0.0, among hundreds of stations; every frame captured whole.
+const GeneratedCapture kCaptures[] = {
+    {"hosts300", {"--seed", "3", "--frames", "6000", "--hosts", "300", "--truncate", "0"}},
+    {"hosts900", {"--seed", "41", "--frames", "5000", "--hosts", "900", "--truncate", "0"}},
+};
+
+class AccountingTsharkTest : public ::testing::TestWithParam<GeneratedCapture> {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"tshark", "capinfos"})
+            if (!HaveProgram(program))
+                GTEST_SKIP() << program << " is not installed: no comparison";
+        m_File = GenerateFile(m_Folder, "capture.pcap", GetParam().m_Options);
+    }
+
+    // The CSV rows of a korvane-replay output after its header.
+    std::vector<std::vector<std::string>> Replay(const char* mode, const char* header, std::size_t columns)
+    {
+        const RunResult run = RunProgram({KORVANE_REPLAY_PATH, mode, m_File}, m_Folder);
+        EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+        const std::vector<std::string> lines = SplitLines(run.m_Out);
+        std::vector<std::vector<std::string>> rows;
+        if (lines.empty()) {
+            ADD_FAILURE() << mode << " wrote nothing";
+            return rows;
+        }
+        EXPECT_EQ(lines[0], header);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            rows.push_back(SplitCsv(lines[i]));
+            EXPECT_EQ(rows.back().size(), columns) << mode << ": " << lines[i];
+            rows.back().resize(columns);
+        }
+        return rows;
+    }
+
+    std::vector<ConversationRow> Conversations()
+    {
+        std::vector<ConversationRow> conversations;
+        for (const auto& f :
+             Replay("--conversations",
+                    "source,destination,interface,link,network,transport,session,presentation,frames,octets", 10)) {
+            ConversationRow row;
+            row.m_Source = f[0];
+            row.m_Destination = f[1];
+            for (int i = 0; i < 6; ++i)
+                row.m_Numbers[i] = std::stoi(f[2 + static_cast<std::size_t>(i)]);
+            row.m_Frames = std::stoll(f[8]);
+            row.m_Octets = std::stoll(f[9]);
+            conversations.push_back(row);
+        }
+        return conversations;
+    }
+
+    std::string Tshark(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args = {"tshark", "-n", "-r", m_File};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult run = RunProgram(args, m_Folder);
+        EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+        return run.m_Out;
+    }
+
+    TemporaryFolder m_Folder;
+    std::string m_File;
+};
+
+// --totals is the file's frame count and its bytes plus 4 per frame, and the
+// sum of the conversations.
+TEST_P(AccountingTsharkTest, TotalsEqualTheFile)
+{
+    const RunResult info = RunProgram({"capinfos", "-M", "-T", "-r", "-c", "-d", m_File}, m_Folder);
+    ASSERT_EQ(info.m_Status, 0) << info.m_Err;
+    const std::vector<std::string> fields = SplitCsv(std::regex_replace(info.m_Out, std::regex("\t"), ","));
+    ASSERT_EQ(fields.size(), 3u) << info.m_Out;
+    const std::int64_t frames = std::stoll(fields[1]);
+    const std::int64_t bytes = std::stoll(fields[2]);
+
+    const auto totals = Replay("--totals", "frames,octets", 2);
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(std::stoll(totals[0][0]), frames);
+    EXPECT_EQ(std::stoll(totals[0][1]), bytes + kFcs * frames);
+
+    std::int64_t conversationFrames = 0, conversationOctets = 0;
+    for (const ConversationRow& row : Conversations()) {
+        EXPECT_GT(row.m_Frames, 0);
+        conversationFrames += row.m_Frames;
+        conversationOctets += row.m_Octets;
+    }
+    EXPECT_EQ(conversationFrames, frames);
+    EXPECT_EQ(conversationOctets, bytes + kFcs * frames);
+}
+
+// Per IP address: the IPv4 conversations summed by source and destination
+// equal tshark's IPv4 endpoints. A frame from 0.0.0.0 belongs to the host of
+// its source MAC: it counts for the address that host has (its name in the
+// conversation rows), or under the MAC when the host has none.
+TEST_P(AccountingTsharkTest, PerIpTrafficMatchesTsharkEndpoints)
+{
+    std::map<std::string, Counts> ours;
+    for (const ConversationRow& row : Conversations()) {
+        if (row.m_Numbers[2] != 0x0800)
+            continue;
+        Counts& source = ours[row.m_Source];
+        source.m_SentFrames += row.m_Frames;
+        source.m_SentOctets += row.m_Octets;
+        Counts& destination = ours[row.m_Destination];
+        destination.m_ReceivedFrames += row.m_Frames;
+        destination.m_ReceivedOctets += row.m_Octets;
+    }
+
+    std::map<std::string, Counts> expected = ReadEndpoints(Tshark({"-q", "-z", "endpoints,ip"}));
+    ASSERT_GE(expected.size(), 250u) << "tshark's endpoint table was not read";
+    const Counts unspecified = expected["0.0.0.0"];
+    expected.erase("0.0.0.0");
+    // The address of each MAC's hosts, from --hosts.
+    std::map<std::string, std::vector<std::string>> addressesOfMac;
+    for (const auto& f : Replay("--hosts", "mac,ip,ipx,mac_state,ip_state,ipx_state,frames_sent,octets_sent,"
+                                           "frames_received,octets_received",
+                                10))
+        if (!f[1].empty())
+            addressesOfMac[f[0]].push_back(f[1]);
+    std::int64_t fromUnspecified = 0;
+    for (const std::string& line :
+         SplitLines(Tshark({"-Y", "ip.src == 0.0.0.0", "-T", "fields", "-E", "separator=,", "-e", "eth.src", "-e",
+                            "frame.len"}))) {
+        const std::vector<std::string> f = SplitCsv(line);
+        ASSERT_EQ(f.size(), 2u) << line;
+        const std::vector<std::string>& addresses = addressesOfMac[f[0]];
+        ASSERT_LE(addresses.size(), 1u) << "several hosts with MAC " << f[0] << ": the attribution is ambiguous";
+        Counts& sender = expected[addresses.empty() ? f[0] : addresses[0]];
+        ++sender.m_SentFrames;
+        sender.m_SentOctets += std::stoll(f[1]) + kFcs;
+        ++fromUnspecified;
+    }
+    EXPECT_EQ(fromUnspecified, unspecified.m_SentFrames);
+
+    ExpectSameByAddress(ours, expected);
+}
+
+// Per MAC address: the hosts of --hosts with that MAC together sent and
+// received what tshark's Ethernet endpoints say.
+TEST_P(AccountingTsharkTest, HostCountsMatchTsharkEthernetEndpoints)
+{
+    std::map<std::string, Counts> ours;
+    std::int64_t sent = 0, received = 0;
+    for (const auto& f : Replay("--hosts", "mac,ip,ipx,mac_state,ip_state,ipx_state,frames_sent,octets_sent,"
+                                           "frames_received,octets_received",
+                                10)) {
+        Counts& t = ours[f[0]];
+        t.m_SentFrames += std::stoll(f[6]);
+        t.m_SentOctets += std::stoll(f[7]);
+        t.m_ReceivedFrames += std::stoll(f[8]);
+        t.m_ReceivedOctets += std::stoll(f[9]);
+        sent += std::stoll(f[6]);
+        received += std::stoll(f[8]);
+    }
+    const std::map<std::string, Counts> expected = ReadEndpoints(Tshark({"-q", "-z", "endpoints,eth"}));
+    ASSERT_GE(expected.size(), 250u) << "tshark's endpoint table was not read";
+    ExpectSameByAddress(ours, expected);
+    // Every frame has a source and a destination host.
+    const std::vector<std::string> frames = SplitLines(Tshark({"-T", "fields", "-e", "frame.number"}));
+    EXPECT_EQ(sent, static_cast<std::int64_t>(frames.size()));
+    EXPECT_EQ(received, static_cast<std::int64_t>(frames.size()));
+}
+
+// The frames of the conversations summed by the data link, network,
+// transport, session and presentation number equal tshark's counts for the
+// filters that describe the decoders' rules (those of the decoder test).
+TEST_P(AccountingTsharkTest, ProtocolFramesMatchTshark)
+{
+    std::map<std::pair<int, int>, std::int64_t> ours;
+    for (const ConversationRow& row : Conversations())
+        for (int layer = 0; layer < 5; ++layer)
+            ours[{layer, row.m_Numbers[1 + layer]}] += row.m_Frames;
+
+    const std::vector<std::uint64_t> theirs = TsharkCounts(m_File, m_Folder);
+    int compared = 0;
+    for (std::size_t i = 0; i < std::size(kChecks); ++i) {
+        const ProtocolCheck& check = kChecks[i];
+        if (check.m_Layer < 0 || check.m_Layer > 4)
+            continue;
+        ++compared;
+        const auto found = ours.find({check.m_Layer, check.m_Number});
+        const std::int64_t count = found == ours.end() ? 0 : found->second;
+        EXPECT_EQ(count, static_cast<std::int64_t>(theirs[i]))
+            << check.m_What << " (layer " << check.m_Layer << ", number " << check.m_Number
+            << "); tshark filter: " << check.m_Filter;
+    }
+    EXPECT_GE(compared, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCaptures, AccountingTsharkTest, ::testing::ValuesIn(kCaptures),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
+
+} // namespace

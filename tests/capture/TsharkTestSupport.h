@@ -1,0 +1,249 @@
+// Running the tools of the capture tests (korvane-pcapgen, korvane-replay,
+// tshark) without a shell, and the tshark display filters that count, frame
+// by frame, what the decoders report for each layer and protocol number.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/capture/CaptureTestSupport.h"
+
+extern char** environ;
+
+namespace capture_test {
+
+struct RunResult {
+    int m_Status = -1; // exit code, or -1 when the program did not exit normally
+    std::string m_Out;
+    std::string m_Err;
+};
+
+// Runs a program (no shell) with its standard output collected and its
+// standard error kept in a file of the folder.
+inline RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder& folder)
+{
+    RunResult result;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return result;
+    static std::atomic<unsigned> runs{0};
+    const std::string errPath = folder.Path("stderr-" + std::to_string(runs++) + ".txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned == 0) {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            result.m_Out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeFds[0]);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errPath);
+    result.m_Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return result;
+}
+
+inline bool HaveProgram(const char* name)
+{
+    return !RunCommand(std::string("command -v ") + name + " 2>/dev/null").empty();
+}
+
+inline std::string GenerateFile(const TemporaryFolder& folder, const std::string& name, const std::vector<std::string>& options)
+{
+    const std::string path = folder.Path(name);
+    std::vector<std::string> args = {KORVANE_PCAPGEN_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(path);
+    const RunResult run = RunProgram(args, folder);
+    EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+    return path;
+}
+
+// --- what each count means ----------------------------------------------------
+
+// The output row a check counts: a (layer, number) row of --protocols, or,
+// for layer kKindColumn, the frames of --decode with that frame kind.
+constexpr int kKindColumn = -1;
+
+// Frames too short for their Ethernet header: under 17 bytes an 802.3 frame
+// cannot show its LLC header (nor a raw IPX one), SNAP needs 22 and the
+// two-byte control field of an LLC I- or S-frame 18. These have the Unknown
+// data link (number 0, no frame kind); tshark still shows what it could read.
+#define DL_SHORT                                                                                                     \
+    "((eth.len && frame.cap_len < 17) || (llc.dsap == 0xaa && frame.cap_len < 22) || "                              \
+    "(llc.dsap == 0xf0 && !(llc.control.ftype == 3) && frame.cap_len < 18))"
+// A frame whose capture was not cut. The generator cuts frames only inside
+// their content (never inside padding alone), so a cut frame never holds the
+// whole IP datagram or IPX packet its header announces: such a network
+// header claims more than was captured, the network layer is its Unknown
+// (keeping the EtherType), and the transport layer is 255.
+#define WHOLE "frame.cap_len == frame.len"
+// NetBIOS over LLC, the frames that carry a NetBIOS header (UI and I-frames)
+// and the LLC link frames (S-frames, U-frames other than UI).
+#define NB_DATA "(llc.dsap == 0xf0 && (llc.control.ftype == 0 || llc.control == 0x0003))"
+#define NB_CTRL "(llc.dsap == 0xf0 && (llc.control.ftype == 1 || (llc.control.ftype == 3 && !(llc.control == 0x0003))))"
+// A NetBIOS header that was captured whole: 44 bytes with names after the
+// 17-byte LLC UI header, 14 without names after an 18-byte I-frame header.
+#define NB_HEADER "((llc.control == 0x0003 && frame.cap_len >= 61) || (llc.control.ftype == 0 && frame.cap_len >= 32))"
+// IPX in its four encapsulations.
+#define IPX_FRAME                                                                                                   \
+    "((eth.type == 0x8137 || llc.type == 0x8137 || llc.dsap == 0xe0 || (eth.len && frame[14:2] == ff:ff)) && " \
+    "!" DL_SHORT ")"
+// ARP and reverse ARP decode when the 28-byte Ethernet/IPv4 ARP header was
+// captured (14 + 28 bytes).
+#define ARP_WHOLE "frame.cap_len >= 42"
+// With IP reassembly off, tshark dissects a first fragment's UDP or ICMP
+// header in place, as the decoders do; later fragments (offset > 0) have
+// no transport decoder here (transport 255). An ICMP error carries the IP
+// header of the datagram it reports: "!icmp" keeps that inner UDP header
+// from counting as UDP.
+#define T_TCP "(ip.proto == 6 && !icmp && ip.frag_offset == 0 && " WHOLE ")"
+#define T_UDP "(ip.proto == 17 && !icmp && ip.frag_offset == 0 && " WHOLE ")"
+#define T_ICMP "(ip.proto == 1 && ip.frag_offset == 0 && " WHOLE ")"
+#define T_ARP "((eth.type == 0x0806 || eth.type == 0x8035) && " ARP_WHOLE ")"
+#define T_IPX "(" IPX_FRAME " && " WHOLE ")"
+#define T_NB "(" NB_DATA " && " NB_HEADER ")"
+// TCP segments with SYN, FIN or RST set have no session number.
+#define TCP_DATA "tcp.flags.syn == 0 && tcp.flags.fin == 0 && tcp.flags.reset == 0"
+
+struct ProtocolCheck {
+    const char* m_What;
+    int m_Layer;
+    int m_Number;
+    const char* m_Filter;
+    // Rare in a generated file: may count nothing. Every other check must
+    // count frames in the first file, so a filter that silently matches
+    // nothing (a misnamed field) cannot pass unnoticed.
+    bool m_Rare = false;
+};
+
+inline const ProtocolCheck kChecks[] = {
+    // Data link (layer 0) and the Ethernet frame kinds.
+    {"Ethernet data link", 0, 1, "!" DL_SHORT},
+    {"data link too short", 0, 0, DL_SHORT, true},
+    {"kind: Ethernet II", kKindColumn, 2, "eth.type"},
+    {"kind: raw 802.3 (IPX)", kKindColumn, 1, "eth.len && frame[14:2] == ff:ff && !" DL_SHORT},
+    {"kind: 802.2 LLC", kKindColumn, 3,
+     "llc && !(llc.dsap == 0xaa) && !" NB_CTRL " && !" DL_SHORT},
+    {"kind: LLC S-frame", kKindColumn, 5, "llc.dsap == 0xf0 && llc.control.ftype == 1 && !" DL_SHORT},
+    {"kind: LLC U-frame", kKindColumn, 6, "llc.dsap == 0xf0 && llc.control.ftype == 3 && !(llc.control == 0x0003)"},
+    {"kind: SNAP", kKindColumn, 7, "llc.oui == 0 && !" DL_SHORT},
+    {"kind: vendor SNAP", kKindColumn, 8, "llc.oui && !(llc.oui == 0) && !" DL_SHORT},
+    {"kind: none (data link Unknown)", kKindColumn, -1, DL_SHORT, true},
+
+    // Network (layer 1).
+    {"IP", 1, 0x0800, "(eth.type == 0x0800 || llc.type == 0x0800) && !" DL_SHORT},
+    // Reverse ARP takes the ARP number once decoded; one cut inside its
+    // header keeps its own EtherType.
+    {"ARP and reverse ARP", 1, 0x0806, "eth.type == 0x0806 || (eth.type == 0x8035 && " ARP_WHOLE ")"},
+    {"reverse ARP cut short", 1, 0x8035, "eth.type == 0x8035 && !(" ARP_WHOLE ")", true},
+    {"IPX", 1, 0x8137, IPX_FRAME},
+    {"NetBEUI", 1, 0xFF18, NB_DATA " && !" DL_SHORT},
+    {"NetBEUI control", 1, 0xFF19, NB_CTRL " && !" DL_SHORT},
+    {"IPv6", 1, 0x86DD, "eth.type == 0x86dd"},
+    {"vendor SNAP protocol", 1, 0x2000, "llc.cisco_pid == 0x2000 && !" DL_SHORT},
+    // Spanning tree (SAP 0x42) maps to no network protocol.
+    {"no network protocol", 1, 0, DL_SHORT " || llc.dsap == 0x42"},
+
+    // Transport (layer 2).
+    {"TCP", 2, 6, T_TCP},
+    // A first UDP fragment keeps the number 17 (its header is there; the
+    // datagram it announces is not, so nothing above it is decoded).
+    {"UDP", 2, 17, T_UDP},
+    {"ICMP", 2, 1, T_ICMP},
+    {"ARP request", 2, 257, "arp.opcode == 1 && " ARP_WHOLE},
+    {"ARP reply", 2, 258, "arp.opcode == 2 && " ARP_WHOLE},
+    {"reverse ARP request", 2, 259, "arp.opcode == 3 && " ARP_WHOLE},
+    {"IPX type 0", 2, 272, "ipx.packet_type == 0 && " T_IPX},
+    {"IPX RIP", 2, 273, "ipx.packet_type == 1 && " T_IPX},
+    {"IPX PEP", 2, 276, "ipx.packet_type == 4 && " T_IPX},
+    {"SPX", 2, 277, "ipx.packet_type == 5 && " T_IPX},
+    {"IPX NCP", 2, 289, "ipx.packet_type == 17 && " T_IPX},
+    {"IPX NetBIOS", 2, 292, "ipx.packet_type == 20 && " T_IPX},
+    {"NetBIOS name management", 2, 337, "netbios.command == 0x01 && " T_NB},
+    {"NetBIOS datagram", 2, 338, "netbios.command == 0x08 && " T_NB},
+    {"NetBIOS diagnostic", 2, 339, "netbios.command == 0x03 && " T_NB},
+    {"NetBIOS session", 2, 340,
+     "(netbios.command == 0x0a || netbios.command == 0x16 || netbios.command == 0x1f) && " T_NB},
+    {"LLC control frames", 2, 0, NB_CTRL " && !" DL_SHORT},
+    {"no transport decoded", 2, 255,
+     "!(" T_TCP " || " T_UDP " || " T_ICMP " || " T_ARP " || " T_IPX " || " T_NB " || (" NB_CTRL " && !" DL_SHORT
+     "))"},
+
+    // Session (layer 3).
+    {"DNS", 3, 53, "udp.dstport == 53 && " T_UDP},
+    {"BOOTP (broadcast)", 3, 67, "udp.dstport == 67 && " T_UDP},
+    {"SSDP (multicast)", 3, 1900, "udp.dstport == 1900 && " T_UDP},
+    {"HTTP", 3, 80, "tcp.dstport == 80 && " TCP_DATA " && " T_TCP},
+    {"ICMP echo", 3, 0xE008, "icmp.type == 8 && " T_ICMP},
+    {"ICMP echo reply", 3, 0xE000, "icmp.type == 0 && " T_ICMP},
+    {"ICMP unreachable", 3, 0xE003, "icmp.type == 3 && " T_ICMP},
+    {"NetBIOS ADD_NAME_QUERY", 3, 0xE101, "netbios.command == 0x01 && " T_NB},
+    {"NetBIOS NAME_QUERY", 3, 0xE10A, "netbios.command == 0x0a && " T_NB},
+    {"NetBIOS DATAGRAM", 3, 0xE108, "netbios.command == 0x08 && " T_NB},
+    {"NetBIOS DATA_ONLY_LAST", 3, 0xE116, "netbios.command == 0x16 && " T_NB},
+    {"NetBIOS SESSION_ALIVE", 3, 0xE11F, "netbios.command == 0x1f && " T_NB},
+
+    // Presentation (layer 4): the DNS operation of what is sent to port 53.
+    {"DNS standard query", 4, 256, "udp.dstport == 53 && dns.flags.opcode == 0 && " T_UDP},
+    {"DNS server status", 4, 258, "udp.dstport == 53 && dns.flags.opcode == 2 && " T_UDP},
+};
+
+// Frame counts of every check: one tshark run per filter, a few at a time
+// (io,stat columns would take them in one run, but io,stat leaves out now
+// and then a frame that the display filter matches).
+inline std::vector<std::uint64_t> TsharkCounts(const std::string& file, const TemporaryFolder& folder)
+{
+    std::vector<std::uint64_t> counts(std::size(kChecks));
+    std::vector<std::string> failures(std::size(kChecks));
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < std::size(kChecks); i = next++) {
+            const RunResult run = RunProgram({"tshark", "-n", "-r", file, "-o", "ip.defragment:FALSE", "-Y",
+                                              kChecks[i].m_Filter, "-T", "fields", "-e", "frame.number"},
+                                             folder);
+            if (run.m_Status != 0)
+                failures[i] = run.m_Err;
+            counts[i] = SplitLines(run.m_Out).size();
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& thread : pool)
+        thread.join();
+    for (std::size_t i = 0; i < std::size(kChecks); ++i)
+        EXPECT_EQ(failures[i], "") << "tshark failed on: " << kChecks[i].m_Filter;
+    return counts;
+}
+
+} // namespace capture_test
