@@ -378,10 +378,10 @@ public:
     {
         if (m_Timer.get() < 0)
             return;
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000ULL);
-        spec.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000ULL);
-        timerfd_settime(m_Timer.get(), 0, &spec, nullptr);
+        itimerspec setting{};
+        setting.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000ULL);
+        setting.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000ULL);
+        timerfd_settime(m_Timer.get(), 0, &setting, nullptr);
     }
 
     void UpdateKernelDrops()
