@@ -59,34 +59,19 @@ const char* TAOPool::GetIndexName(int k)
     return k >= 0 && k < IndexCount ? kIndexNames[k] : "";
 }
 
-template <class F>
-void TAOPool::ForEachIndex(F&& f)
+template <class Self, class F>
+void TAOPool::ForEachIndexOf(Self& self, F& f)
 {
-    f(m_SourceIndex, 0);
-    f(m_DestinationIndex, 1);
-    f(m_InterfaceIndex, 2);
-    f(m_DataLinkProtocolIndex, 3);
-    f(m_NetworkProtocolIndex, 4);
-    f(m_TransportProtocolIndex, 5);
-    f(m_SessionProtocolIndex, 6);
-    f(m_PresentationProtocolIndex, 7);
-    f(m_ApplicationProtocolIndex, 8);
-    f(m_ReferenceSessionIndex, 9);
-}
-
-template <class F>
-void TAOPool::ForEachIndex(F&& f) const
-{
-    f(m_SourceIndex, 0);
-    f(m_DestinationIndex, 1);
-    f(m_InterfaceIndex, 2);
-    f(m_DataLinkProtocolIndex, 3);
-    f(m_NetworkProtocolIndex, 4);
-    f(m_TransportProtocolIndex, 5);
-    f(m_SessionProtocolIndex, 6);
-    f(m_PresentationProtocolIndex, 7);
-    f(m_ApplicationProtocolIndex, 8);
-    f(m_ReferenceSessionIndex, 9);
+    f(self.m_SourceIndex, 0);
+    f(self.m_DestinationIndex, 1);
+    f(self.m_InterfaceIndex, 2);
+    f(self.m_DataLinkProtocolIndex, 3);
+    f(self.m_NetworkProtocolIndex, 4);
+    f(self.m_TransportProtocolIndex, 5);
+    f(self.m_SessionProtocolIndex, 6);
+    f(self.m_PresentationProtocolIndex, 7);
+    f(self.m_ApplicationProtocolIndex, 8);
+    f(self.m_ReferenceSessionIndex, 9);
 }
 
 bool TAOPool::Add(std::unique_ptr<TAO> member)

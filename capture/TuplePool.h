@@ -75,9 +75,12 @@ public:
 protected:
     // Calls f(index, k) for the ten indexes in order.
     template <class F>
-    void ForEachIndex(F&& f);
+    void ForEachIndex(F&& f) { ForEachIndexOf(*this, f); }
     template <class F>
-    void ForEachIndex(F&& f) const;
+    void ForEachIndex(F&& f) const { ForEachIndexOf(*this, f); }
+    // The one list of the indexes, for the const and the non-const pool.
+    template <class Self, class F>
+    static void ForEachIndexOf(Self& self, F& f);
 
     // The dumps of the ten indexes, each under its member name.
     std::string FormatIndexes() const;
