@@ -9,24 +9,13 @@
 #include "capture/Adapter.h"
 #include "capture/HostAddress.h"
 #include "capture/NameTable.h"
+#include "tests/capture/NameTableTestSupport.h"
 #include "capture/Packet.h"
 
 namespace {
 
-class HostAddressTest : public ::testing::Test {
+class HostAddressTest : public ::testing::Test, protected TestNameTables {
 protected:
-    HostAddressTest() : m_IpTable(false) {}
-
-    MacAddress* Mac(const char* text)
-    {
-        MacAddress value(text, true);
-        return m_MacTable.GetOrCreate(value.GetAddressBytes(), false);
-    }
-    IpAddress* Ip(const char* text)
-    {
-        IpAddress value(text, true);
-        return m_IpTable.GetOrCreate(value.GetAddressBytes(), false);
-    }
     std::unique_ptr<HostAddress> Host(const char* mac, const char* ip,
                                       HostAddressState state = HostAddressAuthoritative)
     {
@@ -37,10 +26,6 @@ protected:
             host->SetIp(Ip(ip), state);
         return host;
     }
-
-    MacAddressTable m_MacTable;
-    IpAddressTable m_IpTable;
-    IpxAddressTable m_IpxTable;
 };
 
 TEST(HostAddressState, Names)

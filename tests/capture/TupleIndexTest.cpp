@@ -12,20 +12,18 @@
 
 #include "capture/HostAddress.h"
 #include "capture/NameTable.h"
+#include "tests/capture/NameTableTestSupport.h"
 #include "capture/TupleIndex.h"
 
 namespace {
 
-class TupleIndexTest : public ::testing::Test {
+class TupleIndexTest : public ::testing::Test, protected TestNameTables {
 protected:
-    TupleIndexTest() : m_IpTable(false) {}
-
     HostAddress* Host(const char* ip)
     {
-        IpAddress value(ip, true);
         auto host = std::make_unique<HostAddress>();
         host->SetOwner(this);
-        host->SetIp(m_IpTable.GetOrCreate(value.GetAddressBytes(), false), HostAddressAuthoritative);
+        host->SetIp(Ip(ip), HostAddressAuthoritative);
         m_Hosts.push_back(std::move(host));
         return m_Hosts.back().get();
     }
@@ -47,7 +45,6 @@ protected:
         return m_Tuples.back().get();
     }
 
-    IpAddressTable m_IpTable;
     std::vector<std::unique_ptr<HostAddress>> m_Hosts;
     std::vector<std::unique_ptr<Tuple>> m_Tuples;
 };

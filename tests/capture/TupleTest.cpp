@@ -13,26 +13,15 @@
 #include "capture/HostAddress.h"
 #include "capture/InterfaceInfo.h"
 #include "capture/NameTable.h"
+#include "tests/capture/NameTableTestSupport.h"
 #include "capture/Packet.h"
 #include "capture/TransportPackets.h"
 #include "capture/Tuple.h"
 
 namespace {
 
-class TupleTest : public ::testing::Test {
+class TupleTest : public ::testing::Test, protected TestNameTables {
 protected:
-    TupleTest() : m_IpTable(false) {}
-
-    MacAddress* Mac(const char* text)
-    {
-        MacAddress value(text, true);
-        return m_MacTable.GetOrCreate(value.GetAddressBytes(), false);
-    }
-    IpAddress* Ip(const char* text)
-    {
-        IpAddress value(text, true);
-        return m_IpTable.GetOrCreate(value.GetAddressBytes(), false);
-    }
     // A host of the test (standing in for the host table's shared hosts).
     HostAddress* Host(const char* mac, const char* ip)
     {
@@ -62,9 +51,7 @@ protected:
         return std::make_unique<Tuple>(fields);
     }
 
-    MacAddressTable m_MacTable;
-    IpAddressTable m_IpTable;
-    // Declared last: hosts go before the tables their entries belong to.
+    // Destroyed before the name tables of the base, which own their entries.
     std::vector<std::unique_ptr<HostAddress>> m_Hosts;
 };
 
