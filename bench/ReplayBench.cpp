@@ -42,26 +42,55 @@ long PeakMemoryKiB()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fputs("usage: korvane-replay-bench FILE\n"
-                   "  replays FILE through the offline adapter, decoders, host table and accounting\n"
-                   "  on one core; prints frames, seconds, frames per second and peak memory\n",
-                   argc == 2 ? stdout : stderr);
-        return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 2;
+    // korvane-replay-bench [--stage read|decode|hosts|all] FILE
+    std::string stage = "all";
+    int next = 1;
+    if (argc == 4 && std::string(argv[1]) == "--stage") {
+        stage = argv[2];
+        next = 3;
     }
+    const bool knownStage = stage == "read" || stage == "decode" || stage == "hosts" || stage == "all";
+    if (argc != next + 1 || argv[next][0] == '-' || !knownStage) {
+        const bool help = argc == 2 && std::string(argv[1]) == "--help";
+        std::fputs("usage: korvane-replay-bench [--stage STAGE] FILE\n"
+                   "  replays FILE through the offline adapter, decoders, host table and accounting\n"
+                   "  on one core; prints frames, seconds, frames per second and peak memory\n"
+                   "  --stage read     only read the frames (adapter and receive channel)\n"
+                   "  --stage decode   read and decode\n"
+                   "  --stage hosts    read, decode and learn the hosts\n"
+                   "  --stage all      the whole accounting (the default)\n",
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
+    const char* path = argv[next];
     StayOnThisCore();
 
     replay::HostReplay accounting;
     std::uint64_t frames = 0;
+    std::uint64_t bytes = 0;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = replay::ReplayCapturePackets(
-        argv[1],
-        [&](Packet& packet) {
-            ++frames;
-            accounting.Account(packet);
-        },
-        error);
+    bool ok = false;
+    if (stage == "read") {
+        ok = replay::ReplayCaptureFile(
+            path,
+            [&](const CapturedFrame& frame) {
+                ++frames;
+                bytes += frame.m_Length;
+            },
+            error);
+    } else {
+        ok = replay::ReplayCapturePackets(
+            path,
+            [&](Packet& packet) {
+                ++frames;
+                if (stage == "hosts")
+                    accounting.Learn(packet);
+                else if (stage == "all")
+                    accounting.Account(packet);
+            },
+            error);
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!ok) {
         std::fprintf(stderr, "korvane-replay-bench: %s\n", error.c_str());
@@ -69,7 +98,8 @@ int main(int argc, char** argv)
     }
 
     const double seconds = elapsed.count();
-    std::printf("file: %s\n", argv[1]);
+    std::printf("file: %s\n", path);
+    std::printf("stage: %s\n", stage.c_str());
     std::printf("frames: %llu\n", static_cast<unsigned long long>(frames));
     std::printf("hosts: %d\n", accounting.GetTable().GetCount());
     std::printf("tuples: %d\n", accounting.GetEnvironment().GetTuplePool().GetCount());
