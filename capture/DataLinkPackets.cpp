@@ -38,25 +38,6 @@ std::string FormatMac(const std::uint8_t* bytes)
     return text;
 }
 
-// Whether any range of the table holds the 6 bytes (ranges compared byte by
-// byte, as MacAddressRange does).
-bool RangesHold(const MacAddressRangeTable& table, const std::uint8_t* bytes)
-{
-    for (const MacAddressRange& range : table) {
-        const int low = std::memcmp(range.GetLow().GetBytes().data(), bytes, MacAddress::Length);
-        if (low > 0)
-            continue;
-        if (range.IsSingle()) {
-            if (low == 0)
-                return true;
-            continue;
-        }
-        if (std::memcmp(range.GetHigh().GetBytes().data(), bytes, MacAddress::Length) >= 0)
-            return true;
-    }
-    return false;
-}
-
 bool AdapterHasMac(const Adapter& adapter, const std::uint8_t* bytes)
 {
     return std::memcmp(adapter.GetInfo().m_CurrentAddress.data(), bytes, MacAddress::Length) == 0;
@@ -129,32 +110,34 @@ DataLinkPacket_Ethernet::DataLinkPacket_Ethernet(Packet& packet, std::uint16_t p
 {
     const std::uint8_t* f = packet.GetData();
     const int n = packet.GetLength();
-    m_Length = n;
     m_MaxLength = 1514;
-    int headerLength = 14;
-    if (GetRequiredHeaderLength(f, n) == 0 || GetRequiredHeaderLength(f, n) > n) {
-        // Not decodable: made only by mistake; keep everything empty.
-        m_Length = 0;
-        SetHeader(f, 0);
+    // One pass over the type/length field and the LLC header gives the frame
+    // kind and the header length together (the header length is what
+    // GetRequiredHeaderLength gives for the frame).
+    if (f == nullptr || n < 14) {
+        SetHeader(f, 0); // not decodable: made only by mistake; keep everything empty
         return;
     }
+    int headerLength = 14;
     if (ReadNet16(f + 12) > kMax8023Length) {
         m_FrameKind = FrameEthernetII;
     } else {
+        if (n < 17) {
+            SetHeader(f, 0);
+            return;
+        }
         const std::uint8_t dsap = f[14];
         const std::uint8_t ssap = f[15];
         if (dsap == 0xFF && ssap == 0xFF && f[16] <= 2) {
             m_FrameKind = FrameRaw8023;
         } else {
-            m_LlcHeader = f + 14;
             headerLength = 17;
             m_FrameKind = FrameLlc;
             if ((dsap & 0xFE) != (ssap & 0xFE)) {
                 m_FrameKind = FrameUnassigned;
             } else if ((dsap & 0xFE) == 0xAA) {
-                m_SnapHeader = f + 17;
                 headerLength = 22;
-                m_FrameKind = (f[17] == 0 && f[18] == 0 && f[19] == 0) ? FrameSnap : FrameVendorSnap;
+                m_FrameKind = FrameVendorSnap; // plain SNAP by its OUI, read below once known captured
             } else if ((dsap & 0xFE) == 0xF0) {
                 const std::uint8_t control = f[16];
                 switch (control & 3) {
@@ -172,13 +155,33 @@ DataLinkPacket_Ethernet::DataLinkPacket_Ethernet(Packet& packet, std::uint16_t p
                     break;
                 }
             }
+            if (headerLength > n) {
+                m_FrameKind = FrameUnassigned;
+                SetHeader(f, 0);
+                return;
+            }
+            m_LlcHeader = f + 14;
+            if (headerLength == 22) {
+                m_SnapHeader = f + 17;
+                if (f[17] == 0 && f[18] == 0 && f[19] == 0)
+                    m_FrameKind = FrameSnap;
+            }
         }
     }
+    m_Length = n;
     SetHeader(f, headerLength);
     std::memcpy(m_Source, f + 6, kMacLength);
     std::memcpy(m_Destination, f, kMacLength);
-    m_SourceAddressKind = ClassifyMac(m_Source);
-    m_DestinationAddressKind = ClassifyMac(m_Destination);
+    // Most frames run between two individual (group bit clear) addresses,
+    // which no broadcast or multicast range holds: both are ordinary.
+    static const bool individualIsOrdinary = !MacRangesHoldIndividualAddresses();
+    if (individualIsOrdinary && ((m_Source[0] | m_Destination[0]) & 0x01) == 0) {
+        m_SourceAddressKind = m_DestinationAddressKind = MacAddress::KindOrdinary;
+    } else {
+        m_SourceAddressKind = ClassifyMac(m_Source);
+        m_DestinationAddressKind = ClassifyMac(m_Destination);
+    }
+    m_NextProtocol = NextProtocolOf(m_FrameKind, f, m_LlcHeader, m_SnapHeader);
 }
 
 std::uint16_t DataLinkPacket_Ethernet::MapSap(std::uint8_t sap)
@@ -197,18 +200,17 @@ std::uint16_t DataLinkPacket_Ethernet::MapSap(std::uint8_t sap)
     }
 }
 
-std::uint16_t DataLinkPacket_Ethernet::GetNextProtocol() const
+std::uint16_t DataLinkPacket_Ethernet::NextProtocolOf(int frameKind, const std::uint8_t* frame,
+                                                     const std::uint8_t* llc, const std::uint8_t* snap)
 {
-    if (m_HeaderLength == 0)
-        return 0;
-    switch (m_FrameKind) {
+    switch (frameKind) {
     case FrameRaw8023:
         return ProtocolNumber::NetworkIpx;
     case FrameEthernetII:
-        return ReadNet16(m_HeaderStart + 12);
+        return ReadNet16(frame + 12);
     case FrameLlc: {
-        const std::uint8_t dsap = m_LlcHeader[0];
-        const std::uint8_t ssap = m_LlcHeader[1];
+        const std::uint8_t dsap = llc[0];
+        const std::uint8_t ssap = llc[1];
         std::uint16_t next = MapSap(dsap);
         if (next == 0 && ssap != dsap)
             next = MapSap(ssap);
@@ -220,7 +222,7 @@ std::uint16_t DataLinkPacket_Ethernet::GetNextProtocol() const
         return ProtocolNumber::NetworkNetBeuiControl;
     case FrameSnap:
     case FrameVendorSnap:
-        return ReadNet16(m_SnapHeader + 3);
+        return ReadNet16(snap + 3);
     default:
         return 0;
     }
@@ -228,11 +230,7 @@ std::uint16_t DataLinkPacket_Ethernet::GetNextProtocol() const
 
 int DataLinkPacket_Ethernet::ClassifyMac(const std::uint8_t* bytes)
 {
-    if (RangesHold(GetBroadcastMacRanges(), bytes))
-        return MacAddress::KindBroadcast;
-    if (RangesHold(GetWellKnownMulticastMacRanges(), bytes))
-        return MacAddress::KindWellKnownMulticast;
-    return MacAddress::KindOrdinary;
+    return ClassifyMacBytes(bytes);
 }
 
 bool DataLinkPacket_Ethernet::IsOwnMac(const Adapter* adapter, const std::uint8_t* bytes)
@@ -349,11 +347,13 @@ DataLinkPacket_PPP::DataLinkPacket_PPP(Packet& packet) : DataLinkPacket_HDLC(pac
     const std::uint8_t* f = packet.GetData();
     const int n = packet.GetLength();
     m_MaxLength = 1508;
-    if (f == nullptr || n < 5)
-        return; // no protocol field captured: no next layer
+    if (f == nullptr || n < 5) {
+        m_HasNextLayer = false; // no protocol field captured
+        return;
+    }
     m_Length = n;
     SetHeader(f, 5);
-    m_NetworkProtocol = MapPppProtocol(ReadNet16(f + 3));
+    m_NextProtocol = MapPppProtocol(ReadNet16(f + 3));
 }
 
 std::uint16_t DataLinkPacket_PPP::MapPppProtocol(std::uint16_t p)
@@ -419,14 +419,18 @@ DataLinkPacket* CreateDataLinkPacket(Packet& packet, DecoderSlot& slot)
     case Adapter::MediumDix:
     case Adapter::MediumIrda:
     case Adapter::MediumPpp: {
-        const int required = DataLinkPacket_Ethernet::GetRequiredHeaderLength(packet.GetData(), packet.GetLength());
-        if (required == 0 || required > packet.GetLength())
-            return slot.Emplace<DataLinkPacket_Unknown>(packet, ProtocolNumber::DataLinkUnknown);
+        // The decoder reads the header once; a frame too short for it
+        // leaves the header empty and is replaced by Unknown.
+        DataLinkPacket_Ethernet* ethernet = nullptr;
         if (medium == Adapter::MediumIrda)
-            return slot.Emplace<DataLinkPacket_NdisIrda>(packet);
-        if (medium == Adapter::MediumPpp)
-            return slot.Emplace<DataLinkPacket_NdisPPP>(packet);
-        return slot.Emplace<DataLinkPacket_Ethernet>(packet);
+            ethernet = slot.Emplace<DataLinkPacket_NdisIrda>(packet);
+        else if (medium == Adapter::MediumPpp)
+            ethernet = slot.Emplace<DataLinkPacket_NdisPPP>(packet);
+        else
+            ethernet = slot.Emplace<DataLinkPacket_Ethernet>(packet);
+        if (ethernet->GetHeaderLength() == 0)
+            return slot.Emplace<DataLinkPacket_Unknown>(packet, ProtocolNumber::DataLinkUnknown);
+        return ethernet;
     }
     case Adapter::MediumWan:
         return slot.Emplace<DataLinkPacket_Wan>(packet);

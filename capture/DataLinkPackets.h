@@ -41,7 +41,6 @@ public:
     explicit DataLinkPacket_Ethernet(std::uint16_t protocol) : DataLinkPacket(protocol) {}
 
     bool IsGeneric() const override { return false; }
-    std::uint16_t GetNextProtocol() const override;
 
     int GetMinHeaderLength() const override { return 14; }
     int GetMaxHeaderLength() const override { return 22; }
@@ -84,6 +83,10 @@ public:
     static bool IsOwnMac(const Adapter* adapter, const std::uint8_t* bytes);
 
 protected:
+    // The next protocol of a decoded frame of `frameKind` (0 for unassigned).
+    static std::uint16_t NextProtocolOf(int frameKind, const std::uint8_t* frame, const std::uint8_t* llc,
+                                        const std::uint8_t* snap);
+
     int m_FrameKind = FrameUnassigned;
     const std::uint8_t* m_LlcHeader = nullptr;
     const std::uint8_t* m_SnapHeader = nullptr;
@@ -122,7 +125,6 @@ public:
     }
     explicit DataLinkPacket_Wan(std::uint16_t protocol = ProtocolNumber::DataLinkWan) : DataLinkPacket(protocol) {}
 
-    std::uint16_t GetNextProtocol() const override { return 0; }
     bool IsSourceLocal(const Adapter* adapter) const override { return adapter != nullptr; }
     bool IsDestinationLocal(const Adapter* adapter) const override { return adapter != nullptr; }
 
@@ -187,11 +189,11 @@ public:
 // layer.
 class DataLinkPacket_PPP : public DataLinkPacket_HDLC {
 public:
+    // Next protocol: the mapped protocol field; a next layer only when the
+    // protocol field was captured.
     explicit DataLinkPacket_PPP(Packet& packet);
-    DataLinkPacket_PPP() : DataLinkPacket_HDLC(ProtocolNumber::DataLinkPpp) {}
+    DataLinkPacket_PPP() : DataLinkPacket_HDLC(ProtocolNumber::DataLinkPpp) { m_HasNextLayer = false; }
 
-    std::uint16_t GetNextProtocol() const override { return m_NetworkProtocol; }
-    bool HasNextLayer() const override { return m_HeaderLength != 0; }
     int GetMinHeaderLength() const override { return 5; }
     int GetMaxHeaderLength() const override { return 5; }
     int GetMinLength() const override { return 8; }
@@ -202,7 +204,4 @@ public:
 
     // The PPP protocol field's network protocol (0 when not mapped).
     static std::uint16_t MapPppProtocol(std::uint16_t protocol);
-
-private:
-    std::uint16_t m_NetworkProtocol = 0;
 };

@@ -12,27 +12,10 @@ GenericPacket::GenericPacket(Packet& packet, int layer, std::uint16_t protocol)
     : m_Packet(&packet), m_Layer(layer), m_Protocol(protocol)
 {
     m_HeaderStart = m_PayloadStart = m_DataStart = packet.GetData();
-}
-
-GenericPacket::GenericPacket(const GenericPacket& lower, int layer, std::uint16_t protocol,
-                             std::uint16_t protocolBelow)
-    : m_Packet(lower.m_Packet),
-      m_Layer(layer),
-      m_Protocol(protocol),
-      m_ProtocolBelow(protocolBelow != 0 ? protocolBelow : lower.m_Protocol),
-      m_MaxLength(lower.GetAllowedMaxPayloadLength())
-{
-    m_HeaderStart = m_PayloadStart = m_DataStart = lower.m_PayloadStart;
-}
-
-int GenericPacket::GetPayloadLength() const
-{
-    return std::max(0, m_Length - m_HeaderLength);
-}
-
-int GenericPacket::GetDataLength() const
-{
-    return std::max(0, GetPayloadLength() - m_TrailerLength);
+    if (packet.GetData() != nullptr) {
+        m_CapturedStart = packet.GetData();
+        m_CapturedEnd = packet.GetData() + packet.GetLength();
+    }
 }
 
 int GenericPacket::GetAllowedMinPayloadLength() const
@@ -40,55 +23,14 @@ int GenericPacket::GetAllowedMinPayloadLength() const
     return std::max(0, GetAllowedMinLength() - m_HeaderLength);
 }
 
-int GenericPacket::GetAllowedMaxPayloadLength() const
-{
-    return std::max(0, GetAllowedMaxLength() - m_HeaderLength);
-}
-
 int GenericPacket::GetAllowedMinDataLength() const
 {
     return std::max(0, GetAllowedMinPayloadLength() - m_TrailerLength);
 }
 
-int GenericPacket::GetAllowedMaxDataLength() const
-{
-    return std::max(0, GetAllowedMaxPayloadLength() - m_TrailerLength);
-}
-
 std::uint64_t GenericPacket::GetSequenceNumber() const
 {
     return m_Packet ? m_Packet->GetSequence() : 0;
-}
-
-int GenericPacket::GetCapturedLength(const std::uint8_t* from) const
-{
-    if (m_Packet == nullptr || from == nullptr || m_Packet->GetData() == nullptr)
-        return 0;
-    const std::uint8_t* begin = m_Packet->GetData();
-    const std::uint8_t* end = begin + m_Packet->GetLength();
-    if (from < begin || from > end)
-        return 0;
-    return static_cast<int>(end - from);
-}
-
-int GenericPacket::GetAvailableDataLength() const
-{
-    return std::min(GetDataLength(), GetCapturedLength(m_DataStart));
-}
-
-std::span<const std::uint8_t> GenericPacket::GetAvailableData() const
-{
-    const int length = GetAvailableDataLength();
-    if (length <= 0)
-        return {};
-    return {m_DataStart, static_cast<std::size_t>(length)};
-}
-
-void GenericPacket::SetHeader(const std::uint8_t* header, int headerLength)
-{
-    m_HeaderStart = header;
-    m_HeaderLength = headerLength;
-    m_PayloadStart = m_DataStart = header + headerLength;
 }
 
 const char* GenericPacket::GetLayerName(int layer, bool longForm)
@@ -111,13 +53,6 @@ char GenericPacket::GetLayerCode(int layer)
 
 // --- layer bases ------------------------------------------------------------
 
-DataLinkPacket::DataLinkPacket(Packet& packet, std::uint16_t protocol, int frameCheckLength, int lineOverhead)
-    : GenericPacket(packet, PacketLayerDataLink, protocol),
-      m_FrameCheckLength(frameCheckLength),
-      m_LineOverhead(lineOverhead)
-{
-}
-
 DataLinkPacket::DataLinkPacket(std::uint16_t protocol) : GenericPacket(PacketLayerDataLink, protocol) {}
 
 bool DataLinkPacket::IsSourceLocal(const Adapter*) const
@@ -128,11 +63,6 @@ bool DataLinkPacket::IsSourceLocal(const Adapter*) const
 bool DataLinkPacket::IsDestinationLocal(const Adapter*) const
 {
     return false;
-}
-
-NetworkPacket::NetworkPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow)
-    : GenericPacket(lower, PacketLayerNetwork, protocol, protocolBelow)
-{
 }
 
 NetworkPacket::NetworkPacket(std::uint16_t protocol) : GenericPacket(PacketLayerNetwork, protocol) {}
@@ -147,33 +77,11 @@ bool NetworkPacket::IsDestinationLocal(const Adapter*) const
     return false;
 }
 
-TransportPacket::TransportPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow)
-    : GenericPacket(lower, PacketLayerTransport, protocol, protocolBelow)
-{
-}
-
 TransportPacket::TransportPacket(std::uint16_t protocol) : GenericPacket(PacketLayerTransport, protocol) {}
-
-SessionPacket::SessionPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow)
-    : GenericPacket(lower, PacketLayerSession, protocol, protocolBelow)
-{
-}
 
 SessionPacket::SessionPacket(std::uint16_t protocol) : GenericPacket(PacketLayerSession, protocol) {}
 
-PresentationPacket::PresentationPacket(const GenericPacket& lower, std::uint16_t protocol,
-                                       std::uint16_t protocolBelow)
-    : GenericPacket(lower, PacketLayerPresentation, protocol, protocolBelow)
-{
-}
-
 PresentationPacket::PresentationPacket(std::uint16_t protocol) : GenericPacket(PacketLayerPresentation, protocol) {}
-
-ApplicationPacket::ApplicationPacket(const GenericPacket& lower, std::uint16_t protocol,
-                                     std::uint16_t protocolBelow)
-    : GenericPacket(lower, PacketLayerApplication, protocol, protocolBelow)
-{
-}
 
 ApplicationPacket::ApplicationPacket(std::uint16_t protocol) : GenericPacket(PacketLayerApplication, protocol) {}
 
@@ -182,34 +90,5 @@ ApplicationPacket::ApplicationPacket(std::uint16_t protocol) : GenericPacket(Pac
 DataLinkPacket_Unknown::DataLinkPacket_Unknown(Packet& packet, std::uint16_t number)
     : DataLinkPacket(packet, number, 0, 0)
 {
-}
-
-NetworkPacket_Unknown::NetworkPacket_Unknown(const GenericPacket& lower, std::uint16_t number)
-    : NetworkPacket(lower, number)
-{
-    m_MaxLength = 0;
-}
-
-TransportPacket_Unknown::TransportPacket_Unknown(const GenericPacket& lower, std::uint16_t number)
-    : TransportPacket(lower, number)
-{
-    m_MaxLength = 0;
-}
-
-SessionPacket_Unknown::SessionPacket_Unknown(const GenericPacket& lower, std::uint16_t number)
-    : SessionPacket(lower, number)
-{
-    m_MaxLength = 0;
-}
-
-PresentationPacket_Unknown::PresentationPacket_Unknown(const GenericPacket& lower, std::uint16_t number)
-    : PresentationPacket(lower, number)
-{
-    m_MaxLength = 0;
-}
-
-ApplicationPacket_Unknown::ApplicationPacket_Unknown(const GenericPacket& lower, std::uint16_t number)
-    : ApplicationPacket(lower, number)
-{
-    m_MaxLength = 0;
+    m_HasNextLayer = false;
 }

@@ -10,16 +10,21 @@
 // it) the layer's Unknown decoder.
 //
 // Where the factories and layer names live:
-//   GenericPacket.cpp   GenericPacket, the layer-base constructors, the six
-//                       Unknown decoders, the layer names
+//   GenericPacket.h     the constructors that build a layer over the one
+//                       below, the length readers, CreatePresentationPacket
+//                       and CreateApplicationPacket (inline: every frame
+//                       runs them)
+//   GenericPacket.cpp   GenericPacket, the stand-alone layer-base
+//                       constructors, the layer names
 //   DataLinkPackets.cpp DataLinkPacket::GetProtocolName, CreateDataLinkPacket
 //   NetworkPackets.cpp  NetworkPacket::GetProtocolName, CreateNetworkPacket
 //   TransportPackets.cpp, SessionPackets.cpp
 //                       TransportPacket, SessionPacket, PresentationPacket and
 //                       ApplicationPacket ::GetProtocolName, and
-//                       CreateTransportPacket ... CreateApplicationPacket
+//                       CreateTransportPacket, CreateSessionPacket
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -140,8 +145,19 @@ public:
     // the lower decoder's allowed maximum payload; header, payload and data
     // start at the lower decoder's payload start, all lengths 0 (the
     // concrete decoder sets its own).
-    GenericPacket(const GenericPacket& lower, int layer, std::uint16_t protocol, std::uint16_t protocolBelow);
-    virtual ~GenericPacket() = default;
+    GenericPacket(const GenericPacket& lower, int layer, std::uint16_t protocol, std::uint16_t protocolBelow)
+        : m_Packet(lower.m_Packet),
+          m_Layer(layer),
+          m_Protocol(protocol),
+          m_ProtocolBelow(protocolBelow != 0 ? protocolBelow : lower.m_Protocol),
+          m_MaxLength(lower.GetAllowedMaxPayloadLength()),
+          m_HeaderStart(lower.m_PayloadStart),
+          m_PayloadStart(lower.m_PayloadStart),
+          m_DataStart(lower.m_PayloadStart),
+          m_CapturedStart(lower.m_CapturedStart),
+          m_CapturedEnd(lower.m_CapturedEnd)
+    {
+    }
 
     GenericPacket(const GenericPacket&) = delete;
     GenericPacket& operator=(const GenericPacket&) = delete;
@@ -150,8 +166,12 @@ public:
     virtual std::string GetProtocolName(bool longForm = true) const = 0;
     // True for a decoder that stands for a protocol it does not decode.
     virtual bool IsGeneric() const { return true; }
-    // The protocol number of the next layer up.
-    virtual std::uint16_t GetNextProtocol() const = 0;
+    // The protocol number of the next layer up, and whether a layer above
+    // this one is decoded at all. Each decoder reads both from its header
+    // when it is built (the factories ask them of every layer of every
+    // frame), so they are plain reads.
+    std::uint16_t GetNextProtocol() const { return m_NextProtocol; }
+    bool HasNextLayer() const { return m_HasNextLayer; }
 
     // The protocol's nominal limits.
     virtual int GetMinHeaderLength() const { return 0; }
@@ -165,10 +185,14 @@ public:
     virtual int GetMinDataLength() const { return 0; }
     virtual int GetMaxDataLength() const { return 0; }
 
+    // The lengths below that come from the stored fields alone are the same
+    // for every decoder, so they are plain inline reads: decoding asks for
+    // them on every layer of every frame.
+
     // Length - header length (0 at least).
-    virtual int GetPayloadLength() const;
+    int GetPayloadLength() const { return std::max(0, m_Length - m_HeaderLength); }
     // Payload length - trailer length (0 at least).
-    virtual int GetDataLength() const;
+    int GetDataLength() const { return std::max(0, GetPayloadLength() - m_TrailerLength); }
 
     virtual int GetAllowedMinHeaderLength() const { return GetMinHeaderLength(); }
     virtual int GetAllowedMaxHeaderLength() const { return GetMaxHeaderLength(); }
@@ -176,13 +200,12 @@ public:
     virtual int GetAllowedMaxTrailerLength() const { return GetMaxTrailerLength(); }
     virtual int GetAllowedMinLength() const { return GetMinLength(); }
     // The stored maximum length.
-    virtual int GetAllowedMaxLength() const { return m_MaxLength; }
+    int GetAllowedMaxLength() const { return m_MaxLength; }
     virtual int GetAllowedMinPayloadLength() const;
-    virtual int GetAllowedMaxPayloadLength() const;
+    int GetAllowedMaxPayloadLength() const { return std::max(0, m_MaxLength - m_HeaderLength); }
     virtual int GetAllowedMinDataLength() const;
-    virtual int GetAllowedMaxDataLength() const;
+    int GetAllowedMaxDataLength() const { return std::max(0, GetAllowedMaxPayloadLength() - m_TrailerLength); }
 
-    virtual bool HasNextLayer() const { return true; }
     // The packet's driver sequence number (0 without a packet).
     virtual std::uint64_t GetSequenceNumber() const;
 
@@ -205,12 +228,23 @@ public:
 
     // Captured bytes from `from` to the end of the captured frame (0 when
     // `from` lies outside it or there is no packet).
-    int GetCapturedLength(const std::uint8_t* from) const;
+    int GetCapturedLength(const std::uint8_t* from) const
+    {
+        if (m_CapturedStart == nullptr || from == nullptr || from < m_CapturedStart || from > m_CapturedEnd)
+            return 0;
+        return static_cast<int>(m_CapturedEnd - from);
+    }
     // The bytes of this layer's data that were captured: the data length,
     // cut to what was captured from the data start. A decoder of the layer
     // above reads only these.
-    int GetAvailableDataLength() const;
-    std::span<const std::uint8_t> GetAvailableData() const;
+    int GetAvailableDataLength() const { return std::min(GetDataLength(), GetCapturedLength(m_DataStart)); }
+    std::span<const std::uint8_t> GetAvailableData() const
+    {
+        const int length = GetAvailableDataLength();
+        if (length <= 0)
+            return {};
+        return {m_DataStart, static_cast<std::size_t>(length)};
+    }
 
     // Bounded loads (the caller has checked the bytes are there).
     static std::uint16_t ReadNet16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
@@ -221,14 +255,27 @@ public:
     }
 
 protected:
+    // Decoders live in a DecoderSlot (or as plain values), never on the heap
+    // behind a base pointer: the slot ends each decoder as its own type, and
+    // a decoder that owns nothing needs no destructor call at all.
+    ~GenericPacket() = default;
+
     // Sets header, payload and data starts and lengths of a decoder whose
     // header lies at `header`.
-    void SetHeader(const std::uint8_t* header, int headerLength);
+    void SetHeader(const std::uint8_t* header, int headerLength)
+    {
+        m_HeaderStart = header;
+        m_HeaderLength = headerLength;
+        m_PayloadStart = m_DataStart = header + headerLength;
+    }
 
     Packet* m_Packet = nullptr;
     int m_Layer = PacketLayerUnknown;
     std::uint16_t m_Protocol = 0;
     std::uint16_t m_ProtocolBelow = 0;
+    // What GetNextProtocol and HasNextLayer give; set by the decoder.
+    std::uint16_t m_NextProtocol = 0;
+    bool m_HasNextLayer = true;
     int m_HeaderLength = 0;
     int m_TrailerLength = 0;
     int m_Length = 0;
@@ -238,6 +285,11 @@ protected:
     const std::uint8_t* m_DataStart = nullptr;
     int m_SourceAddressKind = PacketAddressNone;
     int m_DestinationAddressKind = PacketAddressNone;
+    // The packet's captured bytes [start, end), copied from the packet (or
+    // the layer below) so that the bounds of every read are at hand without
+    // asking the packet; null without a packet.
+    const std::uint8_t* m_CapturedStart = nullptr;
+    const std::uint8_t* m_CapturedEnd = nullptr;
 };
 
 // In-object storage for one decoder of a packet: decoders are built here with
@@ -260,20 +312,27 @@ public:
         Reset();
         T* decoder = ::new (static_cast<void*>(m_Storage)) T(std::forward<Args>(args)...);
         m_Decoder = decoder;
+        // Most decoders only point into the frame: ending them is a no-op.
+        if constexpr (std::is_trivially_destructible_v<T>)
+            m_Destroy = nullptr;
+        else
+            m_Destroy = [](GenericPacket* held) { static_cast<T*>(held)->T::~T(); };
         return decoder;
     }
     GenericPacket* Get() const { return m_Decoder; }
     void Reset()
     {
-        if (m_Decoder) {
-            m_Decoder->~GenericPacket();
-            m_Decoder = nullptr;
-        }
+        if (m_Destroy != nullptr)
+            m_Destroy(m_Decoder);
+        m_Destroy = nullptr;
+        m_Decoder = nullptr;
     }
 
 private:
     alignas(std::max_align_t) unsigned char m_Storage[Capacity];
     GenericPacket* m_Decoder = nullptr;
+    // Ends the held decoder as its own type; null when it needs no ending.
+    void (*m_Destroy)(GenericPacket*) = nullptr;
 };
 
 // --- layer bases -----------------------------------------------------------
@@ -285,7 +344,12 @@ private:
 // hardware addresses (Unknown).
 class DataLinkPacket : public GenericPacket {
 public:
-    DataLinkPacket(Packet& packet, std::uint16_t protocol, int frameCheckLength, int lineOverhead);
+    DataLinkPacket(Packet& packet, std::uint16_t protocol, int frameCheckLength, int lineOverhead)
+        : GenericPacket(packet, PacketLayerDataLink, protocol),
+          m_FrameCheckLength(frameCheckLength),
+          m_LineOverhead(lineOverhead)
+    {
+    }
     explicit DataLinkPacket(std::uint16_t protocol);
 
     std::string GetProtocolName(bool longForm = true) const override;
@@ -314,7 +378,10 @@ protected:
 // the Unknown decoder (no address bytes, placeholder texts, nothing local).
 class NetworkPacket : public GenericPacket {
 public:
-    NetworkPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0);
+    NetworkPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0)
+        : GenericPacket(lower, PacketLayerNetwork, protocol, protocolBelow)
+    {
+    }
     explicit NetworkPacket(std::uint16_t protocol);
 
     std::string GetProtocolName(bool longForm = true) const override;
@@ -340,7 +407,10 @@ public:
 // Layer 4 (decoders in TransportPackets.h).
 class TransportPacket : public GenericPacket {
 public:
-    TransportPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0);
+    TransportPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0)
+        : GenericPacket(lower, PacketLayerTransport, protocol, protocolBelow)
+    {
+    }
     explicit TransportPacket(std::uint16_t protocol);
     std::string GetProtocolName(bool longForm = true) const override; // TransportPackets.cpp
 };
@@ -348,7 +418,10 @@ public:
 // Layer 5 (decoders in SessionPackets.h).
 class SessionPacket : public GenericPacket {
 public:
-    SessionPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0);
+    SessionPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0)
+        : GenericPacket(lower, PacketLayerSession, protocol, protocolBelow)
+    {
+    }
     explicit SessionPacket(std::uint16_t protocol);
     std::string GetProtocolName(bool longForm = true) const override; // SessionPackets.cpp
 };
@@ -356,7 +429,10 @@ public:
 // Layer 6.
 class PresentationPacket : public GenericPacket {
 public:
-    PresentationPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0);
+    PresentationPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0)
+        : GenericPacket(lower, PacketLayerPresentation, protocol, protocolBelow)
+    {
+    }
     explicit PresentationPacket(std::uint16_t protocol);
     std::string GetProtocolName(bool longForm = true) const override; // SessionPackets.cpp
 };
@@ -364,7 +440,10 @@ public:
 // Layer 7.
 class ApplicationPacket : public GenericPacket {
 public:
-    ApplicationPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0);
+    ApplicationPacket(const GenericPacket& lower, std::uint16_t protocol, std::uint16_t protocolBelow = 0)
+        : GenericPacket(lower, PacketLayerApplication, protocol, protocolBelow)
+    {
+    }
     explicit ApplicationPacket(std::uint16_t protocol);
     std::string GetProtocolName(bool longForm = true) const override; // SessionPackets.cpp
 };
@@ -377,49 +456,57 @@ public:
 class DataLinkPacket_Unknown : public DataLinkPacket {
 public:
     DataLinkPacket_Unknown(Packet& packet, std::uint16_t number);
-    explicit DataLinkPacket_Unknown(std::uint16_t number) : DataLinkPacket(number) {}
-    std::uint16_t GetNextProtocol() const override { return 0; }
-    bool HasNextLayer() const override { return false; }
+    explicit DataLinkPacket_Unknown(std::uint16_t number) : DataLinkPacket(number) { m_HasNextLayer = false; }
 };
 
 class NetworkPacket_Unknown : public NetworkPacket {
 public:
-    NetworkPacket_Unknown(const GenericPacket& lower, std::uint16_t number);
-    explicit NetworkPacket_Unknown(std::uint16_t number) : NetworkPacket(number) {}
-    std::uint16_t GetNextProtocol() const override { return 0; }
-    bool HasNextLayer() const override { return false; }
+    NetworkPacket_Unknown(const GenericPacket& lower, std::uint16_t number) : NetworkPacket(lower, number)
+    {
+        m_MaxLength = 0;
+        m_HasNextLayer = false;
+    }
+    explicit NetworkPacket_Unknown(std::uint16_t number) : NetworkPacket(number) { m_HasNextLayer = false; }
 };
 
 class TransportPacket_Unknown : public TransportPacket {
 public:
-    TransportPacket_Unknown(const GenericPacket& lower, std::uint16_t number);
-    explicit TransportPacket_Unknown(std::uint16_t number) : TransportPacket(number) {}
-    std::uint16_t GetNextProtocol() const override { return 0; }
-    bool HasNextLayer() const override { return false; }
+    TransportPacket_Unknown(const GenericPacket& lower, std::uint16_t number) : TransportPacket(lower, number)
+    {
+        m_MaxLength = 0;
+        m_HasNextLayer = false;
+    }
+    explicit TransportPacket_Unknown(std::uint16_t number) : TransportPacket(number) { m_HasNextLayer = false; }
 };
 
 class SessionPacket_Unknown : public SessionPacket {
 public:
-    SessionPacket_Unknown(const GenericPacket& lower, std::uint16_t number);
-    explicit SessionPacket_Unknown(std::uint16_t number) : SessionPacket(number) {}
-    std::uint16_t GetNextProtocol() const override { return 0; }
-    bool HasNextLayer() const override { return false; }
+    SessionPacket_Unknown(const GenericPacket& lower, std::uint16_t number) : SessionPacket(lower, number)
+    {
+        m_MaxLength = 0;
+        m_HasNextLayer = false;
+    }
+    explicit SessionPacket_Unknown(std::uint16_t number) : SessionPacket(number) { m_HasNextLayer = false; }
 };
 
 class PresentationPacket_Unknown : public PresentationPacket {
 public:
-    PresentationPacket_Unknown(const GenericPacket& lower, std::uint16_t number);
-    explicit PresentationPacket_Unknown(std::uint16_t number) : PresentationPacket(number) {}
-    std::uint16_t GetNextProtocol() const override { return 0; }
-    bool HasNextLayer() const override { return false; }
+    PresentationPacket_Unknown(const GenericPacket& lower, std::uint16_t number) : PresentationPacket(lower, number)
+    {
+        m_MaxLength = 0;
+        m_HasNextLayer = false;
+    }
+    explicit PresentationPacket_Unknown(std::uint16_t number) : PresentationPacket(number) { m_HasNextLayer = false; }
 };
 
 class ApplicationPacket_Unknown : public ApplicationPacket {
 public:
-    ApplicationPacket_Unknown(const GenericPacket& lower, std::uint16_t number);
-    explicit ApplicationPacket_Unknown(std::uint16_t number) : ApplicationPacket(number) {}
-    std::uint16_t GetNextProtocol() const override { return 0; }
-    bool HasNextLayer() const override { return false; }
+    ApplicationPacket_Unknown(const GenericPacket& lower, std::uint16_t number) : ApplicationPacket(lower, number)
+    {
+        m_MaxLength = 0;
+        m_HasNextLayer = false;
+    }
+    explicit ApplicationPacket_Unknown(std::uint16_t number) : ApplicationPacket(number) { m_HasNextLayer = false; }
 };
 
 // --- factories -----------------------------------------------------------------
@@ -439,5 +526,15 @@ NetworkPacket* CreateNetworkPacket(const DataLinkPacket& dataLink, DecoderSlot& 
 TransportPacket* CreateTransportPacket(const NetworkPacket& network, DecoderSlot& slot);
 // n = the transport's next protocol when it has a next layer, else 0.
 SessionPacket* CreateSessionPacket(const TransportPacket& transport, DecoderSlot& slot);
-PresentationPacket* CreatePresentationPacket(const SessionPacket& session, DecoderSlot& slot);
-ApplicationPacket* CreateApplicationPacket(const PresentationPacket& presentation, DecoderSlot& slot);
+// No presentation or application protocol is decoded: both layers are
+// always their Unknown decoder with the number the layer below gives.
+inline PresentationPacket* CreatePresentationPacket(const SessionPacket& session, DecoderSlot& slot)
+{
+    const std::uint16_t n = session.HasNextLayer() ? session.GetNextProtocol() : 0;
+    return slot.Emplace<PresentationPacket_Unknown>(session, n);
+}
+inline ApplicationPacket* CreateApplicationPacket(const PresentationPacket& presentation, DecoderSlot& slot)
+{
+    const std::uint16_t n = presentation.HasNextLayer() ? presentation.GetNextProtocol() : 0;
+    return slot.Emplace<ApplicationPacket_Unknown>(presentation, n);
+}

@@ -162,6 +162,8 @@ NetworkPacket_IP::NetworkPacket_IP(const GenericPacket& lower) : NetworkPacket(l
     m_DestinationValue = LoadValue(h + 16);
     m_SourceAddressKind = ClassifyIp(m_SourceValue);
     m_DestinationAddressKind = ClassifyIp(m_DestinationValue);
+    m_NextProtocol = h[9];
+    m_HasNextLayer = GetFragmentOffset() == 0;
 }
 
 bool NetworkPacket_IP::IsSourceLocal(const Adapter* adapter) const
@@ -242,11 +244,7 @@ NetworkPacket_ARP::NetworkPacket_ARP(const GenericPacket& lower) : NetworkPacket
         m_SourceAddressKind = ClassifyIp(m_SourceValue);
     if (m_HasAddresses || m_DestinationValue != 0)
         m_DestinationAddressKind = ClassifyIp(m_DestinationValue);
-}
-
-std::uint16_t NetworkPacket_ARP::GetNextProtocol() const
-{
-    return static_cast<std::uint16_t>(ProtocolNumber::TransportArpBase + GetOperation());
+    m_NextProtocol = static_cast<std::uint16_t>(ProtocolNumber::TransportArpBase + operation);
 }
 
 bool NetworkPacket_ARP::IsSourceLocal(const Adapter* adapter) const
@@ -310,11 +308,7 @@ NetworkPacket_IPX::NetworkPacket_IPX(const GenericPacket& lower) : NetworkPacket
     m_Header = h;
     SetHeader(h, 30);
     m_Length = ReadNet16(h + 2);
-}
-
-std::uint16_t NetworkPacket_IPX::GetNextProtocol() const
-{
-    return ProtocolNumber::TransportOfIpxType(GetPacketType());
+    m_NextProtocol = ProtocolNumber::TransportOfIpxType(h[5]);
 }
 
 std::string NetworkPacket_IPX::GetSourceAddressText() const
@@ -390,6 +384,7 @@ NetworkPacket_NetBEUI::NetworkPacket_NetBEUI(const GenericPacket& lower)
         m_SourceName = h + 28;
     }
     m_Kind = KindOfCommand(h[4]);
+    m_NextProtocol = static_cast<std::uint16_t>(ProtocolNumber::TransportNetBios + m_Kind);
 }
 
 std::span<const std::uint8_t> NetworkPacket_NetBEUI::GetSourceAddress() const

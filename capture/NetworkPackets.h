@@ -23,14 +23,12 @@ public:
     // the captured data, total length not below the header length.
     static bool CanDecode(const GenericPacket& lower);
 
+    // Next protocol: the protocol byte. Only the first fragment (offset 0)
+    // carries the transport header, so only it has a next layer.
     explicit NetworkPacket_IP(const GenericPacket& lower);
     NetworkPacket_IP() : NetworkPacket(ProtocolNumber::NetworkIp) {}
 
     bool IsGeneric() const override { return false; }
-    // The protocol byte.
-    std::uint16_t GetNextProtocol() const override { return GetProtocolField(); }
-    // Only the first fragment (offset 0) carries the transport header.
-    bool HasNextLayer() const override { return GetFragmentOffset() == 0; }
     // The fragment offset.
     std::uint64_t GetSequenceNumber() const override { return GetFragmentOffset(); }
 
@@ -93,12 +91,14 @@ public:
     // Header length by hardware type: 1 28; 16, 19, 21 12; else 8.
     static int HeaderLengthOf(std::uint16_t hardwareType);
 
+    // Next protocol: 256 + the operation.
     explicit NetworkPacket_ARP(const GenericPacket& lower);
-    NetworkPacket_ARP() : NetworkPacket(ProtocolNumber::NetworkArp) {}
+    NetworkPacket_ARP() : NetworkPacket(ProtocolNumber::NetworkArp)
+    {
+        m_NextProtocol = ProtocolNumber::TransportArpBase;
+    }
 
     bool IsGeneric() const override { return false; }
-    // 256 + the operation.
-    std::uint16_t GetNextProtocol() const override;
 
     int GetMinHeaderLength() const override { return 8; }
     int GetMaxHeaderLength() const override { return 12; }
@@ -141,13 +141,15 @@ public:
     // 30 header bytes captured, length field from 30 up to the captured data.
     static bool CanDecode(const GenericPacket& lower);
 
+    // Next protocol: 272 + the packet type (types 64 to 68: 528 + type - 64;
+    // see ProtocolNumber::TransportOfIpxType).
     explicit NetworkPacket_IPX(const GenericPacket& lower);
-    NetworkPacket_IPX() : NetworkPacket(ProtocolNumber::NetworkIpx) {}
+    NetworkPacket_IPX() : NetworkPacket(ProtocolNumber::NetworkIpx)
+    {
+        m_NextProtocol = ProtocolNumber::TransportOfIpxType(0);
+    }
 
     bool IsGeneric() const override { return false; }
-    // 272 + the packet type (types 64 to 68: 528 + type - 64; see
-    // ProtocolNumber::TransportOfIpxType).
-    std::uint16_t GetNextProtocol() const override;
 
     int GetMinHeaderLength() const override { return 30; }
     int GetMaxHeaderLength() const override { return 30; }
@@ -199,15 +201,14 @@ public:
     static bool CanDecode(const GenericPacket& lower);
     static int KindOfCommand(std::uint8_t command);
 
+    // Next protocol: 336 + the NetBIOS kind.
     explicit NetworkPacket_NetBEUI(const GenericPacket& lower);
-    NetworkPacket_NetBEUI() : NetworkPacket(ProtocolNumber::NetworkNetBeui) {}
+    NetworkPacket_NetBEUI() : NetworkPacket(ProtocolNumber::NetworkNetBeui)
+    {
+        m_NextProtocol = ProtocolNumber::TransportNetBios + KindOther;
+    }
 
     bool IsGeneric() const override { return false; }
-    // 336 + the NetBIOS kind.
-    std::uint16_t GetNextProtocol() const override
-    {
-        return static_cast<std::uint16_t>(ProtocolNumber::TransportNetBios + m_Kind);
-    }
 
     int GetMinHeaderLength() const override { return 14; }
     int GetMaxHeaderLength() const override { return 44; }
@@ -251,7 +252,6 @@ public:
     NetworkPacket_NetbeuiCtrl() : NetworkPacket(ProtocolNumber::NetworkNetBeuiControl) {}
 
     bool IsGeneric() const override { return false; }
-    std::uint16_t GetNextProtocol() const override { return 0; }
     int GetMaxLength() const override { return 1064; }
     int GetMaxPayloadLength() const override { return 1064; }
     int GetMaxDataLength() const override { return 1064; }

@@ -69,18 +69,21 @@ void Packet::Decode()
 
     NetworkPacket* network = CreateNetworkPacket(*dataLink, m_Network);
     MergeAddressKinds(*network);
-    auto* ip = dynamic_cast<NetworkPacket_IP*>(network);
     // An adapter without an address learns it from its first outgoing IP
     // frame: one sent from this adapter's own MAC (not from another adapter
     // of the set) and carrying a real source address (not 0.0.0.0, which a
-    // station uses while it has no address yet).
-    const std::span<const std::uint8_t> sourceMac = dataLink->GetSourceAddressBytes();
-    const bool sentByThisAdapter = m_DataLinkSourceLocal && m_Adapter != nullptr &&
-                                   sourceMac.size() == MacAddress::Length &&
-                                   std::memcmp(sourceMac.data(), m_Adapter->GetInfo().m_CurrentAddress.data(),
-                                               MacAddress::Length) == 0;
-    if (sentByThisAdapter && ip != nullptr && ip->GetSourceValue() != 0 &&
-        m_Adapter->GetInfo().m_IpAddressText.empty()) {
+    // station uses while it has no address yet). Only such a frame needs
+    // its network decoder's type.
+    const NetworkPacket_IP* ip = nullptr;
+    if (m_DataLinkSourceLocal && m_Adapter != nullptr) {
+        const std::span<const std::uint8_t> sourceMac = dataLink->GetSourceAddressBytes();
+        const bool sentByThisAdapter =
+            sourceMac.size() == MacAddress::Length &&
+            std::memcmp(sourceMac.data(), m_Adapter->GetInfo().m_CurrentAddress.data(), MacAddress::Length) == 0;
+        if (sentByThisAdapter && m_Adapter->GetInfo().m_IpAddressText.empty())
+            ip = dynamic_cast<const NetworkPacket_IP*>(network);
+    }
+    if (ip != nullptr && ip->GetSourceValue() != 0) {
         m_Adapter->SetIpAddress(ip->GetSourceAddressText());
         m_NetworkSourceLocal = true;
     } else {
@@ -96,18 +99,6 @@ void Packet::Decode()
     MergeAddressKinds(*presentation);
     ApplicationPacket* application = CreateApplicationPacket(*presentation, m_Application);
     MergeAddressKinds(*application);
-}
-
-int Packet::GetFrameLength() const
-{
-    const DataLinkPacket* dataLink = GetDataLink();
-    return std::max(0, m_Length + (dataLink ? dataLink->GetFrameCheckLength() : 0));
-}
-
-int Packet::GetWireLength() const
-{
-    const DataLinkPacket* dataLink = GetDataLink();
-    return std::max(0, m_Length + (dataLink ? dataLink->GetLineOverhead() : 0));
 }
 
 void Packet::MergeAddressKinds(const GenericPacket& decoder)

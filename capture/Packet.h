@@ -5,6 +5,7 @@
 // touching the heap. Used on the monitor thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -49,9 +50,17 @@ public:
     bool IsDecoded() const { return m_DataLink.Get() != nullptr; }
 
     // Captured length + the data link's frame-check length (0 at least).
-    int GetFrameLength() const;
+    int GetFrameLength() const
+    {
+        const DataLinkPacket* dataLink = GetDataLink();
+        return std::max(0, m_Length + (dataLink ? dataLink->GetFrameCheckLength() : 0));
+    }
     // Captured length + the data link's line overhead (0 at least).
-    int GetWireLength() const;
+    int GetWireLength() const
+    {
+        const DataLinkPacket* dataLink = GetDataLink();
+        return std::max(0, m_Length + (dataLink ? dataLink->GetLineOverhead() : 0));
+    }
     // For the source and the destination separately: a packet kind of 0 or 1
     // takes the decoder's kind when that is neither 0 nor 1.
     void MergeAddressKinds(const GenericPacket& decoder);

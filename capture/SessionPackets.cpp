@@ -1,6 +1,7 @@
 // SessionPackets: the DNS session decoder, the names of the three upper
-// layers, and CreateSessionPacket, CreatePresentationPacket and
-// CreateApplicationPacket.
+// layers, and CreateSessionPacket (CreatePresentationPacket and
+// CreateApplicationPacket, which only ever make Unknown decoders, are inline
+// in GenericPacket.h).
 #include "capture/SessionPackets.h"
 
 #include <cstddef>
@@ -220,11 +221,7 @@ SessionPacket_DNS::SessionPacket_DNS(const TransportPacket& transport)
     m_Header = transport.GetPayloadStart() + prefix;
     SetHeader(transport.GetPayloadStart(), prefix + DnsHeaderLength);
     m_Length = transport.GetDataLength();
-}
-
-std::uint16_t SessionPacket_DNS::GetNextProtocol() const
-{
-    return static_cast<std::uint16_t>(ProtocolNumber::PresentationDnsBase + GetOpcode());
+    m_NextProtocol = static_cast<std::uint16_t>(ProtocolNumber::PresentationDnsBase + GetOpcode());
 }
 
 // --- factories -------------------------------------------------------------------------
@@ -235,16 +232,4 @@ SessionPacket* CreateSessionPacket(const TransportPacket& transport, DecoderSlot
     if (n == ProtocolNumber::SessionDns && SessionPacket_DNS::CanDecode(transport))
         return slot.Emplace<SessionPacket_DNS>(transport);
     return slot.Emplace<SessionPacket_Unknown>(transport, n);
-}
-
-PresentationPacket* CreatePresentationPacket(const SessionPacket& session, DecoderSlot& slot)
-{
-    const std::uint16_t n = session.HasNextLayer() ? session.GetNextProtocol() : 0;
-    return slot.Emplace<PresentationPacket_Unknown>(session, n);
-}
-
-ApplicationPacket* CreateApplicationPacket(const PresentationPacket& presentation, DecoderSlot& slot)
-{
-    const std::uint16_t n = presentation.HasNextLayer() ? presentation.GetNextProtocol() : 0;
-    return slot.Emplace<ApplicationPacket_Unknown>(presentation, n);
 }

@@ -40,7 +40,6 @@ public:
     explicit SessionPacket_DNS(const TransportPacket& transport);
 
     bool IsGeneric() const override { return false; }
-    std::uint16_t GetNextProtocol() const override;
 
     int GetMinHeaderLength() const override { return 12; }
     int GetMaxHeaderLength() const override { return 16; }

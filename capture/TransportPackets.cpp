@@ -99,11 +99,7 @@ TransportPacket_ICMP::TransportPacket_ICMP(const NetworkPacket& network)
 {
     SetHeader(m_Header, HeaderLength);
     m_Length = network.GetDataLength();
-}
-
-std::uint16_t TransportPacket_ICMP::GetNextProtocol() const
-{
-    return static_cast<std::uint16_t>(ProtocolNumber::SessionIcmpBase + m_Header[0]);
+    m_NextProtocol = static_cast<std::uint16_t>(ProtocolNumber::SessionIcmpBase + m_Header[0]);
 }
 
 // --- TCP and UDP --------------------------------------------------------------------
@@ -115,6 +111,7 @@ TransportPacket_TCPUDP::TransportPacket_TCPUDP(const NetworkPacket& network, std
       m_SourcePort(ReadNet16(header)),
       m_DestinationPort(ReadNet16(header + 2))
 {
+    m_NextProtocol = m_DestinationPort;
 }
 
 IpPort TransportPacket_TCPUDP::GetSourceIpPort() const
@@ -186,6 +183,9 @@ TransportPacket_TCP::TransportPacket_TCP(const NetworkPacket& network)
 {
     SetHeader(m_Header, 4 * (m_Header[12] >> 4));
     m_Length = network.GetDataLength();
+    // A segment that opens, closes or resets a connection carries no data
+    // for a layer above.
+    m_HasNextLayer = (GetFlags() & (FlagFin | FlagSyn | FlagRst)) == 0;
 }
 
 bool TransportPacket_UDP::CanDecode(const NetworkPacket& network)
@@ -223,13 +223,10 @@ TransportPacket_NetBIOS::TransportPacket_NetBIOS(const NetworkPacket& network, s
 {
     // No header: the unit is the network's data, starting where it starts.
     m_Length = network.GetDataLength();
-}
-
-std::uint16_t TransportPacket_NetBIOS::GetNextProtocol() const
-{
     if (m_Protocol == ProtocolNumber::TransportNetBios)
-        return ProtocolNumber::SessionNetBiosOther;
-    return static_cast<std::uint16_t>(ProtocolNumber::SessionNetBiosBase + m_Command);
+        m_NextProtocol = ProtocolNumber::SessionNetBiosOther;
+    else
+        m_NextProtocol = static_cast<std::uint16_t>(ProtocolNumber::SessionNetBiosBase + m_Command);
 }
 
 // --- factory --------------------------------------------------------------------------
@@ -237,10 +234,11 @@ std::uint16_t TransportPacket_NetBIOS::GetNextProtocol() const
 TransportPacket* CreateTransportPacket(const NetworkPacket& network, DecoderSlot& slot)
 {
     using namespace ProtocolNumber;
-    const std::uint16_t n = network.HasNextLayer() ? network.GetNextProtocol() : TransportNone;
+    const bool hasNextLayer = network.HasNextLayer();
+    const std::uint16_t n = hasNextLayer ? network.GetNextProtocol() : TransportNone;
     const std::uint16_t below = network.GetProtocol();
 
-    if (below == NetworkIp && network.HasNextLayer()) {
+    if (below == NetworkIp && hasNextLayer) {
         switch (n) {
         case TransportIcmp:
             if (Available(network) >= TransportPacket_ICMP::HeaderLength)
@@ -257,10 +255,10 @@ TransportPacket* CreateTransportPacket(const NetworkPacket& network, DecoderSlot
         default:
             break;
         }
-    } else if ((below == NetworkIpx || below == NetworkIpx2) && network.HasNextLayer()) {
+    } else if ((below == NetworkIpx || below == NetworkIpx2) && hasNextLayer) {
         if (n == TransportSpx && Available(network) >= TransportPacket_SPX::HeaderLength)
             return slot.Emplace<TransportPacket_SPX>(network);
-    } else if (below == NetworkNetBeui && network.HasNextLayer() && n >= TransportNetBiosFirst &&
+    } else if (below == NetworkNetBeui && hasNextLayer && n >= TransportNetBiosFirst &&
                n <= TransportNetBiosLast) {
         // Only a decoded NetBIOS frame carries a command to read.
         if (const auto* netbeui = dynamic_cast<const NetworkPacket_NetBEUI*>(&network)) {

@@ -46,7 +46,6 @@ public:
     explicit TransportPacket_ICMP(const NetworkPacket& network);
 
     bool IsGeneric() const override { return false; }
-    std::uint16_t GetNextProtocol() const override;
 
     int GetMinHeaderLength() const override { return 8; }
     int GetMaxHeaderLength() const override { return 8; }
@@ -70,11 +69,9 @@ private:
 
 // The common base of TCP and UDP: the two ports (host order) and the
 // service-port rule.
+// The next protocol is the destination port.
 class TransportPacket_TCPUDP : public TransportPacket {
 public:
-    // The destination port.
-    std::uint16_t GetNextProtocol() const override { return m_DestinationPort; }
-
     std::uint16_t GetSourcePort() const { return m_SourcePort; }
     std::uint16_t GetDestinationPort() const { return m_DestinationPort; }
     // The ports as IpPort values, for their service names (made only when a
@@ -122,7 +119,6 @@ public:
     explicit TransportPacket_TCP(const NetworkPacket& network);
 
     bool IsGeneric() const override { return false; }
-    bool HasNextLayer() const override { return (GetFlags() & (FlagFin | FlagSyn | FlagRst)) == 0; }
     std::uint64_t GetSequenceNumber() const override { return GetSequence(); }
     std::uint16_t GetChecksum() const override { return ReadNet16(m_Header + 16); }
 
@@ -194,7 +190,6 @@ public:
     explicit TransportPacket_SPX(const NetworkPacket& network);
 
     bool IsGeneric() const override { return false; }
-    std::uint16_t GetNextProtocol() const override { return 0; }
     std::uint64_t GetSequenceNumber() const override { return GetSequence(); }
 
     int GetMinHeaderLength() const override { return 12; }
@@ -228,7 +223,6 @@ public:
     // `command` is the NetBIOS command the network decoder read.
     TransportPacket_NetBIOS(const NetworkPacket& network, std::uint16_t number, std::uint8_t command);
 
-    std::uint16_t GetNextProtocol() const override;
     std::uint8_t GetCommand() const { return m_Command; }
 
 private:

@@ -226,12 +226,6 @@ bool IpAddress::SetFromText(std::string_view text, bool classify)
     return address != 0;
 }
 
-std::uint32_t IpAddress::GetInAddr(bool hostOrder) const
-{
-    const std::uint32_t value = GetAddress().s_addr;
-    return hostOrder ? ntohl(value) : value;
-}
-
 in_addr IpAddress::GetAddress() const
 {
     in_addr address{};

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,12 @@ public:
     bool SetFromText(const char* text, bool classify);
 
     // The address in network order, or converted to host order.
-    std::uint32_t GetInAddr(bool hostOrder) const;
+    std::uint32_t GetInAddr(bool hostOrder) const
+    {
+        std::uint32_t value;
+        std::memcpy(&value, m_Bytes, sizeof value);
+        return hostOrder ? ntohl(value) : value;
+    }
     in_addr GetAddress() const;
     std::int32_t GetKind() const { return m_Kind; }
 

@@ -112,12 +112,7 @@ bool MacAddress::SetFromText(std::string_view text, bool classify)
 
 void MacAddress::Classify()
 {
-    if (MacRangesContain(GetBroadcastMacRanges(), *this))
-        m_Kind = KindBroadcast;
-    else if (MacRangesContain(GetWellKnownMulticastMacRanges(), *this))
-        m_Kind = KindWellKnownMulticast;
-    else
-        m_Kind = KindOrdinary;
+    m_Kind = ClassifyMacBytes(m_Bytes.data());
 }
 
 int CompareMacAddresses(const MacAddress& a, const MacAddress& b)

@@ -9,12 +9,15 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "capture/Adapter.h"
 #include "capture/DataLinkPackets.h"
 #include "capture/NetworkPackets.h"
 #include "capture/Packet.h"
+#include "capture/SessionPackets.h"
+#include "capture/TransportPackets.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/NbAddress.h"
@@ -247,6 +250,21 @@ std::vector<DecodeCase> MakeCases()
          0},
         {"snap cut inside snap header", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xAA, 0xAA, 0x03), {0, 0}}), 0, -1, 0,
          0, false, 255, 0, 0},
+        // The shortest frames of each kind of data-link header: one byte
+        // less than the header is no Ethernet frame.
+        {"raw 802.3 cut before the third llc byte", 0, Cat({kHostB, kHostA, Be16(40), {0xFF, 0xFF}}), 0, -1, 0, 0,
+         false, 255, 0, 0},
+        {"llc I-frame cut before its second control byte", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xF0, 0xF0, 0x00)}),
+         0, -1, 0, 0, false, 255, 0, 0},
+        {"llc I-frame header only", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xF0, 0xF0, 0x00), {0x00}}), 1,
+         E::FrameLlc, 18, 0xFF18, false, 255, 4, 20},
+        {"llc UI header only", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xF0, 0xF0, 0x03)}), 1, E::FrameLlc, 17, 0xFF18,
+         false, 255, 4, 20},
+        {"snap header only", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xAA, 0xAA, 0x03), {0, 0, 0}, Be16(0x0800)}), 1,
+         E::FrameSnap, 22, 0x0800, false, 255, 4, 20},
+        {"ether2 header only", 0, Cat({kHostB, kHostA, Be16(0x0800)}), 1, E::FrameEthernetII, 14, 0x0800, false, 255,
+         4, 20},
+        {"ndis irda runt", 10, Bytes(13, 0), 0, -1, 0, 0, false, 255, 0, 0},
     };
 }
 
@@ -363,6 +381,44 @@ TEST(PacketDecodeAddresses, BroadcastEthernetWithUnicastIpKeepsDataLinkKinds)
     EXPECT_EQ(packet.GetDataLink()->GetDestinationText(), "ff:ff:ff:ff:ff:ff");
 }
 
+// Both hardware addresses are classified on their own, whichever end is the
+// group address: a frame between two individual addresses is classified
+// from their group bits alone.
+struct MacKindCase {
+    const char* m_Name;
+    Bytes m_Mac;
+    int m_Kind;
+};
+
+TEST(PacketDecodeAddresses, EachEndOfTheFrameHasTheKindOfItsOwnAddress)
+{
+    const MacKindCase cases[] = {
+        {"individual", kHostA, MacAddress::KindOrdinary},
+        {"other individual", kHostB, MacAddress::KindOrdinary},
+        {"broadcast", kBroadcastMac, MacAddress::KindBroadcast},
+        {"bridge group", {0x01, 0x80, 0xc2, 0x00, 0x00, 0x00}, MacAddress::KindWellKnownMulticast},
+        {"inside a well-known span", {0xab, 0x00, 0x04, 0x01, 0x12, 0x34}, MacAddress::KindWellKnownMulticast},
+        {"ip multicast group", {0x01, 0x00, 0x5e, 0x00, 0x00, 0xfb}, MacAddress::KindOrdinary},
+        {"just past broadcast's neighbour", {0xff, 0xff, 0xff, 0xff, 0xff, 0xfe}, MacAddress::KindOrdinary},
+    };
+    for (const MacKindCase& source : cases) {
+        for (const MacKindCase& destination : cases) {
+            SCOPED_TRACE(std::string(source.m_Name) + " -> " + destination.m_Name);
+            ExactFrame frame(Ethernet2(destination.m_Mac, source.m_Mac, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1029, 53))));
+            Packet packet(frame.m_Data.get(), static_cast<int>(frame.m_Length), 0);
+            packet.Decode();
+            const DataLinkPacket* dataLink = packet.GetDataLink();
+            EXPECT_EQ(dataLink->GetSourceAddressKind(), source.m_Kind);
+            EXPECT_EQ(dataLink->GetDestinationAddressKind(), destination.m_Kind);
+            EXPECT_EQ(dataLink->GetSourceAddressKind(), DataLinkPacket_Ethernet::ClassifyMac(source.m_Mac.data()));
+            EXPECT_EQ(dataLink->GetDestinationAddressKind(),
+                      DataLinkPacket_Ethernet::ClassifyMac(destination.m_Mac.data()));
+            EXPECT_EQ(dataLink->GetDestinationAddressKind(),
+                      MacAddress(destination.m_Mac.data(), true).GetKind());
+        }
+    }
+}
+
 TEST(PacketDecodeAddresses, MulticastIpDestinationIsMergedFromTheNetworkLayer)
 {
     ExactFrame frame(Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, {224, 0, 0, 251}, 17, Udp(5353, 5353))));
@@ -474,6 +530,102 @@ TEST(PacketDecodeAddresses, FramesWithoutHardwareAddressesGiveNoAddressBytes)
     EXPECT_EQ(DataLinkPacket_PPP::MapPppProtocol(0x002B), 0x8137);
     EXPECT_EQ(DataLinkPacket_PPP::MapPppProtocol(0xC021), 0xC021);
     EXPECT_EQ(DataLinkPacket_PPP::MapPppProtocol(0x8021), 0);
+}
+
+// --- next layer of decoders made without a frame ---------------------------------
+
+// What each decoder gives for the layer above when it has no header to read:
+// the numbers that name its protocols (and what a factory would read).
+struct StandAloneCase {
+    const char* m_Name;
+    std::uint16_t m_NextProtocol;
+    bool m_HasNextLayer;
+};
+
+template <class Decoder, class... Args>
+StandAloneCase StandAlone(const char* name, Args... args)
+{
+    const Decoder decoder(args...);
+    return {name, decoder.GetNextProtocol(), decoder.HasNextLayer()};
+}
+
+TEST(PacketDecodeStandAlone, NextProtocolAndNextLayerWithoutAFrame)
+{
+    struct Expected {
+        StandAloneCase m_Made;
+        std::uint16_t m_NextProtocol;
+        bool m_HasNextLayer;
+    };
+    const Expected cases[] = {
+        {StandAlone<DataLinkPacket_Unknown>("data link unknown", std::uint16_t{7}), 0, false},
+        {StandAlone<DataLinkPacket_Ethernet>("ethernet", std::uint16_t{1}), 0, true},
+        {StandAlone<DataLinkPacket_NdisPPP>("ndis ppp"), 0, true},
+        {StandAlone<DataLinkPacket_Wan>("wan"), 0, true},
+        {StandAlone<DataLinkPacket_HDLC>("hdlc"), 0, true},
+        {StandAlone<DataLinkPacket_PPP>("ppp"), 0, false},
+        {StandAlone<NetworkPacket_Unknown>("network unknown", std::uint16_t{0x0800}), 0, false},
+        {StandAlone<NetworkPacket_IP>("ip"), 0, true},
+        {StandAlone<NetworkPacket_ARP>("arp"), 256, true},
+        {StandAlone<NetworkPacket_IPX>("ipx"), 272, true},
+        {StandAlone<NetworkPacket_NetBEUI>("netbeui"), 336, true},
+        {StandAlone<NetworkPacket_NetbeuiCtrl>("netbeui control"), 0, true},
+        {StandAlone<TransportPacket_Unknown>("transport unknown", std::uint16_t{6}), 0, false},
+        {StandAlone<SessionPacket_Unknown>("session unknown", std::uint16_t{53}), 0, false},
+        {StandAlone<PresentationPacket_Unknown>("presentation unknown", std::uint16_t{1}), 0, false},
+        {StandAlone<ApplicationPacket_Unknown>("application unknown", std::uint16_t{1}), 0, false},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.m_Made.m_Name);
+        EXPECT_EQ(c.m_Made.m_NextProtocol, c.m_NextProtocol);
+        EXPECT_EQ(c.m_Made.m_HasNextLayer, c.m_HasNextLayer);
+    }
+}
+
+// --- decoder slots ------------------------------------------------------------------
+
+// A decoder that only points into the frame needs no destructor call; one
+// that owns memory (a WAN decoder's texts) is ended by its slot, whether the
+// slot is reset, refilled or destroyed (a missed end shows as a leak).
+static_assert(std::is_trivially_destructible_v<NetworkPacket_IP>);
+static_assert(std::is_trivially_destructible_v<DataLinkPacket_Ethernet>);
+static_assert(std::is_trivially_destructible_v<TransportPacket_TCP>);
+static_assert(!std::is_trivially_destructible_v<DataLinkPacket_Wan>);
+
+TEST(PacketDecodeSlot, EndsOwningDecodersOnResetRefillAndDestruction)
+{
+    const Bytes bytes = Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1, 53)));
+    ExactFrame frame(bytes);
+    Packet packet(frame.m_Data.get(), static_cast<int>(frame.m_Length), Adapter::MediumWan);
+    const std::string longText(200, 'x'); // beyond any in-place string buffer
+
+    {
+        DecoderSlot slot;
+        EXPECT_EQ(slot.Get(), nullptr);
+        auto* wan = slot.Emplace<DataLinkPacket_Wan>(packet);
+        wan->SetTexts(longText, longText);
+        EXPECT_EQ(slot.Get(), wan);
+        slot.Reset();
+        EXPECT_EQ(slot.Get(), nullptr);
+        slot.Reset(); // an empty slot stays empty
+
+        wan = slot.Emplace<DataLinkPacket_Wan>(packet);
+        wan->SetTexts(longText, longText);
+        // Refilled with a decoder that owns nothing: the WAN texts go.
+        auto* ethernet = slot.Emplace<DataLinkPacket_Ethernet>(packet);
+        EXPECT_EQ(slot.Get(), ethernet);
+        EXPECT_EQ(ethernet->GetHeaderLength(), 14);
+
+        wan = slot.Emplace<DataLinkPacket_Wan>(packet);
+        wan->SetTexts(longText, longText);
+    } // destroyed holding the WAN decoder
+
+    // A packet decoded again ends its earlier decoders first.
+    packet.Decode();
+    ASSERT_NE(packet.GetDataLink(), nullptr);
+    EXPECT_EQ(packet.GetDataLink()->GetProtocol(), ProtocolNumber::DataLinkWan);
+    static_cast<DataLinkPacket_Wan*>(packet.GetDataLink())->SetTexts(longText, longText);
+    packet.Decode();
+    EXPECT_EQ(packet.GetDataLink()->GetProtocol(), ProtocolNumber::DataLinkWan);
 }
 
 // --- names ----------------------------------------------------------------------

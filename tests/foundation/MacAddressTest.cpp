@@ -1,10 +1,12 @@
 // MacAddress and MacAddressRange: text parsing and formatting, classification
-// against the broadcast and well-known multicast tables, the reversed sign of
-// the compare, names and the null constant.
+// against the broadcast and well-known multicast tables (and the kind table
+// that classifies raw bytes the same way), the reversed sign of the compare,
+// names and the null constant.
 #include "foundation/MacAddress.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -269,6 +271,131 @@ TEST(MacAddressRange, CompareAndContains)
     ASSERT_EQ(g_BroadcastMacRanges.size(), 1u);
     EXPECT_TRUE(g_BroadcastMacRanges[0].IsSingle());
     EXPECT_TRUE(g_BroadcastMacRanges[0].Contains(MacAddress("ff:ff:ff:ff:ff:ff", false)));
+}
+
+// --- the kind table over raw bytes ---------------------------------------------
+
+std::array<std::uint8_t, 6> BytesOf(std::uint64_t value)
+{
+    std::array<std::uint8_t, 6> bytes{};
+    for (int i = 5; i >= 0; --i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value & 0xff);
+        value >>= 8;
+    }
+    return bytes;
+}
+
+// The kind as the range tables themselves give it, range by range.
+std::int32_t KindByRanges(const MacAddressRangeTable& broadcast, const MacAddressRangeTable& multicast,
+                          std::uint64_t value)
+{
+    const MacAddress mac(BytesOf(value), false);
+    if (MacRangesContain(broadcast, mac))
+        return MacAddress::KindBroadcast;
+    if (MacRangesContain(multicast, mac))
+        return MacAddress::KindWellKnownMulticast;
+    return MacAddress::KindOrdinary;
+}
+
+// Addresses worth asking a table about: every range's ends and their
+// neighbours and middle, the first and last address, and a spread of others
+// with the group bit set and clear.
+std::vector<std::uint64_t> ProbesOf(const MacAddressRangeTable& broadcast, const MacAddressRangeTable& multicast)
+{
+    constexpr std::uint64_t kLast = 0xffffffffffff;
+    std::vector<std::uint64_t> probes = {0, 1, kLast, kLast - 1, 0x010000000000, 0x00ffffffffff, 0x01005e0000fb};
+    for (const MacAddressRangeTable* table : {&broadcast, &multicast}) {
+        for (const MacAddressRange& range : *table) {
+            const std::uint64_t low = MacKindTable::NumberOf(range.GetLow().GetBytes().data());
+            const std::uint64_t high = MacKindTable::NumberOf(range.GetHigh().GetBytes().data());
+            for (const std::uint64_t end : {low, high}) {
+                probes.push_back(end);
+                probes.push_back((end - 1) & kLast);
+                probes.push_back((end + 1) & kLast);
+            }
+            probes.push_back(low + (high > low ? (high - low) / 2 : 0));
+        }
+    }
+    std::uint64_t state = 0x9e3779b97f4a7c15;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        probes.push_back((state >> 16) & kLast);
+    }
+    return probes;
+}
+
+struct KindTableCase {
+    const char* name;
+    MacAddressRangeTable broadcast;
+    MacAddressRangeTable multicast;
+    bool holdsIndividual;
+};
+
+std::vector<KindTableCase> KindTableCases()
+{
+    const MacAddress none;
+    return {
+        {"the program's tables", GetBroadcastMacRanges(), GetWellKnownMulticastMacRanges(), false},
+        {"empty", {}, {}, false},
+        {"overlapping, nested and touching ranges",
+         {MacAddressRange("ff:ff:ff:ff:ff:ff", nullptr)},
+         {MacAddressRange("09:00:00:00:00:10", "09:00:00:00:00:20"),
+          MacAddressRange("09:00:00:00:00:18", "09:00:00:00:00:30"),
+          MacAddressRange("09:00:00:00:00:19", "09:00:00:00:00:1a"),
+          MacAddressRange("09:00:00:00:00:31", "09:00:00:00:00:40"),
+          MacAddressRange("09:00:00:00:00:42", nullptr),
+          MacAddressRange("03:00:00:00:00:00", nullptr)},
+         false},
+        {"a range given high below low holds nothing", {},
+         {MacAddressRange("0b:00:00:00:00:20", "0b:00:00:00:00:10")}, false},
+        {"broadcast and multicast overlap: broadcast wins",
+         {MacAddressRange("0f:00:00:00:00:00", "0f:00:00:00:00:ff")},
+         {MacAddressRange("0f:00:00:00:00:80", "0f:00:00:00:01:00")}, false},
+        {"an individual address listed", {}, {MacAddressRange("00:11:22:33:44:55", nullptr)}, true},
+        {"a range across the group bit", {},
+         {MacAddressRange("01:ff:ff:ff:ff:f0", "02:00:00:00:00:10")}, true},
+        {"a broadcast range across the group bit", {MacAddressRange("fd:ff:ff:ff:ff:ff", "fe:00:00:00:00:00")}, {},
+         true},
+        {"a single range whose high is invalid", {},
+         {MacAddressRange(MacAddress("05:00:00:00:00:07", false), none)}, false},
+    };
+}
+
+TEST(MacKindTable, AgreesWithTheRangesForEveryProbe)
+{
+    for (const KindTableCase& c : KindTableCases()) {
+        SCOPED_TRACE(c.name);
+        const MacKindTable table(c.broadcast, c.multicast);
+        EXPECT_EQ(table.HoldsIndividualAddresses(), c.holdsIndividual);
+        for (const std::uint64_t probe : ProbesOf(c.broadcast, c.multicast)) {
+            const auto bytes = BytesOf(probe);
+            ASSERT_EQ(table.Classify(bytes.data()), KindByRanges(c.broadcast, c.multicast, probe))
+                << MacAddress(bytes, false).GetAddressText();
+        }
+    }
+}
+
+TEST(MacKindTable, TheProgramTableIsWhatAddressesAndDecodersUse)
+{
+    EXPECT_FALSE(MacRangesHoldIndividualAddresses());
+    EXPECT_EQ(&GetMacKindTable(), &GetMacKindTable());
+    const MacAddressRangeTable& broadcast = GetBroadcastMacRanges();
+    const MacAddressRangeTable& multicast = GetWellKnownMulticastMacRanges();
+    for (const std::uint64_t probe : ProbesOf(broadcast, multicast)) {
+        const auto bytes = BytesOf(probe);
+        const std::int32_t expected = KindByRanges(broadcast, multicast, probe);
+        ASSERT_EQ(ClassifyMacBytes(bytes.data()), expected) << probe;
+        ASSERT_EQ(MacAddress(bytes, true).GetKind(), expected) << probe;
+    }
+}
+
+TEST(MacKindTable, NumbersOrderAsTheBytes)
+{
+    const std::uint8_t low[6] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const std::uint8_t high[6] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(MacKindTable::NumberOf(low), 0x00ffffffffffu);
+    EXPECT_EQ(MacKindTable::NumberOf(high), 0x010000000000u);
+    EXPECT_LT(MacKindTable::NumberOf(low), MacKindTable::NumberOf(high));
 }
 
 TEST(MacAddressRange, OwnsItsAddressesAcrossCopies)
