@@ -148,6 +148,30 @@ protected:
         m_Thread.StopThread();
     }
 
+    // Waits until no look-up runs, waits or has a reply in flight. The
+    // worker count alone is not enough: the engine thread, handling the last
+    // reply, starts the next waiting look-up, so the count can read zero
+    // between two workers. Idle is read on the engine thread (running and
+    // waiting look-ups are its own data); a worker posts its reply before it
+    // stops counting, so once the count is zero there, one more round of the
+    // queue has handled every reply.
+    bool SettleLookups()
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (!WaitForWorkersToEnd())
+                return false;
+            bool idle = false;
+            m_Thread.Run([&] {
+                idle = g_WinSockIf.GetRunningCount() == 0 && g_WinSockIf.GetQueuedCount() == 0 &&
+                       WinSockIf::GetActiveWorkers() == 0;
+            });
+            m_Thread.Run([] {});
+            if (idle)
+                return true;
+        }
+        return false;
+    }
+
     void CreateTable(int maximum = 0)
     {
         m_Thread.Run([&] {
@@ -218,8 +242,7 @@ TEST_F(EngineThreadLookups, RepeatedClearsRaceNothingWithTheWorkers)
                 m_Thread.m_Table->Clear(true);
         });
     }
-    ASSERT_TRUE(WaitForWorkersToEnd());
-    m_Thread.Run([] {});
+    ASSERT_TRUE(SettleLookups());
     std::size_t entries = 0;
     m_Thread.Run([&] {
         entries = m_Thread.m_Table->GetCount();
