@@ -82,11 +82,11 @@ int main(int argc, char** argv)
     } else {
         ok = replay::ReplayCapturePackets(
             path,
-            [&](Packet& packet) {
+            [&, learn = stage == "hosts", account = stage == "all"](Packet& packet) {
                 ++frames;
-                if (stage == "hosts")
+                if (learn)
                     accounting.Learn(packet);
-                else if (stage == "all")
+                else if (account)
                     accounting.Account(packet);
             },
             error);
