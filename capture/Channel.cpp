@@ -2,8 +2,6 @@
 // receive ring and the ring service.
 #include "capture/Channel.h"
 
-#include <algorithm>
-
 Channel::Channel(Adapter* owner, int kind) : m_Owner(owner), m_Kind(kind) {}
 
 Channel::~Channel() = default;
@@ -61,21 +59,6 @@ bool Channel::Dump(const CapturedFrame& /*frame*/)
     return false;
 }
 
-std::uint32_t Channel::CountDrops(std::uint64_t sequenceNumber)
-{
-    const auto received = static_cast<std::uint32_t>(sequenceNumber);
-    std::uint32_t drops = 0;
-    if (m_HasLastSequence) {
-        const std::uint32_t expected = m_LastSequence + 1;
-        // Modulo 2^32 both ways; the shorter distance is the gap.
-        drops = std::min<std::uint32_t>(received - expected, expected - received);
-        m_Dropped += drops;
-    }
-    m_LastSequence = received;
-    m_HasLastSequence = true;
-    return drops;
-}
-
 bool RecvChannel::Open(unsigned count)
 {
     m_CurrentPosition = 0;
@@ -98,24 +81,5 @@ bool RecvChannel::Process(unsigned /*slot*/)
 
 bool RecvChannel::ServiceBuffers()
 {
-    if (m_BufferCount == 0)
-        return false;
-    unsigned n = m_CurrentPosition;
-    // The wake-up only names the channel: a slot is taken only once its read
-    // has completed.
-    if (!BuffersRemaining(n))
-        return true;
-    for (;;) {
-        const bool processed = Process(n);
-        // A failed slot is re-armed and passed over too, so that the ring
-        // keeps moving; the failure still ends this service.
-        if (!ScheduleRecv(n))
-            return false;
-        m_CurrentPosition = n + 1 < m_BufferCount ? n + 1 : 0;
-        if (!processed)
-            return false;
-        n = m_CurrentPosition;
-        if (!BuffersRemaining(n))
-            return true;
-    }
+    return ServiceRing(*this);
 }

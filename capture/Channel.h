@@ -3,6 +3,7 @@
 // completed slots in ring order and re-arms them. Monitor thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 class Adapter;
@@ -85,4 +86,52 @@ public:
     virtual bool ScheduleAll() = 0;
     // Whether the read of the slot has completed.
     virtual bool BuffersRemaining(unsigned slot) = 0;
+
+protected:
+    // The ring service over a channel of type Ring: for a final Ring the
+    // slot calls are direct rather than virtual, which tells at three calls
+    // a frame.
+    template <class Ring>
+    static bool ServiceRing(Ring& ring);
 };
+
+// Inline: the receive channel counts every frame.
+inline std::uint32_t Channel::CountDrops(std::uint64_t sequenceNumber)
+{
+    const auto received = static_cast<std::uint32_t>(sequenceNumber);
+    std::uint32_t drops = 0;
+    if (m_HasLastSequence) {
+        const std::uint32_t expected = m_LastSequence + 1;
+        // Modulo 2^32 both ways; the shorter distance is the gap.
+        drops = std::min<std::uint32_t>(received - expected, expected - received);
+        m_Dropped += drops;
+    }
+    m_LastSequence = received;
+    m_HasLastSequence = true;
+    return drops;
+}
+
+template <class Ring>
+bool RecvChannel::ServiceRing(Ring& ring)
+{
+    if (ring.m_BufferCount == 0)
+        return false;
+    unsigned n = ring.m_CurrentPosition;
+    // The wake-up only names the channel: a slot is taken only once its read
+    // has completed.
+    if (!ring.BuffersRemaining(n))
+        return true;
+    for (;;) {
+        const bool processed = ring.Process(n);
+        // A failed slot is re-armed and passed over too, so that the ring
+        // keeps moving; the failure still ends this service.
+        if (!ring.ScheduleRecv(n))
+            return false;
+        ring.m_CurrentPosition = n + 1 < ring.m_BufferCount ? n + 1 : 0;
+        if (!processed)
+            return false;
+        n = ring.m_CurrentPosition;
+        if (!ring.BuffersRemaining(n))
+            return true;
+    }
+}

@@ -38,8 +38,11 @@ WD_RecvChannel::Slot* WD_RecvChannel::GetSlot(unsigned slot)
 bool WD_RecvChannel::AllocateBuffers()
 {
     FreeBuffers();
+    // Left uninitialised: OpenBuffers clears each slot's head, and a slot's
+    // frame data is read only as far as the driver has written it, so that
+    // no page of frame data is touched before a frame needs it.
     if (m_BufferCount != 0)
-        m_Slots = std::make_unique<Slot[]>(m_BufferCount);
+        m_Slots = std::make_unique_for_overwrite<Slot[]>(m_BufferCount);
     m_SlotCount = m_BufferCount;
     return true;
 }
@@ -58,9 +61,11 @@ bool WD_RecvChannel::OpenBuffers()
 {
     if (!m_Slots)
         return m_SlotCount == 0;
-    std::memset(static_cast<void*>(m_Slots.get()), 0, sizeof(Slot) * m_SlotCount);
     for (unsigned i = 0; i < m_SlotCount; ++i) {
         Slot& slot = m_Slots[i];
+        slot.m_Overlapped = platform::PacketOverlapped{};
+        slot.m_ByteCount = 0;
+        std::memset(static_cast<void*>(&slot.m_DriverArea), 0, offsetof(platform::PacketDriverArea, m_FrameData));
         slot.m_Overlapped.m_EventOpen = true;
         slot.m_DriverArea.m_DataSize = platform::kPacketDataSize;
         if (m_Owner)
@@ -76,6 +81,11 @@ bool WD_RecvChannel::CloseBuffers()
     for (unsigned i = 0; i < m_SlotCount; ++i)
         m_Slots[i].m_Overlapped.m_EventOpen = false;
     return true;
+}
+
+bool WD_RecvChannel::ServiceBuffers()
+{
+    return ServiceRing(*this);
 }
 
 bool WD_RecvChannel::ScheduleRecv(unsigned slot)

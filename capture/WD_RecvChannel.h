@@ -9,7 +9,7 @@
 #include "capture/Channel.h"
 #include "platform/PacketDriver.h"
 
-class WD_RecvChannel : public RecvChannel {
+class WD_RecvChannel final : public RecvChannel {
 public:
     // One receive slot; the field order is the driver's interface.
     struct Slot {
@@ -25,6 +25,7 @@ public:
     bool FreeBuffers() override;
     bool OpenBuffers() override;
     bool CloseBuffers() override;
+    bool ServiceBuffers() override;
     bool ScheduleRecv(unsigned slot) override;
     bool ScheduleAll() override;
     bool BuffersRemaining(unsigned slot) override;

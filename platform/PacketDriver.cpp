@@ -10,15 +10,16 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -45,6 +46,8 @@ constexpr std::string_view kFilePrefix = "file:";
 constexpr std::uint32_t kEthernetHeaderLength = 14;
 // Longest snoop record body the reader accepts.
 constexpr std::uint32_t kMaxSnoopRecordBody = 1u << 20;
+// Buffer of the stream libpcap reads a capture file through.
+constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
 std::mutex g_SettingsMutex;
 int g_BufferSize = 8 * 1024 * 1024;
@@ -88,7 +91,10 @@ using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
 // File time of seconds and nanoseconds since 1970 (0 before 1601).
 std::uint64_t UnixToFileTime(std::int64_t seconds, std::int64_t nanoseconds)
 {
-    const std::int64_t ticks = seconds * kTicksPerSecond + nanoseconds / 100 + static_cast<std::int64_t>(kUnixEpochFileTime);
+    // The usual fraction is not negative and divides without a sign.
+    const std::int64_t hundreds =
+        nanoseconds >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(nanoseconds) / 100) : nanoseconds / 100;
+    const std::int64_t ticks = seconds * kTicksPerSecond + hundreds + static_cast<std::int64_t>(kUnixEpochFileTime);
     return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
 }
 
@@ -121,6 +127,10 @@ public:
     // False with the reason in errorText.
     bool Open(const std::string& path, std::string& errorText)
     {
+        // The records are read a few bytes at a time: through a larger
+        // buffer than the stream's own.
+        m_StreamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+        m_File.rdbuf()->pubsetbuf(m_StreamBuffer.get(), static_cast<std::streamsize>(kStreamBufferSize));
         m_File.open(path, std::ios::binary);
         if (!m_File) {
             errorText = path + ": " + std::strerror(errno);
@@ -218,16 +228,463 @@ private:
     }
     bool ReadExactly(std::uint8_t* to, std::size_t count) { return ReadSome(to, count) == count; }
 
+    std::unique_ptr<char[]> m_StreamBuffer; // outlives m_File
     std::ifstream m_File;
     std::string m_Path;
     std::uint32_t m_LinkType = 0;
     std::vector<std::uint8_t> m_Buffer;
 };
 
+// The frame view of a record with libpcap's header values: seconds and
+// fraction as libpcap reports them (the fraction in nanoseconds when
+// `nanosecond`, microseconds otherwise).
+void SetFrame(FrameView& frame, const std::uint8_t* data, std::uint32_t capturedLength, std::uint32_t length,
+              std::int64_t seconds, std::int64_t fraction, bool nanosecond)
+{
+    const std::int64_t nanoseconds = nanosecond ? fraction : fraction * 1000;
+    frame.m_Data = data;
+    frame.m_CapturedLength = capturedLength;
+    frame.m_OriginalLength = std::max(length, capturedLength);
+    frame.m_Nanoseconds = seconds * 1'000'000'000LL + nanoseconds;
+    frame.m_FileTime = UnixToFileTime(seconds, nanoseconds);
+    frame.m_CumulativeDrops = 0;
+}
+
+std::uint32_t Load32(const std::uint8_t* p)
+{
+    std::uint32_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+std::uint16_t Load16(const std::uint8_t* p)
+{
+    std::uint16_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Reads the common records of a capture file straight from its descriptor,
+// a large chunk at a time, instead of libpcap's two buffered reads and a
+// copy per record: the records of a pcap file and the enhanced packet
+// blocks of a pcapng file, written in this machine's byte order, on
+// Ethernet. Whatever else comes (another kind of block, a record that is
+// damaged, cut short or beyond the snapshot length, the end of the file)
+// is left to libpcap at the same offset, so that libpcap reads it, reports
+// it and keeps its own state exactly as it does for a whole file; the
+// direct reading takes up again after the frame libpcap returned, having
+// learnt the interfaces of the blocks libpcap went through.
+class DirectRecordReader {
+public:
+    enum class Result { Frame, Libpcap, Error };
+
+    // Bytes read ahead; a record or block larger than this is left to libpcap.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+    // No Ethernet record longer than this is taken here (libpcap's limit).
+    static constexpr std::uint32_t kMaximumSnapshot = 262144;
+    // Records left to libpcap before it reads the rest of the file alone
+    // (a file of unusual blocks gains nothing from the direct reading).
+    static constexpr unsigned kMaximumHandovers = 1024;
+
+    // Takes over after libpcap has opened the file from its start and read
+    // its header (pcap) or its blocks up to the first interface (pcapng).
+    // False when the file is not of a kind read here; libpcap then reads
+    // all of it.
+    bool Start(pcap_t* pcap)
+    {
+        m_Stream = pcap_file(pcap);
+        if (!m_Stream || pcap_datalink(pcap) != DLT_EN10MB || pcap_is_swapped(pcap) ||
+            pcap_get_tstamp_precision(pcap) != PCAP_TSTAMP_PRECISION_NANO || pcap_snapshot(pcap) <= 0)
+            return false;
+        m_Fd = fileno(m_Stream);
+        struct stat status {};
+        if (m_Fd < 0 || fstat(m_Fd, &status) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        const off_t consumed = ftello(m_Stream);
+        std::uint8_t magic[4];
+        if (consumed <= 0 || !ReadAt(0, magic, sizeof magic))
+            return false;
+        m_Snapshot = std::min(static_cast<std::uint32_t>(pcap_snapshot(pcap)), kMaximumSnapshot);
+        switch (Load32(magic)) {
+        case 0xA1B2C3D4: // microseconds
+        case 0xA1B23C4D: // nanoseconds
+            // Version 2.4 keeps the lengths in their current order.
+            if (pcap_major_version(pcap) != 2 || pcap_minor_version(pcap) != 4 || consumed != 24)
+                return false;
+            m_PcapNg = false;
+            m_MicrosecondFile = Load32(magic) == 0xA1B2C3D4;
+            break;
+        case 0x0A0D0D0A:
+            m_PcapNg = true;
+            if (!LearnBlocks(0, static_cast<std::uint64_t>(consumed)) || m_Interfaces.empty())
+                return false;
+            break;
+        default:
+            return false;
+        }
+        m_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+        MoveTo(static_cast<std::uint64_t>(consumed));
+        m_Active = true;
+        return true;
+    }
+
+    // Frames read here so far.
+    std::uint64_t GetFrameCount() const { return m_Frames; }
+
+    // The next frame, or Libpcap when libpcap has to read what comes next
+    // (its stream is then positioned there) or the reading is not active.
+    // Error (errno set) when libpcap's stream cannot be positioned.
+    Result Next(FrameView& frame)
+    {
+        if (!m_Active)
+            return Result::Libpcap;
+        return m_PcapNg ? NextBlock(frame) : NextRecord(frame);
+    }
+
+    // libpcap has returned a frame from where Next left off: take up the
+    // reading after it.
+    void Resume()
+    {
+        if (!m_Active)
+            return;
+        const off_t position = ftello(m_Stream);
+        if (position < 0 || static_cast<std::uint64_t>(position) < m_HandoverOffset ||
+            ++m_Handovers > kMaximumHandovers ||
+            (m_PcapNg && !LearnBlocks(m_HandoverOffset, static_cast<std::uint64_t>(position)))) {
+            // libpcap's stream stands after its frame: it goes on alone.
+            m_Active = false;
+            return;
+        }
+        MoveTo(static_cast<std::uint64_t>(position));
+    }
+
+private:
+    enum class Scale { PassThrough, UpDecimal, DownDecimal, Binary };
+
+    // The time stamp rules of one pcapng interface, as libpcap applies them
+    // for nanosecond time stamps.
+    struct Interface {
+        std::uint64_t m_Resolution = 1'000'000;
+        std::int64_t m_Offset = 0;
+        Scale m_Scale = Scale::UpDecimal;
+        std::uint64_t m_Factor = 1000;
+    };
+
+    static constexpr std::uint64_t kNanosecondResolution = 1'000'000'000;
+    static constexpr std::uint32_t kSectionHeaderBlock = 0x0A0D0D0A;
+    static constexpr std::uint32_t kInterfaceBlock = 1;
+    static constexpr std::uint32_t kEnhancedPacketBlock = 6;
+    static constexpr std::uint32_t kByteOrderMagic = 0x1A2B3C4D;
+    // Block head (type, length), the enhanced packet block's fields
+    // (interface, time stamp high and low, captured and original length)
+    // and the trailing length.
+    static constexpr std::uint32_t kEnhancedPacketOverhead = 8 + 20 + 4;
+
+    // Kept out of line, as NextBlock: inlined deep in the pump, both were
+    // compiled as cold code, with division instructions for constants.
+    [[gnu::noinline]] Result NextRecord(FrameView& frame)
+    {
+        if (!Ensure(16))
+            return Handover();
+        const std::uint8_t* head = m_Buffer.get() + m_Position;
+        const std::uint32_t capturedLength = Load32(head + 8);
+        if (capturedLength > m_Snapshot)
+            return Handover();
+        if (!Ensure(16 + static_cast<std::size_t>(capturedLength)))
+            return Handover();
+        head = m_Buffer.get() + m_Position;
+        // Seconds and fraction are signed 32-bit fields, as libpcap reads them.
+        const auto seconds = static_cast<std::int32_t>(Load32(head));
+        const auto fraction = static_cast<std::int32_t>(Load32(head + 4));
+        SetFrame(frame, head + 16, capturedLength, Load32(head + 12), seconds,
+                 m_MicrosecondFile ? static_cast<std::int64_t>(fraction) * 1000 : fraction, true);
+        m_Position += 16 + static_cast<std::size_t>(capturedLength);
+        ++m_Frames;
+        return Result::Frame;
+    }
+
+    [[gnu::noinline]] Result NextBlock(FrameView& frame)
+    {
+        if (!Ensure(8))
+            return Handover();
+        const std::uint8_t* block = m_Buffer.get() + m_Position;
+        const std::uint32_t type = Load32(block);
+        const std::uint32_t total = Load32(block + 4);
+        if (type != kEnhancedPacketBlock || total < kEnhancedPacketOverhead || total % 4 != 0 || !Ensure(total))
+            return Handover();
+        block = m_Buffer.get() + m_Position;
+        const std::uint32_t interface = Load32(block + 8);
+        const std::uint32_t capturedLength = Load32(block + 20);
+        if (Load32(block + total - 4) != total || interface >= m_Interfaces.size() || capturedLength > m_Snapshot ||
+            capturedLength > total - kEnhancedPacketOverhead)
+            return Handover();
+        const Interface& rules = m_Interfaces[interface];
+        const std::uint64_t ticks = static_cast<std::uint64_t>(Load32(block + 12)) << 32 | Load32(block + 16);
+        // libpcap's arithmetic, wrap-arounds included; the usual resolution
+        // of microseconds divides by a constant.
+        std::uint64_t seconds;
+        std::uint64_t fraction;
+        if (rules.m_Resolution == 1'000'000) {
+            seconds = ticks / 1'000'000;
+            fraction = ticks % 1'000'000;
+        } else {
+            seconds = ticks / rules.m_Resolution;
+            fraction = ticks % rules.m_Resolution;
+        }
+        seconds += static_cast<std::uint64_t>(rules.m_Offset);
+        switch (rules.m_Scale) {
+        case Scale::PassThrough:
+            break;
+        case Scale::UpDecimal:
+            fraction *= rules.m_Factor;
+            break;
+        case Scale::DownDecimal:
+            fraction /= rules.m_Factor;
+            break;
+        case Scale::Binary:
+            fraction = fraction * kNanosecondResolution / rules.m_Resolution;
+            break;
+        }
+        SetFrame(frame, block + 28, capturedLength, Load32(block + 24), static_cast<std::int64_t>(seconds),
+                 static_cast<int>(fraction), true);
+        m_Position += total;
+        ++m_Frames;
+        return Result::Frame;
+    }
+
+    // Positions libpcap's stream at the record or block that comes next.
+    Result Handover()
+    {
+        m_HandoverOffset = m_BufferOffset + m_Position;
+        if (fseeko(m_Stream, static_cast<off_t>(m_HandoverOffset), SEEK_SET) != 0) {
+            m_Active = false;
+            return Result::Error;
+        }
+        return Result::Libpcap;
+    }
+
+    // Continues the reading at a file offset, keeping what is buffered.
+    void MoveTo(std::uint64_t offset)
+    {
+        if (offset >= m_BufferOffset && offset <= m_BufferOffset + m_End) {
+            m_Position = static_cast<std::size_t>(offset - m_BufferOffset);
+            return;
+        }
+        m_BufferOffset = offset;
+        m_Position = 0;
+        m_End = 0;
+    }
+
+    // True when `count` bytes are buffered from the current position,
+    // reading as much as fits when they are not.
+    bool Ensure(std::size_t count)
+    {
+        if (m_End - m_Position >= count)
+            return true;
+        if (count > kBufferSize)
+            return false;
+        if (m_Position != 0) {
+            std::memmove(m_Buffer.get(), m_Buffer.get() + m_Position, m_End - m_Position);
+            m_BufferOffset += m_Position;
+            m_End -= m_Position;
+            m_Position = 0;
+        }
+        while (m_End < count) {
+            const ssize_t got = pread(m_Fd, m_Buffer.get() + m_End, kBufferSize - m_End,
+                                      static_cast<off_t>(m_BufferOffset + m_End));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false; // the end, or an error libpcap will meet and report
+            m_End += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count)
+    {
+        while (count != 0) {
+            const ssize_t got = pread(m_Fd, to, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            to += got;
+            offset += static_cast<std::uint64_t>(got);
+            count -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    // Follows the pcapng blocks libpcap has read between two offsets: a
+    // section header starts a new list of interfaces, each interface block
+    // adds one. False when the blocks are not as expected.
+    bool LearnBlocks(std::uint64_t from, std::uint64_t to)
+    {
+        std::vector<std::uint8_t> block;
+        while (from < to) {
+            std::uint8_t head[12];
+            if (to - from < sizeof head || !ReadAt(from, head, sizeof head))
+                return false;
+            const std::uint32_t type = Load32(head);
+            const std::uint32_t total = Load32(head + 4);
+            if (total < sizeof head || total % 4 != 0 || total > to - from)
+                return false;
+            if (type == kSectionHeaderBlock) {
+                if (Load32(head + 8) != kByteOrderMagic)
+                    return false;
+                m_Interfaces.clear();
+            } else if (type == kInterfaceBlock) {
+                block.resize(total);
+                if (!ReadAt(from, block.data(), total) || !LearnInterface(block))
+                    return false;
+            }
+            from += total;
+        }
+        return from == to;
+    }
+
+    // The time stamp options of an interface block libpcap has accepted.
+    bool LearnInterface(const std::vector<std::uint8_t>& block)
+    {
+        // Head, link type, reserved, snapshot length; options; trailer.
+        constexpr std::size_t kOptionsStart = 8 + 8;
+        if (block.size() < kOptionsStart + 4)
+            return false;
+        std::uint64_t resolution = 1'000'000;
+        bool binary = false;
+        std::int64_t offset = 0;
+        std::size_t at = kOptionsStart;
+        const std::size_t end = block.size() - 4;
+        while (at < end) {
+            if (end - at < 4)
+                return false;
+            const std::uint16_t code = Load16(&block[at]);
+            const std::uint16_t length = Load16(&block[at + 2]);
+            const std::size_t padded = (static_cast<std::size_t>(length) + 3) / 4 * 4;
+            at += 4;
+            if (end - at < padded)
+                return false;
+            if (code == 0)
+                break;
+            if (code == 9 && length == 1) { // if_tsresol
+                const std::uint8_t value = block[at];
+                if (value & 0x80) {
+                    if ((value & 0x7F) > 63)
+                        return false;
+                    binary = true;
+                    resolution = std::uint64_t{1} << (value & 0x7F);
+                } else {
+                    if (value > 19)
+                        return false;
+                    binary = false;
+                    resolution = 1;
+                    for (unsigned i = 0; i < value; ++i)
+                        resolution *= 10;
+                }
+            } else if (code == 14 && length == 8) { // if_tsoffset
+                std::memcpy(&offset, &block[at], sizeof offset);
+            }
+            at += padded;
+        }
+        Interface rules;
+        rules.m_Resolution = resolution;
+        rules.m_Offset = offset;
+        if (resolution == kNanosecondResolution) {
+            rules.m_Scale = Scale::PassThrough;
+        } else if (binary) {
+            rules.m_Scale = Scale::Binary;
+        } else if (resolution > kNanosecondResolution) {
+            rules.m_Scale = Scale::DownDecimal;
+            rules.m_Factor = resolution / kNanosecondResolution;
+        } else {
+            rules.m_Scale = Scale::UpDecimal;
+            rules.m_Factor = kNanosecondResolution / resolution;
+        }
+        m_Interfaces.push_back(rules);
+        return true;
+    }
+
+    FILE* m_Stream = nullptr;
+    int m_Fd = -1;
+    bool m_Active = false;
+    bool m_PcapNg = false;
+    bool m_MicrosecondFile = false;
+    std::uint32_t m_Snapshot = 0;
+    std::vector<Interface> m_Interfaces;
+    std::unique_ptr<std::uint8_t[]> m_Buffer;
+    // File offset of m_Buffer[0]; the next record starts at m_Position,
+    // the buffered bytes end at m_End.
+    std::uint64_t m_BufferOffset = 0;
+    std::size_t m_Position = 0;
+    std::size_t m_End = 0;
+    std::uint64_t m_HandoverOffset = 0;
+    unsigned m_Handovers = 0;
+    std::uint64_t m_Frames = 0;
+};
+
 struct PendingRead {
     PacketDriverArea* m_Area;
     std::uint32_t* m_ByteCount;
     PacketOverlapped* m_Overlapped;
+};
+
+// The scheduled reads in completion order: a ring that only grows, so that
+// the receive ring's steady take one, schedule one allocates nothing.
+class ReadQueue {
+public:
+    bool empty() const { return m_Count == 0; }
+    const PendingRead& front() const { return m_Items[m_Head]; }
+    void pop_front()
+    {
+        m_Head = (m_Head + 1) & (m_Items.size() - 1);
+        --m_Count;
+    }
+    void push_back(const PendingRead& read)
+    {
+        if (m_Count == m_Items.size())
+            Grow();
+        At(m_Count) = read;
+        ++m_Count;
+    }
+    void clear()
+    {
+        m_Head = 0;
+        m_Count = 0;
+    }
+    // Drops the reads into an overlapped; the others keep their order.
+    void Remove(const PacketOverlapped* overlapped)
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_Count; ++i) {
+            if (At(i).m_Overlapped != overlapped)
+                At(kept++) = At(i);
+        }
+        m_Count = kept;
+    }
+    template <class Visit>
+    void ForEach(Visit visit)
+    {
+        for (std::size_t i = 0; i < m_Count; ++i)
+            visit(At(i));
+    }
+
+private:
+    PendingRead& At(std::size_t index) { return m_Items[(m_Head + index) & (m_Items.size() - 1)]; }
+
+    void Grow()
+    {
+        // The size stays a power of two.
+        std::vector<PendingRead> bigger(m_Items.empty() ? 16 : m_Items.size() * 2);
+        for (std::size_t i = 0; i < m_Count; ++i)
+            bigger[i] = At(i);
+        m_Items.swap(bigger);
+        m_Head = 0;
+    }
+
+    std::vector<PendingRead> m_Items;
+    std::size_t m_Head = 0;
+    std::size_t m_Count = 0;
 };
 
 // What one handle stands for.
@@ -237,16 +694,22 @@ public:
 
     bool m_Offline = false;
     std::string m_Name; // interface name or file path
+    // The buffer of a capture file's stream; it outlives m_Pcap, which
+    // closes the stream.
+    std::unique_ptr<char[]> m_StreamBuffer;
     PcapPtr m_Pcap;
+    DirectRecordReader m_Direct;
     std::unique_ptr<SnoopReader> m_Snoop;
     int m_Dlt = -1;
     bool m_Nanosecond = false;
     Fd m_Epoll;
     EventObject m_Ready;
+    // m_Ready is set (only this adapter sets and resets it).
+    bool m_ReadySet = false;
     Fd m_Timer;     // offline pacing
     Fd m_Socket;    // interface queries, made in the opener's network namespace
     int m_SourceFd = -1; // libpcap's descriptor in the epoll set
-    std::deque<PendingRead> m_Reads;
+    ReadQueue m_Reads;
     std::uint32_t m_PacketFilter = 0;
     bool m_Promiscuous = false;
     std::uint64_t m_Passed = 0;
@@ -295,6 +758,8 @@ public:
         if (m_Offline) {
             if (m_PacketFilter == 0)
                 return Next::None; // a paused replay keeps its place
+            if (!m_HaveHeld && !m_Clock)
+                return ReadSource(frame); // released as fast as it is taken
             if (!m_HaveHeld) {
                 const Next read = ReadSource(m_Held);
                 if (read != Next::Frame)
@@ -332,18 +797,21 @@ public:
                 return Next::Error;
             }
         }
+        switch (m_Direct.Next(frame)) {
+        case DirectRecordReader::Result::Frame:
+            return Next::Frame;
+        case DirectRecordReader::Result::Error:
+            m_ErrorText = m_Name + ": " + std::strerror(errno);
+            return Next::Error;
+        case DirectRecordReader::Result::Libpcap:
+            break;
+        }
         pcap_pkthdr* header = nullptr;
         const u_char* data = nullptr;
         const int result = pcap_next_ex(m_Pcap.get(), &header, &data);
         if (result == 1) {
-            const std::int64_t fraction = header->ts.tv_usec;
-            const std::int64_t nanoseconds = m_Nanosecond ? fraction : fraction * 1000;
-            frame.m_Data = data;
-            frame.m_CapturedLength = header->caplen;
-            frame.m_OriginalLength = std::max(header->len, header->caplen);
-            frame.m_Nanoseconds = static_cast<std::int64_t>(header->ts.tv_sec) * 1'000'000'000LL + nanoseconds;
-            frame.m_FileTime = UnixToFileTime(header->ts.tv_sec, nanoseconds);
-            frame.m_CumulativeDrops = 0;
+            SetFrame(frame, data, header->caplen, header->len, header->ts.tv_sec, header->ts.tv_usec, m_Nanosecond);
+            m_Direct.Resume();
             return Next::Frame;
         }
         if (result == 0)
@@ -437,7 +905,22 @@ public:
             epoll_ctl(m_Epoll.get(), EPOLL_CTL_DEL, m_SourceFd, nullptr);
             m_SourceFd = -1;
         }
+        ResetReady();
+    }
+
+    void SetReady()
+    {
+        // The event is written only when it changes, not at every batch.
+        if (!m_ReadySet) {
+            m_Ready.Set();
+            m_ReadySet = true;
+        }
+    }
+
+    void ResetReady()
+    {
         m_Ready.Reset();
+        m_ReadySet = false;
     }
 
     // Fills pending reads in order until `target` has completed or no frame
@@ -449,7 +932,7 @@ public:
                 // The batch is over; frames may remain, so the descriptor
                 // stays readable and the caller comes back after its messages.
                 m_BatchCount = 0;
-                m_Ready.Set();
+                SetReady();
                 return false;
             }
             if (m_BatchCount == 0)
@@ -462,7 +945,7 @@ public:
                 break;
             case Next::None:
                 m_BatchCount = 0;
-                m_Ready.Reset();
+                ResetReady();
                 return false;
             case Next::Error:
                 CompleteHead(nullptr);
@@ -491,7 +974,7 @@ public:
             // releases them, 0 pauses the replay where it stands.
             m_PacketFilter = filter;
             if (filter != 0)
-                m_Ready.Set();
+                SetReady();
             return kNdisStatusSuccess;
         }
         bpf_program program{};
@@ -545,7 +1028,7 @@ public:
         }
         m_PacketFilter = filter;
         if (resuming) {
-            m_Ready.Set();
+            SetReady();
             m_BatchCount = 0;
         }
         return kNdisStatusSuccess;
@@ -720,11 +1203,39 @@ std::mutex g_HandlesMutex;
 std::map<int, std::shared_ptr<DriverAdapter>> g_Handles;
 int g_NextHandle = 1;
 
+// Handles closed so far (changed under g_HandlesMutex): a look-up a thread
+// remembers holds only while the count it saw stands.
+std::atomic<std::uint64_t> g_HandlesClosed{0};
+
+// The calling thread's last look-up of a receive call.
+struct LastLookup {
+    int m_Handle = -1;
+    std::uint64_t m_Closed = 0;
+    DriverAdapter* m_Adapter = nullptr;
+};
+thread_local LastLookup t_LastLookup;
+
 std::shared_ptr<DriverAdapter> Find(int handle)
 {
     std::lock_guard lock(g_HandlesMutex);
     const auto it = g_Handles.find(handle);
     return it == g_Handles.end() ? nullptr : it->second;
+}
+
+// The adapter of a handle for the receive calls, which its owning thread
+// makes for every frame: the thread's last look-up stands until any handle
+// is closed, so they take no lock. (A handle is used and closed by one
+// thread; its reads are never touched from another.)
+DriverAdapter* FindForReceive(int handle)
+{
+    if (handle == t_LastLookup.m_Handle && g_HandlesClosed.load(std::memory_order_acquire) == t_LastLookup.m_Closed)
+        return t_LastLookup.m_Adapter;
+    std::lock_guard lock(g_HandlesMutex);
+    const auto it = g_Handles.find(handle);
+    if (it == g_Handles.end())
+        return nullptr;
+    t_LastLookup = {handle, g_HandlesClosed.load(std::memory_order_relaxed), it->second.get()};
+    return t_LastLookup.m_Adapter;
 }
 
 bool AddToEpoll(int epoll, int fd)
@@ -774,14 +1285,32 @@ bool OpenOffline(DriverAdapter& adapter, const std::string& path)
     }
     if (!adapter.m_Snoop) {
         char errorBuffer[PCAP_ERRBUF_SIZE] = {};
-        adapter.m_Pcap.reset(pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO,
-                                                                     errorBuffer));
+        if (path == "-") {
+            // libpcap's name for the standard input.
+            adapter.m_Pcap.reset(pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO,
+                                                                         errorBuffer));
+        } else if (FILE* stream = std::fopen(path.c_str(), "rb")) {
+            // What libpcap itself reads goes through a larger buffer than
+            // the stream's default.
+            adapter.m_StreamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+            setvbuf(stream, adapter.m_StreamBuffer.get(), _IOFBF, kStreamBufferSize);
+            adapter.m_Pcap.reset(
+                pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, errorBuffer));
+            if (!adapter.m_Pcap)
+                std::fclose(stream);
+        } else {
+            std::snprintf(errorBuffer, sizeof errorBuffer, "%s: %s", path.c_str(), std::strerror(errno));
+        }
         if (!adapter.m_Pcap) {
             SetLastError(EINVAL, errorBuffer);
             return false;
         }
         adapter.m_Nanosecond = pcap_get_tstamp_precision(adapter.m_Pcap.get()) == PCAP_TSTAMP_PRECISION_NANO;
         adapter.m_Dlt = pcap_datalink(adapter.m_Pcap.get());
+        // The direct reading takes the file from its start: not the
+        // standard input, which may stand anywhere.
+        if (path != "-")
+            adapter.m_Direct.Start(adapter.m_Pcap.get());
     }
     adapter.m_Timer.Reset(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     if (adapter.m_Timer.get() < 0 || !AddToEpoll(adapter.m_Epoll.get(), adapter.m_Timer.get())) {
@@ -899,9 +1428,9 @@ std::uint8_t W32N_CloseAdapter(int handle)
         }
         adapter = std::move(it->second);
         g_Handles.erase(it);
+        g_HandlesClosed.fetch_add(1, std::memory_order_release);
     }
-    for (const PendingRead& read : adapter->m_Reads)
-        read.m_Overlapped->m_State = PacketOverlapped::Idle;
+    adapter->m_Reads.ForEach([](const PendingRead& read) { read.m_Overlapped->m_State = PacketOverlapped::Idle; });
     adapter->m_Reads.clear();
     return 0;
 }
@@ -927,7 +1456,7 @@ std::uint32_t W32N_MakeNdisRequest(int handle, NdisRequestBlock& block, void* /*
 std::uint32_t W32N_PacketRead(int handle, PacketDriverArea* area, std::uint32_t* byteCount,
                               PacketOverlapped* overlapped, int /*flags*/)
 {
-    const auto adapter = Find(handle);
+    DriverAdapter* const adapter = FindForReceive(handle);
     if (!adapter) {
         SetLastError(EBADF, "unknown adapter handle");
         return 1;
@@ -936,12 +1465,8 @@ std::uint32_t W32N_PacketRead(int handle, PacketDriverArea* area, std::uint32_t*
         SetLastError(EINVAL, "no receive slot");
         return 1;
     }
-    if (overlapped->m_State == PacketOverlapped::Pending) {
-        auto& reads = adapter->m_Reads;
-        reads.erase(std::remove_if(reads.begin(), reads.end(),
-                                   [overlapped](const PendingRead& read) { return read.m_Overlapped == overlapped; }),
-                    reads.end());
-    }
+    if (overlapped->m_State == PacketOverlapped::Pending)
+        adapter->m_Reads.Remove(overlapped);
     overlapped->m_State = PacketOverlapped::Pending;
     overlapped->m_BytesTransferred = 0;
     adapter->m_Reads.push_back({area, byteCount, overlapped});
@@ -964,7 +1489,7 @@ bool GetOverlappedResult(int handle, PacketOverlapped* overlapped, std::uint32_t
         errno = EINVAL;
         return false;
     }
-    const auto adapter = Find(handle);
+    DriverAdapter* const adapter = FindForReceive(handle);
     if (!adapter) {
         errno = EBADF;
         return false;
@@ -985,8 +1510,7 @@ bool CancelIo(int handle)
     const auto adapter = Find(handle);
     if (!adapter)
         return false;
-    for (const PendingRead& read : adapter->m_Reads)
-        read.m_Overlapped->m_State = PacketOverlapped::Idle;
+    adapter->m_Reads.ForEach([](const PendingRead& read) { read.m_Overlapped->m_State = PacketOverlapped::Idle; });
     adapter->m_Reads.clear();
     return true;
 }
@@ -1019,6 +1543,12 @@ void SetOfflineReplayClock(std::shared_ptr<PacketClock> clock)
 {
     std::lock_guard lock(g_SettingsMutex);
     g_ReplayClock = std::move(clock);
+}
+
+std::uint64_t GetDirectlyReadFrames(int handle)
+{
+    const auto adapter = Find(handle);
+    return adapter ? adapter->m_Direct.GetFrameCount() : 0;
 }
 
 bool SetOfflineReplayClock(int handle, std::shared_ptr<PacketClock> clock)

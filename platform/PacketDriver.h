@@ -152,6 +152,11 @@ std::string W32N_GetAdapterErrorText(int handle);
 // ended in an error); false for a live adapter.
 bool W32N_IsAtEnd(int handle);
 
+// Frames of an offline handle read straight from its pcap or pcapng file
+// rather than through libpcap's reader (0 for a live or unknown handle).
+// Both give the same frames; this says which one served them.
+std::uint64_t GetDirectlyReadFrames(int handle);
+
 // Kernel buffer size for live adapters opened from now on (default 8 MB).
 void SetPacketDriverBufferSize(int bytes);
 // Release mode of offline adapters opened from now on: null = as fast as the

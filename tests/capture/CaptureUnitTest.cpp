@@ -323,6 +323,43 @@ TEST_F(SlotChannelTest, LargeFramesPassWhole)
     }
 }
 
+TEST_F(SlotChannelTest, OpeningClearsEverySlotHeadAndSetsItsCapacity)
+{
+    // Slots that held frames (and fresh ones) start clean: nothing of an
+    // earlier frame, status or count is taken for a new one.
+    for (const unsigned count : {2u, 5u}) {
+        SCOPED_TRACE(count);
+        m_Channel->Open(count);
+        for (unsigned i = 0; i < count; ++i) {
+            WD_RecvChannel::Slot* slot = m_Channel->GetSlot(i);
+            ASSERT_NE(slot, nullptr);
+            slot->m_Overlapped.m_State = platform::PacketOverlapped::Completed;
+            slot->m_Overlapped.m_BytesTransferred = 99;
+            slot->m_ByteCount = 1234;
+            std::memset(static_cast<void*>(&slot->m_DriverArea), 0xA5,
+                        offsetof(platform::PacketDriverArea, m_FrameData));
+        }
+        ASSERT_TRUE(m_Channel->OpenBuffers());
+        for (unsigned i = 0; i < count; ++i) {
+            const WD_RecvChannel::Slot& slot = *m_Channel->GetSlot(i);
+            EXPECT_EQ(slot.m_Overlapped.m_State, platform::PacketOverlapped::Idle) << i;
+            EXPECT_EQ(slot.m_Overlapped.m_BytesTransferred, 0u) << i;
+            EXPECT_TRUE(slot.m_Overlapped.m_EventOpen) << i;
+            EXPECT_EQ(slot.m_ByteCount, 0u) << i;
+            const platform::PacketDriverArea& area = slot.m_DriverArea;
+            EXPECT_EQ(area.m_Status, 0u) << i;
+            EXPECT_EQ(area.m_SequenceNumber, 0u) << i;
+            EXPECT_EQ(area.m_TimeStamp, 0u) << i;
+            EXPECT_EQ(area.m_FrameLength, 0u) << i;
+            EXPECT_EQ(area.m_OriginalLength, 0u) << i;
+            EXPECT_EQ(area.m_DataSize, platform::kPacketDataSize) << i;
+            for (const std::uint8_t byte : area.m_Reserved1)
+                EXPECT_EQ(byte, 0u) << i;
+        }
+        EXPECT_EQ(m_Channel->GetSlot(count), nullptr);
+    }
+}
+
 TEST_F(SlotChannelTest, ClaimedLengthBeyondTheSlotIsClamped)
 {
     Fill(capture_test::MakeEthernetFrame(100, 3), 1);

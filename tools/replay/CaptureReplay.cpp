@@ -15,9 +15,10 @@
 namespace replay {
 namespace {
 
-// Receive slots of the replay channel: enough that the driver never waits
-// for the consumer between two services.
-constexpr unsigned kReceiveSlots = 256;
+// Receive slots of the replay channel. The driver fills a slot only when the
+// service asks for it, so a few are enough; few keep the ring's memory (a
+// slot holds 64 KiB) in the cache and cost little to set up.
+constexpr unsigned kReceiveSlots = 16;
 // A service that takes nothing while the driver is at the end may still be
 // followed by completions released just before; two empty services in a row
 // after the end mean that nothing is left.
@@ -50,18 +51,22 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
     const int fd = adapter.GetSelectableFd();
     bool ok = true;
     int emptyAtEnd = 0;
+    bool wholeBatch = false;
     while (emptyAtEnd < kEmptyServicesAtEnd) {
         // The end of the file is asked of the driver, not signalled on the
         // descriptor: once there, the services that drain the last
         // completions run without waiting; before it, the wait is bounded.
+        // A service that took a whole batch left the descriptor readable,
+        // so the next one needs no wait either.
         const bool atEnd = platform::W32N_IsAtEnd(handle);
-        if (fd >= 0 && !atEnd) {
+        if (fd >= 0 && !atEnd && !wholeBatch) {
             pollfd entry{fd, POLLIN, 0};
             ::poll(&entry, 1, 100);
         }
         const std::uint64_t before = channel->GetFramesReceived();
         if (!channel->ServiceBuffers())
             ok = false;
+        wholeBatch = channel->GetFramesReceived() - before >= platform::kServiceBatch;
         const bool none = channel->GetFramesReceived() == before;
         emptyAtEnd = atEnd && none ? emptyAtEnd + 1 : 0;
         if (!ok && none)
