@@ -14,10 +14,17 @@ Conversation::Conversation(const Conversation& model, std::int32_t copyMode) : T
 
 Conversation::~Conversation()
 {
-    ReleaseTuple();
+    DropTuple();
 }
 
 void Conversation::ReleaseTuple()
+{
+    if (GetOwner() != nullptr && m_Tuple != nullptr)
+        Tuple::CountFieldChange();
+    DropTuple();
+}
+
+void Conversation::DropTuple()
 {
     SafeObject::ReleaseMember(m_Tuple, this);
 }
@@ -44,9 +51,13 @@ void Conversation::Assign(const Conversation& model, std::int32_t copyMode)
 {
     if (&model == this)
         return;
+    // A pooled conversation that takes another tuple changes its pool's
+    // summary of tuples (Tuple::GetFieldChanges).
+    if (GetOwner() != nullptr)
+        Tuple::CountFieldChange();
     if (copyMode == SafeObject::PointerAssignment) {
         if (m_Tuple != model.m_Tuple) {
-            ReleaseTuple();
+            DropTuple();
             m_Tuple = model.m_Tuple;
         }
     } else {
@@ -54,7 +65,7 @@ void Conversation::Assign(const Conversation& model, std::int32_t copyMode)
         std::unique_ptr<Tuple> copy;
         if (model.m_Tuple != nullptr)
             copy = std::make_unique<Tuple>(*model.m_Tuple, copyMode);
-        ReleaseTuple();
+        DropTuple();
         if (copy != nullptr) {
             copy->SetOwner(this);
             m_Tuple = copy.release();

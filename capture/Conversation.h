@@ -4,6 +4,7 @@
 // with a copy mode other than 4 owns a tuple of its own. Monitor thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "capture/TrafficData.h"
@@ -11,7 +12,9 @@
 
 class Packet;
 
-class Conversation : public TAO {
+// Aligned to a cache line: what a frame updates (the times, the tuple
+// pointer, the counters of the traffic) then spans the fewest lines.
+class alignas(64) Conversation : public TAO {
 public:
     // Refers to the tuple (not owned); traffic empty, times null.
     explicit Conversation(Tuple* tuple);
@@ -47,11 +50,23 @@ public:
     // and hands the frame to its attached actions.
     void AddPacket(Packet& packet);
     // Deletes the tuple when the conversation owns it; the pointer becomes
-    // null.
+    // null. On a pooled conversation this counts as a change of its tuple
+    // (Tuple::GetFieldChanges).
     void ReleaseTuple();
+    // Asks for the cache lines AddPacket updates for every frame (times,
+    // tuple, totals), so that they arrive together.
+    void PrefetchFrameFields() const
+    {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64, 1);
+    }
+    // The same for the counter of a frame of this length's size class.
+    void PrefetchSizeClass(std::uint32_t frameLength) const { m_Traffic.PrefetchSizeClass(frameLength); }
 
 private:
     void TakeTrafficTimes();
+    // ReleaseTuple without counting a change (destruction, Assign).
+    void DropTuple();
 
     Tuple* m_Tuple = nullptr;
     TrafficData m_Traffic;

@@ -113,7 +113,7 @@ void Environment::Initialize(const AdapterSet* adapters, ThreadWindowHandle wind
 // ---------------------------------------------------------------------------
 // Per frame
 
-Tuple* Environment::GetPacketTuple(Packet& frame)
+Tuple* Environment::GetPacketTuple(Packet& frame, ConversationLink** link)
 {
     const int hostsBefore = m_Hosts.GetCount();
     const int interfacesBefore = m_Interfaces.GetCount();
@@ -129,7 +129,7 @@ Tuple* Environment::GetPacketTuple(Packet& frame)
             interfaceInfo = m_Interfaces.FindOrAdd(static_cast<std::uint16_t>(adapter->GetInterfaceNumber()));
         return m_Tuples->FindOrAddTuple(frame, source != nullptr ? source : &g_NullHostAddress,
                                         destination != nullptr ? destination : &g_NullHostAddress, interfaceInfo,
-                                        *m_References);
+                                        *m_References, link);
     } catch (const std::bad_alloc&) {
         // Only what this frame created goes again: an entry the table had
         // before, or a host known before, stays.

@@ -66,7 +66,10 @@ public:
     // tuple. When memory runs out, the hosts and interface entry this call
     // created are taken out again (a host some tuple or interface uses is
     // never taken out) and the exception passes on.
-    Tuple* GetPacketTuple(Packet& frame);
+    Tuple* GetPacketTuple(Packet& frame) { return GetPacketTuple(frame, nullptr); }
+    // The same; with `link`, a known tuple also gives its entry's
+    // conversation link (TuplePool::FindOrAddTuple).
+    Tuple* GetPacketTuple(Packet& frame, ConversationLink** link);
 
     // A host-name look-up reply: kind 5 to the IP table's request table, 6
     // to the IPX table's. True when an entry was found; false for any other

@@ -1,13 +1,81 @@
 // Traffic: conversations of one data set and the accounting of a frame.
 #include "capture/Traffic.h"
-#include "foundation/ReserveForOneMore.h"
 
+#include <atomic>
 #include <new>
 
 #include "capture/Environment.h"
 #include "capture/Packet.h"
 
-Traffic::Traffic(Environment* environment) : m_Environment(environment) {}
+namespace {
+
+// Link stamps of all conversation sets; 0 is never handed out (it marks a
+// tuple without link). Sets may be made on any thread, so the counter is
+// atomic; it is touched only when a set is made, removes or is emptied.
+std::uint64_t NextLinkStamp()
+{
+    static std::atomic<std::uint64_t> s_Last{0};
+    return s_Last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+Traffic::Traffic(Environment* environment)
+    : m_Environment(environment), m_LinkStamp(NextLinkStamp()), m_ShapesChanges(Tuple::GetFieldChanges())
+{
+}
+
+TupleFields Traffic::ShapeOf(const Tuple& tuple)
+{
+    TupleFields shape = tuple.GetFields();
+    shape.m_Destination = nullptr;
+    return shape;
+}
+
+void Traffic::NoteShape(Conversation& conversation)
+{
+    const Tuple* tuple = conversation.GetTuple();
+    if (tuple == nullptr || !ShapesUsable())
+        return;
+    try {
+        std::vector<ShapeEntry>* list = m_Shapes.TryEmplace(ShapeOf(*tuple), std::vector<ShapeEntry>{}).first;
+        list->push_back(ShapeEntry{&conversation, tuple->GetDestination()});
+    } catch (const std::bad_alloc&) {
+        m_ShapesChanges = kShapesUnusable;
+    }
+}
+
+void Traffic::ForgetShape(const Conversation& conversation)
+{
+    const Tuple* tuple = conversation.GetTuple();
+    if (tuple == nullptr || !ShapesUsable())
+        return;
+    const TupleFields shape = ShapeOf(*tuple);
+    std::vector<ShapeEntry>* list = m_Shapes.Find(shape);
+    if (list == nullptr)
+        return;
+    std::erase_if(*list, [&](const ShapeEntry& entry) { return entry.m_Conversation == &conversation; });
+    if (list->empty())
+        m_Shapes.Erase(shape);
+}
+
+Conversation* Traffic::FindByShape(const Tuple& tuple) const
+{
+    const std::vector<ShapeEntry>* list = m_Shapes.Find(ShapeOf(tuple));
+    if (list == nullptr)
+        return nullptr;
+    // Same shape: the numbers and the source host agree already.
+    for (const ShapeEntry& entry : *list) {
+        if (Tuple::HostsMatch(tuple.GetDestination(), entry.m_Destination))
+            return entry.m_Conversation;
+    }
+    return nullptr;
+}
+
+void Traffic::RenewStamp()
+{
+    m_LinkStamp = NextLinkStamp();
+}
 
 Traffic::~Traffic()
 {
@@ -28,15 +96,38 @@ bool Traffic::AddPacket(Packet& packet)
 {
     Conversation* conversation = nullptr;
     try {
-        Tuple* tuple = GetEnvironment().GetPacketTuple(packet);
+        ConversationLink* link = nullptr;
+        Tuple* tuple = GetEnvironment().GetPacketTuple(packet, &link);
         if (tuple == nullptr)
             return false;
-        conversation = FindConversation(*tuple);
-        if (conversation == nullptr) {
-            std::unique_ptr<Conversation> created = NewConversation(tuple);
-            conversation = created.get();
-            if (!Add(std::move(created)))
-                return false;
+        if (link != nullptr && link->m_Stamp == m_LinkStamp) {
+            // A known tuple linked to its conversation: both are fetched at
+            // once instead of one after the other.
+            conversation = static_cast<Conversation*>(link->m_Conversation);
+            conversation->PrefetchFrameFields();
+            tuple->PrefetchFrameFields();
+            const int length = packet.GetFrameLength();
+            conversation->PrefetchSizeClass(length > 0 ? static_cast<std::uint32_t>(length) : 0u);
+        } else if (Conversation* const* keyed = m_ByTuple.Find(tuple)) {
+            conversation = *keyed;
+            if (link != nullptr)
+                *link = ConversationLink{m_LinkStamp, conversation};
+        } else {
+            // Find walks every member of the tuple's source host and
+            // session; the shapes give its answer from the few of them that
+            // could match.
+            conversation = ShapesUsable() ? FindByShape(*tuple) : static_cast<Conversation*>(Find(*tuple));
+            if (conversation == nullptr) {
+                std::unique_ptr<Conversation> created = NewConversation(tuple);
+                conversation = created.get();
+                if (!Add(std::move(created)))
+                    return false;
+                if (link != nullptr) {
+                    Conversation* const* keyed = m_ByTuple.Find(tuple);
+                    if (keyed != nullptr && *keyed == conversation)
+                        *link = ConversationLink{m_LinkStamp, conversation};
+                }
+            }
         }
     } catch (const std::bad_alloc&) {
         // The frame is lost: what it had entered was taken out again.
@@ -48,9 +139,8 @@ bool Traffic::AddPacket(Packet& packet)
 
 Conversation* Traffic::FindConversation(const Tuple& tuple) const
 {
-    const auto it = m_ByTuple.find(&tuple);
-    if (it != m_ByTuple.end())
-        return it->second;
+    if (Conversation* const* keyed = m_ByTuple.Find(&tuple))
+        return *keyed;
     return static_cast<Conversation*>(Find(tuple));
 }
 
@@ -73,11 +163,12 @@ bool Traffic::Add(std::unique_ptr<TAO> member)
     auto* conversation = dynamic_cast<Conversation*>(member.get());
     if (conversation == nullptr)
         return false;
-    ReserveForOneMore(m_ByTuple);
+    m_ByTuple.ReserveForOneMore();
     if (!TAOPool::Add(std::move(member)))
         return false;
-    if (conversation->GetTuple() != nullptr)
-        m_ByTuple.try_emplace(conversation->GetTuple(), conversation);
+    if (const Tuple* tuple = conversation->GetTuple())
+        m_ByTuple.TryEmplace(tuple, conversation); // room reserved: no throw
+    NoteShape(*conversation);
     return true;
 }
 
@@ -87,17 +178,21 @@ bool Traffic::Remove(TAO* member)
         return false;
     auto* conversation = static_cast<Conversation*>(member);
     const Tuple* tuple = conversation->GetTuple();
-    const auto it = m_ByTuple.find(tuple);
-    const bool keyed = it != m_ByTuple.end() && it->second == conversation;
+    Conversation* const* entry = m_ByTuple.Find(tuple);
+    const bool keyed = entry != nullptr && *entry == conversation;
     if (keyed)
-        m_ByTuple.erase(it);
+        m_ByTuple.Erase(tuple);
+    // No link may lead to a conversation that is gone.
+    RenewStamp();
+    ForgetShape(*conversation);
     TAOPool::Remove(member);
     if (keyed) {
-        // A later conversation of the same tuple takes the entry over.
+        // A later conversation of the same tuple takes the entry over (into
+        // the slot just freed: no growth).
         for (const auto& other : m_Members) {
             auto* candidate = static_cast<Conversation*>(other.get());
             if (candidate->GetTuple() == tuple) {
-                m_ByTuple.emplace(tuple, candidate);
+                m_ByTuple.TryEmplace(tuple, candidate);
                 break;
             }
         }
@@ -107,7 +202,10 @@ bool Traffic::Remove(TAO* member)
 
 void Traffic::RemoveAll()
 {
-    m_ByTuple.clear();
+    m_ByTuple.Clear();
+    RenewStamp();
+    m_Shapes.Clear();
+    m_ShapesChanges = Tuple::GetFieldChanges();
     TAOPool::RemoveAll();
 }
 

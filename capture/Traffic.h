@@ -5,10 +5,12 @@
 // and conversation are known allocates nothing. Monitor thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "capture/Conversation.h"
+#include "capture/OpenHashMap.h"
 #include "capture/TuplePool.h"
 
 class Environment;
@@ -57,7 +59,50 @@ protected:
     virtual std::unique_ptr<Conversation> NewConversation(Tuple* tuple);
 
 private:
+    // A new stamp for the conversation links this set keeps in the tuple
+    // pool's entries: every link made before is void from now on.
+    void RenewStamp();
+    // The key of a tuple in m_Shapes: its fields without the destination.
+    static TupleFields ShapeOf(const Tuple& tuple);
+    // Whether m_Shapes can stand in for Find.
+    bool ShapesUsable() const { return m_ShapesChanges == Tuple::GetFieldChanges(); }
+    // Find of a tuple through m_Shapes: the first conversation of the tuple's
+    // shape that matches it on every field.
+    Conversation* FindByShape(const Tuple& tuple) const;
+    // Records a new member under the shape of its tuple; a memory exception
+    // leaves m_Shapes unusable.
+    void NoteShape(Conversation& conversation);
+    // Takes a member out of the list of its shape.
+    void ForgetShape(const Conversation& conversation);
+
     Environment* m_Environment;
     // Tuple -> the first conversation holding that very tuple.
-    std::unordered_map<const Tuple*, Conversation*> m_ByTuple;
+    OpenHashMap<const Tuple*, Conversation*> m_ByTuple;
+    // The stamp of the links from tuples to their entries of m_ByTuple (see
+    // ConversationLink). An entry only ever changes by being
+    // erased, so the stamp is renewed on every removal and RemoveAll; stamps
+    // are unique across all sets for the life of the program.
+    std::uint64_t m_LinkStamp;
+    // The members by the shape of their tuple (the source host pointer and
+    // the eight numbers), each list in member order. Find can only give a
+    // member of the tuple's own shape: it walks the list of the tuple's
+    // session and source host pointer, and a match needs every number
+    // equal. So the first member of the shape's list that matches is Find's
+    // answer, found without walking the members of other shapes.
+    // Beside each member, its tuple's destination: members of one shape
+    // differ only there, so while the shapes are trusted a member matches a
+    // tuple of its shape exactly when Tuple::HostsMatch accepts the two
+    // destinations, and the walk reads neither member nor tuple.
+    struct ShapeEntry {
+        Conversation* m_Conversation;
+        const HostAddress* m_Destination;
+    };
+    OpenHashMap<TupleFields, std::vector<ShapeEntry>, TupleFieldsHash> m_Shapes;
+    // Tuple::GetFieldChanges when the set was last emptied. Once it differs
+    // (a pooled tuple was changed, or a pooled conversation took another
+    // tuple or none, so a member's shape may no longer be that of its list)
+    // or a shape could not be stored (kShapesUnusable), the
+    // shapes are not trusted until the set is emptied again.
+    static constexpr std::uint64_t kShapesUnusable = ~std::uint64_t{0};
+    std::uint64_t m_ShapesChanges = 0;
 };

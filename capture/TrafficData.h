@@ -91,6 +91,11 @@ public:
 
     // The size class of a frame length.
     static SizeClass GetSizeClass(std::uint32_t frameLength);
+    // Asks for the cache line of the counter of that frame length's class.
+    void PrefetchSizeClass(std::uint32_t frameLength) const
+    {
+        __builtin_prefetch(&m_SizeClasses[static_cast<std::size_t>(GetSizeClass(frameLength))], 1);
+    }
 
     std::int64_t GetOctets() const { return m_Octets; }
     std::int64_t GetPackets() const { return m_Packets; }
@@ -110,9 +115,11 @@ public:
     static const MemberDumpTable<TrafficData> s_MemberTable;
 
 protected:
+    // The times and the two totals first: every frame reads and writes them,
+    // and only one of the size classes after them.
+    Timestamp m_FirstTime = g_MaxTime;
+    Timestamp m_LastTime = g_NullTime;
     std::int64_t m_Octets = 0;
     std::int64_t m_Packets = 0;
     std::array<std::int64_t, SizeClassCount> m_SizeClasses{};
-    Timestamp m_FirstTime = g_MaxTime;
-    Timestamp m_LastTime = g_NullTime;
 };

@@ -1,6 +1,7 @@
 // Tuple, TAO and the reference-session map.
 #include "capture/Tuple.h"
 
+#include <atomic>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -55,6 +56,30 @@ bool TAO::Equals(const TAO& other, bool compareSession) const
 
 namespace {
 
+// Calls of the field setters, program-wide (see Tuple::GetFieldChanges).
+std::atomic<std::uint64_t> s_FieldChanges{0};
+
+} // namespace
+
+std::uint64_t Tuple::GetFieldChanges()
+{
+    return s_FieldChanges.load(std::memory_order_relaxed);
+}
+
+void Tuple::CountFieldChange()
+{
+    s_FieldChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Tuple::NoteFieldChange() const
+{
+    // A tuple nobody owns yet is still being made: no pool lists it.
+    if (GetOwner() != nullptr)
+        CountFieldChange();
+}
+
+namespace {
+
 // A null host pointer reads as the null host (no address).
 const HostAddress& HostOrNull(const HostAddress* host)
 {
@@ -68,10 +93,6 @@ bool IsNullHost(const HostAddress* host)
     return host == nullptr || host == &g_NullHostAddress || host->IsConstant();
 }
 
-bool HostsMatch(const HostAddress* a, const HostAddress* b)
-{
-    return a == b || a == nullptr || b == nullptr || a->IsEqual(*b);
-}
 
 } // namespace
 
@@ -229,6 +250,7 @@ HostAddress* Tuple::GetKeyHost(std::uint32_t bit) const
 
 void Tuple::SetKeyValue(std::uint32_t value, std::uint32_t bit)
 {
+    NoteFieldChange();
     const auto low = static_cast<std::uint16_t>(value & 0xFFFF);
     switch (bit) {
     case KEY_Interface: m_Interface = low; break;
@@ -270,6 +292,7 @@ void Tuple::DropHost(HostAddress*& slot, bool sourceSide)
 
 void Tuple::SetHost(HostAddress* host, int side)
 {
+    NoteFieldChange();
     HostAddress*& slot = SideSlot(side);
     if (slot == host)
         return;
@@ -279,6 +302,7 @@ void Tuple::SetHost(HostAddress* host, int side)
 
 HostAddress* Tuple::SetHostCopy(const HostAddress* host, int side, std::int32_t copyMode)
 {
+    NoteFieldChange();
     HostAddress*& slot = SideSlot(side);
     if (host != nullptr && slot == host && host->IsOwnedBy(static_cast<const void*>(this)))
         return slot;
@@ -299,6 +323,7 @@ HostAddress* Tuple::SetHostCopy(const HostAddress* host, int side, std::int32_t 
 template <class Entry>
 void Tuple::SetEntry(Entry* entry, int side)
 {
+    NoteFieldChange();
     HostAddress*& slot = SideSlot(side);
     HostAddress* host = slot;
     auto current = [](HostAddress* h) -> const Entry* {
@@ -343,6 +368,7 @@ void Tuple::SetIpx(IpxAddress* entry, int side)
 
 void Tuple::ReleaseHost(int side, bool toNull)
 {
+    NoteFieldChange();
     HostAddress*& slot = SideSlot(side);
     DropHost(slot, side != SideDestination);
     slot = toNull ? nullptr : &g_NullHostAddress;
@@ -350,6 +376,7 @@ void Tuple::ReleaseHost(int side, bool toNull)
 
 bool Tuple::SwapHosts(bool swapKey)
 {
+    NoteFieldChange();
     bool changed = false;
     if (swapKey) {
         if (m_Key == KEY_Source)
@@ -445,14 +472,17 @@ bool Tuple::Equals(const TAO& other, bool compareSession) const
            && m_Application == t->m_Application && (!compareSession || m_Session == t->m_Session);
 }
 
+bool Tuple::HostsMatch(const HostAddress* a, const HostAddress* b)
+{
+    return a == b || a == nullptr || b == nullptr || a->IsEqual(*b);
+}
+
 bool Tuple::Matches(const Tuple& a, const Tuple& b, std::uint32_t bits)
 {
     if (&a == &b)
         return true;
-    if ((bits & KEY_Source) != 0 && !HostsMatch(a.m_Source, b.m_Source))
-        return false;
-    if ((bits & KEY_Destination) != 0 && !HostsMatch(a.m_Destination, b.m_Destination))
-        return false;
+    // The numbers first: they are cheap to compare and usually decide; the
+    // host comparison is pure, so the order does not change the answer.
     const std::pair<std::uint32_t, bool> numbers[] = {
         {KEY_Interface, a.m_Interface == b.m_Interface},
         {KEY_DataLinkProtocol, a.m_DataLink == b.m_DataLink},
@@ -472,6 +502,10 @@ bool Tuple::Matches(const Tuple& a, const Tuple& b, std::uint32_t bits)
     // transports are different sessions.
     if ((bits & (KEY_SessionProtocol | KEY_ReferenceSession)) != 0 && a.m_Transport != 0 && b.m_Transport != 0
         && a.m_Transport != b.m_Transport)
+        return false;
+    if ((bits & KEY_Source) != 0 && !HostsMatch(a.m_Source, b.m_Source))
+        return false;
+    if ((bits & KEY_Destination) != 0 && !HostsMatch(a.m_Destination, b.m_Destination))
         return false;
     return true;
 }
@@ -528,19 +562,20 @@ Tuple g_InvalidTuple(SafeObject::NullCopy, KEY_INVALID);
 const std::uint16_t* ReferenceProtocolMap::Lookup(std::uint32_t address, std::uint16_t port,
                                                   std::uint16_t transport) const
 {
-    const auto it = m_Entries.find(MakeKey(address, port, transport));
-    return it != m_Entries.end() ? &it->second : nullptr;
+    return m_Entries.Find(MakeKey(address, port, transport));
 }
 
 void ReferenceProtocolMap::Store(std::uint32_t address, std::uint16_t port, std::uint16_t number,
                                  std::uint16_t transport)
 {
-    m_Entries[MakeKey(address, port, transport)] = number;
+    const auto [entry, added] = m_Entries.TryEmplace(MakeKey(address, port, transport), number);
+    if (!added)
+        *entry = number;
 }
 
 bool ReferenceProtocolMap::Remove(std::uint32_t address, std::uint16_t port, std::uint16_t transport)
 {
-    return m_Entries.erase(MakeKey(address, port, transport)) != 0;
+    return m_Entries.Erase(MakeKey(address, port, transport));
 }
 
 std::uint16_t ReferenceSessionMap::GetReferenceSession(const Packet& packet)

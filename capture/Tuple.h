@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "capture/OpenHashMap.h"
 #include "foundation/MemberDump.h"
 #include "foundation/SafeObject.h"
 #include "foundation/Timestamp.h"
@@ -254,15 +254,29 @@ public:
     // reference-session number is only equal under the same transport:
     // when both tuples carry a transport number, those must agree too.
     static bool Matches(const Tuple& a, const Tuple& b, std::uint32_t bits);
+    // The host test of Matches: the same host, an open (null) one on either
+    // side, or HostAddress::IsEqual.
+    static bool HostsMatch(const HostAddress* a, const HostAddress* b);
 
-    // The self-check markers of the tuple pool (-1 unset).
-    std::array<std::int32_t, IndexMarkerCount> m_IndexMarkers;
     void ResetIndexMarkers() { m_IndexMarkers.fill(-1); }
+
+    // How often the setters above ran on a tuple with an owner (a pooled
+    // tuple, or a conversation's own), program-wide; a pooled conversation
+    // that takes another tuple counts too. A summary a pool keeps of its
+    // members' tuples holds only while this number is unchanged.
+    static std::uint64_t GetFieldChanges();
+    static void CountFieldChange();
+
+    // Asks for the cache line of the fields every frame writes (the last
+    // time and the action sets), while the frame's other look-ups run.
+    void PrefetchFrameFields() const { __builtin_prefetch(&m_LastTime, 1); }
 
     static const MemberDumpTable<Tuple> s_MemberTable;
 
 private:
     HostAddress*& SideSlot(int side) { return side == SideDestination ? m_Destination : m_Source; }
+    // Counts a setter call on an owned tuple (GetFieldChanges).
+    void NoteFieldChange() const;
     // Stores a host in a side slot: owned when it has no owner and is no
     // constant, otherwise counted as a use.
     void HoldHost(HostAddress*& slot, HostAddress* host);
@@ -271,6 +285,9 @@ private:
     void DropHost(HostAddress*& slot, bool sourceSide);
     template <class Entry>
     void SetEntry(Entry* entry, int side);
+
+    // Read by every frame of the tuple: next to the TAO times it writes.
+    std::unique_ptr<TupleActionSets> m_Actions;
 
     std::uint32_t m_Key = KEY_NONE;
     HostAddress* m_Source;
@@ -283,7 +300,10 @@ private:
     std::uint16_t m_Presentation = 0;
     std::uint16_t m_Application = 0;
     std::uint16_t m_RefSession = 0;
-    std::unique_ptr<TupleActionSets> m_Actions;
+
+public:
+    // The self-check markers of the tuple pool (-1 unset).
+    std::array<std::int32_t, IndexMarkerCount> m_IndexMarkers;
 };
 
 // The program-wide tuple that stands for no single tuple (copy mode 3,
@@ -306,8 +326,8 @@ public:
     // Forgets an endpoint; false when it had no entry.
     bool Remove(std::uint32_t address, std::uint16_t port, std::uint16_t transport);
     // Forgets every endpoint (on a restart of the monitor).
-    void RemoveAll() { m_Entries.clear(); }
-    std::size_t GetCount() const { return m_Entries.size(); }
+    void RemoveAll() { m_Entries.Clear(); }
+    std::size_t GetCount() const { return m_Entries.Size(); }
 
 private:
     static std::uint64_t MakeKey(std::uint32_t address, std::uint16_t port, std::uint16_t transport)
@@ -315,7 +335,7 @@ private:
         return (std::uint64_t{transport & 0xFFu} << 48) | (std::uint64_t{address} << 16) | port;
     }
 
-    std::unordered_map<std::uint64_t, std::uint16_t> m_Entries;
+    OpenHashMap<std::uint64_t, std::uint16_t> m_Entries;
 };
 
 // Ties the two directions and the many client ports of one TCP or UDP

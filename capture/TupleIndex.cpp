@@ -58,14 +58,12 @@ bool TAOListMap<Key>::Add(TAO* member, bool unchecked)
     if (tuple == nullptr)
         return false;
     const Key key = GetListKey(*tuple);
-    const auto it = m_Lists.find(key);
-    if (it == m_Lists.end()) {
-        auto list = std::make_unique<TAOList>();
-        list->Append(member);
-        m_Lists.emplace(key, std::move(list));
-        return true;
-    }
-    return unchecked ? it->second->Append(member) : it->second->AddUnique(member, KEY_ALL);
+    if (TAOList* found = m_Lists.Find(key))
+        return unchecked ? found->Append(member) : found->AddUnique(member, KEY_ALL);
+    TAOList list;
+    list.Append(member);
+    m_Lists.InsertAbsent(key, std::move(list)); // on a memory exception the list goes again
+    return true;
 }
 
 template <class Key>
@@ -74,21 +72,21 @@ bool TAOListMap<Key>::Remove(TAO* member)
     const Tuple* tuple = member != nullptr ? member->GetTuple() : nullptr;
     if (tuple == nullptr)
         return false;
-    const auto it = m_Lists.find(GetListKey(*tuple));
-    if (it == m_Lists.end())
+    const Key key = GetListKey(*tuple);
+    TAOList* found = m_Lists.Find(key);
+    if (found == nullptr)
         return false;
-    const bool removed = it->second->Remove(member);
-    if (!it->second->IsEmpty())
+    const bool removed = found->Remove(member);
+    if (!found->IsEmpty())
         return removed;
-    m_Lists.erase(it);
+    m_Lists.Erase(key);
     return true;
 }
 
 template <class Key>
 TAOList* TAOListMap<Key>::FindList(Key key) const
 {
-    const auto it = m_Lists.find(key);
-    return it != m_Lists.end() ? it->second.get() : nullptr;
+    return const_cast<TAOList*>(m_Lists.Find(key));
 }
 
 namespace {
@@ -112,9 +110,8 @@ template <class Key>
 std::vector<std::pair<Key, const TAOList*>> TAOListMap<Key>::GetListsInOrder() const
 {
     std::vector<std::pair<Key, const TAOList*>> lists;
-    lists.reserve(m_Lists.size());
-    for (const auto& [key, list] : m_Lists)
-        lists.emplace_back(key, list.get());
+    lists.reserve(m_Lists.Size());
+    m_Lists.ForEach([&](Key key, const TAOList& list) { lists.emplace_back(key, &list); });
     SortByBucket(lists, [this](Key key) { return GetBucket(key); });
     return lists;
 }
@@ -132,10 +129,10 @@ bool TupleIndexBase<Key, Element>::Add(TAO* member, bool unchecked)
     if (tuple == nullptr)
         return false;
     const Key key = GetKey(*tuple);
-    auto it = m_Elements.find(key);
-    if (it == m_Elements.end())
-        it = m_Elements.emplace(key, std::make_unique<Element>()).first;
-    return it->second->Add(member, unchecked);
+    std::unique_ptr<Element>* found = m_Elements.Find(key);
+    if (found == nullptr)
+        found = m_Elements.InsertAbsent(key, std::make_unique<Element>());
+    return (*found)->Add(member, unchecked);
 }
 
 template <class Key, class Element>
@@ -151,17 +148,17 @@ bool TupleIndexBase<Key, Element>::Remove(TAO* member)
 template <class Key, class Element>
 Element* TupleIndexBase<Key, Element>::FindElement(Key key) const
 {
-    const auto it = m_Elements.find(key);
-    return it != m_Elements.end() ? it->second.get() : nullptr;
+    const std::unique_ptr<Element>* found = m_Elements.Find(key);
+    return found != nullptr ? found->get() : nullptr;
 }
 
 template <class Key, class Element>
 std::vector<std::pair<Key, const Element*>> TupleIndexBase<Key, Element>::GetElementsInOrder() const
 {
     std::vector<std::pair<Key, const Element*>> elements;
-    elements.reserve(m_Elements.size());
-    for (const auto& [key, element] : m_Elements)
-        elements.emplace_back(key, element.get());
+    elements.reserve(m_Elements.Size());
+    m_Elements.ForEach(
+        [&](Key key, const std::unique_ptr<Element>& element) { elements.emplace_back(key, element.get()); });
     SortByBucket(elements, [this](Key key) { return GetBucket(key); });
     return elements;
 }

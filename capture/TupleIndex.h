@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "capture/OpenHashMap.h"
 #include "capture/Tuple.h"
 
 class HostAddress;
@@ -62,17 +62,21 @@ public:
     // False when the member's key has no list; else the member's removal
     // from it. A list that became empty goes with its key (true).
     bool Remove(TAO* member);
+    // The list of a key, or null; valid until the map gains or loses a list.
     TAOList* FindList(Key key) const;
     TAOList* FindListFor(const Tuple& tuple) const { return FindList(GetListKey(tuple)); }
 
     // The number of lists.
-    int GetCount() const { return static_cast<int>(m_Lists.size()); }
-    bool IsEmpty() const { return m_Lists.empty(); }
+    int GetCount() const { return static_cast<int>(m_Lists.Size()); }
+    bool IsEmpty() const { return m_Lists.IsEmpty(); }
     // The lists by bucket, then by key.
     std::vector<std::pair<Key, const TAOList*>> GetListsInOrder() const;
 
 private:
-    std::unordered_map<Key, std::unique_ptr<TAOList>> m_Lists;
+    // The lists live in the map's slots: adding to a list reads the slot
+    // and the list's array, with no list object in between. A list found
+    // stays where it is until a list is added to or taken from the map.
+    OpenHashMap<Key, TAOList> m_Lists;
 };
 
 // The element of a host index: by the member tuple's session protocol.
@@ -114,16 +118,16 @@ public:
     Element* FindElement(Key key) const;
     Element* FindElementFor(const Tuple& tuple) const { return FindElement(GetKey(tuple)); }
     // Destroys every element and list.
-    void RemoveAll() { m_Elements.clear(); }
+    void RemoveAll() { m_Elements.Clear(); }
 
     // The number of elements.
-    int GetCount() const { return static_cast<int>(m_Elements.size()); }
-    bool IsEmpty() const { return m_Elements.empty(); }
+    int GetCount() const { return static_cast<int>(m_Elements.Size()); }
+    bool IsEmpty() const { return m_Elements.IsEmpty(); }
     // The elements by bucket, then by key.
     std::vector<std::pair<Key, const Element*>> GetElementsInOrder() const;
 
 private:
-    std::unordered_map<Key, std::unique_ptr<Element>> m_Elements;
+    OpenHashMap<Key, std::unique_ptr<Element>> m_Elements;
 };
 
 // Index by a host of the tuple; a member whose host pointer is null is

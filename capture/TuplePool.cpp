@@ -189,12 +189,13 @@ std::unique_ptr<Tuple> TuplePool::NewTuple(const TupleFields& fields)
 
 Tuple* TuplePool::FindExact(const TupleFields& fields) const
 {
-    const auto it = m_Exact.find(fields);
-    return it != m_Exact.end() ? it->second : nullptr;
+    const ExactEntry* found = m_Exact.Find(fields);
+    return found != nullptr ? found->m_Tuple : nullptr;
 }
 
 Tuple* TuplePool::FindOrAddTuple(const Packet& packet, HostAddress* source, HostAddress* destination,
-                                 const InterfaceInfo* interfaceInfo, ReferenceProtocolMap& references)
+                                 const InterfaceInfo* interfaceInfo, ReferenceProtocolMap& references,
+                                 ConversationLink** link)
 {
     TupleFields fields;
     fields.m_Source = source;
@@ -207,17 +208,22 @@ Tuple* TuplePool::FindOrAddTuple(const Packet& packet, HostAddress* source, Host
     fields.m_Presentation = LayerNumber(packet.GetPresentation());
     fields.m_Application = LayerNumber(packet.GetApplication());
     fields.m_RefSession = references.GetReferenceSession(packet);
-    return FindOrAddTuple(fields);
+    return FindOrAddTuple(fields, link);
 }
 
-Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields)
+Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** link)
 {
     // The host table keeps one shared host per station, so the exact fields
     // of a frame name its tuple. Matching hosts by address instead (as a
     // linear search with HostAddress::IsEqual would) lets a tuple whose host
     // has no address absorb the frames of every other station.
-    if (Tuple* found = FindExact(fields))
-        return found;
+    if (link != nullptr)
+        *link = nullptr;
+    if (ExactEntry* found = m_Exact.Find(fields)) {
+        if (link != nullptr)
+            *link = &found->m_Link;
+        return found->m_Tuple;
+    }
 
     std::unique_ptr<Tuple> tuple = NewTuple(fields);
     Tuple* raw = tuple.get();
@@ -236,28 +242,42 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields)
 void TuplePool::IndexExact(Tuple* tuple)
 {
     // The first tuple of a combination keeps the entry.
-    m_Exact.try_emplace(tuple->GetFields(), tuple);
+    m_Exact.TryEmplace(tuple->GetFields(), ExactEntry{tuple, {}});
 }
 
 void TuplePool::UnindexExact(Tuple* tuple)
 {
     const TupleFields fields = tuple->GetFields();
-    const auto it = m_Exact.find(fields);
-    if (it != m_Exact.end() && it->second == tuple) {
-        m_Exact.erase(it);
+    const ExactEntry* found = m_Exact.Find(fields);
+    if (found != nullptr && found->m_Tuple == tuple) {
+        m_Exact.Erase(fields);
         // A later tuple of the same fields (added without the duplicate
-        // test) takes the entry over.
+        // test) takes the entry over; the slot just freed takes it without
+        // growing.
         for (const auto& member : m_Members) {
             auto* other = static_cast<Tuple*>(member.get());
             if (other != tuple && other->GetFields() == fields) {
-                m_Exact.emplace(fields, other);
+                m_Exact.TryEmplace(fields, ExactEntry{other, {}});
                 break;
             }
         }
         return;
     }
-    // The tuple's fields changed while it was pooled: find it by value.
-    std::erase_if(m_Exact, [tuple](const auto& entry) { return entry.second == tuple; });
+    // The tuple's fields changed while it was pooled: find it by value (an
+    // entry handed over may have given it a second one).
+    for (;;) {
+        bool listed = false;
+        TupleFields key;
+        m_Exact.ForEach([&](const TupleFields& entryKey, const ExactEntry& entry) {
+            if (!listed && entry.m_Tuple == tuple) {
+                key = entryKey;
+                listed = true;
+            }
+        });
+        if (!listed)
+            return;
+        m_Exact.Erase(key);
+    }
 }
 
 bool TuplePool::Add(std::unique_ptr<TAO> member)
@@ -266,7 +286,7 @@ bool TuplePool::Add(std::unique_ptr<TAO> member)
     if (tuple == nullptr)
         return false;
     // Room in the hash first: when it cannot grow nothing was entered yet.
-    ReserveForOneMore(m_Exact);
+    m_Exact.ReserveForOneMore();
     if (!TAOPool::Add(std::move(member)))
         return false;
     IndexExact(tuple); // rehash reserved above
@@ -283,7 +303,7 @@ bool TuplePool::Remove(TAO* member)
 
 void TuplePool::RemoveAll()
 {
-    m_Exact.clear();
+    m_Exact.Clear();
     TAOPool::RemoveAll();
 }
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "capture/OpenHashMap.h"
 #include "capture/Tuple.h"
 #include "capture/TupleIndex.h"
 
@@ -111,6 +111,15 @@ public:
     virtual void OfferNewTuple(Tuple& /*tuple*/) {}
 };
 
+// A conversation set's link from a tuple to the conversation the set counts
+// it in: valid only while the set's stamp is `m_Stamp` (0: no link). A set
+// renews its stamp whenever a link it made could have become wrong, so a
+// stale link is never followed (see Traffic).
+struct ConversationLink {
+    std::uint64_t m_Stamp = 0;
+    TAO* m_Conversation = nullptr;
+};
+
 // The pool of the tuples of accounted frames, one per distinct combination
 // of fields.
 class TuplePool : public TAOPool {
@@ -132,10 +141,14 @@ public:
     // one becomes a tuple of the pool and is offered to the hook. When
     // memory runs out before the tuple was added the exception passes on and
     // the pool is as it was.
+    // With `link`, a known tuple's entry hands out its conversation link
+    // (valid until the next tuple is added or removed); a new tuple gives
+    // null.
     Tuple* FindOrAddTuple(const Packet& packet, HostAddress* source, HostAddress* destination,
-                          const InterfaceInfo* interfaceInfo, ReferenceProtocolMap& references);
+                          const InterfaceInfo* interfaceInfo, ReferenceProtocolMap& references,
+                          ConversationLink** link = nullptr);
     // The same from the fields.
-    Tuple* FindOrAddTuple(const TupleFields& fields);
+    Tuple* FindOrAddTuple(const TupleFields& fields, ConversationLink** link = nullptr);
     // The tuple of exactly these fields, or null.
     Tuple* FindExact(const TupleFields& fields) const;
 
@@ -170,8 +183,16 @@ private:
 
     bool m_Live;
     NewTupleHook* m_Hook = nullptr;
-    // Exact fields -> the first tuple of the pool with those fields.
-    std::unordered_map<TupleFields, Tuple*, TupleFieldsHash> m_Exact;
+    // An entry of the exact-field hash: the tuple, and beside it the link to
+    // its conversation, so that a frame learns both from the one cache line
+    // of its entry and can fetch the tuple and the conversation together.
+    struct ExactEntry {
+        Tuple* m_Tuple = nullptr;
+        ConversationLink m_Link;
+    };
+    // Exact fields -> the first tuple of the pool with those fields (the
+    // fields the tuple had when it was added). One entry per cache line.
+    OpenHashMap<TupleFields, ExactEntry, TupleFieldsHash, 64> m_Exact;
     std::string m_IntegrityText;
     int m_IntegrityCode = 0;
 };

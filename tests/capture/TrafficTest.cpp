@@ -270,4 +270,178 @@ TEST_F(TrafficTest, AKnownFrameAllocatesNothing)
     EXPECT_EQ(m_Environment.GetTuplePool().GetCount(), tuples + 1);
 }
 
+// The link a set keeps from a known tuple to its conversation must never
+// outlive the conversation or the set's emptying: after each change between
+// two frames of one tuple, the second frame counts where a fresh look-up
+// says.
+TEST_F(TrafficTest, LinksToConversationsFollowRemovalsAndResets)
+{
+    struct Case {
+        const char* m_Name;
+        void (*m_Change)(Traffic& traffic, Traffic& other);
+        // After the second frame: conversations in the set, frames in the
+        // conversation of the tuple.
+        int m_Conversations;
+        std::int64_t m_Frames;
+    };
+    const Case cases[] = {
+        {"nothing", [](Traffic&, Traffic&) {}, 2, 3},
+        {"its conversation removed", [](Traffic& t, Traffic&) { ASSERT_TRUE(t.Remove(t.GetConversation(0))); }, 2,
+         1},
+        {"another conversation removed", [](Traffic& t, Traffic&) { ASSERT_TRUE(t.Remove(t.GetConversation(1))); },
+         1, 3},
+        {"the set emptied", [](Traffic& t, Traffic&) { t.RemoveAll(); }, 1, 1},
+        {"the set copied from another", [](Traffic& t, Traffic& o) { t.CopyFrom(o); }, 1, 4},
+        {"another set counting the same frames", [](Traffic&, Traffic& o) {
+             TestPacket packet(UdpFrame(1, 2, 1030, 53), 7);
+             ASSERT_TRUE(o.AddPacket(packet));
+         },
+         2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        Environment environment;
+        Traffic traffic(&environment);
+        Traffic other(&environment);
+        TestPacket first(UdpFrame(1, 2, 1030, 53), 5);
+        TestPacket second(UdpFrame(3, 4, 1030, 53), 5);
+        // The other set holds the first tuple with three frames.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(other.AddPacket(first));
+        // Twice each, so that the first tuple's link is in place.
+        ASSERT_TRUE(traffic.AddPacket(first));
+        ASSERT_TRUE(traffic.AddPacket(second));
+        ASSERT_TRUE(traffic.AddPacket(first));
+        ASSERT_EQ(traffic.GetCount(), 2);
+        c.m_Change(traffic, other);
+        ASSERT_TRUE(traffic.AddPacket(first));
+        const Tuple* tuple = environment.GetPacketTuple(first);
+        EXPECT_EQ(traffic.GetCount(), c.m_Conversations);
+        const Conversation* conversation = traffic.FindConversation(*tuple);
+        ASSERT_NE(conversation, nullptr);
+        EXPECT_EQ(conversation->GetTraffic().GetPackets(), c.m_Frames);
+        EXPECT_GE(traffic.IndexOf(conversation), 0);
+        // The other set's count is its own.
+        EXPECT_EQ(other.FindConversation(*tuple)->GetTraffic().GetPackets(),
+                  std::string(c.m_Name) == "another set counting the same frames" ? 4 : 3);
+    }
+}
+
+// A frame of a tuple new to the set counts in the first conversation whose
+// tuple matches it on every field, as the walk of the session index finds
+// it: here one whose tuple leaves the destination open. The set's shape
+// lists give that answer, and after a pooled tuple was changed the walk
+// itself does.
+TEST_F(TrafficTest, ANewTupleCountsInTheFirstMatchingConversation)
+{
+    Traffic traffic(&m_Environment);
+    TestPacket known(UdpFrame(1, 2, 1030, 53), 5);
+    ASSERT_TRUE(traffic.AddPacket(known));
+    const Tuple* model = traffic.GetConversation(0)->GetTuple();
+
+    // The same source host and numbers, no destination.
+    auto openTuple = std::make_unique<Tuple>(*model, SafeObject::ShallowCopy);
+    openTuple->ReleaseHost(Tuple::SideDestination, true);
+    auto added = std::make_unique<Conversation>(openTuple.get());
+    openTuple->SetOwner(added.get());
+    Tuple* open = openTuple.release();
+    Conversation* openConversation = added.get();
+    ASSERT_TRUE(traffic.Add(std::move(added)));
+
+    struct Case {
+        const char* m_Name;
+        std::uint8_t m_Destination;
+        bool m_ChangeATupleFirst;
+    };
+    const Case cases[] = {{"through the shapes", 3, false}, {"after a tuple changed", 4, true}};
+    std::int64_t frames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        if (c.m_ChangeATupleFirst)
+            open->SetKeyValue(open->GetApplication(), KEY_ApplicationProtocol); // same value, still a change
+        TestPacket packet(UdpFrame(1, c.m_Destination, 1030, 53), 9);
+        Tuple* tuple = m_Environment.GetPacketTuple(packet);
+        ASSERT_NE(tuple, nullptr);
+        EXPECT_EQ(traffic.Find(*tuple), openConversation);
+        ASSERT_TRUE(traffic.AddPacket(packet));
+        EXPECT_EQ(traffic.GetCount(), 2);
+        EXPECT_EQ(openConversation->GetTraffic().GetPackets(), ++frames);
+    }
+    // A different session matches nothing: a conversation of its own.
+    TestPacket other(UdpFrame(1, 5, 1030, 54), 9);
+    ASSERT_TRUE(traffic.AddPacket(other));
+    EXPECT_EQ(traffic.GetCount(), 3);
+    EXPECT_EQ(openConversation->GetTraffic().GetPackets(), frames);
+
+    // Without its tuple the open conversation matches nothing any more.
+    openConversation->ReleaseTuple();
+    TestPacket after(UdpFrame(1, 6, 1030, 53), 9);
+    ASSERT_TRUE(traffic.AddPacket(after));
+    EXPECT_EQ(traffic.GetCount(), 4);
+    EXPECT_EQ(openConversation->GetTraffic().GetPackets(), frames);
+    EXPECT_EQ(traffic.GetConversation(3)->GetTraffic().GetPackets(), 1);
+}
+
+// A member that let its tuple go matches no new tuple, in a set that has
+// counted nothing else since.
+TEST_F(TrafficTest, AConversationWithoutTupleMatchesNoNewTuple)
+{
+    Traffic traffic(&m_Environment);
+    TestPacket known(UdpFrame(1, 2, 1030, 53), 5);
+    ASSERT_TRUE(traffic.AddPacket(known));
+    auto openTuple = std::make_unique<Tuple>(*traffic.GetConversation(0)->GetTuple(), SafeObject::ShallowCopy);
+    openTuple->ReleaseHost(Tuple::SideDestination, true);
+    auto added = std::make_unique<Conversation>(openTuple.get());
+    openTuple->SetOwner(added.get());
+    openTuple.release();
+    Conversation* open = added.get();
+    ASSERT_TRUE(traffic.Add(std::move(added)));
+    open->ReleaseTuple();
+    TestPacket packet(UdpFrame(1, 3, 1030, 53), 9);
+    ASSERT_TRUE(traffic.AddPacket(packet));
+    EXPECT_EQ(traffic.GetCount(), 3);
+    EXPECT_EQ(open->GetTraffic().GetPackets(), 0);
+}
+
+// On generated traffic, every frame counts in the conversation a linear
+// walk of the members gives: the first holding that very tuple, else the
+// first of the same source host pointer and session whose tuple matches on
+// every field (the order of the session index's list), else a new one.
+TEST_F(TrafficTest, EveryFrameCountsWhereTheLinearSearchSays)
+{
+    Traffic traffic(&m_Environment);
+    int frame = 0;
+    for (const Bytes& bytes : MixedFrames(3000, 200, 5)) {
+        TestPacket packet(bytes, 1000u + static_cast<std::uint64_t>(frame));
+        const Tuple* tuple = m_Environment.GetPacketTuple(packet);
+        ASSERT_NE(tuple, nullptr);
+        const Conversation* expected = nullptr;
+        for (int i = 0; i < traffic.GetCount() && expected == nullptr; ++i) {
+            if (traffic.GetConversation(i)->GetTuple() == tuple)
+                expected = traffic.GetConversation(i);
+        }
+        for (int i = 0; i < traffic.GetCount() && expected == nullptr; ++i) {
+            const Tuple* listed = traffic.GetConversation(i)->GetTuple();
+            if (listed->GetSource() == tuple->GetSource() && listed->GetSession() == tuple->GetSession()
+                && Tuple::Matches(*tuple, *listed, KEY_ALL))
+                expected = traffic.GetConversation(i);
+        }
+        const int count = traffic.GetCount();
+        const std::int64_t before = expected != nullptr ? expected->GetTraffic().GetPackets() : 0;
+        ASSERT_TRUE(traffic.AddPacket(packet));
+        if (expected != nullptr) {
+            EXPECT_EQ(traffic.GetCount(), count) << "frame " << frame;
+            EXPECT_EQ(expected->GetTraffic().GetPackets(), before + 1) << "frame " << frame;
+        } else {
+            ASSERT_EQ(traffic.GetCount(), count + 1) << "frame " << frame;
+            EXPECT_EQ(traffic.GetConversation(count)->GetTuple(), tuple) << "frame " << frame;
+        }
+        ++frame;
+    }
+    std::int64_t total = 0;
+    for (int i = 0; i < traffic.GetCount(); ++i)
+        total += traffic.GetConversation(i)->GetTraffic().GetPackets();
+    EXPECT_EQ(total, frame);
+}
+
 } // namespace
