@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -88,13 +89,48 @@ struct PcapCloser {
 };
 using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
 
-// File time of seconds and nanoseconds since 1970 (0 before 1601).
+// The 64-bit value nearest to `exact`. A damaged record, or a large time
+// offset of a pcapng interface, may carry seconds that no 64-bit count of
+// nanoseconds or ticks can hold; such a time stamp becomes the latest (or
+// earliest) time there is, and its frame is still handed on.
+std::int64_t Saturate(__int128 exact)
+{
+    if (exact > std::numeric_limits<std::int64_t>::max())
+        return std::numeric_limits<std::int64_t>::max();
+    if (exact < std::numeric_limits<std::int64_t>::min())
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(exact);
+}
+
+// value x factor + addend, held at the nearer end of the 64-bit range.
+std::int64_t SaturatingMultiplyAdd(std::int64_t value, std::int64_t factor, std::int64_t addend)
+{
+    return Saturate(static_cast<__int128>(value) * factor + addend);
+}
+
+// a - b, held at the nearer end of the 64-bit range.
+std::int64_t SaturatingDifference(std::int64_t a, std::int64_t b)
+{
+    return Saturate(static_cast<__int128>(a) - b);
+}
+
+// Nanoseconds since 1970 of seconds and nanoseconds since 1970, held at the
+// ends of the 64-bit range.
+std::int64_t UnixToNanoseconds(std::int64_t seconds, std::int64_t nanoseconds)
+{
+    return SaturatingMultiplyAdd(seconds, 1'000'000'000, nanoseconds);
+}
+
+// File time of seconds and nanoseconds since 1970 (0 before 1601; the
+// largest time that breaks down into a date, 2^63 - 1, for what lies beyond).
 std::uint64_t UnixToFileTime(std::int64_t seconds, std::int64_t nanoseconds)
 {
     // The usual fraction is not negative and divides without a sign.
     const std::int64_t hundreds =
         nanoseconds >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(nanoseconds) / 100) : nanoseconds / 100;
-    const std::int64_t ticks = seconds * kTicksPerSecond + hundreds + static_cast<std::int64_t>(kUnixEpochFileTime);
+    // |hundreds| < 2^57 and the epoch < 2^57: their sum cannot overflow.
+    const std::int64_t ticks =
+        SaturatingMultiplyAdd(seconds, kTicksPerSecond, hundreds + static_cast<std::int64_t>(kUnixEpochFileTime));
     return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
 }
 
@@ -214,7 +250,7 @@ public:
         frame.m_CapturedLength = included;
         // The original length counts the frame check sequence.
         frame.m_OriginalLength = std::max(included, original >= 4 ? original - 4 : original);
-        frame.m_Nanoseconds = static_cast<std::int64_t>(seconds) * 1'000'000'000LL + microseconds * 1000LL;
+        frame.m_Nanoseconds = UnixToNanoseconds(seconds, static_cast<std::int64_t>(microseconds) * 1000);
         frame.m_FileTime = UnixToFileTime(seconds, static_cast<std::int64_t>(microseconds) * 1000);
         frame.m_CumulativeDrops = drops;
         return Frame;
@@ -241,11 +277,12 @@ private:
 void SetFrame(FrameView& frame, const std::uint8_t* data, std::uint32_t capturedLength, std::uint32_t length,
               std::int64_t seconds, std::int64_t fraction, bool nanosecond)
 {
-    const std::int64_t nanoseconds = nanosecond ? fraction : fraction * 1000;
+    // libpcap passes on whatever fraction a record holds, within a second or not.
+    const std::int64_t nanoseconds = nanosecond ? fraction : SaturatingMultiplyAdd(fraction, 1000, 0);
     frame.m_Data = data;
     frame.m_CapturedLength = capturedLength;
     frame.m_OriginalLength = std::max(length, capturedLength);
-    frame.m_Nanoseconds = seconds * 1'000'000'000LL + nanoseconds;
+    frame.m_Nanoseconds = UnixToNanoseconds(seconds, nanoseconds);
     frame.m_FileTime = UnixToFileTime(seconds, nanoseconds);
     frame.m_CumulativeDrops = 0;
 }
@@ -832,7 +869,10 @@ public:
             m_ClockStart = now;
             m_FileStart = frame.m_Nanoseconds;
         }
-        const std::int64_t offset = frame.m_Nanoseconds - m_FileStart;
+        // Times at both ends of the range (held there when a file's time
+        // stamps lie beyond it) are further apart than 64 bits can say: the
+        // frame then waits for the longest time there is.
+        const std::int64_t offset = SaturatingDifference(frame.m_Nanoseconds, m_FileStart);
         const std::uint64_t elapsed = now - m_ClockStart;
         if (offset <= 0 || static_cast<std::uint64_t>(offset) <= elapsed) {
             ArmTimer(0);

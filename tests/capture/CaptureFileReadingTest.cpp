@@ -8,8 +8,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,9 +153,9 @@ Option Resolution(std::uint8_t value)
     return {9, {value}};
 }
 
-Option TimeOffset(std::int64_t seconds)
+Option TimeOffset(std::int64_t seconds, bool bigEndian = false)
 {
-    Writer value(false);
+    Writer value(bigEndian);
     value.U64(static_cast<std::uint64_t>(seconds));
     return {14, value.m_Bytes};
 }
@@ -202,12 +204,18 @@ struct Seen {
     std::uint64_t m_SequenceNumber;
 };
 
-// The file time the adapter gives libpcap's time stamp in nanoseconds.
+// The largest file time: where time stamps beyond the range are held.
+constexpr std::uint64_t kLatestFileTime = 0x7FFF'FFFF'FFFF'FFFFULL;
+
+// The file time the adapter gives libpcap's time stamp in nanoseconds: 0
+// before 1601, kLatestFileTime for what lies beyond it.
 std::uint64_t FileTimeOf(std::int64_t seconds, std::int64_t nanoseconds)
 {
-    const std::int64_t ticks =
-        seconds * 10'000'000 + nanoseconds / 100 + static_cast<std::int64_t>(platform::kUnixEpochFileTime);
-    return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
+    const __int128 ticks = static_cast<__int128>(seconds) * 10'000'000 + nanoseconds / 100 +
+                           static_cast<__int128>(platform::kUnixEpochFileTime);
+    if (ticks < 0)
+        return 0;
+    return ticks > static_cast<__int128>(kLatestFileTime) ? kLatestFileTime : static_cast<std::uint64_t>(ticks);
 }
 
 struct LibpcapReading {
@@ -271,7 +279,8 @@ protected:
         AdapterInfo description;
         description.m_DeviceName = "file:" + path;
         WD_Adapter adapter(nullptr, description);
-        std::vector<Seen> seen;
+        std::vector<Seen>& seen = m_Seen;
+        seen.clear();
         adapter.SetFrameSink([&seen](const CapturedFrame& frame) {
             seen.push_back({Bytes(frame.m_Data, frame.m_Data + frame.m_Length), frame.m_OriginalLength,
                             frame.m_TimeStamp, frame.m_SequenceNumber});
@@ -315,6 +324,8 @@ protected:
 
     ReportCollector m_Reports;
     TemporaryFolder m_Folder;
+    // The frames the adapter handed on in the last Check.
+    std::vector<Seen> m_Seen;
 };
 
 // Ethernet frames of assorted lengths.
@@ -623,6 +634,170 @@ TEST_F(CaptureFileReadingTest, PcapFilesGiveWhatLibpcapGives)
     };
     for (const Case& c : cases)
         Check(c);
+}
+
+// One frame of a pcapng file and the file time it should be handed on with.
+struct Stamp {
+    std::uint32_t m_Interface;
+    std::uint64_t m_Ticks;
+    std::uint64_t m_FileTime;
+};
+
+// A pcapng file with one interface per option list and a 60-byte frame per
+// stamp.
+std::function<Bytes()> MakeStampedPcapNg(bool bigEndian, std::vector<std::vector<Option>> interfaces,
+                                         std::vector<Stamp> stamps)
+{
+    return [=] {
+        PcapNg file(bigEndian);
+        for (const std::vector<Option>& options : interfaces)
+            file.Interface(1, 65535, options);
+        for (std::size_t i = 0; i < stamps.size(); ++i)
+            file.Enhanced(stamps[i].m_Interface, stamps[i].m_Ticks, Frame(60, i), 60);
+        return file.Image();
+    };
+}
+
+// Seconds since 1970 of the largest file time; its fraction of a second is
+// 0.4775807 s.
+constexpr std::int64_t kLatestSecond = 910'692'730'085;
+
+TEST_F(CaptureFileReadingTest, TimeStampsBeyondTheFileTimeRangeAreHeldAtItsEnd)
+{
+    // Seconds that no 64-bit count of nanoseconds or ticks holds come from
+    // damaged records and large interface offsets. Their frames are handed
+    // on like any other, at the latest file time (the null time before
+    // 1601), directly read or through libpcap; the pcap and snoop fields of
+    // 32 bits stay within the range and keep their exact times.
+    constexpr std::uint64_t kMicroseconds2024 = 1'704'067'200'000'000ULL;
+    const std::uint64_t in2024 = FileTimeOf(1'704'067'200, 0);
+    const std::uint64_t kAllOnes = ~std::uint64_t{0};
+    struct TimeCase {
+        Case m_File;
+        std::vector<std::uint64_t> m_FileTimes;
+    };
+    const TimeCase cases[] = {
+        {{"limits-microseconds.pcap",
+          [] {
+              return MakePcap({{0x7FFFFFFFu, 999'999, Frame(60, 0), 60},
+                               {0x80000000u, 0, Frame(60, 1), 60},
+                               {0xFFFFFFFFu, 0xFFFFFFFFu, Frame(60, 2), 60},
+                               {1'704'067'200, 1, Frame(60, 3), 60}});
+          },
+          4},
+         {FileTimeOf(0x7FFFFFFF, 999'999'000), FileTimeOf(-0x80000000LL, 0), FileTimeOf(-1, -1000),
+          FileTimeOf(1'704'067'200, 1000)}},
+        {{"limits-nanoseconds.pcap",
+          [] {
+              return MakePcap({{0x7FFFFFFFu, 999'999'999, Frame(60, 0), 60},
+                               {0x80000000u, 0, Frame(60, 1), 60},
+                               {0xFFFFFFFFu, 0xFFFFFFFFu, Frame(60, 2), 60},
+                               {1'704'067'200, 1, Frame(60, 3), 60}},
+                              0xA1B23C4D);
+          },
+          4},
+         {FileTimeOf(0x7FFFFFFF, 999'999'999), FileTimeOf(-0x80000000LL, 0), FileTimeOf(-1, -1),
+          FileTimeOf(1'704'067'200, 1)}},
+        {{"largest-ticks-microseconds.pcapng",
+          MakeStampedPcapNg(false, {{}},
+                            {{0, kAllOnes, 0}, {0, kMicroseconds2024, 0}, {0, kAllOnes - 1'000'000, 0}}),
+          3},
+         {kLatestFileTime, in2024, kLatestFileTime}},
+        {{"largest-ticks-nanoseconds.pcapng",
+          // 18,446,744,073 s: beyond a count of nanoseconds, not beyond a file time.
+          MakeStampedPcapNg(false, {{Resolution(9)}}, {{0, kAllOnes, 0}, {0, kMicroseconds2024 * 1000, 0}}), 2},
+         {FileTimeOf(18'446'744'073, 709'551'615), in2024}},
+        {{"largest-ticks-seconds.pcapng",
+          MakeStampedPcapNg(false, {{Resolution(0)}},
+                            {{0, std::uint64_t{1} << 62, 0}, {0, 1'704'067'200, 0},
+                             {0, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), 0}}),
+          3},
+         {kLatestFileTime, in2024, kLatestFileTime}},
+        {{"large-offset.pcapng",
+          MakeStampedPcapNg(false, {{TimeOffset(1'000'000'000'000)}, {}},
+                            {{0, 0, 0}, {1, kMicroseconds2024, 0}, {0, kMicroseconds2024, 0}}),
+          2},
+         {kLatestFileTime, in2024, kLatestFileTime}},
+        {{"offset-at-the-largest-second.pcapng",
+          // Around the largest file time, nanosecond by nanosecond.
+          MakeStampedPcapNg(false, {{Resolution(9), TimeOffset(kLatestSecond)}},
+                            {{0, 477'580'699, 0},
+                             {0, 477'580'700, 0},
+                             {0, 477'580'800, 0},
+                             {0, 999'999'999, 0},
+                             {0, 1'000'000'000, 0},
+                             {0, 0, 0}}),
+          6},
+         {kLatestFileTime - 1, kLatestFileTime, kLatestFileTime, kLatestFileTime, kLatestFileTime,
+          FileTimeOf(kLatestSecond, 0)}},
+        {{"negative-offset.pcapng",
+          MakeStampedPcapNg(false, {{TimeOffset(-1'000'000'000'000)}, {}},
+                            {{0, kMicroseconds2024, 0}, {1, kMicroseconds2024, 0}, {0, 0, 0}}),
+          2},
+         {0, in2024, 0}},
+        {{"offset-and-binary-resolution.pcapng",
+          MakeStampedPcapNg(false, {{Resolution(0x80 | 20), TimeOffset(1'000'000'000'000)}, {}},
+                            {{0, kAllOnes, 0}, {1, kMicroseconds2024, 0}, {0, std::uint64_t{1} << 20, 0}}),
+          2},
+         {kLatestFileTime, in2024, kLatestFileTime}},
+        {{"large-offset-big-endian.pcapng",
+          // Read by libpcap alone.
+          MakeStampedPcapNg(true, {{TimeOffset(1'000'000'000'000, true)}, {Resolution(9)}},
+                            {{0, kMicroseconds2024, 0}, {1, kMicroseconds2024 * 1000, 0}, {0, kAllOnes, 0}}),
+          0},
+         {kLatestFileTime, in2024, kLatestFileTime}},
+    };
+    for (const TimeCase& c : cases) {
+        Check(c.m_File);
+        SCOPED_TRACE(c.m_File.m_Name);
+        ASSERT_EQ(m_Seen.size(), c.m_FileTimes.size());
+        for (std::size_t i = 0; i < m_Seen.size(); ++i) {
+            EXPECT_EQ(m_Seen[i].m_TimeStamp, c.m_FileTimes[i]) << "frame " << i;
+            EXPECT_EQ(m_Seen[i].m_Data, Frame(60, i)) << "frame " << i; // none lost, none out of order
+        }
+    }
+}
+
+class SteppedClock : public platform::PacketClock {
+public:
+    std::uint64_t Now() const override { return m_Now.load(); }
+    std::atomic<std::uint64_t> m_Now{1'000'000'000};
+};
+
+TEST_F(CaptureFileReadingTest, PacedReplaySpansTimeStampsAtBothEndsOfTheRange)
+{
+    // The first frame before 1601, the others beyond the latest file time:
+    // further apart than 64 bits of nanoseconds say. They wait for the
+    // longest delay there is, then come in order.
+    const std::string path = m_Folder.Path("far-apart.pcapng");
+    WriteFile(path, MakeStampedPcapNg(false, {{TimeOffset(-1'000'000'000'000)}, {TimeOffset(1'000'000'000'000)}},
+                                      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})());
+    AdapterInfo description;
+    description.m_DeviceName = "file:" + path;
+    WD_Adapter adapter(nullptr, description);
+    std::vector<std::uint64_t> times;
+    adapter.SetFrameSink([&times](const CapturedFrame& frame) { times.push_back(frame.m_TimeStamp); });
+    ASSERT_TRUE(adapter.Open());
+    adapter.SetBufferRange(0, 4);
+    adapter.OpenChannel();
+    ASSERT_TRUE(adapter.Start());
+    const auto clock = std::make_shared<SteppedClock>();
+    ASSERT_TRUE(platform::SetOfflineReplayClock(adapter.GetDriverHandle(), clock));
+    auto& channel = static_cast<RecvChannel&>(*adapter.GetChannel());
+
+    constexpr auto kLongest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    struct Step {
+        std::uint64_t m_Advance;
+        std::size_t m_Frames;
+    };
+    const Step steps[] = {{0, 1}, {1'000'000'000, 1}, {kLongest - 1'000'000'001, 1}, {1, 3}};
+    for (const Step& step : steps) {
+        clock->m_Now += step.m_Advance;
+        channel.ServiceBuffers();
+        EXPECT_EQ(times.size(), step.m_Frames) << "at " << clock->m_Now.load();
+    }
+    EXPECT_EQ(times, (std::vector<std::uint64_t>{0, kLatestFileTime, kLatestFileTime}));
+    EXPECT_TRUE(m_Reports.Find("event buffer:").empty());
 }
 
 } // namespace

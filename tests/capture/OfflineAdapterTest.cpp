@@ -148,6 +148,39 @@ TEST_F(OfflineAdapterTest, SnoopFileYieldsEveryFrameWithItsDrops)
     EXPECT_EQ(Channel().GetDropped(), 3u);
 }
 
+TEST_F(OfflineAdapterTest, SnoopTimeStampsKeepTheirExactTimesUpToTheLargest)
+{
+    // Snoop seconds are unsigned 32-bit fields: each of them, the largest
+    // included, has an exact file time (and a count of nanoseconds for the
+    // pacing), and every frame is handed on in file order.
+    struct Stamp {
+        std::int64_t m_Seconds;
+        std::uint32_t m_Microseconds;
+    };
+    const Stamp stamps[] = {
+        {0xFFFFFFFF, 999'999}, {0x80000000, 0}, {0x7FFFFFFF, 999'999}, {0, 0}, {915148800, 1}, {0xFFFFFFFF, 0},
+    };
+    std::vector<TestFrame> frames;
+    for (const Stamp& stamp : stamps) {
+        TestFrame frame;
+        frame.m_Data = MakeEthernetFrame(60, static_cast<std::uint8_t>(frames.size()));
+        frame.m_Seconds = stamp.m_Seconds;
+        frame.m_Fraction = stamp.m_Microseconds;
+        frames.push_back(frame);
+    }
+    const std::string path = m_Folder.Path("largest.snoop");
+    WriteFile(path, MakeSnoopFile(frames));
+    ASSERT_TRUE(OpenFile(path));
+    ReplayAll();
+    ASSERT_EQ(m_Received.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_Received[i].m_Data, frames[i].m_Data);
+        EXPECT_EQ(m_Received[i].m_TimeStamp, FileTimeOf(stamps[i].m_Seconds, stamps[i].m_Microseconds * 1000LL));
+    }
+    EXPECT_TRUE(m_Reports.Find("event buffer:").empty());
+}
+
 // Cuts a file image: keep the first `keep` bytes (negative: drop that many
 // from the end).
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, long keep)

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <string>
 #include <utility>
 
 #include "capture/Channel.h"
@@ -24,6 +25,14 @@ constexpr unsigned kReceiveSlots = 16;
 // after the end mean that nothing is left.
 constexpr int kEmptyServicesAtEnd = 2;
 
+// The driver's text without the "PATH: " it begins with when it speaks of
+// the file, so that a message that names the path names it once.
+std::string WithoutPath(const std::string& path, const std::string& text)
+{
+    const std::string prefix = path + ": ";
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
+
 } // namespace
 
 bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error)
@@ -34,7 +43,7 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
     adapter.SetFrameSink(sink);
     if (!adapter.Open()) {
         error = path + ": cannot open as a capture file";
-        const std::string reason = platform::W32N_GetLastErrorText();
+        const std::string reason = WithoutPath(path, platform::W32N_GetLastErrorText());
         if (!reason.empty())
             error += " (" + reason + ")";
         return false;
@@ -76,7 +85,7 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
     adapter.Stop();
     adapter.Close();
     if (!driverError.empty()) {
-        error = path + ": " + driverError;
+        error = path + ": " + WithoutPath(path, driverError);
         return false;
     }
     if (!ok) {
