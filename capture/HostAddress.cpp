@@ -238,6 +238,8 @@ void HostAddress::StoreEntry(Entry*& slot, Entry* entry, Entry& nullEntry, std::
         entry = &nullEntry;
     if (slot == entry)
         return;
+    if (m_InHostTable)
+        AdvanceHostLearningEpoch();
     if (slot != &nullEntry)
         SafeObject::ReleaseMember(slot, this);
     slot = entry;
@@ -291,6 +293,8 @@ void HostAddress::SetIpxCopy(const IpxAddress& ipx, HostAddressState state)
 HostAddressState HostAddress::SetMacState(HostAddressState state)
 {
     const HostAddressState former = m_MacState;
+    if (m_InHostTable && state != former)
+        AdvanceHostLearningEpoch();
     m_PreviousMacState = m_MacState;
     m_MacState = state;
     return former;
@@ -299,6 +303,8 @@ HostAddressState HostAddress::SetMacState(HostAddressState state)
 HostAddressState HostAddress::SetIpState(HostAddressState state)
 {
     const HostAddressState former = m_IpState;
+    if (m_InHostTable && state != former)
+        AdvanceHostLearningEpoch();
     m_PreviousIpState = m_IpState;
     m_IpState = state;
     return former;
@@ -307,6 +313,8 @@ HostAddressState HostAddress::SetIpState(HostAddressState state)
 HostAddressState HostAddress::SetIpxState(HostAddressState state)
 {
     const HostAddressState former = m_IpxState;
+    if (m_InHostTable && state != former)
+        AdvanceHostLearningEpoch();
     m_PreviousIpxState = m_IpxState;
     m_IpxState = state;
     return former;
@@ -511,8 +519,10 @@ HostAddress* HostAddressList::AddOrMerge(HostAddress* host)
         match->MergeMissing(*host);
         return match;
     }
-    if (match == nullptr)
+    if (match == nullptr) {
         m_Hosts.push_back(host);
+        AdvanceHostLearningEpoch();
+    }
     return host;
 }
 
@@ -537,6 +547,7 @@ bool HostAddressList::Remove(const HostAddress* host)
     if (it == m_Hosts.end())
         return false;
     m_Hosts.erase(it);
+    AdvanceHostLearningEpoch();
     return true;
 }
 
@@ -556,6 +567,7 @@ HostAddress* HostAddressMap::Add(HostAddress* host)
     if (it == m_Lists.end()) {
         it = m_Lists.emplace(key, std::make_unique<HostAddressList>()).first;
         created = true;
+        AdvanceHostLearningEpoch();
     }
     try {
         return it->second->AddOrMerge(host);
@@ -572,8 +584,10 @@ bool HostAddressMap::Remove(const HostAddress* host)
     if (it == m_Lists.end())
         return false;
     const bool removed = it->second->Remove(host);
-    if (it->second->IsEmpty())
+    if (it->second->IsEmpty()) {
         m_Lists.erase(it);
+        AdvanceHostLearningEpoch();
+    }
     return removed;
 }
 

@@ -8,6 +8,7 @@
 // the user interface only ever sees deep copies (copy type 2).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -43,6 +44,24 @@ enum HostAddressState : std::int32_t {
 const char* GetHostAddressStateName(std::int32_t state);
 // 1 to 6.
 bool IsValidHostAddressState(std::int32_t state);
+
+// The learning epoch: a number that moves on whenever something host
+// learning reads changes (a host index or one of its lists, an address or
+// state of a host in a host table, a name table losing entries). The host
+// table remembers how a frame side was learnt only for as long as the epoch
+// it was learnt in lasts. Shared by every table, so atomic; it is read per
+// frame side and moved on only when the structure really changes.
+inline std::atomic<std::uint64_t> g_HostLearningEpoch{1};
+
+inline std::uint64_t GetHostLearningEpoch()
+{
+    return g_HostLearningEpoch.load(std::memory_order_relaxed);
+}
+
+inline void AdvanceHostLearningEpoch()
+{
+    g_HostLearningEpoch.fetch_add(1, std::memory_order_relaxed);
+}
 
 // The name tables whose shared entries hosts built from frames point to.
 struct HostNameTables {
@@ -188,6 +207,11 @@ public:
     std::int32_t GetUseCount() const { return m_UseCount; }
     bool IsInUse() const { return m_UseCount > 0; }
 
+    // Whether the host belongs to a host table (or is its candidate): a
+    // change of its addresses or states then moves the learning epoch on.
+    void SetInHostTable(bool member) { m_InHostTable = member; }
+    bool IsInHostTable() const { return m_InHostTable; }
+
     static const MemberDumpTable<HostAddress> s_MemberTable;
 
 private:
@@ -210,6 +234,7 @@ private:
     Timestamp m_Changed;
     Timestamp m_Added;
     std::int32_t m_UseCount = 0;
+    bool m_InHostTable = false;
 };
 
 // The program-wide host that stands for no host (copy mode 3).
@@ -227,7 +252,11 @@ public:
     bool Remove(const HostAddress* host);
     bool Contains(const HostAddress* host) const;
     HostAddress* GetFirst() const { return m_Hosts.empty() ? nullptr : m_Hosts.front(); }
-    void RemoveAll() { m_Hosts.clear(); }
+    void RemoveAll()
+    {
+        m_Hosts.clear();
+        AdvanceHostLearningEpoch();
+    }
     int GetCount() const { return static_cast<int>(m_Hosts.size()); }
     bool IsEmpty() const { return m_Hosts.empty(); }
     const std::vector<HostAddress*>& GetHosts() const { return m_Hosts; }
@@ -261,7 +290,11 @@ public:
     bool Remove(const HostAddress* host);
     HostAddressList* Lookup(const HostAddress& host) const;
     bool Contains(const HostAddress* host) const;
-    void RemoveAll() { m_Lists.clear(); }
+    void RemoveAll()
+    {
+        m_Lists.clear();
+        AdvanceHostLearningEpoch();
+    }
 
     int GetCount() const { return static_cast<int>(m_Lists.size()); }
     bool IsEmpty() const { return m_Lists.empty(); }

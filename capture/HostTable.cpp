@@ -45,6 +45,70 @@ bool IsNetworkProtocolIpx(std::uint16_t protocol)
     return protocol == ProtocolNumber::NetworkIpx || protocol == ProtocolNumber::NetworkIpx2;
 }
 
+// What HostIndexElementNetwork::Learn does to a known host (with the state
+// of the element's address) when it changes no list: 1 when it sets the
+// state again, 0 when it leaves the host alone; -1 when it would do more
+// (merge into another member, move a list, change a state) or the element
+// is missing.
+int GetKnownNetworkEffect(const HostIndexElement* base, const HostAddress& host, HostAddressState state)
+{
+    const auto* element = dynamic_cast<const HostIndexElementNetwork*>(base);
+    if (element == nullptr || element->Count() == 0)
+        return -1;
+    using Kind = HostIndexElementNetwork::ListKind;
+    const HostIndexList* authoritative = element->GetList(Kind::ListAuthoritative);
+    const HostIndexList* provisional = element->GetList(Kind::ListProvisional);
+    const HostIndexList* misrouted = element->GetList(Kind::ListMisrouted);
+    const HostIndexList* duplicate = element->GetList(Kind::ListDuplicate);
+    switch (state) {
+    case HostAddressAuthoritative:
+        // LearnClaim: no provisional list, the host is the first match of
+        // the authoritative list and is added to it again.
+        if (provisional != nullptr || authoritative == nullptr || authoritative->FindMatch(&host) != &host)
+            return -1;
+        return 1;
+    case HostAddressProvisional:
+        // LearnSighting: nothing bound, the host first match of the
+        // provisional list.
+        if (authoritative != nullptr || duplicate != nullptr || misrouted != nullptr || provisional == nullptr ||
+            provisional->FindMatch(&host) != &host)
+            return -1;
+        return 1;
+    case HostAddressMisrouted:
+    case HostAddressDuplicate: {
+        // A member merged into its own list again: nothing.
+        const HostIndexList* list = state == HostAddressMisrouted ? misrouted : duplicate;
+        if (list != nullptr && list->FindMatch(&host) != &host)
+            return -1;
+        return 0;
+    }
+    case HostAddressInitDst:
+    case HostAddressInitSrc: return -1;
+    default: return 0;
+    }
+}
+
+// Whether PostStateChanges has anything to report for the host.
+bool HasStateToReport(const HostAddress& host)
+{
+    return (host.GetMacState() == HostAddressAuthoritative && host.GetPreviousMacState() != HostAddressAuthoritative) ||
+           host.GetIpState() != host.GetPreviousIpState() || host.GetIpxState() != host.GetPreviousIpxState();
+}
+
+// Whether the host's address of the frame's network protocol has newly
+// become authoritative, misrouted or duplicate (its neighbours are reported
+// too).
+bool IsNetworkStateChanged(const HostAddress& host, std::uint16_t protocol)
+{
+    if (IsNetworkProtocolIp(protocol))
+        return host.HasIp() && host.GetIpState() >= HostAddressAuthoritative &&
+               host.GetIpState() != host.GetPreviousIpState();
+    if (IsNetworkProtocolIpx(protocol))
+        return host.HasIpx() && host.GetIpxState() >= HostAddressAuthoritative &&
+               host.GetIpxState() != host.GetPreviousIpxState();
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -57,6 +121,7 @@ HostAddress* HostIndexList::AddOrMerge(HostAddress* host)
         return host;
     if (match == nullptr) {
         m_Hosts.push_back(host);
+        AdvanceHostLearningEpoch();
         return host;
     }
     match->MergeMissing(*host);
@@ -84,6 +149,7 @@ bool HostIndexList::Remove(const HostAddress* host)
     if (it == m_Hosts.end())
         return false;
     m_Hosts.erase(it);
+    AdvanceHostLearningEpoch();
     return true;
 }
 
@@ -143,6 +209,7 @@ HostAddress* HostIndexElementMAC::AddPrimary(HostAddress* host)
     if (!m_Primary) {
         m_Primary = std::make_unique<HostAddressList>();
         created = true;
+        AdvanceHostLearningEpoch();
     }
     try {
         return m_Primary->AddOrMerge(host);
@@ -163,6 +230,7 @@ HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
     if (!m_IpMap) {
         m_IpMap = std::make_unique<HostAddressIpMap>();
         created = true;
+        AdvanceHostLearningEpoch();
     }
     try {
         return m_IpMap->Add(host);
@@ -183,6 +251,7 @@ HostAddress* HostIndexElementMAC::AddByIpx(HostAddress* host, bool otherDone)
     if (!m_IpxMap) {
         m_IpxMap = std::make_unique<HostAddressIpxMap>();
         created = true;
+        AdvanceHostLearningEpoch();
     }
     try {
         return m_IpxMap->Add(host);
@@ -211,6 +280,7 @@ bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
 
 void HostIndexElementMAC::Clear()
 {
+    AdvanceHostLearningEpoch();
     m_Primary.reset();
     m_IpMap.reset();
     m_IpxMap.reset();
@@ -230,6 +300,7 @@ bool HostIndexElementMAC::Contains(const HostAddress* host) const
 
 bool HostIndexElementMAC::Remove(const HostAddress* host)
 {
+    AdvanceHostLearningEpoch();
     bool deleted = false;
     if (m_Primary) {
         m_Primary->Remove(host);
@@ -267,6 +338,7 @@ HostAddress* HostIndexElementNetwork::AddTo(ListKind kind, HostAddressState stat
     if (!m_Lists[kind]) {
         m_Lists[kind] = CreateList();
         created = true;
+        AdvanceHostLearningEpoch();
     }
     try {
         return m_Lists[kind]->AddOrMerge(host);
@@ -299,8 +371,10 @@ HostAddress* HostIndexElementNetwork::AddDuplicate(HostAddress* host)
 
 void HostIndexElementNetwork::DropIfEmpty(ListKind kind)
 {
-    if (m_Lists[kind] && m_Lists[kind]->IsEmpty())
+    if (m_Lists[kind] && m_Lists[kind]->IsEmpty()) {
         m_Lists[kind].reset();
+        AdvanceHostLearningEpoch();
+    }
 }
 
 HostAddress* HostIndexElementNetwork::Insert(HostAddress* host, bool)
@@ -357,6 +431,7 @@ HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
             m_Lists[ListDuplicate]->AddOrMerge(member);
         }
         m_Lists[ListAuthoritative].reset();
+        AdvanceHostLearningEpoch();
         return result;
     }
     if (authoritative == nullptr && m_Lists[ListDuplicate])
@@ -368,6 +443,7 @@ HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
         // index.
         const std::vector<HostAddress*> provisional = m_Lists[ListProvisional]->GetHosts();
         m_Lists[ListProvisional].reset();
+        AdvanceHostLearningEpoch();
         for (HostAddress* member : provisional) {
             if (m_Lists[ListAuthoritative]->FindMatch(member) != nullptr || HasGroupMac(*member))
                 continue;
@@ -403,6 +479,7 @@ HostAddress* HostIndexElementNetwork::LearnSighting(HostAddress* host)
 
 void HostIndexElementNetwork::Clear()
 {
+    AdvanceHostLearningEpoch();
     for (auto& list : m_Lists)
         list.reset();
 }
@@ -426,6 +503,7 @@ bool HostIndexElementNetwork::Contains(const HostAddress* host) const
 
 bool HostIndexElementNetwork::Remove(const HostAddress* host)
 {
+    AdvanceHostLearningEpoch();
     bool found = false;
     for (int kind = 0; kind < 4; ++kind) {
         if (m_Lists[kind] && m_Lists[kind]->Remove(host)) {
@@ -442,15 +520,21 @@ bool HostIndexElementNetwork::Remove(const HostAddress* host)
 
 HostAddress* HostIndex::Add(HostAddress* host, bool lookupOnly)
 {
-    m_KeyByMac = lookupOnly;
+    if (m_KeyByMac != lookupOnly) {
+        // Find and Remove key by the other address from now on.
+        m_KeyByMac = lookupOnly;
+        AdvanceHostLearningEpoch();
+    }
     const std::uint64_t key = GetKey(*host);
     if (key == NoKey)
         return nullptr;
     const auto it = m_Elements.find(key);
     if (it != m_Elements.end()) {
         HostAddress* result = it->second->Learn(host, false);
-        if (it->second->Count() == 0)
+        if (it->second->Count() == 0) {
             m_Elements.erase(it);
+            AdvanceHostLearningEpoch();
+        }
         return result;
     }
     if (lookupOnly)
@@ -459,6 +543,7 @@ HostAddress* HostIndex::Add(HostAddress* host, bool lookupOnly)
     created->m_Sequence = m_NextSequence++;
     HostIndexElement* element = created.get();
     const auto inserted = m_Elements.emplace(key, std::move(created)).first;
+    AdvanceHostLearningEpoch();
     try {
         HostAddress* result = element->Insert(host, false);
         if (element->Count() == 0)
@@ -482,6 +567,7 @@ bool HostIndex::Remove(const HostAddress* host)
     if (it->second->Count() != 0)
         return false;
     m_Elements.erase(it);
+    AdvanceHostLearningEpoch();
     return true;
 }
 
@@ -601,6 +687,76 @@ std::string HostIndexNetwork::Format() const
 }
 
 // ---------------------------------------------------------------------------
+// HostSideCache
+
+void HostSideCache::Store(const HostSideKey& key, std::uint64_t epoch, HostAddress* host, std::uint32_t effect)
+{
+    if ((m_Used + 1) * 2 > m_Slots.size())
+        Rebuild(epoch);
+    epoch &= EpochMask;
+    const Entry stored{key.m_Station, key.m_Network, host, (epoch << 8) | ((key.m_Form & 0xF) << 4) | (effect & 0xF)};
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t reusable = m_Slots.size();
+    std::size_t slot = Hash(key) >> m_Shift;
+    for (;; slot = (slot + 1) & mask) {
+        Entry& entry = m_Slots[slot];
+        if (entry.m_Stamp == 0)
+            break;
+        // The key's own slot is renewed in place.
+        if (entry.HasKey(key)) {
+            entry = stored;
+            return;
+        }
+        if (reusable == m_Slots.size() && entry.GetEpoch() != epoch)
+            reusable = slot;
+    }
+    if (reusable != m_Slots.size()) {
+        // The key is not on its path: the first stale entry gives way.
+        m_Slots[reusable] = stored;
+        return;
+    }
+    m_Slots[slot] = stored;
+    ++m_Used;
+}
+
+void HostSideCache::Rebuild(std::uint64_t epoch)
+{
+    epoch &= EpochMask;
+    std::size_t live = 0;
+    for (const Entry& entry : m_Slots)
+        live += entry.m_Stamp != 0 && entry.GetEpoch() == epoch ? 1 : 0;
+    std::size_t capacity = 64;
+    unsigned bits = 6;
+    while (capacity < (live + 1) * 3) {
+        capacity *= 2;
+        ++bits;
+    }
+    std::vector<Entry> slots(capacity);
+    std::swap(slots, m_Slots);
+    m_Shift = 64 - bits;
+    m_Used = 0;
+    const std::size_t mask = capacity - 1;
+    for (const Entry& entry : slots) {
+        if (entry.m_Stamp == 0 || entry.GetEpoch() != epoch)
+            continue;
+        const HostSideKey key{entry.m_Station, entry.m_Network, entry.GetForm()};
+        std::size_t slot = Hash(key) >> m_Shift;
+        while (m_Slots[slot].m_Stamp != 0)
+            slot = (slot + 1) & mask;
+        m_Slots[slot] = entry;
+        ++m_Used;
+    }
+}
+
+void HostSideCache::Clear()
+{
+    m_Slots.clear();
+    m_Slots.shrink_to_fit();
+    m_Used = 0;
+    m_Shift = 64;
+}
+
+// ---------------------------------------------------------------------------
 // HostTable
 
 std::string HostTable::s_IntegrityText;
@@ -617,6 +773,7 @@ void HostTable::SetMacOnlyAddresses(MacAddressKeySet addresses, bool reverse)
 {
     m_MacOnlyAddresses = std::move(addresses);
     m_MacOnlyReverse = reverse;
+    AdvanceHostLearningEpoch();
 }
 
 bool HostTable::IsPacketMacReported(const Packet& frame, bool sourceSide) const
@@ -641,6 +798,7 @@ void HostTable::PrepareCandidate()
     // Without memory it is made when next needed.
     try {
         m_Candidate = std::make_unique<HostAddress>();
+        m_Candidate->SetInHostTable(true);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -666,12 +824,150 @@ void HostTable::NetworkAdd(HostAddress* known, std::uint16_t protocol, bool macO
         m_IpxIndex.Add(known, macOnly);
 }
 
+bool HostTable::MakeSideKey(const Packet& frame, bool sourceSide, HostSideKey& key)
+{
+    const DataLinkPacket* dataLink = frame.GetDataLink();
+    if (dataLink == nullptr)
+        return false;
+    const std::span<const std::uint8_t> mac =
+        sourceSide ? dataLink->GetSourceAddressBytes() : dataLink->GetDestinationAddressBytes();
+    if (mac.size() != MacAddress::Length)
+        return false;
+    // GetMacKey of the bytes, unrolled.
+    std::uint64_t station = 0;
+    for (std::size_t i = 0; i < MacAddress::Length; ++i)
+        station = (station << 8) | mac[i];
+    key.m_Station = station;
+    key.m_Network = 0;
+    key.m_Form = HostSideKey::FormNone;
+    const NetworkPacket* network = frame.GetNetwork();
+    const std::uint16_t protocol = network != nullptr ? network->GetProtocol() : 0;
+    if (IsNetworkProtocolIp(protocol)) {
+        const std::span<const std::uint8_t> bytes =
+            sourceSide ? network->GetSourceAddress() : network->GetDestinationAddress();
+        key.m_Form = HostSideKey::FormIpShort;
+        if (bytes.size() == static_cast<std::size_t>(IpAddress::Length)) {
+            key.m_Form = HostSideKey::FormIp;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(IpAddress::Length); ++i)
+                key.m_Network = (key.m_Network << 8) | bytes[i];
+        }
+    } else if (IsNetworkProtocolIpx(protocol)) {
+        const std::span<const std::uint8_t> bytes =
+            sourceSide ? network->GetSourceAddress() : network->GetDestinationAddress();
+        key.m_Form = HostSideKey::FormIpxShort;
+        if (bytes.size() >= static_cast<std::size_t>(IpxAddress::Length)) {
+            key.m_Form = HostSideKey::FormIpx;
+            key.m_Station |= static_cast<std::uint64_t>((bytes[0] << 8) | bytes[1]) << 48;
+            for (int i = 2; i < IpxAddress::Length; ++i)
+                key.m_Network = (key.m_Network << 8) | bytes[static_cast<std::size_t>(i)];
+        }
+    }
+    return true;
+}
+
 HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
+{
+    // With MAC-only reporting every side goes through its candidate.
+    if (!m_SideCacheOn || g_RunFlags.m_MacOnlyReporting.load(std::memory_order_relaxed))
+        return LearnCandidate(frame, sourceSide, nullptr, 0);
+    HostSideKey key;
+    if (!MakeSideKey(frame, sourceSide, key))
+        return LearnCandidate(frame, sourceSide, nullptr, 0);
+    const std::uint64_t epoch = GetHostLearningEpoch();
+    if (const HostSideCache::Entry* entry = m_SideCache.Find(key, epoch))
+        return LearnKnownSide(*entry);
+    return LearnCandidate(frame, sourceSide, &key, epoch);
+}
+
+HostAddress* HostTable::LearnKnownSide(const HostSideCache::Entry& entry)
+{
+    // What the candidate's way does for this side: the known host takes the
+    // candidate's creation time when it absorbs the candidate (which adds
+    // nothing), its network element sets its state again or leaves it, and
+    // its changes are reported.
+    HostAddress* known = entry.m_Host;
+    Timestamp now;
+    now.SetNow();
+    known->SetChanged(now);
+    // The form stands for the frame's network protocol.
+    const std::uint32_t form = entry.GetForm();
+    const std::uint16_t protocol = form == HostSideKey::FormIp || form == HostSideKey::FormIpShort
+                                       ? ProtocolNumber::NetworkIp
+                                       : form == HostSideKey::FormIpx || form == HostSideKey::FormIpxShort
+                                             ? ProtocolNumber::NetworkIpx
+                                             : 0;
+    const std::uint32_t effect = entry.GetEffect();
+    if (effect == HostSideCache::EffectIpStateKept)
+        known->SetIpState(known->GetIpState());
+    else if (effect == HostSideCache::EffectIpxStateKept)
+        known->SetIpxState(known->GetIpxState());
+    else if (effect == HostSideCache::EffectNetworkLearn)
+        NetworkAdd(known, protocol, false);
+    const bool neighbours = IsNetworkStateChanged(*known, protocol);
+    if (HasStateToReport(*known))
+        PostStateChanges(known, Timestamp());
+    if (neighbours)
+        PostNetworkNeighbours(known, protocol);
+    return known;
+}
+
+void HostTable::RememberSide(const HostSideKey& key, std::uint64_t epoch, const HostAddress& candidate,
+                             HostAddress* known, std::uint16_t protocol)
+{
+    // Learning this side changed no index, address or state: the next side
+    // with the same key reaches the same host through the same list member
+    // as long as the epoch lasts.
+    if (known == nullptr || known == &candidate || GetHostLearningEpoch() != epoch)
+        return;
+    const auto* element = dynamic_cast<const HostIndexElementMAC*>(m_MacIndex.Find(candidate));
+    if (element == nullptr)
+        return;
+    // The list HostIndexElementMAC::Learn merges the candidate into, when
+    // the primary host takes no address of it.
+    const HostAddressList* list = nullptr;
+    if (candidate.HasIp() && candidate.HasIpx())
+        return;
+    if (candidate.HasIp()) {
+        if (element->PrimaryTakesIp(*candidate.GetIp()) || element->GetIpMap() == nullptr)
+            return;
+        list = element->GetIpMap()->Lookup(candidate);
+    } else if (candidate.HasIpx()) {
+        if (element->PrimaryTakesIpx(*candidate.GetIpx()) || element->GetIpxMap() == nullptr)
+            return;
+        list = element->GetIpxMap()->Lookup(candidate);
+    } else {
+        list = element->GetPrimaryList();
+    }
+    if (list == nullptr || list->FindMatch(&candidate) != known)
+        return;
+    // What NetworkAdd's element does to the known host: a state set again
+    // or nothing in the common cases, else the element learns it again.
+    std::uint32_t effect = HostSideCache::EffectNone;
+    if (IsNetworkProtocolIp(protocol) && known->HasIp()) {
+        const int kept = GetKnownNetworkEffect(m_IpIndex.Find(*known), *known, known->GetIpState());
+        effect = kept < 0 ? HostSideCache::EffectNetworkLearn
+                          : kept > 0 ? HostSideCache::EffectIpStateKept : HostSideCache::EffectNone;
+    } else if (IsNetworkProtocolIpx(protocol) && known->HasIpx()) {
+        const int kept = GetKnownNetworkEffect(m_IpxIndex.Find(*known), *known, known->GetIpxState());
+        effect = kept < 0 ? HostSideCache::EffectNetworkLearn
+                          : kept > 0 ? HostSideCache::EffectIpxStateKept : HostSideCache::EffectNone;
+    }
+    try {
+        m_SideCache.Store(key, epoch, known, effect);
+    } catch (const std::bad_alloc&) {
+        // Without memory the side is simply not remembered.
+    }
+}
+
+HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, const HostSideKey* key,
+                                       std::uint64_t epoch)
 {
     const bool macOnly =
         g_RunFlags.m_MacOnlyReporting.load(std::memory_order_relaxed) && !IsPacketMacReported(frame, sourceSide);
-    if (!m_Candidate)
+    if (!m_Candidate) {
         m_Candidate = std::make_unique<HostAddress>();
+        m_Candidate->SetInHostTable(true);
+    }
     HostAddress* candidate = m_Candidate.get();
     // The candidate never keeps pointers into the name tables once this
     // frame side is done (they may be cleared before the next frame).
@@ -718,16 +1014,7 @@ HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
         throw;
     }
 
-    const auto networkChanged = [&](const HostAddress& host) {
-        if (IsNetworkProtocolIp(protocol))
-            return host.HasIp() && host.GetIpState() >= HostAddressAuthoritative &&
-                   host.GetIpState() != host.GetPreviousIpState();
-        if (IsNetworkProtocolIpx(protocol))
-            return host.HasIpx() && host.GetIpxState() >= HostAddressAuthoritative &&
-                   host.GetIpxState() != host.GetPreviousIpxState();
-        return false;
-    };
-    const bool neighbours = !macOnly && networkChanged(*known);
+    const bool neighbours = !macOnly && IsNetworkStateChanged(*known, protocol);
 
     if (known == candidate) {
         m_Hosts.push_back(std::move(m_Candidate));
@@ -741,6 +1028,8 @@ HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
     }
     if (neighbours)
         PostNetworkNeighbours(known, protocol);
+    if (key != nullptr && !macOnly)
+        RememberSide(*key, epoch, *candidate, known, protocol);
     return known;
 }
 
@@ -766,6 +1055,8 @@ void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol
 bool HostTable::AddHost(HostAddress* host)
 {
     host->TakeOwnership(this);
+    host->SetInHostTable(true);
+    AdvanceHostLearningEpoch();
     m_MacIndex.Add(host, false);
     bool inIp = false;
     bool inIpx = false;
@@ -798,6 +1089,7 @@ bool HostTable::Remove(HostAddress* host)
     if (it == m_Hosts.end()) {
         for (auto u = m_Unindexed.begin(); u != m_Unindexed.end(); ++u) {
             if (u->second.get() == host) {
+                host->SetInHostTable(false);
                 u->second.release();
                 m_Unindexed.erase(u);
                 return true;
@@ -808,6 +1100,8 @@ bool HostTable::Remove(HostAddress* host)
     m_MacIndex.Remove(host);
     m_IpIndex.Remove(host);
     m_IpxIndex.Remove(host);
+    host->SetInHostTable(false);
+    AdvanceHostLearningEpoch();
     it->release();
     m_Hosts.erase(it);
     return true;
@@ -838,6 +1132,8 @@ void HostTable::Clear()
     m_IpxIndex.RemoveAll();
     m_Hosts.clear();
     m_Unindexed.clear();
+    m_SideCache.Clear();
+    AdvanceHostLearningEpoch();
 }
 
 void HostTable::PostStateChanges(HostAddress* host, const Timestamp& time)

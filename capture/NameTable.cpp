@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 
+#include "capture/HostAddress.h"
 #include "foundation/KV_Thread.h"
 #include "foundation/ThreadPool.h"
 #include "platform/ThreadQueue.h"
@@ -41,6 +42,8 @@ NameTable::~NameTable()
     // Requests point to entries: they go first.
     m_RequestTable.reset();
     m_Map.clear();
+    // Host learning may remember these entries: it looks them up again.
+    AdvanceHostLearningEpoch();
 }
 
 NameEntry* NameTable::FindEntryByBytes(const std::uint8_t* bytes) const
@@ -83,6 +86,7 @@ std::unique_ptr<NameEntry> NameTable::Remove(const NameEntry& entry)
         return nullptr;
     std::unique_ptr<NameEntry> removed = std::move(found->second);
     m_Map.erase(found);
+    AdvanceHostLearningEpoch();
     if (m_RequestTable)
         m_RequestTable->ForgetEntry(removed.get());
     removed->SetOwner(nullptr);
@@ -108,6 +112,7 @@ void NameTable::Clear(bool /*rebuild*/)
 {
     m_RequestTable.reset();
     m_Map.clear();
+    AdvanceHostLearningEpoch();
 }
 
 std::string NameTable::Format() const
