@@ -64,10 +64,18 @@ public:
     void PrefetchSizeClass(std::uint32_t frameLength) const { m_Traffic.PrefetchSizeClass(frameLength); }
 
 private:
+    // The set's tuple map enters a conversation under its tuple and records
+    // that key here, so the entry can go with the conversation even after
+    // the conversation let that tuple go or took another.
+    friend class Traffic;
+
     void TakeTrafficTimes();
     // ReleaseTuple without counting a change (destruction, Assign).
     void DropTuple();
 
     Tuple* m_Tuple = nullptr;
     TrafficData m_Traffic;
+    // The key of this conversation's entry in its set's tuple map; null
+    // when it has none.
+    const Tuple* m_KeyedTuple = nullptr;
 };

@@ -108,24 +108,30 @@ bool Traffic::AddPacket(Packet& packet)
             tuple->PrefetchFrameFields();
             const int length = packet.GetFrameLength();
             conversation->PrefetchSizeClass(length > 0 ? static_cast<std::uint32_t>(length) : 0u);
-        } else if (Conversation* const* keyed = m_ByTuple.Find(tuple)) {
-            conversation = *keyed;
-            if (link != nullptr)
-                *link = ConversationLink{m_LinkStamp, conversation};
-        } else {
-            // Find walks every member of the tuple's source host and
-            // session; the shapes give its answer from the few of them that
-            // could match.
-            conversation = ShapesUsable() ? FindByShape(*tuple) : static_cast<Conversation*>(Find(*tuple));
-            if (conversation == nullptr) {
-                std::unique_ptr<Conversation> created = NewConversation(tuple);
-                conversation = created.get();
-                if (!Add(std::move(created)))
-                    return false;
-                if (link != nullptr) {
-                    Conversation* const* keyed = m_ByTuple.Find(tuple);
-                    if (keyed != nullptr && *keyed == conversation)
-                        *link = ConversationLink{m_LinkStamp, conversation};
+            // A conversation that let its tuple go is no longer the tuple's.
+            if (conversation->GetTuple() != tuple)
+                conversation = nullptr;
+        }
+        if (conversation == nullptr) {
+            if (Conversation* keyed = FindKeyed(tuple)) {
+                conversation = keyed;
+                if (link != nullptr)
+                    *link = ConversationLink{m_LinkStamp, conversation};
+            } else {
+                // Find walks every member of the tuple's source host and
+                // session; the shapes give its answer from the few of them
+                // that could match.
+                conversation = ShapesUsable() ? FindByShape(*tuple) : static_cast<Conversation*>(Find(*tuple));
+                if (conversation == nullptr) {
+                    std::unique_ptr<Conversation> created = NewConversation(tuple);
+                    conversation = created.get();
+                    if (!Add(std::move(created)))
+                        return false;
+                    if (link != nullptr) {
+                        Conversation* const* keyed = m_ByTuple.Find(tuple);
+                        if (keyed != nullptr && *keyed == conversation)
+                            *link = ConversationLink{m_LinkStamp, conversation};
+                    }
                 }
             }
         }
@@ -137,9 +143,24 @@ bool Traffic::AddPacket(Packet& packet)
     return true;
 }
 
+Conversation* Traffic::FindKeyed(const Tuple* tuple)
+{
+    Conversation* const* keyed = m_ByTuple.Find(tuple);
+    if (keyed == nullptr)
+        return nullptr;
+    // The entry is the conversation's only while it holds that very tuple:
+    // one that let its tuple go keeps it no more, and a new tuple may since
+    // have been made at the freed tuple's address.
+    if ((*keyed)->GetTuple() == tuple)
+        return *keyed;
+    (*keyed)->m_KeyedTuple = nullptr;
+    m_ByTuple.Erase(tuple);
+    return nullptr;
+}
+
 Conversation* Traffic::FindConversation(const Tuple& tuple) const
 {
-    if (Conversation* const* keyed = m_ByTuple.Find(&tuple))
+    if (Conversation* const* keyed = m_ByTuple.Find(&tuple); keyed != nullptr && (*keyed)->GetTuple() == &tuple)
         return *keyed;
     return static_cast<Conversation*>(Find(tuple));
 }
@@ -166,8 +187,10 @@ bool Traffic::Add(std::unique_ptr<TAO> member)
     m_ByTuple.ReserveForOneMore();
     if (!TAOPool::Add(std::move(member)))
         return false;
-    if (const Tuple* tuple = conversation->GetTuple())
-        m_ByTuple.TryEmplace(tuple, conversation); // room reserved: no throw
+    if (const Tuple* tuple = conversation->GetTuple()) {
+        if (m_ByTuple.TryEmplace(tuple, conversation).second) // room reserved: no throw
+            conversation->m_KeyedTuple = tuple;
+    }
     NoteShape(*conversation);
     return true;
 }
@@ -177,11 +200,14 @@ bool Traffic::Remove(TAO* member)
     if (IndexOf(member) < 0)
         return false;
     auto* conversation = static_cast<Conversation*>(member);
-    const Tuple* tuple = conversation->GetTuple();
-    Conversation* const* entry = m_ByTuple.Find(tuple);
+    // The entry goes under the key it was made with: the conversation may
+    // have let that tuple go or taken another since.
+    const Tuple* tuple = conversation->m_KeyedTuple;
+    Conversation* const* entry = tuple != nullptr ? m_ByTuple.Find(tuple) : nullptr;
     const bool keyed = entry != nullptr && *entry == conversation;
     if (keyed)
         m_ByTuple.Erase(tuple);
+    conversation->m_KeyedTuple = nullptr;
     // No link may lead to a conversation that is gone.
     RenewStamp();
     ForgetShape(*conversation);
@@ -191,8 +217,9 @@ bool Traffic::Remove(TAO* member)
         // the slot just freed: no growth).
         for (const auto& other : m_Members) {
             auto* candidate = static_cast<Conversation*>(other.get());
-            if (candidate->GetTuple() == tuple) {
+            if (candidate->GetTuple() == tuple && candidate->m_KeyedTuple == nullptr) {
                 m_ByTuple.TryEmplace(tuple, candidate);
+                candidate->m_KeyedTuple = tuple;
                 break;
             }
         }

@@ -74,6 +74,9 @@ private:
     void NoteShape(Conversation& conversation);
     // Takes a member out of the list of its shape.
     void ForgetShape(const Conversation& conversation);
+    // The conversation m_ByTuple holds for that very tuple, or null. An
+    // entry whose conversation no longer holds the tuple is dropped.
+    Conversation* FindKeyed(const Tuple* tuple);
 
     Environment* m_Environment;
     // Tuple -> the first conversation holding that very tuple.

@@ -403,6 +403,38 @@ TEST_F(TrafficTest, AConversationWithoutTupleMatchesNoNewTuple)
     EXPECT_EQ(open->GetTraffic().GetPackets(), 0);
 }
 
+// A conversation that let go of the environment's tuple no longer counts
+// that tuple's frames: neither the tuple pool's link nor the tuple map may
+// lead a later frame there, and removing it leaves no entry behind.
+TEST_F(TrafficTest, AConversationThatLetItsTupleGoCountsNoMoreOfItsFrames)
+{
+    Traffic traffic(&m_Environment);
+    TestPacket first(UdpFrame(1, 2, 1030, 53), 5);
+    ASSERT_TRUE(traffic.AddPacket(first));
+    ASSERT_TRUE(traffic.AddPacket(first)); // counted through the link
+    Conversation* released = traffic.GetConversation(0);
+    const Tuple* tuple = released->GetTuple();
+    ASSERT_NE(tuple, nullptr);
+    EXPECT_EQ(released->GetTraffic().GetPackets(), 2);
+
+    released->ReleaseTuple();
+    TestPacket again(UdpFrame(1, 2, 1030, 53), 9);
+    ASSERT_TRUE(traffic.AddPacket(again));
+    EXPECT_EQ(released->GetTraffic().GetPackets(), 2);
+    ASSERT_EQ(traffic.GetCount(), 2);
+    Conversation* successor = traffic.GetConversation(1);
+    EXPECT_EQ(successor->GetTuple(), tuple);
+    EXPECT_EQ(successor->GetTraffic().GetPackets(), 1);
+    EXPECT_EQ(traffic.FindConversation(*tuple), successor);
+
+    // Gone from the set, the released conversation is found by nothing.
+    ASSERT_TRUE(traffic.Remove(released)); // deletes it
+    ASSERT_TRUE(traffic.AddPacket(again));
+    EXPECT_EQ(traffic.GetCount(), 1);
+    EXPECT_EQ(successor->GetTraffic().GetPackets(), 2);
+    EXPECT_EQ(traffic.FindConversation(*tuple), successor);
+}
+
 // On generated traffic, every frame counts in the conversation a linear
 // walk of the members gives: the first holding that very tuple, else the
 // first of the same source host pointer and session whose tuple matches on
