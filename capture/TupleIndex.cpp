@@ -84,6 +84,33 @@ bool TAOListMap<Key>::Remove(TAO* member)
 }
 
 template <class Key>
+bool TAOListMap<Key>::RemoveFromAnyList(const TAO* member)
+{
+    if (member == nullptr)
+        return false;
+    bool removed = false;
+    for (;;) {
+        // One list at a time: the map changes when a list goes.
+        bool found = false;
+        Key key{};
+        m_Lists.ForEach([&](const Key& listKey, const TAOList& list) {
+            if (!found && list.Contains(member)) {
+                found = true;
+                key = listKey;
+            }
+        });
+        if (!found)
+            return removed;
+        TAOList* list = FindList(key);
+        while (list->Remove(member)) {
+        }
+        if (list->IsEmpty())
+            m_Lists.Erase(key);
+        removed = true;
+    }
+}
+
+template <class Key>
 TAOList* TAOListMap<Key>::FindList(Key key) const
 {
     return const_cast<TAOList*>(m_Lists.Find(key));
@@ -138,11 +165,19 @@ bool TupleIndexBase<Key, Element>::Add(TAO* member, bool unchecked)
 template <class Key, class Element>
 bool TupleIndexBase<Key, Element>::Remove(TAO* member)
 {
-    const Tuple* tuple = member != nullptr ? member->GetTuple() : nullptr;
-    if (tuple == nullptr)
+    if (member == nullptr)
         return false;
-    Element* element = FindElement(GetKey(*tuple));
-    return element != nullptr && element->Remove(member);
+    if (const Tuple* tuple = member->GetTuple()) {
+        Element* element = FindElement(GetKey(*tuple));
+        if (element != nullptr && element->Remove(member))
+            return true;
+    }
+    bool removed = false;
+    m_Elements.ForEach([&](const auto& /*key*/, const std::unique_ptr<Element>& element) {
+        if (element->RemoveFromAnyList(member))
+            removed = true;
+    });
+    return removed;
 }
 
 template <class Key, class Element>

@@ -62,6 +62,11 @@ public:
     // False when the member's key has no list; else the member's removal
     // from it. A list that became empty goes with its key (true).
     bool Remove(TAO* member);
+    // Removes the member from every list that holds it, whatever its tuple
+    // says now (it may have let its tuple go or taken another since it was
+    // added); a list that became empty goes with its key. True when it was
+    // found. Allocates nothing.
+    bool RemoveFromAnyList(const TAO* member);
     // The list of a key, or null; valid until the map gains or loses a list.
     TAOList* FindList(Key key) const;
     TAOList* FindListFor(const Tuple& tuple) const { return FindList(GetListKey(tuple)); }
@@ -113,7 +118,10 @@ public:
     // Add (member, unchecked). False for a member without a tuple.
     virtual bool Add(TAO* member, bool unchecked);
     // The element of the member's key, then its Remove; false without one.
-    // An element that became empty stays.
+    // A member not found under its tuple's key (its tuple went or changed
+    // while it was listed) is looked for in every element, so that no list
+    // keeps a member that leaves its pool. An element that became empty
+    // stays.
     bool Remove(TAO* member);
     Element* FindElement(Key key) const;
     Element* FindElementFor(const Tuple& tuple) const { return FindElement(GetKey(tuple)); }

@@ -433,6 +433,11 @@ TEST_F(TrafficTest, AConversationThatLetItsTupleGoCountsNoMoreOfItsFrames)
     EXPECT_EQ(traffic.GetCount(), 1);
     EXPECT_EQ(successor->GetTraffic().GetPackets(), 2);
     EXPECT_EQ(traffic.FindConversation(*tuple), successor);
+    // A new tuple of the same source and session walks the indexes, which
+    // hold the removed conversation no more.
+    TestPacket other(UdpFrame(1, 7, 1030, 53), 9);
+    ASSERT_TRUE(traffic.AddPacket(other));
+    EXPECT_EQ(traffic.GetCount(), 2);
 }
 
 // On generated traffic, every frame counts in the conversation a linear

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,44 @@ TEST_F(TupleIndexTest, FieldIndexKeepsEmptiedElementsAndIndexesZero)
     EXPECT_FALSE(index.Remove(Make(a, b, 80, 7))); // no element for 7
     index.RemoveAll();
     EXPECT_TRUE(index.IsEmpty());
+}
+
+// A member whose tuple changed after it was indexed is still found and
+// removed: no list may keep a member that leaves its pool.
+TEST_F(TupleIndexTest, RemoveFindsAMemberWhoseTupleChangedSinceItWasAdded)
+{
+    HostAddress* a = Host("10.0.0.1");
+    HostAddress* b = Host("10.0.0.2");
+    HostAddress* c = Host("10.0.0.3");
+    struct Case {
+        const char* m_Name;
+        std::function<void(Tuple&)> m_Change;
+    };
+    const Case cases[] = {
+        {"session changed", [](Tuple& tuple) { tuple.SetKeyValue(443, KEY_SessionProtocol); }},
+        {"source changed", [c](Tuple& tuple) { tuple.SetHost(c, Tuple::SideSource); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_Name);
+        Tuple* moved = Make(a, b, 80);
+        Tuple* stays = Make(a, b, 25);
+        SourceIndex sources;              // host, then session
+        SessionProtocolIndex sessions;    // session, then source host
+        for (Tuple* tuple : {moved, stays}) {
+            ASSERT_TRUE(sources.Add(tuple, false));
+            ASSERT_TRUE(sessions.Add(tuple, false));
+        }
+        test.m_Change(*moved);
+
+        EXPECT_TRUE(sources.Remove(moved));
+        EXPECT_TRUE(sessions.Remove(moved));
+        EXPECT_EQ(sources.FindElement(a)->FindList(80), nullptr);
+        EXPECT_EQ(sessions.FindElement(80)->FindList(a), nullptr);
+        EXPECT_FALSE(sources.Remove(moved));
+        // The other member is where it was.
+        EXPECT_EQ(sources.FindElement(a)->FindList(25)->GetMembers(), std::vector<TAO*>{stays});
+        EXPECT_EQ(sessions.FindElement(25)->FindList(a)->GetMembers(), std::vector<TAO*>{stays});
+    }
 }
 
 TEST_F(TupleIndexTest, TenIndexesKeyTheirOwnField)
