@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -117,24 +118,25 @@ struct TupleFields {
 struct TupleFieldsHash {
     std::size_t operator()(const TupleFields& fields) const noexcept
     {
-        // Two 64-bit words of numbers and the two pointers, mixed with the
-        // finaliser of a 64-bit multiplicative hash.
-        const auto mix = [](std::uint64_t h, std::uint64_t v) {
-            h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-            h ^= h >> 33;
-            h *= 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 33;
-            return h;
-        };
+        // The two pointers and two 64-bit words of numbers, each multiplied
+        // by a constant of its own: the four products do not wait for each
+        // other, so a frame's slot is known a few cycles after its fields.
+        // The rotations keep the words' low bits apart; the finaliser of a
+        // 64-bit multiplicative hash spreads every bit over the result.
         const std::uint64_t low = (std::uint64_t{fields.m_Interface} << 48) | (std::uint64_t{fields.m_DataLink} << 32)
                                   | (std::uint64_t{fields.m_Network} << 16) | fields.m_Transport;
         const std::uint64_t high = (std::uint64_t{fields.m_Session} << 48)
                                    | (std::uint64_t{fields.m_Presentation} << 32)
                                    | (std::uint64_t{fields.m_Application} << 16) | fields.m_RefSession;
-        std::uint64_t h = mix(0, reinterpret_cast<std::uintptr_t>(fields.m_Source));
-        h = mix(h, reinterpret_cast<std::uintptr_t>(fields.m_Destination));
-        h = mix(h, low);
-        h = mix(h, high);
+        const std::uint64_t source = reinterpret_cast<std::uintptr_t>(fields.m_Source);
+        const std::uint64_t destination = reinterpret_cast<std::uintptr_t>(fields.m_Destination);
+        std::uint64_t h = (source * 0x9E3779B97F4A7C15ULL) ^ std::rotl(destination * 0xC2B2AE3D27D4EB4FULL, 21)
+                          ^ std::rotl(low * 0x165667B19E3779F9ULL, 42) ^ std::rotl(high * 0xD6E8FEB86659FD93ULL, 11);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        h ^= h >> 33;
         return static_cast<std::size_t>(h);
     }
 };

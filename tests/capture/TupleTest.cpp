@@ -1,13 +1,18 @@
 // Tuples: key names, the text form, the ordering and its reversed sign,
 // equality, selector matching with open fields, host ownership of copies,
-// the exact-field key that finds a frame's tuple, and the reference
-// sessions of TCP and UDP frames (server detection, port reuse, reset).
+// the exact-field key that finds a frame's tuple and the spread of its
+// hash, and the reference sessions of TCP and UDP frames (server detection,
+// port reuse, reset).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "capture/HostAddress.h"
@@ -603,6 +608,69 @@ TEST_F(ReferenceSessionTest, ChangedServicePortsAreHonoured)
     TransportPacket_TCPUDP::RemoveServicePort(80);
     EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 80, Syn)), 80); // the request still names the server
     EXPECT_EQ(m_Map.GetCount(), 1u);
+}
+
+// The tuples of a busy network: a few hundred hosts laid out as the heap
+// lays them out, each talking to a few peers over a few protocols and
+// ports. Their homes in a pool-sized map must spread like random ones, and
+// fields that differ in any one field (or have their hosts swapped) must
+// hash apart.
+TEST(TupleFieldsHash, SpreadsPoolTuplesOverTheSlots)
+{
+    std::vector<unsigned char> heap(900 * 176);
+    const auto host = [&](std::size_t i) { return reinterpret_cast<const HostAddress*>(&heap[i * 176]); };
+    std::set<TupleFields, bool (*)(const TupleFields&, const TupleFields&)> keys(
+        [](const TupleFields& a, const TupleFields& b) { return std::memcmp(&a, &b, sizeof a) < 0; });
+    const std::uint16_t ports[] = {80, 443, 53, 22, 8080, 3389};
+    for (std::size_t s = 0; s < 855 && keys.size() < 15000; ++s) {
+        for (std::size_t d = 1; d <= 3; ++d) {
+            for (std::uint16_t port : ports) {
+                TupleFields fields;
+                fields.m_Source = host(s);
+                fields.m_Destination = host((s * 7 + d) % 855);
+                fields.m_DataLink = 1;
+                fields.m_Network = 2048;
+                fields.m_Transport = port == 53 ? 17 : 6;
+                fields.m_Session = port;
+                fields.m_RefSession = port;
+                keys.insert(fields);
+            }
+        }
+    }
+    ASSERT_GE(keys.size(), 14000u);
+    // The home of OpenHashMap with 32768 slots: the top 15 bits of the
+    // multiplied hash.
+    std::set<std::uint64_t> homes;
+    for (const TupleFields& fields : keys)
+        homes.insert((TupleFieldsHash()(fields) * 0x9E3779B97F4A7C15ULL) >> 49);
+    // Random homes: 32768 * (1 - e^(-n/32768)) distinct ones, about 11,500
+    // for 15,000 keys; a hash that ignores a field or clusters pointers gives
+    // far fewer.
+    const double n = static_cast<double>(keys.size());
+    const double expected = 32768.0 * (1.0 - std::exp(-n / 32768.0));
+    EXPECT_GT(static_cast<double>(homes.size()), expected * 0.95) << homes.size() << " of " << keys.size();
+
+    TupleFields base = *keys.begin();
+    base.m_Source = host(1);
+    base.m_Destination = host(2);
+    std::vector<TupleFields> variants(11, base);
+    variants[1].m_Source = host(899);
+    variants[2].m_Destination = host(898);
+    variants[3].m_Interface = 1;
+    variants[4].m_DataLink = 2;
+    variants[5].m_Network = 1;
+    variants[6].m_Transport = 1;
+    variants[7].m_Session = 1;
+    variants[8].m_Presentation = 1;
+    variants[9].m_Application = 1;
+    variants[10].m_RefSession = 1;
+    TupleFields swapped = base;
+    std::swap(swapped.m_Source, swapped.m_Destination);
+    variants.push_back(swapped);
+    std::set<std::size_t> hashes;
+    for (const TupleFields& fields : variants)
+        hashes.insert(TupleFieldsHash()(fields));
+    EXPECT_EQ(hashes.size(), variants.size());
 }
 
 } // namespace
