@@ -179,6 +179,14 @@ void HostAddress::ReleaseAll()
 
 void HostAddress::SetFromFrame(const Packet& frame, bool sourceSide, bool macOnly, const HostNameTables& tables)
 {
+    Timestamp now;
+    now.SetNow();
+    SetFromFrame(frame, sourceSide, macOnly, tables, now);
+}
+
+void HostAddress::SetFromFrame(const Packet& frame, bool sourceSide, bool macOnly, const HostNameTables& tables,
+                               const Timestamp& now)
+{
     ReleaseAll();
     m_MacIndexMarker = m_IpIndexMarker = m_IpxIndexMarker = -1;
     const HostAddressState state = sourceSide ? HostAddressInitSrc : HostAddressInitDst;
@@ -225,7 +233,7 @@ void HostAddress::SetFromFrame(const Packet& frame, bool sourceSide, bool macOnl
     m_MacState = m_IpState = m_IpxState = state;
     m_PreviousMacState = m_PreviousIpState = m_PreviousIpxState = HostAddressUnknown;
     m_UseCount = 0;
-    m_Created.SetNow();
+    m_Created = now;
     m_Changed = m_Created;
     m_Added = Timestamp();
 }

@@ -108,6 +108,10 @@ public:
     // constructor does. Used by the host table to reuse one candidate host
     // for every frame side, so a known station costs no allocation.
     void SetFromFrame(const Packet& frame, bool sourceSide, bool macOnly, const HostNameTables& tables);
+    // The same with the given time as the created and changed time (the
+    // host table gives both sides of a frame one time).
+    void SetFromFrame(const Packet& frame, bool sourceSide, bool macOnly, const HostNameTables& tables,
+                      const Timestamp& now);
 
     // Points the host back to the three null entries (no address); states
     // and times stay. The host table empties its reusable candidate this
@@ -131,9 +135,11 @@ public:
     HostAddressState GetPreviousIpState() const { return m_PreviousIpState; }
     HostAddressState GetPreviousIpxState() const { return m_PreviousIpxState; }
     // The previous state alone (the host table marks a reported change).
-    void SetPreviousMacState(HostAddressState state) { m_PreviousMacState = state; }
-    void SetPreviousIpState(HostAddressState state) { m_PreviousIpState = state; }
-    void SetPreviousIpxState(HostAddressState state) { m_PreviousIpxState = state; }
+    // Setting it to the current state changes no learning; any other change
+    // moves the learning epoch on (for a host in a host table).
+    void SetPreviousMacState(HostAddressState state) { SetPreviousState(m_PreviousMacState, m_MacState, state); }
+    void SetPreviousIpState(HostAddressState state) { SetPreviousState(m_PreviousIpState, m_IpState, state); }
+    void SetPreviousIpxState(HostAddressState state) { SetPreviousState(m_PreviousIpxState, m_IpxState, state); }
 
     // Nothing when the host already points to that entry; else the old
     // entry is released (deleted when owned), the entry stored (and taken
@@ -216,6 +222,12 @@ public:
 
 private:
     void ReleaseAll();
+    void SetPreviousState(HostAddressState& previous, HostAddressState current, HostAddressState state)
+    {
+        if (m_InHostTable && state != previous && state != current)
+            AdvanceHostLearningEpoch();
+        previous = state;
+    }
     template <class Entry>
     void StoreEntry(Entry*& slot, Entry* entry, Entry& nullEntry, std::uint8_t bit, HostAddressState& state,
                     HostAddressState& previous, HostAddressState newState);

@@ -694,7 +694,7 @@ void HostSideCache::Store(const HostSideKey& key, std::uint64_t epoch, HostAddre
     if ((m_Used + 1) * 2 > m_Slots.size())
         Rebuild(epoch);
     epoch &= EpochMask;
-    const Entry stored{key.m_Station, key.m_Network, host, (epoch << 8) | ((key.m_Form & 0xF) << 4) | (effect & 0xF)};
+    const Entry stored{key.m_Station, key.m_Network, host, (epoch << 8) | ((key.m_Form & 0xF) << 4) | (effect & 0x7)};
     const std::size_t mask = m_Slots.size() - 1;
     std::size_t reusable = m_Slots.size();
     std::size_t slot = Hash(key) >> m_Shift;
@@ -865,29 +865,65 @@ bool HostTable::MakeSideKey(const Packet& frame, bool sourceSide, HostSideKey& k
     return true;
 }
 
-HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
+Timestamp HostTable::TakeFrameSide(const Packet& frame, unsigned side)
 {
-    // With MAC-only reporting every side goes through its candidate.
-    if (!m_SideCacheOn || g_RunFlags.m_MacOnlyReporting.load(std::memory_order_relaxed))
-        return LearnCandidate(frame, sourceSide, nullptr, 0);
-    HostSideKey key;
-    if (!MakeSideKey(frame, sourceSide, key))
-        return LearnCandidate(frame, sourceSide, nullptr, 0);
-    const std::uint64_t epoch = GetHostLearningEpoch();
-    if (const HostSideCache::Entry* entry = m_SideCache.Find(key, epoch))
-        return LearnKnownSide(*entry);
-    return LearnCandidate(frame, sourceSide, &key, epoch);
+    LearntFrame& learnt = m_Frame;
+    if ((learnt.m_Sides & side) == 0 && learnt.m_Frame == &frame && learnt.m_Data == frame.GetData() &&
+        learnt.m_CaptureTime == frame.GetTime() && learnt.m_Sequence == frame.GetSequence() &&
+        learnt.m_Adapter == frame.GetAdapter() && learnt.m_Length == frame.GetLength()) {
+        learnt.m_Sides |= side;
+        return learnt.m_Now;
+    }
+    learnt.m_Frame = &frame;
+    learnt.m_Data = frame.GetData();
+    learnt.m_Adapter = frame.GetAdapter();
+    learnt.m_CaptureTime = frame.GetTime();
+    learnt.m_Sequence = frame.GetSequence();
+    learnt.m_Length = frame.GetLength();
+    learnt.m_Sides = side;
+    if (m_Clock != nullptr)
+        learnt.m_Now = m_Clock();
+    else
+        learnt.m_Now.SetNow();
+    return learnt.m_Now;
 }
 
-HostAddress* HostTable::LearnKnownSide(const HostSideCache::Entry& entry)
+HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
+{
+    const Timestamp now = TakeFrameSide(frame, sourceSide ? SideSource : SideDestination);
+    // With MAC-only reporting every side goes through its candidate.
+    if (!m_SideCacheOn || g_RunFlags.m_MacOnlyReporting.load(std::memory_order_relaxed))
+        return LearnCandidate(frame, sourceSide, nullptr, 0, now);
+    HostSideKey key;
+    if (!MakeSideKey(frame, sourceSide, key))
+        return LearnCandidate(frame, sourceSide, nullptr, 0, now);
+    const std::uint64_t epoch = GetHostLearningEpoch();
+    if (const HostSideCache::Entry* entry = m_SideCache.Find(key, epoch)) {
+        // A settled side only takes the time: the known host is written,
+        // not read.
+        if (entry->IsSettled()) {
+            entry->m_Host->SetChanged(now);
+            return entry->m_Host;
+        }
+        return LearnKnownSide(*entry, now);
+    }
+    return LearnCandidate(frame, sourceSide, &key, epoch, now);
+}
+
+HostAddress* HostTable::LearnKnownSide(const HostSideCache::Entry& entry, const Timestamp& now)
 {
     // What the candidate's way does for this side: the known host takes the
-    // candidate's creation time when it absorbs the candidate (which adds
-    // nothing), its network element sets its state again or leaves it, and
-    // its changes are reported.
+    // candidate's creation time (the frame's time) when it absorbs the
+    // candidate (which adds nothing), its network element sets its state
+    // again or leaves it, and its changes are reported.
     HostAddress* known = entry.m_Host;
-    Timestamp now;
-    now.SetNow();
+    const std::uint32_t effect = entry.GetEffect();
+    // Once learnt this way the side is settled for the rest of the epoch:
+    // its state is set again and its changes reported now, and the states
+    // cannot move away from that without moving the epoch on. (Marked
+    // first: the entry is not touched after the reports.)
+    if (effect != HostSideCache::EffectNetworkLearn)
+        m_SideCache.Settle(entry);
     known->SetChanged(now);
     // The form stands for the frame's network protocol.
     const std::uint32_t form = entry.GetForm();
@@ -896,18 +932,19 @@ HostAddress* HostTable::LearnKnownSide(const HostSideCache::Entry& entry)
                                        : form == HostSideKey::FormIpx || form == HostSideKey::FormIpxShort
                                              ? ProtocolNumber::NetworkIpx
                                              : 0;
-    const std::uint32_t effect = entry.GetEffect();
+    // The state set again: the previous state becomes the current one (the
+    // state itself, and so the epoch, stays).
     if (effect == HostSideCache::EffectIpStateKept)
-        known->SetIpState(known->GetIpState());
+        known->SetPreviousIpState(known->GetIpState());
     else if (effect == HostSideCache::EffectIpxStateKept)
-        known->SetIpxState(known->GetIpxState());
+        known->SetPreviousIpxState(known->GetIpxState());
     else if (effect == HostSideCache::EffectNetworkLearn)
         NetworkAdd(known, protocol, false);
     const bool neighbours = IsNetworkStateChanged(*known, protocol);
     if (HasStateToReport(*known))
-        PostStateChanges(known, Timestamp());
+        PostStateChanges(known, now);
     if (neighbours)
-        PostNetworkNeighbours(known, protocol);
+        PostNetworkNeighbours(known, protocol, now);
     return known;
 }
 
@@ -960,7 +997,7 @@ void HostTable::RememberSide(const HostSideKey& key, std::uint64_t epoch, const 
 }
 
 HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, const HostSideKey* key,
-                                       std::uint64_t epoch)
+                                       std::uint64_t epoch, const Timestamp& now)
 {
     const bool macOnly =
         g_RunFlags.m_MacOnlyReporting.load(std::memory_order_relaxed) && !IsPacketMacReported(frame, sourceSide);
@@ -979,7 +1016,7 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
                 m_Table.m_Candidate->ResetAddresses();
         }
     } reset{*this};
-    candidate->SetFromFrame(frame, sourceSide, macOnly, m_Tables);
+    candidate->SetFromFrame(frame, sourceSide, macOnly, m_Tables, now);
     candidate->SetOwner(this);
 
     // A side without a hardware address has no key in the MAC index: it is
@@ -1019,21 +1056,19 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
     if (known == candidate) {
         m_Hosts.push_back(std::move(m_Candidate));
         PrepareCandidate();
-        Timestamp now;
-        now.SetNow();
         known->SetAdded(now);
         PostStateChanges(known, known->GetCreated());
     } else {
-        PostStateChanges(known, Timestamp());
+        PostStateChanges(known, now);
     }
     if (neighbours)
-        PostNetworkNeighbours(known, protocol);
+        PostNetworkNeighbours(known, protocol, now);
     if (key != nullptr && !macOnly)
         RememberSide(*key, epoch, *candidate, known, protocol);
     return known;
 }
 
-void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol)
+void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol, const Timestamp& now)
 {
     // Hosts of the same network address whose state this frame moved (to
     // misrouted or duplicate) are reported as well.
@@ -1046,7 +1081,7 @@ void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol
             const std::vector<HostAddress*> members = list->GetHosts();
             for (HostAddress* member : members) {
                 if (member != known)
-                    PostStateChanges(member, Timestamp());
+                    PostStateChanges(member, now);
             }
         }
     }

@@ -9,7 +9,11 @@
 // to frame, so a frame between known stations allocates nothing. A frame side
 // already learnt (same MAC and network address) whose learning changed
 // nothing is remembered, and while nothing has changed since (the learning
-// epoch) it goes straight to its known host with the same effects.
+// epoch) it goes straight to its known host with the same effects; once
+// learnt that way in the epoch, it only takes the time.
+//
+// Both sides of a frame are learnt at one time: the clock is read once per
+// frame.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,7 @@
 
 #include "capture/HostAddress.h"
 
+class Adapter;
 class Packet;
 
 // ---------------------------------------------------------------------------
@@ -253,12 +258,13 @@ struct HostSideKey {
 };
 
 // Open-addressing map from a frame side's key to the known host it was
-// learnt as and what learning it again does to that host besides taking the
-// time (the effect). Every entry carries the learning epoch it was made in and
-// is found only in that epoch, so a change anywhere ends all entries at once
-// without touching them; a stale slot is reused by the next key stored along
-// its probe path, and growth keeps only the live entries. Linear probing, at
-// most half full; 32-byte slots.
+// learnt as, what learning it again does to that host besides taking the
+// time (the effect) and whether that is nothing any more (settled). Every
+// entry carries the learning epoch it was made in and is found only in that
+// epoch, so a change anywhere ends all entries at once without touching them;
+// a stale slot is reused by the next key stored along its probe path, and
+// growth keeps only the live entries. Linear probing, at most half full;
+// 32-byte slots.
 class HostSideCache {
 public:
     // What learning the side again does to the known host's state.
@@ -270,6 +276,13 @@ public:
     // (merging its time into a bound member, say): it learns the host again.
     static constexpr std::uint32_t EffectNetworkLearn = 3;
 
+    // The side has been learnt again in this epoch and its effect is not
+    // EffectNetworkLearn: its host's states were set and reported then, and
+    // within the epoch a state stays and a previous state can only become
+    // the current one (anything else moves the epoch on), so learning the
+    // side again sets nothing but the time.
+    static constexpr std::uint32_t Settled = 8;
+
     // Epochs are kept to 56 bits beside the form and the effect.
     static constexpr std::uint64_t EpochMask = (std::uint64_t{1} << 56) - 1;
 
@@ -278,13 +291,15 @@ public:
         std::uint64_t m_Station = 0;
         std::uint64_t m_Network = 0;
         HostAddress* m_Host = nullptr;
-        // The epoch (bits 8 and up), the key's form (bits 4 to 7) and the
-        // effect (bits 0 to 3); 0 for a slot never used (epochs start at 1).
+        // The epoch (bits 8 and up), the key's form (bits 4 to 7), Settled
+        // (bit 3) and the effect (bits 0 to 2); 0 for a slot never used
+        // (epochs start at 1).
         std::uint64_t m_Stamp = 0;
 
         std::uint64_t GetEpoch() const { return m_Stamp >> 8; }
         std::uint32_t GetForm() const { return static_cast<std::uint32_t>(m_Stamp >> 4) & 0xF; }
-        std::uint32_t GetEffect() const { return static_cast<std::uint32_t>(m_Stamp) & 0xF; }
+        std::uint32_t GetEffect() const { return static_cast<std::uint32_t>(m_Stamp) & 0x7; }
+        bool IsSettled() const { return (m_Stamp & Settled) != 0; }
         bool HasKey(const HostSideKey& key) const
         {
             return m_Station == key.m_Station && m_Network == key.m_Network && GetForm() == key.m_Form;
@@ -305,7 +320,9 @@ public:
                 return entry.GetEpoch() == (epoch & EpochMask) ? &entry : nullptr;
         }
     }
-    // Stores (or renews) the key's entry for this epoch.
+    // Marks an entry Find gave as settled.
+    void Settle(const Entry& entry) { m_Slots[static_cast<std::size_t>(&entry - m_Slots.data())].m_Stamp |= Settled; }
+    // Stores (or renews) the key's entry for this epoch (not settled).
     void Store(const HostSideKey& key, std::uint64_t epoch, HostAddress* host, std::uint32_t effect);
     void Clear();
 
@@ -389,6 +406,11 @@ public:
         m_SideCache.Clear();
     }
     const HostSideCache& GetSideCache() const { return m_SideCache; }
+    // What learning reads the time from (null: the system clock). The clock
+    // is read once per frame: the other side of the same frame takes the
+    // time its first side read.
+    using Clock = Timestamp (*)();
+    void SetClock(Clock clock) { m_Clock = clock; }
 
     // The table becomes the host's owner and files it in the indexes.
     bool AddHost(HostAddress* host);
@@ -435,20 +457,45 @@ private:
         }
     };
 
+    // The frame whose first side learning took last: its time (the clock
+    // is read once per frame) and which of its sides have been learnt. The
+    // packet object of every frame may be the same (one on the stack): the
+    // frame is told apart by its bytes, length, adapter, capture time and
+    // sequence number as well.
+    struct LearntFrame {
+        const Packet* m_Frame = nullptr;
+        const std::uint8_t* m_Data = nullptr;
+        const Adapter* m_Adapter = nullptr;
+        std::uint64_t m_CaptureTime = 0;
+        std::uint64_t m_Sequence = 0;
+        int m_Length = 0;
+        // SideSource, SideDestination.
+        unsigned m_Sides = 0;
+        Timestamp m_Now;
+    };
+    static constexpr unsigned SideSource = 1;
+    static constexpr unsigned SideDestination = 2;
+
+    // The time the side of the frame is learnt at: the time of the frame's
+    // other side when that is the side learnt just before; else the frame
+    // starts a new record (a side learnt a second time starts a new frame)
+    // and the clock is read.
+    Timestamp TakeFrameSide(const Packet& frame, unsigned side);
     void PrepareCandidate();
     // The side's key; false when the side has no 6-byte MAC address (it is
     // never remembered).
     static bool MakeSideKey(const Packet& frame, bool sourceSide, HostSideKey& key);
-    HostAddress* LearnCandidate(const Packet& frame, bool sourceSide, const HostSideKey* key, std::uint64_t epoch);
+    HostAddress* LearnCandidate(const Packet& frame, bool sourceSide, const HostSideKey* key, std::uint64_t epoch,
+                                const Timestamp& now);
     // Remembers the side when learning it changed nothing and the next
     // identical side would reach the known host the same way.
     void RememberSide(const HostSideKey& key, std::uint64_t epoch, const HostAddress& candidate, HostAddress* known,
                       std::uint16_t protocol);
     // A remembered side: what LearnCandidate does for it.
-    HostAddress* LearnKnownSide(const HostSideCache::Entry& entry);
+    HostAddress* LearnKnownSide(const HostSideCache::Entry& entry, const Timestamp& now);
     HostAddress* KeepUnindexed(std::uint32_t kind, std::uint64_t key);
     void NetworkAdd(HostAddress* known, std::uint16_t protocol, bool macOnly);
-    void PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol);
+    void PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol, const Timestamp& now);
     bool Fail(int code, int first, int second);
 
     HostNameTables m_Tables;
@@ -464,6 +511,8 @@ private:
     bool m_MacOnlyReverse = false;
     HostSideCache m_SideCache;
     bool m_SideCacheOn = true;
+    Clock m_Clock = nullptr;
+    LearntFrame m_Frame;
 
     static std::string s_IntegrityText;
     static int s_IntegrityCode;

@@ -1,6 +1,7 @@
-// Frame sides already learnt: the side cache on its own (epochs, keys that
-// differ in one field, keys that share a slot, stale slots, growth), which
-// hosts move the learning epoch on, and two host tables that learn the same
+// Frame sides already learnt: the side cache on its own (epochs, settled
+// entries, keys that differ in one field, keys that share a slot, stale
+// slots, growth), which hosts and changes move the learning epoch on, when a
+// remembered side is settled, and two host tables that learn the same
 // steps, one remembering sides and one learning every side through its
 // candidate, which must agree after every step on everything learning shows:
 // the hosts with their states, previous states and whether the step touched
@@ -149,6 +150,48 @@ TEST_F(HostSideCacheTest, EntryHoldsOnlyInTheEpochItWasMadeIn)
     m_Cache.Clear();
     EXPECT_EQ(m_Cache.Find(key, 6), nullptr);
     EXPECT_EQ(m_Cache.GetCapacity(), 0u);
+}
+
+TEST_F(HostSideCacheTest, SettledEntryKeepsItsKeyAndEffectUntilRenewed)
+{
+    const HostSideKey key{0x024b56000001, 0x0a000001, HostSideKey::FormIp};
+    const HostSideKey other{0x024b56000002, 0x0a000002, HostSideKey::FormIpx};
+    for (const std::uint32_t effect : {HostSideCache::EffectNone, HostSideCache::EffectIpStateKept,
+                                       HostSideCache::EffectIpxStateKept, HostSideCache::EffectNetworkLearn}) {
+        SCOPED_TRACE(effect);
+        m_Cache.Store(key, 5, Host(0), effect);
+        m_Cache.Store(other, 5, Host(1), HostSideCache::EffectIpxStateKept);
+        const HostSideCache::Entry* entry = m_Cache.Find(key, 5);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->IsSettled());
+        m_Cache.Settle(*entry);
+        entry = m_Cache.Find(key, 5);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->IsSettled());
+        EXPECT_EQ(entry->GetEffect(), effect);
+        EXPECT_EQ(entry->GetForm(), HostSideKey::FormIp);
+        EXPECT_EQ(entry->GetEpoch(), 5u);
+        EXPECT_EQ(entry->m_Host, Host(0));
+        EXPECT_FALSE(m_Cache.Find(other, 5)->IsSettled()) << "only the entry given";
+        EXPECT_EQ(m_Cache.Find(key, 6), nullptr) << "settled in its epoch only";
+
+        // Stored again, in the same or a later epoch: not settled.
+        m_Cache.Store(key, 5, Host(0), effect);
+        EXPECT_FALSE(m_Cache.Find(key, 5)->IsSettled());
+        m_Cache.Settle(*m_Cache.Find(key, 5));
+        m_Cache.Store(key, 6, Host(0), effect);
+        EXPECT_FALSE(m_Cache.Find(key, 6)->IsSettled());
+    }
+
+    // Growth keeps the mark of a live entry.
+    m_Cache.Store(key, 7, Host(0), HostSideCache::EffectIpStateKept);
+    m_Cache.Settle(*m_Cache.Find(key, 7));
+    const std::size_t capacity = m_Cache.GetCapacity();
+    for (std::uint64_t i = 0; m_Cache.GetCapacity() == capacity; ++i)
+        m_Cache.Store(HostSideKey{0x024b56100000 + i, 0x0a000001, HostSideKey::FormIp}, 7, Host(1), 0);
+    ASSERT_NE(m_Cache.Find(key, 7), nullptr);
+    EXPECT_TRUE(m_Cache.Find(key, 7)->IsSettled());
+    EXPECT_EQ(m_Cache.Find(key, 7)->GetEffect(), HostSideCache::EffectIpStateKept);
 }
 
 TEST_F(HostSideCacheTest, KeysDifferingInOneFieldStayApart)
@@ -399,6 +442,23 @@ Step SetIpStateAt(int position, HostAddressState state)
             }};
 }
 
+// A previous state set on a known host from outside the table.
+Step SetPreviousIpStateAt(int position, HostAddressState state)
+{
+    return {"set the previous IP state of host " + std::to_string(position), [position, state](World& world) {
+                if (world.m_Table.GetCount() > 0)
+                    world.m_Table.GetAt(position % world.m_Table.GetCount())->SetPreviousIpState(state);
+            }};
+}
+
+Step SetPreviousMacStateAt(int position, HostAddressState state)
+{
+    return {"set the previous MAC state of host " + std::to_string(position), [position, state](World& world) {
+                if (world.m_Table.GetCount() > 0)
+                    world.m_Table.GetAt(position % world.m_Table.GetCount())->SetPreviousMacState(state);
+            }};
+}
+
 // Addresses merged into a known host from outside, as the environment
 // merges a foreign host's missing addresses: IP 10.0.0.node and IPX
 // 00000001,<MAC node>, each (when asked) when the host has none.
@@ -517,6 +577,12 @@ TEST_F(HostSideLearningTest, RememberedSidesFollowEveryChange)
          {Repeated("1 to 2", oneToTwo), SetIpStateAt(0, HostAddressDuplicate), Repeated("1 to 2 again", oneToTwo),
           SetIpStateAt(1, HostAddressAuthoritative), Repeated("and again", oneToTwo),
           SetIpStateAt(0, HostAddressAuthoritative), Repeated("once more", oneToTwo)}},
+        {"previous states set from outside",
+         {Repeated("1 to 2", oneToTwo), SetPreviousIpStateAt(0, HostAddressProvisional),
+          Repeated("1 to 2 again", oneToTwo), SetPreviousIpStateAt(1, HostAddressUnknown),
+          Repeated("and again", oneToTwo), SetPreviousMacStateAt(0, HostAddressInitSrc),
+          Repeated("once more", oneToTwo), SetPreviousIpStateAt(0, HostAddressAuthoritative),
+          Repeated("and once more", oneToTwo)}},
         {"addresses merged from outside",
          {Repeated("1 to 2", oneToTwo), Repeated("IPX", Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))),
           SetAddressesAt(1, 2), Repeated("IPX again", Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))),
@@ -625,6 +691,22 @@ TEST_F(HostSideLearningTest, HostsOfTheTableAloneMoveTheEpochOn)
     host->SetIpState(HostAddressDuplicate);
     EXPECT_NE(GetHostLearningEpoch(), epoch);
 
+    // A previous state set to the current state changes no learning; set
+    // apart from it, it does.
+    epoch = GetHostLearningEpoch();
+    host->SetPreviousIpState(host->GetIpState());
+    host->SetPreviousMacState(host->GetMacState());
+    EXPECT_EQ(GetHostLearningEpoch(), epoch) << "a previous state set to the current one";
+    for (const auto set : {&HostAddress::SetPreviousMacState, &HostAddress::SetPreviousIpState,
+                           &HostAddress::SetPreviousIpxState}) {
+        epoch = GetHostLearningEpoch();
+        (host->*set)(HostAddressMisrouted);
+        EXPECT_NE(GetHostLearningEpoch(), epoch) << "a previous state set apart from the current one";
+        epoch = GetHostLearningEpoch();
+        (host->*set)(HostAddressMisrouted);
+        EXPECT_EQ(GetHostLearningEpoch(), epoch) << "the same previous state again";
+    }
+
     // A removed host is the caller's: its changes no longer matter to the
     // table, nor do those of copies and of hosts never in a table.
     ASSERT_TRUE(world.m_Table.Remove(host));
@@ -634,10 +716,38 @@ TEST_F(HostSideLearningTest, HostsOfTheTableAloneMoveTheEpochOn)
     HostAddress single(world.m_Ip.GetOrCreate(Ip(9).data(), false), HostAddressAuthoritative, false);
     epoch = GetHostLearningEpoch();
     for (HostAddress* other : {host, &copy, &single}) {
+        other->SetPreviousIpState(HostAddressInitDst);
         other->SetMacState(HostAddressProvisional);
         other->SetIp(world.m_Ip.GetOrCreate(Ip(8).data(), false), HostAddressMisrouted);
     }
     EXPECT_EQ(GetHostLearningEpoch(), epoch);
+}
+
+TEST_F(HostSideLearningTest, ASideLearntAgainFromTheCacheIsSettled)
+{
+    // Learnt through the candidate and remembered, then once from the cache
+    // (which sets its state again): settled. The time still changes on
+    // every later frame.
+    World world(true);
+    const Bytes frame = IpFrame(1, 1, 2, 2);
+    Learn(world, frame);
+    Learn(world, frame);
+    const HostSideKey key{GetMacKey(Mac(1)), 0x0a000001, HostSideKey::FormIp};
+    const HostSideCache::Entry* entry = world.m_Table.GetSideCache().Find(key, GetHostLearningEpoch());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->IsSettled());
+    Learn(world, frame);
+    entry = world.m_Table.GetSideCache().Find(key, GetHostLearningEpoch());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->IsSettled());
+    HostAddress* host = entry->m_Host;
+    const Timestamp before = GetCurrentTimestamp();
+    Learn(world, frame);
+    EXPECT_GE(host->GetChanged(), before);
+
+    // A previous state set apart from the current one ends it.
+    host->SetPreviousIpState(HostAddressInitSrc);
+    EXPECT_EQ(world.m_Table.GetSideCache().Find(key, GetHostLearningEpoch()), nullptr);
 }
 
 TEST_F(HostSideLearningTest, RememberedSideTakesTheTimeItIsLearntAt)
