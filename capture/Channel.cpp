@@ -54,11 +54,6 @@ bool Channel::CloseDump()
     return true;
 }
 
-bool Channel::Dump(const CapturedFrame& /*frame*/)
-{
-    return false;
-}
-
 bool RecvChannel::Open(unsigned count)
 {
     m_CurrentPosition = 0;
@@ -71,12 +66,6 @@ bool RecvChannel::Start()
     const bool started = Channel::Start();
     const bool scheduled = ScheduleAll();
     return started && scheduled;
-}
-
-bool RecvChannel::Process(unsigned /*slot*/)
-{
-    ++m_FramesReceived;
-    return true;
 }
 
 bool RecvChannel::ServiceBuffers()

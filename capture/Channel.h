@@ -95,6 +95,19 @@ protected:
     static bool ServiceRing(Ring& ring);
 };
 
+// Inline, as CountDrops and RecvChannel::Process: the receive channel calls
+// them for every frame.
+inline bool Channel::Dump(const CapturedFrame& /*frame*/)
+{
+    return false;
+}
+
+inline bool RecvChannel::Process(unsigned /*slot*/)
+{
+    ++m_FramesReceived;
+    return true;
+}
+
 // Inline: the receive channel counts every frame.
 inline std::uint32_t Channel::CountDrops(std::uint64_t sequenceNumber)
 {

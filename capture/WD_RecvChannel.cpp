@@ -21,6 +21,22 @@ int HandleOf(const Adapter* adapter)
     return adapter ? adapter->GetDriverHandle() : -1;
 }
 
+// The failure reports are kept out of line, away from the path every frame
+// takes.
+[[gnu::noinline]] void ReportFailedSlot(const Adapter* owner, std::uint32_t status)
+{
+    const int handle = HandleOf(owner);
+    ReportNotification(3, 0, FormatNdisStatusText(status, "event buffer:"), "WD_RecvChannel", "Process",
+                       handle != -1 ? platform::W32N_GetAdapterErrorText(handle) : std::string());
+}
+
+[[gnu::noinline]] void ReportFailedRead()
+{
+    ReportNotification(3, 0,
+                       JoinMessageText(std::to_string(platform::W32N_GetLastError()), "W32N_PacketRead:"),
+                       "WD_RecvChannel", "ScheduleRecv", platform::W32N_GetLastErrorText());
+}
+
 } // namespace
 
 WD_RecvChannel::~WD_RecvChannel()
@@ -98,9 +114,7 @@ bool WD_RecvChannel::ScheduleRecv(unsigned slot)
     s->m_Overlapped.m_State = platform::PacketOverlapped::Idle;
     if (platform::W32N_PacketRead(HandleOf(m_Owner), &s->m_DriverArea, &s->m_ByteCount, &s->m_Overlapped, 0) == 0)
         return true;
-    ReportNotification(3, 0,
-                       JoinMessageText(std::to_string(platform::W32N_GetLastError()), "W32N_PacketRead:"),
-                       "WD_RecvChannel", "ScheduleRecv", platform::W32N_GetLastErrorText());
+    ReportFailedRead();
     return false;
 }
 
@@ -138,9 +152,7 @@ bool WD_RecvChannel::Process(unsigned slot)
         return false;
     platform::PacketDriverArea& area = s->m_DriverArea;
     if (area.m_Status != 0) {
-        const int handle = HandleOf(m_Owner);
-        ReportNotification(3, 0, FormatNdisStatusText(area.m_Status, "event buffer:"), "WD_RecvChannel", "Process",
-                           handle != -1 ? platform::W32N_GetAdapterErrorText(handle) : std::string());
+        ReportFailedSlot(m_Owner, area.m_Status);
         return false;
     }
     if (GetPlatformClass() < PlatformWindowsNT4) {

@@ -141,10 +141,15 @@ struct FrameView {
     std::uint32_t m_CapturedLength = 0;
     std::uint32_t m_OriginalLength = 0;
     std::uint64_t m_FileTime = 0;
-    // Nanoseconds since 1970, for pacing.
-    std::int64_t m_Nanoseconds = 0;
+    // Seconds and nanoseconds since 1970, for pacing: only a paced replay
+    // needs their sum, so it is made when asked for rather than per frame.
+    std::int64_t m_Seconds = 0;
+    std::int64_t m_Fraction = 0;
     // Cumulative drops the file recorded (snoop), 0 otherwise.
     std::uint32_t m_CumulativeDrops = 0;
+
+    // Nanoseconds since 1970.
+    std::int64_t Nanoseconds() const { return UnixToNanoseconds(m_Seconds, m_Fraction); }
 };
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* p)
@@ -250,7 +255,8 @@ public:
         frame.m_CapturedLength = included;
         // The original length counts the frame check sequence.
         frame.m_OriginalLength = std::max(included, original >= 4 ? original - 4 : original);
-        frame.m_Nanoseconds = UnixToNanoseconds(seconds, static_cast<std::int64_t>(microseconds) * 1000);
+        frame.m_Seconds = seconds;
+        frame.m_Fraction = static_cast<std::int64_t>(microseconds) * 1000;
         frame.m_FileTime = UnixToFileTime(seconds, static_cast<std::int64_t>(microseconds) * 1000);
         frame.m_CumulativeDrops = drops;
         return Frame;
@@ -282,7 +288,8 @@ void SetFrame(FrameView& frame, const std::uint8_t* data, std::uint32_t captured
     frame.m_Data = data;
     frame.m_CapturedLength = capturedLength;
     frame.m_OriginalLength = std::max(length, capturedLength);
-    frame.m_Nanoseconds = UnixToNanoseconds(seconds, nanoseconds);
+    frame.m_Seconds = seconds;
+    frame.m_Fraction = nanoseconds;
     frame.m_FileTime = UnixToFileTime(seconds, nanoseconds);
     frame.m_CumulativeDrops = 0;
 }
@@ -674,12 +681,12 @@ public:
     const PendingRead& front() const { return m_Items[m_Head]; }
     void pop_front()
     {
-        m_Head = (m_Head + 1) & (m_Items.size() - 1);
+        m_Head = (m_Head + 1) & (m_Capacity - 1);
         --m_Count;
     }
     void push_back(const PendingRead& read)
     {
-        if (m_Count == m_Items.size())
+        if (m_Count == m_Capacity)
             Grow();
         At(m_Count) = read;
         ++m_Count;
@@ -690,7 +697,7 @@ public:
         m_Count = 0;
     }
     // Drops the reads into an overlapped; the others keep their order.
-    void Remove(const PacketOverlapped* overlapped)
+    [[gnu::noinline]] void Remove(const PacketOverlapped* overlapped)
     {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_Count; ++i) {
@@ -707,19 +714,22 @@ public:
     }
 
 private:
-    PendingRead& At(std::size_t index) { return m_Items[(m_Head + index) & (m_Items.size() - 1)]; }
+    PendingRead& At(std::size_t index) { return m_Items[(m_Head + index) & (m_Capacity - 1)]; }
 
-    void Grow()
+    [[gnu::noinline]] void Grow()
     {
         // The size stays a power of two.
         std::vector<PendingRead> bigger(m_Items.empty() ? 16 : m_Items.size() * 2);
         for (std::size_t i = 0; i < m_Count; ++i)
             bigger[i] = At(i);
         m_Items.swap(bigger);
+        m_Capacity = m_Items.size();
         m_Head = 0;
     }
 
     std::vector<PendingRead> m_Items;
+    // m_Items.size(), kept apart so that no read has to work it out.
+    std::size_t m_Capacity = 0;
     std::size_t m_Head = 0;
     std::size_t m_Count = 0;
 };
@@ -819,22 +829,40 @@ public:
         }
     }
 
+    // Inline only as far as a frame read directly from the file: whatever
+    // else comes is read out of line.
     Next ReadSource(FrameView& frame)
     {
-        if (m_Snoop) {
-            std::string text;
-            switch (m_Snoop->Next(frame, text)) {
-            case SnoopReader::Frame:
+        if (!m_Snoop) {
+            const DirectRecordReader::Result direct = m_Direct.Next(frame);
+            if (direct == DirectRecordReader::Result::Frame) [[likely]]
                 return Next::Frame;
-            case SnoopReader::End:
-                m_AtEnd = true;
-                return Next::None;
-            case SnoopReader::Error:
-                m_ErrorText = text;
-                return Next::Error;
-            }
+            return ReadBeyondDirect(frame, direct);
         }
-        switch (m_Direct.Next(frame)) {
+        return ReadSnoop(frame);
+    }
+
+    [[gnu::noinline]] Next ReadSnoop(FrameView& frame)
+    {
+        std::string text;
+        switch (m_Snoop->Next(frame, text)) {
+        case SnoopReader::Frame:
+            return Next::Frame;
+        case SnoopReader::End:
+            m_AtEnd = true;
+            return Next::None;
+        case SnoopReader::Error:
+            m_ErrorText = text;
+            return Next::Error;
+        }
+        return ReadBeyondDirect(frame, m_Direct.Next(frame));
+    }
+
+    // What the direct reading did not give: its error, or libpcap's next
+    // frame.
+    [[gnu::noinline]] Next ReadBeyondDirect(FrameView& frame, DirectRecordReader::Result direct)
+    {
+        switch (direct) {
         case DirectRecordReader::Result::Frame:
             return Next::Frame;
         case DirectRecordReader::Result::Error:
@@ -864,15 +892,16 @@ public:
     bool IsDue(const FrameView& frame)
     {
         const std::uint64_t now = m_Clock->Now();
+        const std::int64_t nanoseconds = frame.Nanoseconds();
         if (!m_PaceStarted) {
             m_PaceStarted = true;
             m_ClockStart = now;
-            m_FileStart = frame.m_Nanoseconds;
+            m_FileStart = nanoseconds;
         }
         // Times at both ends of the range (held there when a file's time
         // stamps lie beyond it) are further apart than 64 bits can say: the
         // frame then waits for the longest time there is.
-        const std::int64_t offset = SaturatingDifference(frame.m_Nanoseconds, m_FileStart);
+        const std::int64_t offset = SaturatingDifference(nanoseconds, m_FileStart);
         const std::uint64_t elapsed = now - m_ClockStart;
         if (offset <= 0 || static_cast<std::uint64_t>(offset) <= elapsed) {
             ArmTimer(0);
@@ -1262,14 +1291,23 @@ std::shared_ptr<DriverAdapter> Find(int handle)
     return it == g_Handles.end() ? nullptr : it->second;
 }
 
+// A look-up under the lock that the thread then remembers.
+DriverAdapter* LookUpForReceive(int handle);
+
 // The adapter of a handle for the receive calls, which its owning thread
 // makes for every frame: the thread's last look-up stands until any handle
 // is closed, so they take no lock. (A handle is used and closed by one
-// thread; its reads are never touched from another.)
-DriverAdapter* FindForReceive(int handle)
+// thread; its reads are never touched from another.) Only the remembered
+// look-up is inline.
+inline DriverAdapter* FindForReceive(int handle)
 {
     if (handle == t_LastLookup.m_Handle && g_HandlesClosed.load(std::memory_order_acquire) == t_LastLookup.m_Closed)
         return t_LastLookup.m_Adapter;
+    return LookUpForReceive(handle);
+}
+
+[[gnu::noinline]] DriverAdapter* LookUpForReceive(int handle)
+{
     std::lock_guard lock(g_HandlesMutex);
     const auto it = g_Handles.find(handle);
     if (it == g_Handles.end())
@@ -1493,18 +1531,25 @@ std::uint32_t W32N_MakeNdisRequest(int handle, NdisRequestBlock& block, void* /*
     }
 }
 
+namespace {
+
+// The refusal of a read, out of line: W32N_PacketRead runs for every frame.
+[[gnu::noinline]] std::uint32_t FailRead(int code, const char* text)
+{
+    SetLastError(code, text);
+    return 1;
+}
+
+} // namespace
+
 std::uint32_t W32N_PacketRead(int handle, PacketDriverArea* area, std::uint32_t* byteCount,
                               PacketOverlapped* overlapped, int /*flags*/)
 {
     DriverAdapter* const adapter = FindForReceive(handle);
-    if (!adapter) {
-        SetLastError(EBADF, "unknown adapter handle");
-        return 1;
-    }
-    if (!area || !overlapped) {
-        SetLastError(EINVAL, "no receive slot");
-        return 1;
-    }
+    if (!adapter)
+        return FailRead(EBADF, "unknown adapter handle");
+    if (!area || !overlapped)
+        return FailRead(EINVAL, "no receive slot");
     if (overlapped->m_State == PacketOverlapped::Pending)
         adapter->m_Reads.Remove(overlapped);
     overlapped->m_State = PacketOverlapped::Pending;

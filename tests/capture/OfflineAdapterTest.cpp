@@ -311,6 +311,49 @@ TEST_F(OfflineAdapterTest, PacedReplayFollowsTheFramesTimesOnTheClock)
     EXPECT_EQ(m_Received[3].m_TimeStamp, FileTimeOf(1'600'000'003, 0));
 }
 
+// The paced release counts the fraction of a second of each frame's time,
+// whichever reader the file's format takes.
+TEST_F(OfflineAdapterTest, PacedReplayFollowsTheFractionsOfASecond)
+{
+    struct Format {
+        const char* m_Name;
+        bool m_Snoop;
+        std::uint32_t m_FractionsPerSecond;
+    };
+    const Format formats[] = {{"paced-fraction.pcap", false, 1'000'000'000}, {"paced-fraction.snoop", true, 1'000'000}};
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.m_Name);
+        // 0 s, 0.25 s and 1.5 s after the first frame.
+        const std::uint32_t quarter = format.m_FractionsPerSecond / 4;
+        const std::int64_t seconds[] = {1'600'000'000, 1'600'000'000, 1'600'000'001};
+        const std::uint32_t fractions[] = {0, quarter, 2 * quarter};
+        std::vector<TestFrame> frames(3);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            frames[i].m_Data = MakeEthernetFrame(60, static_cast<std::uint8_t>(i));
+            frames[i].m_Seconds = seconds[i];
+            frames[i].m_Fraction = fractions[i];
+        }
+        const std::string path = m_Folder.Path(format.m_Name);
+        WriteFile(path, format.m_Snoop ? MakeSnoopFile(frames) : MakePcapFile(frames));
+        m_Received.clear();
+        ASSERT_TRUE(OpenFile(path));
+        const auto clock = std::make_shared<TestClock>();
+        ASSERT_TRUE(platform::SetOfflineReplayClock(m_Adapter->GetDriverHandle(), clock));
+
+        struct Step {
+            std::uint64_t m_Advance;
+            std::size_t m_Frames;
+        };
+        const Step steps[] = {{0, 1}, {249'999'999, 1}, {1, 2}, {1'249'999'999, 2}, {1, 3}};
+        for (const Step& step : steps) {
+            clock->m_Now += step.m_Advance;
+            Channel().ServiceBuffers();
+            EXPECT_EQ(m_Received.size(), step.m_Frames) << "at " << clock->m_Now.load();
+        }
+        m_Adapter.reset();
+    }
+}
+
 TEST(OfflineAdapterOpen, MissingFileIsReported)
 {
     ReportCollector reports;
