@@ -16,29 +16,11 @@
 #include "capture/Packet.h"
 #include "foundation/RunFlags.h"
 #include "foundation/Timestamp.h"
+#include "tests/capture/HostFrameTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Mac(std::uint8_t last)
-{
-    return {0x02, 0x4b, 0x56, 0x00, 0x00, last};
-}
-
-Bytes IpFrame(std::uint8_t srcMac, std::uint8_t srcIp, std::uint8_t dstMac, std::uint8_t dstIp)
-{
-    Bytes frame = Mac(dstMac);
-    const Bytes src = Mac(srcMac);
-    frame.insert(frame.end(), src.begin(), src.end());
-    frame.insert(frame.end(), {0x08, 0x00});
-    const Bytes ip = {0x45, 0, 0, 28, 0, 1, 0, 0, 64, 17, 0, 0, 10, 0, 0, srcIp, 10, 0, 0, dstIp,
-                      0x04, 0x05, 0x00, 0x35, 0x00, 0x08, 0x00, 0x00};
-    frame.insert(frame.end(), ip.begin(), ip.end());
-    while (frame.size() < 60)
-        frame.push_back(0);
-    return frame;
-}
+using namespace host_frames;
 
 // An adapter that is never opened: frames only point to it.
 class IdleAdapter : public Adapter {

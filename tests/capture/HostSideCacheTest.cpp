@@ -27,69 +27,16 @@
 #include "capture/Packet.h"
 #include "foundation/RunFlags.h"
 #include "foundation/Timestamp.h"
+#include "tests/capture/HostFrameTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace host_frames;
 
-Bytes Mac(std::uint8_t last)
+// An ARP request from the sender for the target address.
+Bytes ArpRequest(const Bytes& senderMac, const Bytes& senderIp, const Bytes& targetIp)
 {
-    return {0x02, 0x4b, 0x56, 0x00, 0x00, last};
-}
-const Bytes kBroadcast(6, 0xff);
-Bytes Ip(std::uint8_t last)
-{
-    return {10, 0, 0, last};
-}
-
-Bytes Ethernet(const Bytes& dst, const Bytes& src, std::uint16_t type, const Bytes& payload)
-{
-    Bytes frame = dst;
-    frame.insert(frame.end(), src.begin(), src.end());
-    frame.push_back(static_cast<std::uint8_t>(type >> 8));
-    frame.push_back(static_cast<std::uint8_t>(type));
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    while (frame.size() < 60)
-        frame.push_back(0);
-    return frame;
-}
-
-Bytes Ipv4(const Bytes& src, const Bytes& dst)
-{
-    Bytes header = {0x45, 0, 0, 28, 0, 1, 0, 0, 64, 17, 0, 0};
-    header.insert(header.end(), src.begin(), src.end());
-    header.insert(header.end(), dst.begin(), dst.end());
-    const Bytes udp = {0x04, 0x05, 0x00, 0x35, 0x00, 0x08, 0x00, 0x00};
-    header.insert(header.end(), udp.begin(), udp.end());
-    return header;
-}
-
-Bytes Arp(const Bytes& senderMac, const Bytes& senderIp, const Bytes& targetIp)
-{
-    Bytes arp = {0x00, 0x01, 0x08, 0x00, 6, 4, 0, 1};
-    arp.insert(arp.end(), senderMac.begin(), senderMac.end());
-    arp.insert(arp.end(), senderIp.begin(), senderIp.end());
-    arp.insert(arp.end(), 6, 0);
-    arp.insert(arp.end(), targetIp.begin(), targetIp.end());
-    return arp;
-}
-
-// The networks' second byte is high, their last byte the network.
-Bytes Ipx(std::uint8_t dstNet, const Bytes& dstNode, std::uint8_t srcNet, const Bytes& srcNode, std::uint8_t high = 0)
-{
-    Bytes ipx = {0xff, 0xff, 0x00, 30, 0, 4};
-    ipx.insert(ipx.end(), {0, high, 0, dstNet});
-    ipx.insert(ipx.end(), dstNode.begin(), dstNode.end());
-    ipx.insert(ipx.end(), {0x04, 0x53});
-    ipx.insert(ipx.end(), {0, high, 0, srcNet});
-    ipx.insert(ipx.end(), srcNode.begin(), srcNode.end());
-    ipx.insert(ipx.end(), {0x40, 0x05});
-    return ipx;
-}
-
-Bytes IpFrame(std::uint8_t srcMac, std::uint8_t srcIp, std::uint8_t dstMac, std::uint8_t dstIp)
-{
-    return Ethernet(Mac(dstMac), Mac(srcMac), 0x0800, Ipv4(Ip(srcIp), Ip(dstIp)));
+    return Arp(1, senderMac, senderIp, Bytes(6, 0), targetIp);
 }
 
 // ---------------------------------------------------------------------------
@@ -612,7 +559,7 @@ TEST_F(HostSideLearningTest, RememberedSidesFollowEveryChange)
           Repeated("0.0.0.0 again", Ethernet(kBroadcast, Mac(5), 0x0800, Ipv4(Bytes(4, 0), Ip(255))))}},
         {"ARP, IPX and other protocols of known stations",
          {Repeated("1 to 2", oneToTwo),
-          Repeated("ARP", Ethernet(kBroadcast, Mac(1), 0x0806, Arp(Mac(1), Ip(1), Ip(2)))),
+          Repeated("ARP", Ethernet(kBroadcast, Mac(1), 0x0806, ArpRequest(Mac(1), Ip(1), Ip(2)))),
           Repeated("IPX", Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))),
           Repeated("IPX of another network", Ethernet(Mac(2), Mac(1), 0x8137, Ipx(2, Mac(2), 2, Mac(1)))),
           Repeated("IPX of a network differing in its second byte",
@@ -645,7 +592,7 @@ TEST_F(HostSideLearningTest, RandomTrafficWithChanges)
             frame = Ethernet(dstMac, Mac(pick(1, 6)), 0x0800, Ipv4(Ip(srcIp), Ip(dstIp)));
         } else if (kind < 72) {
             const Bytes mac = Mac(pick(1, 6));
-            frame = Ethernet(kBroadcast, mac, 0x0806, Arp(mac, Ip(pick(1, 7)), Ip(pick(1, 7))));
+            frame = Ethernet(kBroadcast, mac, 0x0806, ArpRequest(mac, Ip(pick(1, 7)), Ip(pick(1, 7))));
         } else if (kind < 82) {
             const Bytes src = Mac(pick(1, 6));
             const Bytes dst = pick(0, 4) == 0 ? kBroadcast : Mac(pick(1, 6));
