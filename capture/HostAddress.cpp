@@ -539,11 +539,13 @@ HostAddress* HostAddressList::FindMatch(const HostAddress* host) const
     for (HostAddress* member : m_Hosts) {
         if (member == host)
             return member;
+        const bool macMatches = !m_CompareMac || !member->HasMac() || !host->HasMac() ||
+                                MacAddressesEqual(*member->GetMac(), *host->GetMac());
         const bool ipMatches =
             !member->HasIp() || !host->HasIp() || IpAddressesEqual(*member->GetIp(), *host->GetIp());
         const bool ipxMatches =
             !member->HasIpx() || !host->HasIpx() || IpxAddressesEqual(*member->GetIpx(), *host->GetIpx());
-        if (ipMatches && ipxMatches)
+        if (macMatches && ipMatches && ipxMatches)
             return member;
     }
     return nullptr;

@@ -255,11 +255,17 @@ extern HostAddress g_NullHostAddress;
 // Hosts that share one index key; the list does not own its hosts.
 class HostAddressList {
 public:
+    // With compareMac the MAC addresses count in FindMatch too (the host
+    // table's index lists).
+    explicit HostAddressList(bool compareMac = false) : m_CompareMac(compareMac) {}
+
     // FindMatch; a matching member other than the host absorbs the host's
     // missing addresses and is returned; otherwise the host is appended.
     HostAddress* AddOrMerge(HostAddress* host);
-    // The first member whose IP equals the host's (or either lacks one) and
-    // whose IPX equals the host's (or either lacks one).
+    // The first member that is the host, or whose IP equals the host's (or
+    // either lacks one) and whose IPX equals the host's (or either lacks
+    // one), and with compareMac whose MAC equals the host's (or either lacks
+    // one).
     HostAddress* FindMatch(const HostAddress* host) const;
     bool Remove(const HostAddress* host);
     bool Contains(const HostAddress* host) const;
@@ -275,6 +281,7 @@ public:
 
 private:
     std::vector<HostAddress*> m_Hosts;
+    bool m_CompareMac;
 };
 
 // A hash map from an address key to the list of hosts of that key; owns its

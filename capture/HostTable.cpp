@@ -114,50 +114,6 @@ bool IsNetworkStateChanged(const HostAddress& host, std::uint16_t protocol)
 // ---------------------------------------------------------------------------
 // HostIndexList
 
-HostAddress* HostIndexList::AddOrMerge(HostAddress* host)
-{
-    HostAddress* match = FindMatch(host);
-    if (match == host)
-        return host;
-    if (match == nullptr) {
-        m_Hosts.push_back(host);
-        AdvanceHostLearningEpoch();
-        return host;
-    }
-    match->MergeMissing(*host);
-    return match;
-}
-
-HostAddress* HostIndexList::FindMatch(const HostAddress* host) const
-{
-    for (HostAddress* member : m_Hosts) {
-        if (member == host)
-            return member;
-        const bool mac = !member->HasMac() || !host->HasMac() || MacAddressesEqual(*member->GetMac(), *host->GetMac());
-        const bool ip = !member->HasIp() || !host->HasIp() || IpAddressesEqual(*member->GetIp(), *host->GetIp());
-        const bool ipx =
-            !member->HasIpx() || !host->HasIpx() || IpxAddressesEqual(*member->GetIpx(), *host->GetIpx());
-        if (mac && ip && ipx)
-            return member;
-    }
-    return nullptr;
-}
-
-bool HostIndexList::Remove(const HostAddress* host)
-{
-    const auto it = std::find(m_Hosts.begin(), m_Hosts.end(), host);
-    if (it == m_Hosts.end())
-        return false;
-    m_Hosts.erase(it);
-    AdvanceHostLearningEpoch();
-    return true;
-}
-
-bool HostIndexList::Contains(const HostAddress* host) const
-{
-    return std::find(m_Hosts.begin(), m_Hosts.end(), host) != m_Hosts.end();
-}
-
 const NameEntry* HostIndexListIP::GetAddress(const HostAddress& host) const
 {
     return host.HasIp() ? host.GetIp() : nullptr;

@@ -31,29 +31,14 @@ class Packet;
 // ---------------------------------------------------------------------------
 // Index lists: hosts of one network key in one learning state.
 
-class HostIndexList {
+class HostIndexList : public HostAddressList {
 public:
+    // Members match on their MAC, IP and IPX addresses.
+    HostIndexList() : HostAddressList(true) {}
     virtual ~HostIndexList() = default;
-
-    // FindMatch; the host itself is returned; with no match the host is
-    // appended; else the member absorbs the host's missing addresses and is
-    // returned.
-    HostAddress* AddOrMerge(HostAddress* host);
-    // The first member that is the host or whose MAC, IP and IPX addresses
-    // each equal the host's or are absent on one side.
-    HostAddress* FindMatch(const HostAddress* host) const;
-    bool Remove(const HostAddress* host);
-    bool Contains(const HostAddress* host) const;
 
     virtual const NameEntry* GetAddress(const HostAddress& host) const = 0;
     virtual int CompareAddress(const HostAddress& host, const NameEntry& entry) const = 0;
-
-    int GetCount() const { return static_cast<int>(m_Hosts.size()); }
-    bool IsEmpty() const { return m_Hosts.empty(); }
-    const std::vector<HostAddress*>& GetHosts() const { return m_Hosts; }
-
-private:
-    std::vector<HostAddress*> m_Hosts;
 };
 
 class HostIndexListMAC : public HostIndexList {};

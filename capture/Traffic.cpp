@@ -127,11 +127,9 @@ bool Traffic::AddPacket(Packet& packet)
                     conversation = created.get();
                     if (!Add(std::move(created)))
                         return false;
-                    if (link != nullptr) {
-                        Conversation* const* keyed = m_ByTuple.Find(tuple);
-                        if (keyed != nullptr && *keyed == conversation)
-                            *link = ConversationLink{m_LinkStamp, conversation};
-                    }
+                    // Linked only when the new conversation holds the tuple's entry.
+                    if (link != nullptr && conversation->m_KeyedTuple == tuple)
+                        *link = ConversationLink{m_LinkStamp, conversation};
                 }
             }
         }
