@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "capture/Adapter.h"
-#include "capture/Packet.h"
+#include "capture/source/Adapter.h"
+#include "capture/decode/Packet.h"
 #include "tools/pcapgen/FrameGenerator.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "capture/Packet.h"
+#include "capture/decode/Packet.h"
 #include "tools/replay/CaptureReplay.h"
 #include "tools/replay/HostReplay.h"
 

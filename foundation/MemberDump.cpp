@@ -1,5 +1,6 @@
 // Member dumps: shared pieces of the layout and the value formatters.
 #include "foundation/MemberDump.h"
+#include "foundation/StringPrintf.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -18,30 +19,6 @@ const char* Chosen(const char* format, const char* fallback)
     return format != nullptr && *format != '\0' ? format : fallback;
 }
 
-// vsnprintf into a string of the size it needs. Never throws: memory
-// exhaustion gives an empty text.
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::va_list again;
-    va_copy(again, arguments);
-    std::string text;
-    const int length = std::vsnprintf(nullptr, 0, format, arguments);
-    if (length > 0) {
-        try {
-            text.resize(static_cast<std::size_t>(length));
-            std::vsnprintf(text.data(), text.size() + 1, format, again);
-        } catch (const std::bad_alloc&) {
-            text.clear();
-        }
-    }
-    va_end(again);
-    va_end(arguments);
-    return text;
-}
-
 // The row formats are runtime texts of the program's own tables.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -49,7 +26,7 @@ std::string Printf(const char* format, ...)
 template <class... Arguments>
 std::string PrintfRow(const char* format, Arguments... arguments)
 {
-    return Printf(format, arguments...);
+    return StringPrintf(format, arguments...);
 }
 #pragma GCC diagnostic pop
 
@@ -65,7 +42,7 @@ std::string FormatBadObjectPointer(const void* object)
 {
     if (object == nullptr)
         return "NULL";
-    return Printf("$%p(invalid)", object);
+    return StringPrintf("$%p(invalid)", object);
 }
 
 namespace member_dump {
@@ -93,7 +70,7 @@ void AppendAddressLine(std::string& text, const void* object, int level)
 {
     text += '\n';
     AppendIndentation(text, level);
-    text += Printf("[addr $%p]", object);
+    text += StringPrintf("[addr $%p]", object);
 }
 
 const char* ChooseClassName(const char* const (&names)[3], std::uint32_t flags)

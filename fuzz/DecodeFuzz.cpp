@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/DataLinkPackets.h"
-#include "capture/NetworkPackets.h"
-#include "capture/Packet.h"
+#include "capture/decode/DataLinkPackets.h"
+#include "capture/decode/NetworkPackets.h"
+#include "capture/decode/Packet.h"
 
 namespace {
 

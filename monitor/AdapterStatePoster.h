@@ -6,7 +6,7 @@
 // running out of memory loses the report.
 #pragma once
 
-#include "capture/AdapterStateSink.h"
+#include "capture/source/AdapterStateSink.h"
 
 class AdapterStatePoster : public AdapterStateSink {
 public:

@@ -11,7 +11,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "capture/AdapterSet.h"
+#include "capture/source/AdapterSet.h"
 #include "foundation/ThreadMessage.h"
 
 // The message that hands the monitor a copy of the MAC-only address set. It

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "capture/HostAddress.h"
+#include "capture/hosts/HostAddress.h"
 #include "monitor/MonitorStateMessage.h"
 
 // WM_State_Address: a host whose addresses changed, as a copy that owns its

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "capture/AdapterSet.h"
+#include "capture/source/AdapterSet.h"
 #include "foundation/ThreadMessage.h"
 
 struct RunFlags;

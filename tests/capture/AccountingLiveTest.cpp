@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "capture/Channel.h"
-#include "capture/WD_Adapter.h"
+#include "capture/source/Channel.h"
+#include "capture/source/WD_Adapter.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/LiveTrafficTestSupport.h"
 #include "tests/capture/VethPairTestSupport.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "capture/Packet.h"
+#include "capture/decode/Packet.h"
 
 namespace accounting_test {
 

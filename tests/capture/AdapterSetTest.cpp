@@ -1,6 +1,6 @@
 // The adapter set: buffer shares, opening from an enumerator, list
 // operations, the event table, and the snapshot of descriptions.
-#include "capture/AdapterSet.h"
+#include "capture/source/AdapterSet.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/Packet.h"
-#include "capture/RegistryNdis.h"
+#include "capture/decode/Packet.h"
+#include "capture/source/RegistryNdis.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/RunFlags.h"

@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "capture/Adapter.h"
-#include "capture/AdapterSet.h"
-#include "capture/Channel.h"
+#include "capture/source/Adapter.h"
+#include "capture/source/AdapterSet.h"
+#include "capture/source/Channel.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/ThreadMessage.h"
 #include "foundation/ThreadPool.h"

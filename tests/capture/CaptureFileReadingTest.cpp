@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/WD_Adapter.h"
-#include "capture/WD_RecvChannel.h"
+#include "capture/source/WD_Adapter.h"
+#include "capture/source/WD_RecvChannel.h"
 #include "platform/DateTime.h"
 #include "platform/PacketDriver.h"
 #include "tests/capture/CaptureTestSupport.h"

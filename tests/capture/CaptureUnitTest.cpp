@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "capture/Adapter.h"
-#include "capture/WD_RecvChannel.h"
+#include "capture/source/Adapter.h"
+#include "capture/source/WD_RecvChannel.h"
 #include "foundation/RunFlags.h"
 #include "tests/capture/CaptureTestSupport.h"
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "capture/Environment.h"
-#include "capture/HostAddress.h"
-#include "capture/Traffic.h"
+#include "capture/accounting/Environment.h"
+#include "capture/hosts/HostAddress.h"
+#include "capture/accounting/Traffic.h"
 #include "tests/capture/AccountingTestSupport.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "capture/Adapter.h"
-#include "capture/HostAddress.h"
-#include "capture/NameTable.h"
+#include "capture/source/Adapter.h"
+#include "capture/hosts/HostAddress.h"
+#include "capture/hosts/NameTable.h"
 #include "tests/capture/NameTableTestSupport.h"
-#include "capture/Packet.h"
+#include "capture/decode/Packet.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/HostTable.h"
+#include "capture/hosts/HostTable.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/LiveTrafficTestSupport.h"
 #include "tests/capture/VethPairTestSupport.h"

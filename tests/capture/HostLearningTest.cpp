@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/HostTable.h"
+#include "capture/hosts/HostTable.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tools/replay/CaptureReplay.h"
 #include "tools/replay/HostReplay.h"

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/Adapter.h"
-#include "capture/HostTable.h"
-#include "capture/NameTable.h"
-#include "capture/Packet.h"
+#include "capture/source/Adapter.h"
+#include "capture/hosts/HostTable.h"
+#include "capture/hosts/NameTable.h"
+#include "capture/decode/Packet.h"
 #include "foundation/RunFlags.h"
 #include "foundation/Timestamp.h"
 #include "tests/capture/HostFrameTestSupport.h"

@@ -1,7 +1,7 @@
 // The interface table: entries built from the adapter set at the adapters'
 // positions, look-up and bare entries by number, matching with hosts, host
 // ownership, copies and the dump.
-#include "capture/InterfaceTable.h"
+#include "capture/hosts/InterfaceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/AdapterSet.h"
-#include "capture/HostAddress.h"
-#include "capture/RegistryNdis.h"
+#include "capture/source/AdapterSet.h"
+#include "capture/hosts/HostAddress.h"
+#include "capture/source/RegistryNdis.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/SafeObject.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "capture/WD_Adapter.h"
-#include "capture/WD_RecvChannel.h"
+#include "capture/source/WD_Adapter.h"
+#include "capture/source/WD_RecvChannel.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/VethPairTestSupport.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/NameRequest.h"
+#include "capture/hosts/NameRequest.h"
 #include "foundation/ThreadMessage.h"
 #include "foundation/ThreadPool.h"
 #include "foundation/ThreadWindow.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/NameTable.h"
+#include "capture/hosts/NameTable.h"
 #include "foundation/KV_Thread.h"
 #include "foundation/TimeSpan.h"
 #include "tests/capture/NameLookupTestSupport.h"

@@ -1,7 +1,7 @@
 // Host-name look-ups with a resolver the test controls: states, the queue
 // limit, retries, time-outs, abandoned look-ups, result decoding and the
 // names that are stored.
-#include "capture/NameRequest.h"
+#include "capture/hosts/NameRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/NameTable.h"
+#include "capture/hosts/NameTable.h"
 #include "foundation/TimeSpan.h"
 #include "tests/capture/NameLookupTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The name tables: one shared entry per address, keys, ownership, the
 // look-up switch and clearing.
-#include "capture/NameTable.h"
+#include "capture/hosts/NameTable.h"
 
 #include <gtest/gtest.h>
 

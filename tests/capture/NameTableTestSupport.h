@@ -2,7 +2,7 @@
 // entries of address texts, as the host table takes them from frames.
 #pragma once
 
-#include "capture/NameTable.h"
+#include "capture/hosts/NameTable.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
 

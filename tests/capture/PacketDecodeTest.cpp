@@ -12,12 +12,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "capture/Adapter.h"
-#include "capture/DataLinkPackets.h"
-#include "capture/NetworkPackets.h"
-#include "capture/Packet.h"
-#include "capture/SessionPackets.h"
-#include "capture/TransportPackets.h"
+#include "capture/source/Adapter.h"
+#include "capture/decode/DataLinkPackets.h"
+#include "capture/decode/NetworkPackets.h"
+#include "capture/decode/Packet.h"
+#include "capture/decode/SessionPackets.h"
+#include "capture/decode/TransportPackets.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/NbAddress.h"

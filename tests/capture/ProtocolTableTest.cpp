@@ -1,6 +1,6 @@
 // Tests of the protocol table: fixed rows, auxiliary rows, the two maps and the
 // parent-aware look-up.
-#include "capture/ProtocolTable.h"
+#include "capture/decode/ProtocolTable.h"
 
 #include <gtest/gtest.h>
 

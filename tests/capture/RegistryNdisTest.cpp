@@ -1,6 +1,6 @@
 // Adapter enumeration: the list enumerator, the allow-list, and the Linux
 // enumerator inside network namespaces made by the test (root only).
-#include "capture/RegistryNdis.h"
+#include "capture/source/RegistryNdis.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "capture/AdapterSet.h"
+#include "capture/source/AdapterSet.h"
 #include "platform/Registry.h"
 #include "tests/capture/AdapterSetTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"

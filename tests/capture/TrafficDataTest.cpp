@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "capture/Packet.h"
-#include "capture/TrafficData.h"
+#include "capture/decode/Packet.h"
+#include "capture/accounting/TrafficData.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/Environment.h"
-#include "capture/Traffic.h"
+#include "capture/accounting/Environment.h"
+#include "capture/accounting/Traffic.h"
 #include "tests/capture/AccountingTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 

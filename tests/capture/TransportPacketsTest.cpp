@@ -2,10 +2,10 @@
 // hand-built Ethernet frames, of their names and of the service-port rule.
 // Every frame is decoded from a heap buffer of exactly its size, so a read
 // past the captured bytes is caught by the address sanitizer.
-#include "capture/Packet.h"
-#include "capture/ProtocolTable.h"
-#include "capture/SessionPackets.h"
-#include "capture/TransportPackets.h"
+#include "capture/decode/Packet.h"
+#include "capture/decode/ProtocolTable.h"
+#include "capture/decode/SessionPackets.h"
+#include "capture/decode/TransportPackets.h"
 
 #include <gtest/gtest.h>
 

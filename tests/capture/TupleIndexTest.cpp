@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/HostAddress.h"
-#include "capture/NameTable.h"
+#include "capture/hosts/HostAddress.h"
+#include "capture/hosts/NameTable.h"
 #include "tests/capture/NameTableTestSupport.h"
-#include "capture/TupleIndex.h"
+#include "capture/accounting/TupleIndex.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "capture/Environment.h"
-#include "capture/HostAddress.h"
-#include "capture/TuplePool.h"
+#include "capture/accounting/Environment.h"
+#include "capture/hosts/HostAddress.h"
+#include "capture/accounting/TuplePool.h"
 #include "tests/capture/AccountingTestSupport.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "capture/HostAddress.h"
-#include "capture/InterfaceInfo.h"
-#include "capture/NameTable.h"
+#include "capture/hosts/HostAddress.h"
+#include "capture/hosts/InterfaceInfo.h"
+#include "capture/hosts/NameTable.h"
 #include "tests/capture/NameTableTestSupport.h"
-#include "capture/Packet.h"
-#include "capture/TransportPackets.h"
-#include "capture/Tuple.h"
+#include "capture/decode/Packet.h"
+#include "capture/decode/TransportPackets.h"
+#include "capture/accounting/Tuple.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/HostAddress.h"
-#include "capture/RegistryNdis.h"
+#include "capture/hosts/HostAddress.h"
+#include "capture/source/RegistryNdis.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/RunFlags.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "capture/Channel.h"
-#include "capture/Packet.h"
-#include "capture/WD_Adapter.h"
+#include "capture/source/Channel.h"
+#include "capture/decode/Packet.h"
+#include "capture/source/WD_Adapter.h"
 #include "platform/PacketDriver.h"
 
 namespace replay {

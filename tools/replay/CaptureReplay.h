@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "capture/Adapter.h"
+#include "capture/source/Adapter.h"
 
 class Packet;
 

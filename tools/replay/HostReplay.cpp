@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "capture/Packet.h"
+#include "capture/decode/Packet.h"
 #include "tools/replay/ReplayMode.h"
 
 namespace replay {

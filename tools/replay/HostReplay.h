@@ -11,9 +11,9 @@
 #include <ostream>
 #include <string>
 
-#include "capture/Environment.h"
-#include "capture/HostTable.h"
-#include "capture/Traffic.h"
+#include "capture/accounting/Environment.h"
+#include "capture/hosts/HostTable.h"
+#include "capture/accounting/Traffic.h"
 
 class Packet;
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <utility>
 
-#include "capture/DataLinkPackets.h"
-#include "capture/Packet.h"
+#include "capture/decode/DataLinkPackets.h"
+#include "capture/decode/Packet.h"
 #include "tools/replay/HostReplay.h"
 
 namespace replay {

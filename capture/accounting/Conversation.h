@@ -1,0 +1,81 @@
+// Conversation: a tuple with the traffic counted under it in one data set.
+// Its TAO times are the conversation's first and last time. Usually it
+// refers to the shared tuple of the environment's tuple pool; a copy made
+// with a copy mode other than 4 owns a tuple of its own. Monitor thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "capture/accounting/TrafficData.h"
+#include "capture/accounting/Tuple.h"
+
+class Packet;
+
+// Aligned to a cache line: what a frame updates (the times, the tuple
+// pointer, the counters of the traffic) then spans the fewest lines.
+class alignas(64) Conversation : public TAO {
+public:
+    // Refers to the tuple (not owned); traffic empty, times null.
+    explicit Conversation(Tuple* tuple);
+    // Assign (model, copy mode).
+    Conversation(const Conversation& model, std::int32_t copyMode);
+    // Deletes the tuple when the conversation owns it.
+    ~Conversation() override;
+
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    Tuple* GetTuple() const override { return m_Tuple; }
+    bool OwnsTuple() const { return m_Tuple != nullptr && m_Tuple->IsOwnedBy(this); }
+    const TrafficData& GetTraffic() const { return m_Traffic; }
+
+    void ClearTraffic() { m_Traffic.Clear(); }
+    void ResetTraffic() { m_Traffic.Reset(); }
+    // Takes the traffic; the conversation's times become the traffic's.
+    void CopyTraffic(const TrafficData& traffic);
+    // Copy mode 4 refers to the model's tuple; any other mode makes a tuple
+    // of its own copied from the model's with that host copy mode. Then
+    // CopyTraffic (model's traffic). When memory runs out the conversation
+    // is left without a tuple and the exception passes on.
+    void Assign(const Conversation& model, std::int32_t copyMode);
+    // Adds the traffic (or the other's); the times follow the traffic's.
+    void AddTraffic(const TrafficData& traffic);
+    void AddConversation(const Conversation& other) { AddTraffic(other.m_Traffic); }
+    // Subtracts the counters; the times stay.
+    void SubtractTraffic(const TrafficData& traffic) { m_Traffic.Subtract(traffic); }
+    void SubtractConversation(const Conversation& other) { m_Traffic.Subtract(other.m_Traffic); }
+    // One frame: the last time becomes the frame's (the first frame also
+    // sets the first time), the traffic counts it, and the tuple is stamped
+    // and hands the frame to its attached actions.
+    void AddPacket(Packet& packet);
+    // Deletes the tuple when the conversation owns it; the pointer becomes
+    // null. On a pooled conversation this counts as a change of its tuple
+    // (Tuple::GetFieldChanges).
+    void ReleaseTuple();
+    // Asks for the cache lines AddPacket updates for every frame (times,
+    // tuple, totals), so that they arrive together.
+    void PrefetchFrameFields() const
+    {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64, 1);
+    }
+    // The same for the counter of a frame of this length's size class.
+    void PrefetchSizeClass(std::uint32_t frameLength) const { m_Traffic.PrefetchSizeClass(frameLength); }
+
+private:
+    // The set's tuple map enters a conversation under its tuple and records
+    // that key here, so the entry can go with the conversation even after
+    // the conversation let that tuple go or took another.
+    friend class Traffic;
+
+    void TakeTrafficTimes();
+    // ReleaseTuple without counting a change (destruction, Assign).
+    void DropTuple();
+
+    Tuple* m_Tuple = nullptr;
+    TrafficData m_Traffic;
+    // The key of this conversation's entry in its set's tuple map; null
+    // when it has none.
+    const Tuple* m_KeyedTuple = nullptr;
+};

@@ -1,0 +1,261 @@
+// Traffic: conversations of one data set and the accounting of a frame.
+#include "capture/accounting/Traffic.h"
+
+#include <atomic>
+#include <new>
+
+#include "capture/accounting/Environment.h"
+#include "capture/decode/Packet.h"
+
+namespace {
+
+// Link stamps of all conversation sets; 0 is never handed out (it marks a
+// tuple without link). Sets may be made on any thread, so the counter is
+// atomic; it is touched only when a set is made, removes or is emptied.
+std::uint64_t NextLinkStamp()
+{
+    static std::atomic<std::uint64_t> s_Last{0};
+    return s_Last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+Traffic::Traffic(Environment* environment)
+    : m_Environment(environment), m_LinkStamp(NextLinkStamp()), m_ShapesChanges(Tuple::GetFieldChanges())
+{
+}
+
+TupleFields Traffic::ShapeOf(const Tuple& tuple)
+{
+    TupleFields shape = tuple.GetFields();
+    shape.m_Destination = nullptr;
+    return shape;
+}
+
+void Traffic::NoteShape(Conversation& conversation)
+{
+    const Tuple* tuple = conversation.GetTuple();
+    if (tuple == nullptr || !ShapesUsable())
+        return;
+    try {
+        std::vector<ShapeEntry>* list = m_Shapes.TryEmplace(ShapeOf(*tuple), std::vector<ShapeEntry>{}).first;
+        list->push_back(ShapeEntry{&conversation, tuple->GetDestination()});
+    } catch (const std::bad_alloc&) {
+        m_ShapesChanges = kShapesUnusable;
+    }
+}
+
+void Traffic::ForgetShape(const Conversation& conversation)
+{
+    const Tuple* tuple = conversation.GetTuple();
+    if (tuple == nullptr || !ShapesUsable())
+        return;
+    const TupleFields shape = ShapeOf(*tuple);
+    std::vector<ShapeEntry>* list = m_Shapes.Find(shape);
+    if (list == nullptr)
+        return;
+    std::erase_if(*list, [&](const ShapeEntry& entry) { return entry.m_Conversation == &conversation; });
+    if (list->empty())
+        m_Shapes.Erase(shape);
+}
+
+Conversation* Traffic::FindByShape(const Tuple& tuple) const
+{
+    const std::vector<ShapeEntry>* list = m_Shapes.Find(ShapeOf(tuple));
+    if (list == nullptr)
+        return nullptr;
+    // Same shape: the numbers and the source host agree already.
+    for (const ShapeEntry& entry : *list) {
+        if (Tuple::HostsMatch(tuple.GetDestination(), entry.m_Destination))
+            return entry.m_Conversation;
+    }
+    return nullptr;
+}
+
+void Traffic::RenewStamp()
+{
+    m_LinkStamp = NextLinkStamp();
+}
+
+Traffic::~Traffic()
+{
+    Traffic::RemoveAll();
+}
+
+Environment& Traffic::GetEnvironment() const
+{
+    return m_Environment != nullptr ? *m_Environment : g_Environment;
+}
+
+std::unique_ptr<Conversation> Traffic::NewConversation(Tuple* tuple)
+{
+    return std::make_unique<Conversation>(tuple);
+}
+
+bool Traffic::AddPacket(Packet& packet)
+{
+    Conversation* conversation = nullptr;
+    try {
+        ConversationLink* link = nullptr;
+        Tuple* tuple = GetEnvironment().GetPacketTuple(packet, &link);
+        if (tuple == nullptr)
+            return false;
+        if (link != nullptr && link->m_Stamp == m_LinkStamp) {
+            // A known tuple linked to its conversation: both are fetched at
+            // once instead of one after the other.
+            conversation = static_cast<Conversation*>(link->m_Conversation);
+            conversation->PrefetchFrameFields();
+            tuple->PrefetchFrameFields();
+            const int length = packet.GetFrameLength();
+            conversation->PrefetchSizeClass(length > 0 ? static_cast<std::uint32_t>(length) : 0u);
+            // A conversation that let its tuple go is no longer the tuple's.
+            if (conversation->GetTuple() != tuple)
+                conversation = nullptr;
+        }
+        if (conversation == nullptr) {
+            if (Conversation* keyed = FindKeyed(tuple)) {
+                conversation = keyed;
+                if (link != nullptr)
+                    *link = ConversationLink{m_LinkStamp, conversation};
+            } else {
+                // Find walks every member of the tuple's source host and
+                // session; the shapes give its answer from the few of them
+                // that could match.
+                conversation = ShapesUsable() ? FindByShape(*tuple) : static_cast<Conversation*>(Find(*tuple));
+                if (conversation == nullptr) {
+                    std::unique_ptr<Conversation> created = NewConversation(tuple);
+                    conversation = created.get();
+                    if (!Add(std::move(created)))
+                        return false;
+                    // Linked only when the new conversation holds the tuple's entry.
+                    if (link != nullptr && conversation->m_KeyedTuple == tuple)
+                        *link = ConversationLink{m_LinkStamp, conversation};
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The frame is lost: what it had entered was taken out again.
+        return false;
+    }
+    conversation->AddPacket(packet);
+    return true;
+}
+
+Conversation* Traffic::FindKeyed(const Tuple* tuple)
+{
+    Conversation* const* keyed = m_ByTuple.Find(tuple);
+    if (keyed == nullptr)
+        return nullptr;
+    // The entry is the conversation's only while it holds that very tuple:
+    // one that let its tuple go keeps it no more, and a new tuple may since
+    // have been made at the freed tuple's address.
+    if ((*keyed)->GetTuple() == tuple)
+        return *keyed;
+    (*keyed)->m_KeyedTuple = nullptr;
+    m_ByTuple.Erase(tuple);
+    return nullptr;
+}
+
+Conversation* Traffic::FindConversation(const Tuple& tuple) const
+{
+    if (Conversation* const* keyed = m_ByTuple.Find(&tuple); keyed != nullptr && (*keyed)->GetTuple() == &tuple)
+        return *keyed;
+    return static_cast<Conversation*>(Find(tuple));
+}
+
+std::unique_ptr<TAO> Traffic::CreateMember(const TAO& model)
+{
+    const auto* conversation = dynamic_cast<const Conversation*>(&model);
+    if (conversation != nullptr)
+        return std::make_unique<Conversation>(*conversation, SafeObject::PointerAssignment);
+    // A bare tuple as the model: a conversation of that tuple.
+    return std::make_unique<Conversation>(model.GetTuple());
+}
+
+Conversation* Traffic::FindOrAddConversation(const Conversation& model, bool* created)
+{
+    return static_cast<Conversation*>(FindOrAdd(model, created));
+}
+
+bool Traffic::Add(std::unique_ptr<TAO> member)
+{
+    auto* conversation = dynamic_cast<Conversation*>(member.get());
+    if (conversation == nullptr)
+        return false;
+    m_ByTuple.ReserveForOneMore();
+    if (!TAOPool::Add(std::move(member)))
+        return false;
+    if (const Tuple* tuple = conversation->GetTuple()) {
+        if (m_ByTuple.TryEmplace(tuple, conversation).second) // room reserved: no throw
+            conversation->m_KeyedTuple = tuple;
+    }
+    NoteShape(*conversation);
+    return true;
+}
+
+bool Traffic::Remove(TAO* member)
+{
+    if (IndexOf(member) < 0)
+        return false;
+    auto* conversation = static_cast<Conversation*>(member);
+    // The entry goes under the key it was made with: the conversation may
+    // have let that tuple go or taken another since.
+    const Tuple* tuple = conversation->m_KeyedTuple;
+    Conversation* const* entry = tuple != nullptr ? m_ByTuple.Find(tuple) : nullptr;
+    const bool keyed = entry != nullptr && *entry == conversation;
+    if (keyed)
+        m_ByTuple.Erase(tuple);
+    conversation->m_KeyedTuple = nullptr;
+    // No link may lead to a conversation that is gone.
+    RenewStamp();
+    ForgetShape(*conversation);
+    TAOPool::Remove(member);
+    if (keyed) {
+        // A later conversation of the same tuple takes the entry over (into
+        // the slot just freed: no growth).
+        for (const auto& other : m_Members) {
+            auto* candidate = static_cast<Conversation*>(other.get());
+            if (candidate->GetTuple() == tuple && candidate->m_KeyedTuple == nullptr) {
+                m_ByTuple.TryEmplace(tuple, candidate);
+                candidate->m_KeyedTuple = tuple;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void Traffic::RemoveAll()
+{
+    m_ByTuple.Clear();
+    RenewStamp();
+    m_Shapes.Clear();
+    m_ShapesChanges = Tuple::GetFieldChanges();
+    TAOPool::RemoveAll();
+}
+
+void Traffic::CopyFrom(const Traffic& other)
+{
+    if (&other == this)
+        return;
+    RemoveAll();
+    try {
+        for (const auto& member : other.m_Members) {
+            const auto& conversation = static_cast<const Conversation&>(*member);
+            Add(std::make_unique<Conversation>(conversation, SafeObject::PointerAssignment));
+        }
+    } catch (const std::bad_alloc&) {
+        // The copy that failed was undone; the set stays shorter.
+    }
+}
+
+void Traffic::Merge(const Traffic& other)
+{
+    for (const auto& member : other.m_Members) {
+        const auto& conversation = static_cast<const Conversation&>(*member);
+        bool created = false;
+        Conversation* mine = FindOrAddConversation(conversation, &created);
+        if (mine != nullptr && !created)
+            mine->AddConversation(conversation);
+    }
+}

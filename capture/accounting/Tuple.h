@@ -1,0 +1,361 @@
+// Tuple: the key under which traffic is counted (source and destination
+// host, interface, the protocol number of each layer and the reference
+// session), and, with fields left open, the selector of the monitor's
+// actions. TAO is the common base of tuples and conversations. Also the
+// exact-field key with its hash that finds a frame's tuple in O(1), and the
+// reference-session map that decides which end of a TCP or UDP exchange is
+// the server. Monitor thread only; nothing is locked.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/OpenHashMap.h"
+#include "foundation/MemberDump.h"
+#include "foundation/SafeObject.h"
+#include "foundation/Timestamp.h"
+
+class HostAddress;
+class InterfaceInfo;
+class IpAddress;
+class IpxAddress;
+class MacAddress;
+class Packet;
+class Tuple;
+
+// The field bits of a tuple. A set of bits names fields for matching; a
+// tuple's m_Key says which fields make it what it is.
+enum TupleKey : std::uint32_t {
+    KEY_NONE = 0,
+    KEY_Source = 1,
+    KEY_Destination = 2,
+    KEY_Interface = 4,
+    KEY_DataLinkProtocol = 8,
+    KEY_NetworkProtocol = 16,
+    KEY_TransportProtocol = 32,
+    KEY_SessionProtocol = 64,
+    KEY_PresentationProtocol = 128,
+    KEY_ApplicationProtocol = 256,
+    KEY_ReferenceSession = 512,
+    KEY_INVALID = 1024, // a tuple that stands for no traffic
+};
+// Every bit: every field.
+inline constexpr std::uint32_t KEY_ALL = 0xFFFFFFFFu;
+
+// "KEY_NONE", "KEY_Source", ... "KEY_INVALID"; "KEY_???" for any other value.
+const char* GetTupleKeyName(std::uint32_t key);
+
+// Something with a first and a last time that can name its tuple: a tuple
+// or a conversation.
+class TAO : public SafeObject {
+public:
+    // Both times = time.
+    explicit TAO(const Timestamp& time) : m_FirstTime(time), m_LastTime(time) {}
+    // Both times null, the copy mode set.
+    explicit TAO(std::int32_t copyMode) : SafeObject(copyMode) {}
+    ~TAO() override = default;
+
+    TAO(const TAO&) = delete;
+    TAO& operator=(const TAO&) = delete;
+
+    // The tuple of this object (null for a conversation without one).
+    virtual Tuple* GetTuple() const = 0;
+    // Tuple::Compare of the two tuples gives 0.
+    virtual bool IsEqualTo(const TAO& other) const;
+    // Tuple::Equals of the two tuples.
+    virtual bool Equals(const TAO& other, bool compareSession) const;
+
+    void CopyTimes(const TAO& other)
+    {
+        m_FirstTime = other.m_FirstTime;
+        m_LastTime = other.m_LastTime;
+    }
+    const Timestamp& GetFirstTime() const { return m_FirstTime; }
+    const Timestamp& GetLastTime() const { return m_LastTime; }
+    void SetFirstTime(const Timestamp& time) { m_FirstTime = time; }
+    void SetLastTime(const Timestamp& time) { m_LastTime = time; }
+
+protected:
+    Timestamp m_FirstTime;
+    Timestamp m_LastTime;
+};
+
+// The installed actions attached to a tuple. The monitor's action sets
+// implement it; the tuple owns its sets and hands each frame to them.
+class TupleActionSets {
+public:
+    virtual ~TupleActionSets() = default;
+    // One frame of the tuple, counted in `conversation`.
+    virtual void AccountPacket(Packet& packet, TAO* conversation) = 0;
+};
+
+// The exact fields of a tuple: the two host pointers (the host table keeps
+// one host per station, so a pointer stands for its station) and the eight
+// numbers. Equal fields mean equal tuples of frames; it keys the tuple pool's
+// hash, so finding a known frame's tuple costs one hash look-up and no
+// allocation. The transport number is part of the key: session numbers are
+// only ever compared together with it.
+struct TupleFields {
+    const HostAddress* m_Source = nullptr;
+    const HostAddress* m_Destination = nullptr;
+    std::uint16_t m_Interface = 0xFFFF;
+    std::uint16_t m_DataLink = 0;
+    std::uint16_t m_Network = 0;
+    std::uint16_t m_Transport = 0;
+    std::uint16_t m_Session = 0;
+    std::uint16_t m_Presentation = 0;
+    std::uint16_t m_Application = 0;
+    std::uint16_t m_RefSession = 0;
+
+    friend bool operator==(const TupleFields&, const TupleFields&) = default;
+};
+
+struct TupleFieldsHash {
+    std::size_t operator()(const TupleFields& fields) const noexcept
+    {
+        // The two pointers and two 64-bit words of numbers, each multiplied
+        // by a constant of its own: the four products do not wait for each
+        // other, so a frame's slot is known a few cycles after its fields.
+        // The rotations keep the words' low bits apart; the finaliser of a
+        // 64-bit multiplicative hash spreads every bit over the result.
+        const std::uint64_t low = (std::uint64_t{fields.m_Interface} << 48) | (std::uint64_t{fields.m_DataLink} << 32)
+                                  | (std::uint64_t{fields.m_Network} << 16) | fields.m_Transport;
+        const std::uint64_t high = (std::uint64_t{fields.m_Session} << 48)
+                                   | (std::uint64_t{fields.m_Presentation} << 32)
+                                   | (std::uint64_t{fields.m_Application} << 16) | fields.m_RefSession;
+        const std::uint64_t source = reinterpret_cast<std::uintptr_t>(fields.m_Source);
+        const std::uint64_t destination = reinterpret_cast<std::uintptr_t>(fields.m_Destination);
+        std::uint64_t h = (source * 0x9E3779B97F4A7C15ULL) ^ std::rotl(destination * 0xC2B2AE3D27D4EB4FULL, 21)
+                          ^ std::rotl(low * 0x165667B19E3779F9ULL, 42) ^ std::rotl(high * 0xD6E8FEB86659FD93ULL, 11);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+};
+
+template <>
+struct std::hash<TupleFields> : TupleFieldsHash {};
+
+class Tuple : public TAO, public MemberDump<Tuple> {
+public:
+    // Sides of SetHost and its kin (the key bits of the two host fields).
+    static constexpr int SideSource = KEY_Source;
+    static constexpr int SideDestination = KEY_Destination;
+    // The index markers: the first is only reset, the other ten are those of
+    // the pool's ten indexes (source ... reference session).
+    static constexpr std::size_t IndexMarkerCount = 11;
+
+    // A wildcard of one kind: the empty tuple (no hosts, interface 0xFFFF,
+    // numbers 0) with m_Key = key.
+    explicit Tuple(TupleKey key = KEY_NONE);
+    // The empty tuple with a SafeObject copy mode (3 for the program-wide
+    // constants).
+    Tuple(SafeObject::CopyMode copyMode, TupleKey key);
+    // A copy without the times: host copy mode 1 shares the other's hosts, 2
+    // gives the copy its own copies of them, any other mode leaves both host
+    // pointers null.
+    Tuple(const Tuple& other, std::int32_t hostCopyMode);
+    // key KEY_Source or KEY_Destination: that side refers to the host.
+    Tuple(HostAddress* host, TupleKey key);
+    // That side gets a host of its own whose address refers to the entry.
+    Tuple(MacAddress* entry, TupleKey key);
+    Tuple(IpAddress* entry, TupleKey key);
+    Tuple(IpxAddress* entry, TupleKey key);
+    // key KEY_Interface ... KEY_ReferenceSession: that field = value.
+    Tuple(std::uint16_t value, TupleKey key);
+    // The tuple of a frame: m_Key 0; the hosts are the host table's shared
+    // ones (not owned); the interface number from the entry (0xFFFF when
+    // null).
+    Tuple(HostAddress* source, HostAddress* destination, const InterfaceInfo* interfaceInfo, std::uint16_t dataLink,
+          std::uint16_t network, std::uint16_t transport, std::uint16_t session, std::uint16_t presentation,
+          std::uint16_t application, std::uint16_t refSession);
+    // The same from exact fields (the pool's road for a new tuple).
+    explicit Tuple(const TupleFields& fields);
+    // Releases both hosts (deletes those it owns) and the action sets.
+    ~Tuple() override;
+
+    Tuple(const Tuple&) = delete;
+    Tuple& operator=(const Tuple&) = delete;
+
+    Tuple* GetTuple() const override { return const_cast<Tuple*>(this); }
+
+    std::uint32_t GetKey() const { return m_Key; }
+    void SetKey(std::uint32_t bits) { m_Key = bits; }
+    // The bits of the fields that hold a value: a host with an address, an
+    // interface other than 0xFFFF, numbers other than 0.
+    std::uint32_t GetDefinedKeys() const;
+    // The 16-bit number of a single field bit from KEY_Interface to
+    // KEY_ReferenceSession; 0 for anything else (hosts: GetKeyHost).
+    std::uint16_t GetKeyValue(std::uint32_t bit) const;
+    // The host of KEY_Source or KEY_Destination; null for anything else.
+    HostAddress* GetKeyHost(std::uint32_t bit) const;
+    // Stores the low 16 bits into the field of a single bit from
+    // KEY_Interface to KEY_ReferenceSession; other bits are ignored.
+    void SetKeyValue(std::uint32_t value, std::uint32_t bit);
+
+    HostAddress* GetSource() const { return m_Source; }
+    HostAddress* GetDestination() const { return m_Destination; }
+    std::uint16_t GetInterface() const { return m_Interface; }
+    std::uint16_t GetDataLink() const { return m_DataLink; }
+    std::uint16_t GetNetwork() const { return m_Network; }
+    std::uint16_t GetTransport() const { return m_Transport; }
+    std::uint16_t GetSession() const { return m_Session; }
+    std::uint16_t GetPresentation() const { return m_Presentation; }
+    std::uint16_t GetApplication() const { return m_Application; }
+    std::uint16_t GetRefSession() const { return m_RefSession; }
+    TupleFields GetFields() const;
+
+    // Nothing when the side holds the host already; else the old host is
+    // released, the side takes the new one, and the tuple becomes its owner
+    // when it has none and is no constant (otherwise it is shared and
+    // counted as in use).
+    void SetHost(HostAddress* host, int side);
+    // The side gets a new copy of the host (that copy mode), owned by the
+    // tuple; nothing when the side owns this very host. After a memory
+    // exception, which passes on, the side holds null.
+    HostAddress* SetHostCopy(const HostAddress* host, int side, std::int32_t copyMode);
+    // Nothing when the side's host has this entry already; a host the tuple
+    // owns takes the entry; otherwise the side gets a new host of its own.
+    void SetMac(MacAddress* entry, int side);
+    void SetIp(IpAddress* entry, int side);
+    void SetIpx(IpxAddress* entry, int side);
+    // Releases the side's host; the side becomes null (toNull) or the null host.
+    void ReleaseHost(int side, bool toNull);
+    // With swapKey, m_Key KEY_Source and KEY_Destination trade places (any
+    // other m_Key: false, nothing changed); then the hosts are exchanged when
+    // they differ. True when anything changed.
+    bool SwapHosts(bool swapKey);
+
+    // The action sets (null while none is attached); owned.
+    TupleActionSets* GetActions() const { return m_Actions.get(); }
+    void SetActions(std::unique_ptr<TupleActionSets> actions) { m_Actions = std::move(actions); }
+    std::unique_ptr<TupleActionSets> ReleaseActions() { return std::move(m_Actions); }
+
+    // The last time becomes the frame's time; the frame goes to the attached
+    // actions with its conversation.
+    void StampFromPacket(Packet& packet, TAO* conversation);
+
+    // "key=<KEY name>" and the fields (see Tuple.cpp).
+    std::string Format(bool useNames) const;
+    // 1 when this tuple sorts first, -1 when last, 0 when equal: hosts by
+    // HostAddress::Compare, then the eight numbers (smaller sorts first).
+    int Compare(const Tuple& other) const;
+    // HostAddress::IsEqual of both hosts and equal numbers; the session
+    // protocol only when compareSession.
+    bool Equals(const TAO& other, bool compareSession) const override;
+    // Whether a and b agree on the fields of `bits` (an open host matches
+    // any host; bits without a field require nothing). A session or
+    // reference-session number is only equal under the same transport:
+    // when both tuples carry a transport number, those must agree too.
+    static bool Matches(const Tuple& a, const Tuple& b, std::uint32_t bits);
+    // The host test of Matches: the same host, an open (null) one on either
+    // side, or HostAddress::IsEqual.
+    static bool HostsMatch(const HostAddress* a, const HostAddress* b);
+
+    void ResetIndexMarkers() { m_IndexMarkers.fill(-1); }
+
+    // How often the setters above ran on a tuple with an owner (a pooled
+    // tuple, or a conversation's own), program-wide; a pooled conversation
+    // that takes another tuple counts too. A summary a pool keeps of its
+    // members' tuples holds only while this number is unchanged.
+    static std::uint64_t GetFieldChanges();
+    static void CountFieldChange();
+
+    // Asks for the cache line of the fields every frame writes (the last
+    // time and the action sets), while the frame's other look-ups run.
+    void PrefetchFrameFields() const { __builtin_prefetch(&m_LastTime, 1); }
+
+    static const MemberDumpTable<Tuple> s_MemberTable;
+
+private:
+    HostAddress*& SideSlot(int side) { return side == SideDestination ? m_Destination : m_Source; }
+    // Counts a setter call on an owned tuple (GetFieldChanges).
+    void NoteFieldChange() const;
+    // Stores a host in a side slot: owned when it has no owner and is no
+    // constant, otherwise counted as a use.
+    void HoldHost(HostAddress*& slot, HostAddress* host);
+    // Drops a slot's host: deleted when owned (and, for the source side, not
+    // also the destination), otherwise its use ends.
+    void DropHost(HostAddress*& slot, bool sourceSide);
+    template <class Entry>
+    void SetEntry(Entry* entry, int side);
+
+    // Read by every frame of the tuple: next to the TAO times it writes.
+    std::unique_ptr<TupleActionSets> m_Actions;
+
+    std::uint32_t m_Key = KEY_NONE;
+    HostAddress* m_Source;
+    HostAddress* m_Destination;
+    std::uint16_t m_Interface = 0xFFFF;
+    std::uint16_t m_DataLink = 0;
+    std::uint16_t m_Network = 0;
+    std::uint16_t m_Transport = 0;
+    std::uint16_t m_Session = 0;
+    std::uint16_t m_Presentation = 0;
+    std::uint16_t m_Application = 0;
+    std::uint16_t m_RefSession = 0;
+
+public:
+    // The self-check markers of the tuple pool (-1 unset).
+    std::array<std::int32_t, IndexMarkerCount> m_IndexMarkers;
+};
+
+// The program-wide tuple that stands for no single tuple (copy mode 3,
+// m_Key KEY_INVALID).
+extern Tuple g_InvalidTuple;
+
+// Endpoint map of the reference sessions: (transport, IPv4 address, port) to
+// a stored reference session number.
+class ReferenceProtocolMap {
+public:
+    virtual ~ReferenceProtocolMap() = default;
+
+    // The reference session of a frame.
+    virtual std::uint16_t GetReferenceSession(const Packet& packet) = 0;
+    // The stored number of an endpoint (address in host byte order), null
+    // when there is none.
+    virtual const std::uint16_t* Lookup(std::uint32_t address, std::uint16_t port, std::uint16_t transport) const;
+    // Stores (or overwrites) the number of an endpoint.
+    virtual void Store(std::uint32_t address, std::uint16_t port, std::uint16_t number, std::uint16_t transport);
+    // Forgets an endpoint; false when it had no entry.
+    bool Remove(std::uint32_t address, std::uint16_t port, std::uint16_t transport);
+    // Forgets every endpoint (on a restart of the monitor).
+    void RemoveAll() { m_Entries.Clear(); }
+    std::size_t GetCount() const { return m_Entries.Size(); }
+
+private:
+    static std::uint64_t MakeKey(std::uint32_t address, std::uint16_t port, std::uint16_t transport)
+    {
+        return (std::uint64_t{transport & 0xFFu} << 48) | (std::uint64_t{address} << 16) | port;
+    }
+
+    OpenHashMap<std::uint64_t, std::uint16_t> m_Entries;
+};
+
+// Ties the two directions and the many client ports of one TCP or UDP
+// service together: the reference session of a frame is the port of its
+// server end. Only server endpoints are stored (their number is their own
+// port), so a client port never becomes the session number of a server and
+// a reused client port carries nothing from its earlier exchange.
+class ReferenceSessionMap : public ReferenceProtocolMap {
+public:
+    // Not TCP or UDP over IPv4, or an endpoint talking to itself: the
+    // transport's next protocol. Otherwise the server end decides:
+    //  1. only one port is a service port: that end;
+    //  2. both are: no server, the transport's next protocol;
+    //  3. neither: a TCP SYN names the client (SYN+ACK the server) and its
+    //     peer is recorded as the server; else a recorded server end; else
+    //     the end with the lower port (the destination on a tie), which is
+    //     recorded as the server.
+    std::uint16_t GetReferenceSession(const Packet& packet) override;
+};
+
+extern ReferenceSessionMap g_ReferenceSessionMap;

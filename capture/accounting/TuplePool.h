@@ -1,0 +1,198 @@
+// TuplePool: the pools that hold tuples or conversations with their ten
+// tuple indexes (TAOPool), and the environment's one pool of the tuples of
+// accounted frames. Finding a frame's tuple is one hash look-up keyed by the
+// tuple's exact fields, so a known tuple costs no allocation whatever the
+// size of the pool. Monitor thread only; nothing is locked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/OpenHashMap.h"
+#include "capture/accounting/Tuple.h"
+#include "capture/accounting/TupleIndex.h"
+
+class HostAddress;
+class InterfaceInfo;
+class Packet;
+
+// A pool of TAO members (tuples or conversations) in insertion order, each
+// also listed in the ten indexes. The pool owns its members.
+class TAOPool {
+public:
+    // Number of indexes and their order: source, destination, interface,
+    // data link, network, transport, session, presentation, application,
+    // reference session.
+    static constexpr int IndexCount = 10;
+
+    TAOPool() = default;
+    virtual ~TAOPool();
+
+    TAOPool(const TAOPool&) = delete;
+    TAOPool& operator=(const TAOPool&) = delete;
+
+    // Appends the member, makes the pool its owner and enters it into the
+    // ten indexes without the duplicate test. When memory runs out the index
+    // entries already made are taken out again, the member is deleted and
+    // the exception passes on. False for a null member.
+    virtual bool Add(std::unique_ptr<TAO> member);
+    // Takes the member (by identity) out of the list and the indexes and
+    // deletes it; false when it is not a member (nothing deleted).
+    virtual bool Remove(TAO* member);
+    // The member whose tuple equals the model's tuple (Find); when there is
+    // none a new one from CreateMember is added. When memory runs out the
+    // new member is deleted and the result is null with created false: the
+    // caller must test it.
+    virtual TAO* FindOrAdd(const TAO& model, bool* created = nullptr);
+    // A new member made from the model.
+    virtual std::unique_ptr<TAO> CreateMember(const TAO& model) = 0;
+    // Destroys every index element and list, deletes every member.
+    virtual void RemoveAll();
+
+    // The member of a tuple through the session-protocol index: the list of
+    // the tuple's session protocol and source host, and in it the first
+    // member whose tuple matches on every field. Null when none.
+    TAO* Find(const Tuple& tuple) const;
+    // The first member, in list order, whose tuple Equals the given one.
+    // Linear in the size of the pool.
+    TAO* FindEquivalent(const Tuple& tuple, bool compareSession) const;
+
+    int GetCount() const { return static_cast<int>(m_Members.size()); }
+    bool IsEmpty() const { return m_Members.empty(); }
+    TAO* GetAt(int position) const { return m_Members[static_cast<std::size_t>(position)].get(); }
+    // The position of that very object, or -1.
+    int IndexOf(const TAO* member) const;
+
+    const SourceIndex& GetSourceIndex() const { return m_SourceIndex; }
+    const DestinationIndex& GetDestinationIndex() const { return m_DestinationIndex; }
+    const SessionProtocolIndex& GetSessionProtocolIndex() const { return m_SessionProtocolIndex; }
+
+    // The member names of the indexes, in index order.
+    static const char* GetIndexName(int k);
+
+protected:
+    // Calls f(index, k) for the ten indexes in order.
+    template <class F>
+    void ForEachIndex(F&& f) { ForEachIndexOf(*this, f); }
+    template <class F>
+    void ForEachIndex(F&& f) const { ForEachIndexOf(*this, f); }
+    // The one list of the indexes, for the const and the non-const pool.
+    template <class Self, class F>
+    static void ForEachIndexOf(Self& self, F& f);
+
+    // The dumps of the ten indexes, each under its member name.
+    std::string FormatIndexes() const;
+
+    std::vector<std::unique_ptr<TAO>> m_Members;
+
+    SourceIndex m_SourceIndex;
+    DestinationIndex m_DestinationIndex;
+    InterfaceIndex m_InterfaceIndex;
+    DataLinkProtocolIndex m_DataLinkProtocolIndex;
+    NetworkProtocolIndex m_NetworkProtocolIndex;
+    TransportProtocolIndex m_TransportProtocolIndex;
+    SessionProtocolIndex m_SessionProtocolIndex;
+    PresentationProtocolIndex m_PresentationProtocolIndex;
+    ApplicationProtocolIndex m_ApplicationProtocolIndex;
+    ReferenceSessionIndex m_ReferenceSessionIndex;
+};
+
+// Where a new tuple of the live pool is offered to the installed actions
+// (the monitor's alarm, trend, conversation and summary pools, in that
+// order). The default offers it to nobody.
+class NewTupleHook {
+public:
+    virtual ~NewTupleHook() = default;
+    // Called once for each tuple the live pool creates, after it was added.
+    // A memory exception thrown here is absorbed by the pool: the tuple
+    // stays, the pools not yet reached never see it.
+    virtual void OfferNewTuple(Tuple& /*tuple*/) {}
+};
+
+// A conversation set's link from a tuple to the conversation the set counts
+// it in: valid only while the set's stamp is `m_Stamp` (0: no link). A set
+// renews its stamp whenever a link it made could have become wrong, so a
+// stale link is never followed (see Traffic).
+struct ConversationLink {
+    std::uint64_t m_Stamp = 0;
+    TAO* m_Conversation = nullptr;
+};
+
+// The pool of the tuples of accounted frames, one per distinct combination
+// of fields.
+class TuplePool : public TAOPool {
+public:
+    // The live pool (the program's environment) offers new tuples to the
+    // hook; a private pool offers nothing.
+    explicit TuplePool(bool live = false) : m_Live(live) {}
+    ~TuplePool() override;
+
+    bool IsLive() const { return m_Live; }
+    // The hook of the installed actions (null: no offers).
+    void SetNewTupleHook(NewTupleHook* hook) { m_Hook = hook; }
+    NewTupleHook* GetNewTupleHook() const { return m_Hook; }
+
+    // The tuple of a frame: the six layer numbers of its decoders (0 for a
+    // layer it lacks), the reference session from `references`, the two
+    // hosts and the interface number (none without an entry). A known
+    // combination of fields is one hash look-up and allocates nothing; a new
+    // one becomes a tuple of the pool and is offered to the hook. When
+    // memory runs out before the tuple was added the exception passes on and
+    // the pool is as it was.
+    // With `link`, a known tuple's entry hands out its conversation link
+    // (valid until the next tuple is added or removed); a new tuple gives
+    // null.
+    Tuple* FindOrAddTuple(const Packet& packet, HostAddress* source, HostAddress* destination,
+                          const InterfaceInfo* interfaceInfo, ReferenceProtocolMap& references,
+                          ConversationLink** link = nullptr);
+    // The same from the fields.
+    Tuple* FindOrAddTuple(const TupleFields& fields, ConversationLink** link = nullptr);
+    // The tuple of exactly these fields, or null.
+    Tuple* FindExact(const TupleFields& fields) const;
+
+    bool Add(std::unique_ptr<TAO> member) override;
+    bool Remove(TAO* member) override;
+    void RemoveAll() override;
+    // A tuple copy of the model's tuple with host copy mode 4 (no hosts).
+    std::unique_ptr<TAO> CreateMember(const TAO& model) override;
+
+    // The self-check; runs only when forced or when integrity switch 4 is
+    // on (otherwise true at once). On the first failure the text goes to
+    // GetIntegrityText and false is returned.
+    bool CheckIntegrity(bool force);
+    const std::string& GetIntegrityText() const { return m_IntegrityText; }
+    int GetIntegrityCode() const { return m_IntegrityCode; }
+    // The failure text of a code with its values ("%d" in order), ending
+    // in "\n\n".
+    static std::string FormatIntegrityError(int code, int first, int second);
+
+    // The pool dump: size, one line per member with its ten index markers
+    // and its tuple text, then the ten index dumps.
+    std::string Format(bool useNames) const;
+
+protected:
+    // A new tuple of these fields (the one place the pool allocates a tuple).
+    virtual std::unique_ptr<Tuple> NewTuple(const TupleFields& fields);
+
+private:
+    bool Fail(int code, int first, int second);
+    void IndexExact(Tuple* tuple);
+    void UnindexExact(Tuple* tuple);
+
+    bool m_Live;
+    NewTupleHook* m_Hook = nullptr;
+    // An entry of the exact-field hash: the tuple, and beside it the link to
+    // its conversation, so that a frame learns both from the one cache line
+    // of its entry and can fetch the tuple and the conversation together.
+    struct ExactEntry {
+        Tuple* m_Tuple = nullptr;
+        ConversationLink m_Link;
+    };
+    // Exact fields -> the first tuple of the pool with those fields (the
+    // fields the tuple had when it was added). One entry per cache line.
+    OpenHashMap<TupleFields, ExactEntry, TupleFieldsHash, 64> m_Exact;
+    std::string m_IntegrityText;
+    int m_IntegrityCode = 0;
+};
