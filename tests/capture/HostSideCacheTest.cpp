@@ -297,7 +297,7 @@ std::string State(const HostAddress& host)
 std::string Snapshot(World& world)
 {
     HostTable& table = world.m_Table;
-    std::string text = table.CheckIntegrity(true) ? "intact\n" : "broken: " + HostTable::GetIntegrityText();
+    std::string text = table.CheckIntegrity(true) ? "intact\n" : "broken: " + table.GetIntegrityText();
     std::map<std::string, std::string> names;
     for (int i = 0; i < table.GetCount(); ++i) {
         char pointer[32];

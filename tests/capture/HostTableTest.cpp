@@ -177,7 +177,7 @@ TEST_F(HostTableTest, LearningCases)
         m_Sink.m_Reports.clear();
         for (const Bytes& frame : c.m_Frames) {
             Learn(frame);
-            ASSERT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText() << m_Table.FormatAll(false);
+            ASSERT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText() << m_Table.FormatAll(false);
         }
         EXPECT_EQ(Hosts(), c.m_Hosts);
         EXPECT_EQ(m_Sink.m_Reports, c.m_Reports);
@@ -241,7 +241,7 @@ TEST_F(HostTableTest, RepeatedFrameAllocatesNothing)
     }
     EXPECT_EQ(m_Table.GetCount(), hosts);
     EXPECT_EQ(m_Sink.m_Reports.size(), reports);
-    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
 }
 
 TEST_F(HostTableTest, ManyStationsStayConsistent)
@@ -250,7 +250,7 @@ TEST_F(HostTableTest, ManyStationsStayConsistent)
         Learn(IpFrame(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
                       static_cast<std::uint8_t>((i * 7) % 199 + 1), static_cast<std::uint8_t>((i * 7) % 199 + 1)));
     EXPECT_EQ(m_Table.GetCount(), 199);
-    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
 }
 
 TEST_F(HostTableTest, MacOnlyReportingLearnsUnlistedStationsOnceAndUnindexed)
@@ -264,7 +264,7 @@ TEST_F(HostTableTest, MacOnlyReportingLearnsUnlistedStationsOnceAndUnindexed)
     // only, outside the indexes, once.
     EXPECT_EQ(Hosts(), (std::vector<std::string>{Host(1, "AUTH", 1, "AUTH")}));
     EXPECT_EQ(m_Table.GetUnindexedCount(), 1);
-    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
 
     // Reversed, the destination's MAC decides for the source side.
     m_Table.Clear();
@@ -294,11 +294,11 @@ TEST_F(HostTableTest, RemoveSparesHostsInUse)
     EXPECT_EQ(m_Table.GetMacIndex().Find(*removed), nullptr);
     EXPECT_EQ(m_Table.GetIpIndex().Find(*removed), nullptr);
     EXPECT_FALSE(m_Table.Remove(removed.get()));
-    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
     // Learning the station again makes a new host.
     Learn(IpFrame(1, 1, 2, 2));
     EXPECT_EQ(m_Table.GetCount(), 2);
-    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
 }
 
 TEST_F(HostTableTest, AddHostAndFind)
@@ -309,7 +309,7 @@ TEST_F(HostTableTest, AddHostAndFind)
     HostAddress* raw = host.release();
     EXPECT_TRUE(m_Table.AddHost(raw));
     EXPECT_TRUE(raw->IsOwnedBy(&m_Table));
-    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << HostTable::GetIntegrityText();
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
 
     HostAddress probe(m_Ip.GetOrCreate(Ip(7).data(), false), HostAddressAuthoritative, false);
     EXPECT_EQ(m_Table.FindEqual(probe), raw);

@@ -1,0 +1,549 @@
+// HostIndex: filing hosts under their MAC, IP and IPX keys and moving them
+// between the learning-state lists of a network address.
+#include "capture/hosts/HostIndex.h"
+
+#include <algorithm>
+
+#include "foundation/StringPrintf.h"
+
+namespace {
+
+// A broadcast or group MAC address names no single station, so a network
+// address seen with it binds to nothing.
+bool HasGroupMac(const HostAddress& host)
+{
+    return host.HasMac() && (host.GetMac()->GetAddressBytes()[0] & 0x01) != 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// HostIndexList
+
+const NameEntry* HostIndexListIP::GetAddress(const HostAddress& host) const
+{
+    return host.HasIp() ? host.GetIp() : nullptr;
+}
+
+int HostIndexListIP::CompareAddress(const HostAddress& host, const NameEntry& entry) const
+{
+    const auto* ip = dynamic_cast<const IpAddress*>(&entry);
+    return ip != nullptr && host.HasIp() ? CompareIpAddresses(*host.GetIp(), *ip, true) : -1;
+}
+
+const NameEntry* HostIndexListIPX::GetAddress(const HostAddress& host) const
+{
+    return host.HasIpx() ? host.GetIpx() : nullptr;
+}
+
+int HostIndexListIPX::CompareAddress(const HostAddress& host, const NameEntry& entry) const
+{
+    const auto* ipx = dynamic_cast<const IpxAddress*>(&entry);
+    return ipx != nullptr && host.HasIpx() ? CompareIpxAddresses(*host.GetIpx(), *ipx, true) : -1;
+}
+
+// ---------------------------------------------------------------------------
+// HostIndexElementMAC
+
+HostAddress* HostIndexElementMAC::Learn(HostAddress* host, bool lookupOnly)
+{
+    if (lookupOnly)
+        return nullptr;
+    HostAddress* result;
+    if (host->HasIp())
+        result = AddByIp(host, host->GetIp()->GetKind() == IpAddress::KindBroadcast);
+    else if (host->HasIpx())
+        result = AddByIpx(host, host->GetIpx()->GetKind() == IpxAddress::KindBroadcast);
+    else
+        result = AddPrimary(host);
+    if (result == host) {
+        if (host->GetMacState() == HostAddressInitDst)
+            host->SetMacState(HostAddressProvisional);
+        else if (host->GetMacState() == HostAddressInitSrc)
+            host->SetMacState(HostAddressAuthoritative);
+    }
+    return result;
+}
+
+HostAddress* HostIndexElementMAC::AddPrimary(HostAddress* host)
+{
+    bool created = false;
+    if (!m_Primary) {
+        m_Primary = std::make_unique<HostAddressList>();
+        created = true;
+        AdvanceHostLearningEpoch();
+    }
+    try {
+        return m_Primary->AddOrMerge(host);
+    } catch (...) {
+        if (created)
+            m_Primary.reset();
+        throw;
+    }
+}
+
+HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
+{
+    if (!otherDone && host->HasIpx())
+        host = AddByIpx(host, true);
+    else if (PrimaryTakesIp(*host->GetIp()))
+        host = AddPrimary(host);
+    bool created = false;
+    if (!m_IpMap) {
+        m_IpMap = std::make_unique<HostAddressIpMap>();
+        created = true;
+        AdvanceHostLearningEpoch();
+    }
+    try {
+        return m_IpMap->Add(host);
+    } catch (...) {
+        if (created)
+            m_IpMap.reset();
+        throw;
+    }
+}
+
+HostAddress* HostIndexElementMAC::AddByIpx(HostAddress* host, bool otherDone)
+{
+    if (!otherDone && host->HasIp())
+        host = AddByIp(host, true);
+    else if (PrimaryTakesIpx(*host->GetIpx()))
+        host = AddPrimary(host);
+    bool created = false;
+    if (!m_IpxMap) {
+        m_IpxMap = std::make_unique<HostAddressIpxMap>();
+        created = true;
+        AdvanceHostLearningEpoch();
+    }
+    try {
+        return m_IpxMap->Add(host);
+    } catch (...) {
+        if (created)
+            m_IpxMap.reset();
+        throw;
+    }
+}
+
+bool HostIndexElementMAC::PrimaryTakesIp(const IpAddress& ip) const
+{
+    if (ip.GetKind() == IpAddress::KindBroadcast)
+        return false;
+    const HostAddress* primary = m_Primary ? m_Primary->GetFirst() : nullptr;
+    return primary == nullptr || !primary->GetIp()->IsValid();
+}
+
+bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
+{
+    if (ipx.GetKind() == IpxAddress::KindBroadcast)
+        return false;
+    const HostAddress* primary = m_Primary ? m_Primary->GetFirst() : nullptr;
+    return primary == nullptr || !primary->GetIpx()->IsValid();
+}
+
+void HostIndexElementMAC::Clear()
+{
+    AdvanceHostLearningEpoch();
+    m_Primary.reset();
+    m_IpMap.reset();
+    m_IpxMap.reset();
+}
+
+int HostIndexElementMAC::Count() const
+{
+    return (m_Primary ? m_Primary->GetCount() : 0) + (m_IpMap ? m_IpMap->GetCount() : 0) +
+           (m_IpxMap ? m_IpxMap->GetCount() : 0);
+}
+
+bool HostIndexElementMAC::Contains(const HostAddress* host) const
+{
+    return (m_Primary && m_Primary->Contains(host)) || (m_IpMap && m_IpMap->Contains(host)) ||
+           (m_IpxMap && m_IpxMap->Contains(host));
+}
+
+bool HostIndexElementMAC::Remove(const HostAddress* host)
+{
+    AdvanceHostLearningEpoch();
+    bool deleted = false;
+    if (m_Primary) {
+        m_Primary->Remove(host);
+        if (m_Primary->IsEmpty()) {
+            m_Primary.reset();
+            deleted = true;
+        }
+    }
+    if (m_IpMap) {
+        if (host->HasIp())
+            m_IpMap->Remove(host);
+        if (m_IpMap->IsEmpty()) {
+            m_IpMap.reset();
+            deleted = true;
+        }
+    }
+    if (m_IpxMap) {
+        if (host->HasIpx())
+            m_IpxMap->Remove(host);
+        if (m_IpxMap->IsEmpty()) {
+            m_IpxMap.reset();
+            deleted = true;
+        }
+    }
+    return deleted;
+}
+
+// ---------------------------------------------------------------------------
+// HostIndexElementNetwork
+
+HostAddress* HostIndexElementNetwork::AddTo(ListKind kind, HostAddressState state, HostAddress* host)
+{
+    SetState(*host, state);
+    bool created = false;
+    if (!m_Lists[kind]) {
+        m_Lists[kind] = CreateList();
+        created = true;
+        AdvanceHostLearningEpoch();
+    }
+    try {
+        return m_Lists[kind]->AddOrMerge(host);
+    } catch (...) {
+        if (created)
+            m_Lists[kind].reset();
+        throw;
+    }
+}
+
+HostAddress* HostIndexElementNetwork::AddAuthoritative(HostAddress* host)
+{
+    return AddTo(ListAuthoritative, HostAddressAuthoritative, host);
+}
+
+HostAddress* HostIndexElementNetwork::AddProvisional(HostAddress* host)
+{
+    return AddTo(ListProvisional, HostAddressProvisional, host);
+}
+
+HostAddress* HostIndexElementNetwork::AddMisrouted(HostAddress* host)
+{
+    return AddTo(ListMisrouted, HostAddressMisrouted, host);
+}
+
+HostAddress* HostIndexElementNetwork::AddDuplicate(HostAddress* host)
+{
+    return AddTo(ListDuplicate, HostAddressDuplicate, host);
+}
+
+void HostIndexElementNetwork::DropIfEmpty(ListKind kind)
+{
+    if (m_Lists[kind] && m_Lists[kind]->IsEmpty()) {
+        m_Lists[kind].reset();
+        AdvanceHostLearningEpoch();
+    }
+}
+
+HostAddress* HostIndexElementNetwork::Insert(HostAddress* host, bool)
+{
+    switch (GetState(*host)) {
+    case HostAddressInitDst:
+    case HostAddressProvisional: return AddProvisional(host);
+    case HostAddressInitSrc:
+    case HostAddressAuthoritative: return AddAuthoritative(host);
+    case HostAddressMisrouted: return AddMisrouted(host);
+    case HostAddressDuplicate: return AddDuplicate(host);
+    default: return nullptr;
+    }
+}
+
+HostAddress* HostIndexElementNetwork::Learn(HostAddress* host, bool)
+{
+    HostAddress* result = nullptr;
+    switch (GetState(*host)) {
+    case HostAddressInitSrc:
+    case HostAddressAuthoritative: result = LearnClaim(host); break;
+    case HostAddressMisrouted:
+    case HostAddressDuplicate: {
+        const ListKind kind = GetState(*host) == HostAddressMisrouted ? ListMisrouted : ListDuplicate;
+        if (m_Lists[kind]) {
+            const bool member = m_Lists[kind]->Contains(host);
+            HostAddress* merged = m_Lists[kind]->AddOrMerge(host);
+            result = merged == host && !member ? host : nullptr;
+        }
+        break;
+    }
+    case HostAddressInitDst:
+    case HostAddressProvisional: result = LearnSighting(host); break;
+    default: return nullptr;
+    }
+    if (result != nullptr && result != host)
+        result->MergeMissing(*host);
+    return result;
+}
+
+HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
+{
+    if (m_Lists[ListProvisional]) {
+        m_Lists[ListProvisional]->Remove(host);
+        DropIfEmpty(ListProvisional);
+    }
+    HostIndexList* authoritative = m_Lists[ListAuthoritative].get();
+    if (authoritative != nullptr && authoritative->FindMatch(host) == nullptr) {
+        // A second station claims the address: every claimant becomes a
+        // duplicate (the authoritative list gives way to the duplicate one).
+        HostAddress* result = AddDuplicate(host);
+        for (HostAddress* member : authoritative->GetHosts()) {
+            SetState(*member, HostAddressDuplicate);
+            m_Lists[ListDuplicate]->AddOrMerge(member);
+        }
+        m_Lists[ListAuthoritative].reset();
+        AdvanceHostLearningEpoch();
+        return result;
+    }
+    if (authoritative == nullptr && m_Lists[ListDuplicate])
+        return AddDuplicate(host);
+    HostAddress* result = AddAuthoritative(host);
+    if (m_Lists[ListProvisional]) {
+        // The address is bound now: a station it was only seen with as a
+        // destination is misrouted; a group MAC binds nothing and leaves the
+        // index.
+        const std::vector<HostAddress*> provisional = m_Lists[ListProvisional]->GetHosts();
+        m_Lists[ListProvisional].reset();
+        AdvanceHostLearningEpoch();
+        for (HostAddress* member : provisional) {
+            if (m_Lists[ListAuthoritative]->FindMatch(member) != nullptr || HasGroupMac(*member))
+                continue;
+            AddMisrouted(member);
+        }
+    }
+    return result;
+}
+
+HostAddress* HostIndexElementNetwork::FindBound(const HostAddress* host) const
+{
+    for (const ListKind kind : {ListAuthoritative, ListDuplicate, ListMisrouted}) {
+        if (m_Lists[kind]) {
+            if (HostAddress* match = m_Lists[kind]->FindMatch(host))
+                return match;
+        }
+    }
+    return nullptr;
+}
+
+HostAddress* HostIndexElementNetwork::LearnSighting(HostAddress* host)
+{
+    if (HostAddress* match = FindBound(host))
+        return match;
+    const bool bound = m_Lists[ListAuthoritative] || m_Lists[ListDuplicate] || m_Lists[ListMisrouted];
+    if (!bound)
+        return AddProvisional(host);
+    // Seen with another MAC than the station(s) that claim it.
+    if (HasGroupMac(*host))
+        return nullptr;
+    return AddMisrouted(host);
+}
+
+void HostIndexElementNetwork::Clear()
+{
+    AdvanceHostLearningEpoch();
+    for (auto& list : m_Lists)
+        list.reset();
+}
+
+int HostIndexElementNetwork::Count() const
+{
+    int count = 0;
+    for (const auto& list : m_Lists)
+        count += list ? list->GetCount() : 0;
+    return count;
+}
+
+bool HostIndexElementNetwork::Contains(const HostAddress* host) const
+{
+    for (const auto& list : m_Lists) {
+        if (list && list->Contains(host))
+            return true;
+    }
+    return false;
+}
+
+bool HostIndexElementNetwork::Remove(const HostAddress* host)
+{
+    AdvanceHostLearningEpoch();
+    bool found = false;
+    for (int kind = 0; kind < ListKindCount; ++kind) {
+        if (m_Lists[kind] && m_Lists[kind]->Remove(host)) {
+            found = true;
+            // An empty list would fail the self-check: it goes too.
+            DropIfEmpty(static_cast<ListKind>(kind));
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// HostIndex
+
+HostAddress* HostIndex::Add(HostAddress* host, bool lookupOnly)
+{
+    if (m_KeyByMac != lookupOnly) {
+        // Find and Remove key by the other address from now on.
+        m_KeyByMac = lookupOnly;
+        AdvanceHostLearningEpoch();
+    }
+    const std::uint64_t key = GetKey(*host);
+    if (key == NoKey)
+        return nullptr;
+    const auto it = m_Elements.find(key);
+    if (it != m_Elements.end()) {
+        HostAddress* result = it->second->Learn(host, false);
+        if (it->second->Count() == 0) {
+            m_Elements.erase(it);
+            AdvanceHostLearningEpoch();
+        }
+        return result;
+    }
+    if (lookupOnly)
+        return host;
+    std::unique_ptr<HostIndexElement> created = CreateElement();
+    created->m_Sequence = m_NextSequence++;
+    HostIndexElement* element = created.get();
+    const auto inserted = m_Elements.emplace(key, std::move(created)).first;
+    AdvanceHostLearningEpoch();
+    try {
+        HostAddress* result = element->Insert(host, false);
+        if (element->Count() == 0)
+            m_Elements.erase(inserted);
+        return result;
+    } catch (...) {
+        m_Elements.erase(inserted);
+        throw;
+    }
+}
+
+bool HostIndex::Remove(const HostAddress* host)
+{
+    const std::uint64_t key = GetKey(*host);
+    if (key == NoKey)
+        return false;
+    const auto it = m_Elements.find(key);
+    if (it == m_Elements.end())
+        return false;
+    it->second->Remove(host);
+    if (it->second->Count() != 0)
+        return false;
+    m_Elements.erase(it);
+    AdvanceHostLearningEpoch();
+    return true;
+}
+
+HostIndexElement* HostIndex::Find(const HostAddress& host) const
+{
+    const std::uint64_t key = GetKey(host);
+    if (key == NoKey)
+        return nullptr;
+    const auto it = m_Elements.find(key);
+    return it == m_Elements.end() ? nullptr : it->second.get();
+}
+
+std::vector<HostIndexElement*> HostIndex::GetOrderedElements() const
+{
+    std::vector<std::pair<std::uint64_t, HostIndexElement*>> entries;
+    entries.reserve(m_Elements.size());
+    for (const auto& [key, element] : m_Elements)
+        entries.emplace_back(key, element.get());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const unsigned bucketA = HostAddressMap::GetBucket(a.first);
+        const unsigned bucketB = HostAddressMap::GetBucket(b.first);
+        if (bucketA != bucketB)
+            return bucketA < bucketB;
+        return a.second->m_Sequence > b.second->m_Sequence;
+    });
+    std::vector<HostIndexElement*> ordered;
+    ordered.reserve(entries.size());
+    for (const auto& entry : entries)
+        ordered.push_back(entry.second);
+    return ordered;
+}
+
+std::uint64_t HostIndexMAC::GetKey(const HostAddress& host) const
+{
+    return host.HasMac() ? GetMacKey(*host.GetMac()) : NoKey;
+}
+
+std::uint64_t HostIndexIP::GetKey(const HostAddress& host) const
+{
+    if (m_KeyByMac)
+        return host.HasMac() ? GetMacKey(*host.GetMac()) : NoKey;
+    return host.HasIp() ? GetIpKey(*host.GetIp()) : NoKey;
+}
+
+std::uint64_t HostIndexIPX::GetKey(const HostAddress& host) const
+{
+    if (m_KeyByMac)
+        return host.HasMac() ? GetMacKey(*host.GetMac()) : NoKey;
+    return host.HasIpx() ? GetIpxKey(*host.GetIpx()) : NoKey;
+}
+
+std::string HostIndexMAC::Format() const
+{
+    std::string text = "index\tsize\tlist...\n";
+    int position = 0;
+    for (const HostIndexElement* base : GetOrderedElements()) {
+        const auto* element = dynamic_cast<const HostIndexElementMAC*>(base);
+        if (element == nullptr) {
+            text += StringPrintf("%d\t\tINVALID ELEMENT\n", position++);
+            continue;
+        }
+        text += StringPrintf("%d\t%d\t", position++, element->Count());
+        std::string parts;
+        if (const HostAddressList* primary = element->GetPrimaryList())
+            for (const HostAddress* host : primary->GetHosts())
+                parts += StringPrintf("%sPRIMARY=%p", parts.empty() ? "" : "; ", static_cast<const void*>(host));
+        auto appendMap = [&](const char* label, const HostAddressMap* map) {
+            if (map == nullptr)
+                return;
+            for (const auto& [key, list] : map->GetLists())
+                for (const HostAddress* host : list->GetHosts())
+                    parts += StringPrintf("%s%s=%p", parts.empty() ? "" : "; ", label, static_cast<const void*>(host));
+        };
+        appendMap("IP", element->GetIpMap());
+        appendMap("IPX", element->GetIpxMap());
+        text += parts;
+        text += '\n';
+    }
+    text += '\n';
+    return text;
+}
+
+std::string HostIndexNetwork::Format() const
+{
+    static const char* const labels[HostIndexElementNetwork::ListKindCount] = {"AUTH", "PROV", "MISR", "DUPL"};
+    std::string text = "index\titems...\n";
+    int position = 0;
+    for (const HostIndexElement* base : GetOrderedElements()) {
+        const auto* element = dynamic_cast<const HostIndexElementNetwork*>(base);
+        if (element == nullptr) {
+            text += StringPrintf("%d\t\tINVALID ELEMENT\n", position++);
+            continue;
+        }
+        text += StringPrintf("%d\t\t", position++);
+        bool first = true;
+        for (int kind = 0; kind < HostIndexElementNetwork::ListKindCount; ++kind) {
+            const HostIndexList* list = element->GetList(static_cast<HostIndexElementNetwork::ListKind>(kind));
+            if (list == nullptr)
+                continue;
+            if (!first)
+                text += "; ";
+            first = false;
+            text += labels[kind];
+            text += StringPrintf("[%d]=", list->GetCount());
+            bool firstMember = true;
+            for (const HostAddress* host : list->GetHosts()) {
+                if (!firstMember)
+                    text += ", ";
+                firstMember = false;
+                text += StringPrintf("%p", static_cast<const void*>(host));
+            }
+        }
+        text += '\n';
+    }
+    text += '\n';
+    return text;
+}
