@@ -109,11 +109,22 @@ struct Report {
 // second claimant of 10.1.0.5 is reported, then the first, which its claim
 // made a duplicate too.
 const std::vector<Report> kReports = {
-    {15, kA, "10.1.0.1", ""},         {15, kA, "10.1.0.101", ""},    {15, kRouter, "10.1.0.254", ""},
-    {15, kRouter, "192.168.5.7", ""}, {15, kRouter, "192.168.5.8", ""}, {3, kK, "", ""},
-    {15, kC, "10.1.0.3", ""},         {15, kD, "10.1.0.4", ""},      {15, kE, "10.1.0.5", ""},
-    {11, kF, "10.1.0.5", ""},         {8, kE, "10.1.0.5", ""},      {4, kMisdirected, "10.1.0.5", ""}, {51, kG, "", "00000010,024800000008"},
-    {48, kA, "10.1.0.1", "00000010,024800000001"}, {3, kN, "", ""}, {12, kN, "10.1.0.12", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kA, "10.1.0.1", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kA, "10.1.0.101", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kRouter, "10.1.0.254", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kRouter, "192.168.5.7", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kRouter, "192.168.5.8", ""},
+    {HostTable::MacAuthoritative, kK, "", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kC, "10.1.0.3", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kD, "10.1.0.4", ""},
+    {HostTable::MacAuthoritative | HostTable::IpAuthoritative, kE, "10.1.0.5", ""},
+    {HostTable::MacAuthoritative | HostTable::IpDuplicate, kF, "10.1.0.5", ""},
+    {HostTable::IpDuplicate, kE, "10.1.0.5", ""},
+    {HostTable::IpMisrouted, kMisdirected, "10.1.0.5", ""},
+    {HostTable::MacAuthoritative | HostTable::IpxAuthoritative, kG, "", "00000010,024800000008"},
+    {HostTable::IpxAuthoritative, kA, "10.1.0.1", "00000010,024800000001"},
+    {HostTable::MacAuthoritative, kN, "", ""},
+    {HostTable::IpAuthoritative, kN, "10.1.0.12", ""},
 };
 
 class ReportList : public HostTable::AddressStateSink {

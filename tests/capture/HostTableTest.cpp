@@ -121,55 +121,59 @@ TEST_F(HostTableTest, LearningCases)
         {"first frame between two new stations",
          {IpFrame(1, 1, 2, 2)},
          {Host(1, "AUTH", 1, "AUTH"), Host(2, "PROV", 2, "PROV")},
-         {{15, Host(1, "AUTH", 1, "AUTH")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")}}},
         {"a reply changes no state and reports nothing",
          {IpFrame(1, 1, 2, 2), IpFrame(2, 2, 1, 1), IpFrame(2, 2, 1, 1)},
          {Host(1, "AUTH", 1, "AUTH"), Host(2, "PROV", 2, "PROV")},
-         {{15, Host(1, "AUTH", 1, "AUTH")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")}}},
         {"a second IP behind a known MAC is a second host",
          {IpFrame(1, 1, 2, 2), IpFrame(1, 3, 2, 2)},
          {Host(1, "AUTH", 1, "AUTH"), Host(2, "PROV", 2, "PROV"), Host(1, "AUTH", 3, "AUTH")},
-         {{15, Host(1, "AUTH", 1, "AUTH")}, {15, Host(1, "AUTH", 3, "AUTH")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")},
+          {HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 3, "AUTH")}}},
         {"an IPX address joins the primary host of a known MAC",
          {IpFrame(1, 1, 2, 2), Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))},
          {Host(1, "AUTH", 1, "AUTH") + ", IPX=" + nodeX + " (AUTH)",
           Host(2, "PROV", 2, "PROV") + ", IPX=00000001,024b56000002 (PROV)"},
-         {{15, Host(1, "AUTH", 1, "AUTH")}, {48, Host(1, "AUTH", 1, "AUTH") + ", IPX=" + nodeX + " (AUTH)"}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")},
+          {HostTable::IpxAuthoritative, Host(1, "AUTH", 1, "AUTH") + ", IPX=" + nodeX + " (AUTH)"}}},
         {"a broadcast destination IP",
          {Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4(Ip(1), Ip(255)))},
          {Host(1, "AUTH", 1, "AUTH"), "MAC=ff:ff:ff:ff:ff:ff (PROV), IP=10.0.0.255 (PROV)"},
-         {{15, Host(1, "AUTH", 1, "AUTH")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")}}},
         {"a frame without network layer learns by MAC",
          {Ethernet(Mac(2), Mac(1), 0x88b5, Bytes(20, 0))},
          {Host(1, "AUTH", -1, ""), Host(2, "PROV", -1, "")},
-         {{3, Host(1, "AUTH", -1, "")}}},
+         {{HostTable::MacAuthoritative, Host(1, "AUTH", -1, "")}}},
         {"source 0.0.0.0 gives no IP address",
          {Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4({0, 0, 0, 0}, {255, 255, 255, 255}))},
          {Host(1, "AUTH", -1, ""), "MAC=ff:ff:ff:ff:ff:ff (PROV), IP=255.255.255.255 (PROV)"},
-         {{3, Host(1, "AUTH", -1, "")}}},
+         {{HostTable::MacAuthoritative, Host(1, "AUTH", -1, "")}}},
         {"a second MAC claiming a known IP makes both duplicates",
          {IpFrame(1, 1, 3, 3), IpFrame(2, 1, 3, 3)},
          {Host(1, "AUTH", 1, "DUPLICATE"), Host(3, "PROV", 3, "PROV"), Host(2, "AUTH", 1, "DUPLICATE")},
-         {{15, Host(1, "AUTH", 1, "AUTH")},
-          {11, Host(2, "AUTH", 1, "DUPLICATE")},
-          {8, Host(1, "AUTH", 1, "DUPLICATE")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")},
+          {HostTable::MacAuthoritative | HostTable::IpDuplicate, Host(2, "AUTH", 1, "DUPLICATE")},
+          {HostTable::IpDuplicate, Host(1, "AUTH", 1, "DUPLICATE")}}},
         {"a known IP sent to through another MAC is misrouted",
          {IpFrame(1, 1, 3, 3), IpFrame(3, 3, 2, 1)},
          {Host(1, "AUTH", 1, "AUTH"), Host(3, "PROV", 3, "PROV"), Host(2, "PROV", 1, "MISROUTED")},
-         {{15, Host(1, "AUTH", 1, "AUTH")}, {4, Host(2, "PROV", 1, "MISROUTED")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")},
+          {HostTable::IpMisrouted, Host(2, "PROV", 1, "MISROUTED")}}},
         {"a provisional binding through another MAC turns misrouted when the owner speaks",
          {IpFrame(1, 1, 9, 2), IpFrame(2, 2, 1, 1)},
          {Host(1, "AUTH", 1, "AUTH"), Host(9, "PROV", 2, "MISROUTED"), Host(2, "AUTH", 2, "AUTH")},
-         {{15, Host(1, "AUTH", 1, "AUTH")},
-          {15, Host(2, "AUTH", 2, "AUTH")},
-          {4, Host(9, "PROV", 2, "MISROUTED")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")},
+          {HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(2, "AUTH", 2, "AUTH")},
+          {HostTable::IpMisrouted, Host(9, "PROV", 2, "MISROUTED")}}},
         {"ARP request, reply and a second request",
          {Ethernet(kBroadcast, Mac(1), 0x0806, Arp(1, Mac(1), Ip(1), Bytes(6, 0), Ip(2))),
           Ethernet(Mac(1), Mac(2), 0x0806, Arp(2, Mac(2), Ip(2), Mac(1), Ip(1))),
           Ethernet(kBroadcast, Mac(1), 0x0806, Arp(1, Mac(1), Ip(1), Bytes(6, 0), Ip(2)))},
          {Host(1, "AUTH", 1, "AUTH"), "MAC=ff:ff:ff:ff:ff:ff (PROV), IP=10.0.0.2 (PROV)",
           Host(2, "AUTH", 2, "AUTH")},
-         {{15, Host(1, "AUTH", 1, "AUTH")}, {15, Host(2, "AUTH", 2, "AUTH")}}},
+         {{HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(1, "AUTH", 1, "AUTH")},
+          {HostTable::MacAuthoritative | HostTable::IpAuthoritative, Host(2, "AUTH", 2, "AUTH")}}},
     };
     for (const LearningCase& c : cases) {
         SCOPED_TRACE(c.m_Name);
@@ -328,6 +332,47 @@ TEST_F(HostTableTest, IntegrityCheckRunsOnlyWhenForcedOrSwitchedOn)
     EXPECT_EQ(HostTable::FormatIntegrityError(24, 3, 0), "_BAD_IP_ELEMENT 3");
     EXPECT_EQ(HostTable::FormatIntegrityError(19, 1, 2), "_ITEM_MAC_SET index 1 item 2");
     EXPECT_EQ(HostTable::FormatIntegrityError(99, 1, 2), "unexpected error, index=1 list_index=2");
+}
+
+TEST_F(HostTableTest, EachTableKeepsItsOwnIntegrityText)
+{
+    // One table holds a host without any address, another a host whose IP
+    // state was never set; a third is intact. Checking one leaves the
+    // others' findings alone.
+    HostTable noAddress(HostNameTables{&m_Mac, &m_Ip, &m_Ipx});
+    HostTable noIpState(HostNameTables{&m_Mac, &m_Ip, &m_Ipx});
+    noAddress.AddHost(std::make_unique<HostAddress>().release());
+    noIpState.AddHost(
+        std::make_unique<HostAddress>(m_Mac.GetOrCreate(Mac(7).data(), false), HostAddressAuthoritative, false)
+            .release());
+    Learn(IpFrame(1, 1, 2, 2));
+
+    EXPECT_FALSE(noAddress.CheckIntegrity(true));
+    EXPECT_FALSE(noIpState.CheckIntegrity(true));
+    EXPECT_TRUE(m_Table.CheckIntegrity(true));
+
+    EXPECT_EQ(noAddress.GetIntegrityCode(), HostTable::IntegrityBadAddress);
+    EXPECT_EQ(noAddress.GetIntegrityText(), "_BAD_ADDRESS for item 0 (no valid addressing)\n\n");
+    EXPECT_EQ(noIpState.GetIntegrityCode(), HostTable::IntegrityBadIpState);
+    EXPECT_EQ(noIpState.GetIntegrityText(), "_BAD_IP_STATE for item 0 (state=0)\n\n");
+    EXPECT_EQ(m_Table.GetIntegrityCode(), HostTable::IntegrityIntact);
+    EXPECT_EQ(m_Table.GetIntegrityText(), "");
+}
+
+TEST(HostTableIntegrityTexts, NameTheIndexOrListChecked)
+{
+    const struct {
+        HostTable::IntegrityCode m_Code;
+        int m_First, m_Second;
+        const char* m_Text;
+    } cases[] = {
+        {HostTable::IntegrityMacError, 1, 2, "_MAC_ERROR unexpected error in MAC index, index=1, list_index=2"},
+        {HostTable::IntegrityIpError, 1, 2, "_IP_ERROR unexpected error in IP index, index=1, list_index=2"},
+        {HostTable::IntegrityIpxError, 1, 2, "_IPX_ERROR unexpected error in IPX index, index=1, list_index=2"},
+        {HostTable::IntegrityBadMacList, 3, 0, "_BAD_MAC_LIST index 3 (a map value is not a host list)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostTable::FormatIntegrityError(c.m_Code, c.m_First, c.m_Second), c.m_Text) << c.m_Code;
 }
 
 TEST_F(HostTableTest, DumpsListHostsAndIndexes)
