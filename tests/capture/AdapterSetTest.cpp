@@ -15,6 +15,7 @@
 #include "foundation/MacAddress.h"
 #include "foundation/RunFlags.h"
 #include "tests/capture/AdapterSetTestSupport.h"
+#include "tests/capture/FrameBuilder.h"
 
 using namespace adapter_set_test;
 
@@ -206,7 +207,8 @@ TEST_F(AdapterSetTest, StartAndStopOverLists)
     EXPECT_TRUE(set.Start());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(set.GetAdapter(i)->GetState(), AdapterInfo::StateRunning);
-    EXPECT_EQ(set.Fake(0)->m_LastFilter, 0x21u);
+    ASSERT_FALSE(set.Fake(0)->m_Sets.empty());
+    EXPECT_EQ(set.Fake(0)->m_Sets.back(), 0x21u);
 
     // A list naming a position outside the set does not stop "every" adapter.
     EXPECT_FALSE(set.Stop(AdapterList{0, 7}));
@@ -300,40 +302,65 @@ TEST_F(AdapterSetTest, OwnAddressesOfOtherAdapters)
     EXPECT_FALSE(b->IsOwnMacAddress(macOfA, false));
 }
 
-// An adapter without an address learns it only from its own outgoing IP
-// frames: a frame sent by another adapter of the set (seen on the same wire)
-// is local to the set but teaches this adapter nothing.
-TEST_F(AdapterSetTest, AnAdapterLearnsItsAddressOnlyFromItsOwnFrames)
+// An adapter without an address learns it from the source address of its
+// first own outgoing IP frame, and reports it once. Frames coming in, other
+// protocols, the unset address 0.0.0.0 and frames another adapter of the
+// set sent (seen on the same wire) teach it nothing; a later source address
+// changes nothing.
+TEST_F(AdapterSetTest, AnAdapterLearnsItsAddressOnlyFromItsOwnOutgoingIpFrames)
 {
-    FakeAdapterSet set(48);
-    set.m_Devices["a"].m_MacLastByte = 0x0A;
-    set.m_Devices["b"].m_MacLastByte = 0x0B;
-    ASSERT_TRUE(Initialise(set, {"a", "b"}));
-    Adapter* a = set.GetAdapter(0);
-    ASSERT_TRUE(a->GetInfo().m_IpAddressText.empty());
-
-    // Ethernet II, IPv4 and UDP from `sourceMacLastByte` / `sourceIp` to a peer.
-    const auto udpFrame = [](std::uint8_t sourceMacLastByte, std::uint8_t sourceIpLastByte) {
-        std::vector<std::uint8_t> frame = {0x02, 0x00, 0x00, 0x00, 0x00, 0x99, // destination
-                                           0x02, 0x00, 0x00, 0x00, 0x00, sourceMacLastByte,
-                                           0x08, 0x00,
-                                           0x45, 0x00, 0x00, 28, 0x00, 0x01, 0x00, 0x00, 64, 17, 0x00, 0x00,
-                                           10, 0, 0, sourceIpLastByte, 10, 0, 0, 99,
-                                           0x04, 0x05, 0x00, 0x35, 0x00, 8, 0x00, 0x00};
-        return frame;
+    using namespace frames;
+    const Bytes macA = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0A};
+    const Bytes macB = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0B};
+    const Bytes peer = Mac(99);
+    const auto ip = [](const Bytes& src, const Bytes& dst, const Bytes& srcIp, const Bytes& dstIp) {
+        return Ethernet2(dst, src, 0x0800, Ipv4(srcIp, dstIp, 17, Udp(1029, 53)));
     };
+    const Bytes incoming = ip(peer, macA, Ip(99), Ip(5));
+    const Bytes arp = Ethernet2(kBroadcast, macA, 0x0806, Arp(1, macA, Ip(5), Bytes(6, 0), Ip(99)));
+    const Bytes discover = ip(macA, kBroadcast, {0, 0, 0, 0}, {255, 255, 255, 255});
+    const Bytes fromB = ip(macB, peer, Ip(9), Ip(99));
+    const Bytes own5 = ip(macA, peer, Ip(5), Ip(99));
+    const Bytes own77 = ip(macA, peer, Ip(77), Ip(99));
 
-    auto others = udpFrame(0x0B, 9);
-    Packet fromB(others.data(), static_cast<int>(others.size()), a, 0, 0, 1);
-    fromB.Decode();
-    EXPECT_TRUE(fromB.IsDataLinkSourceLocal());
-    EXPECT_TRUE(a->GetInfo().m_IpAddressText.empty());
-
-    auto own = udpFrame(0x0A, 5);
-    Packet fromA(own.data(), static_cast<int>(own.size()), a, 0, 0, 2);
-    fromA.Decode();
-    EXPECT_EQ(a->GetInfo().m_IpAddressText, "10.0.0.5");
-    EXPECT_TRUE(set.GetAdapter(1)->GetInfo().m_IpAddressText.empty());
+    struct Case {
+        const char* m_Name;
+        std::vector<Bytes> m_Frames;
+        std::string m_Address;
+        // Whether the last frame's hardware source is one of the set's.
+        bool m_LastSourceLocal;
+    };
+    const Case cases[] = {
+        {"an incoming frame", {incoming}, "", false},
+        {"an outgoing ARP frame", {arp}, "", true},
+        {"a frame from 0.0.0.0", {discover}, "", true},
+        {"a frame another adapter of the set sent", {fromB}, "", true},
+        {"an own IP frame", {own5}, "10.0.0.5", true},
+        {"the first own source address stays", {own5, own77}, "10.0.0.5", true},
+        {"a real address after 0.0.0.0", {discover, incoming, fromB, own77}, "10.0.0.77", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        AdapterStateRecorder states;
+        FakeAdapterSet set(48);
+        set.m_Devices["a"].m_MacLastByte = 0x0A;
+        set.m_Devices["b"].m_MacLastByte = 0x0B;
+        ASSERT_TRUE(Initialise(set, {"a", "b"}));
+        Adapter* a = set.GetAdapter(0);
+        std::uint64_t sequence = 0;
+        bool lastSourceLocal = false;
+        for (const Bytes& bytes : c.m_Frames) {
+            Packet packet(bytes.data(), static_cast<int>(bytes.size()), a, 0, 0, ++sequence);
+            packet.Decode();
+            lastSourceLocal = packet.IsDataLinkSourceLocal();
+        }
+        EXPECT_EQ(a->GetInfo().m_IpAddressText, c.m_Address);
+        EXPECT_TRUE(set.GetAdapter(1)->GetInfo().m_IpAddressText.empty());
+        const std::vector<std::string> reports =
+            c.m_Address.empty() ? std::vector<std::string>{} : std::vector<std::string>{"a " + c.m_Address};
+        EXPECT_EQ(states.Learned(), reports);
+        EXPECT_EQ(lastSourceLocal, c.m_LastSourceLocal);
+    }
 }
 
 TEST_F(AdapterSetTest, DestroyingARunningSetStopsAndClosesEveryAdapter)

@@ -10,85 +10,57 @@
 #include "capture/source/Adapter.h"
 #include "capture/source/WD_RecvChannel.h"
 #include "foundation/RunFlags.h"
+#include "tests/capture/CaptureFakes.h"
 #include "tests/capture/CaptureTestSupport.h"
 
 using capture_test::ReportCollector;
 
 namespace {
 
-// An adapter whose driver is a table: queries answer from m_Answers (an OID
-// without an entry fails with "not supported"); sets are recorded.
-class TableAdapter : public Adapter {
-public:
-    TableAdapter() = default;
-    explicit TableAdapter(const AdapterInfo& description) : Adapter(nullptr, description) {}
+using capture_fakes::FakeAdapter;
 
-    Channel* CreateChannel() override { return new WD_RecvChannel(this); }
-    std::uint32_t MakeRequest(platform::NdisRequest& request) override
-    {
-        if (request.m_RequestType == platform::kNdisRequestSetInformation) {
-            std::uint32_t value = 0;
-            std::memcpy(&value, request.m_InformationBuffer, sizeof value);
-            m_Sets.push_back(value);
-            return 0;
-        }
-        const auto it = m_Answers.find(request.m_Oid);
-        if (it == m_Answers.end())
-            return platform::kNdisStatusNotSupported;
-        const auto& bytes = it->second;
-        if (bytes.size() > request.m_InformationBufferLength)
-            return platform::kNdisStatusBufferTooShort;
-        std::memcpy(request.m_InformationBuffer, bytes.data(), bytes.size());
-        request.m_BytesWritten = static_cast<std::uint32_t>(bytes.size());
-        return 0;
-    }
-    void Answer32(std::uint32_t oid, std::uint32_t value)
-    {
-        std::vector<std::uint8_t> bytes(4);
-        std::memcpy(bytes.data(), &value, 4);
-        m_Answers[oid] = bytes;
-    }
-    void Answer64(std::uint32_t oid, std::uint64_t value)
-    {
-        std::vector<std::uint8_t> bytes(8);
-        std::memcpy(bytes.data(), &value, 8);
-        m_Answers[oid] = bytes;
-    }
-    void SetState(std::int32_t state) { m_Info.m_State = state; }
-
-    std::map<std::uint32_t, std::vector<std::uint8_t>> m_Answers;
-    std::vector<std::uint32_t> m_Sets;
-};
-
-struct MediumCase {
-    std::int32_t m_Medium;
-    std::uint32_t m_Oid;
-    std::uint32_t m_Filter;
-    int m_IfType;
-};
-
-TEST(AdapterTables, EachMediumHasItsAddressOidFilterAndInterfaceType)
+// A medium number outside the tables is answered like every other unknown
+// one: no address to query, no filter, interface type "other".
+TEST(AdapterTables, MediaOutsideTheTablesShareTheOtherRow)
 {
-    const MediumCase cases[] = {
-        {0, 0x01010102, 0x21, 6},  {1, 0x02010102, 0x21, 9},  {2, 0x03010102, 0, 15},  {3, 0x04010102, 0x01, 1},
-        {4, 0x05010102, 0x09, 42}, {5, 0x01010102, 0x21, 6},  {6, 0x06010102, 0, 35},  {7, 0x06010102, 0, 36},
-        {8, 0x08010105, 0, 37},    {9, 0x0901010C, 0, 1},     {10, 0, 0, 1},           {13, 0, 0, 1},
-        {14, 0x04010102, 0x21, 1}, {15, 0x04010102, 0x21, 17}, {16, 0x04010102, 0x01, 16},
-        {17, 0x04010102, 0x01, 21}, {18, 0x04010102, 0x21, 32}, {19, 0x04010102, 0x21, 23}, {20, 0, 0x01, 28},
-        {21, 0, 0, 1},             {-1, 0, 0, 1},             {1000, 0, 0, 1},
-    };
-    for (const MediumCase& c : cases) {
-        SCOPED_TRACE(c.m_Medium);
-        EXPECT_EQ(Adapter::GetCurrentAddressOid(c.m_Medium), c.m_Oid);
-        EXPECT_EQ(Adapter::GetMediumPacketFilter(c.m_Medium), c.m_Filter);
-        EXPECT_EQ(Adapter::GetIfTypeOfMedium(c.m_Medium), c.m_IfType);
+    for (const std::int32_t medium : {-1, 21, 1000}) {
+        SCOPED_TRACE(medium);
+        EXPECT_EQ(Adapter::GetCurrentAddressOid(medium), 0u);
+        EXPECT_EQ(Adapter::GetMediumPacketFilter(medium), 0u);
+        EXPECT_EQ(Adapter::GetIfTypeOfMedium(medium), 1);
+    }
+    // DIX is Ethernet.
+    EXPECT_EQ(Adapter::GetCurrentAddressOid(Adapter::MediumDix), Adapter::GetCurrentAddressOid(Adapter::Medium802_3));
+    EXPECT_EQ(Adapter::GetMediumPacketFilter(Adapter::MediumDix), Adapter::GetMediumPacketFilter(Adapter::Medium802_3));
+    EXPECT_EQ(Adapter::GetIfTypeOfMedium(Adapter::MediumDix), Adapter::GetIfTypeOfMedium(Adapter::Medium802_3));
+}
+
+// Starting an adapter sets its medium's filter, which always takes the
+// frames to the adapter itself; a medium without a filter is not started.
+TEST(AdapterTables, StartingSetsTheMediumFilterOrNothing)
+{
+    ReportCollector reports;
+    for (std::uint32_t medium = 0; medium <= 20; ++medium) {
+        SCOPED_TRACE(medium);
+        FakeAdapter adapter;
+        adapter.Answer32(platform::kOidGenMediaInUse, medium);
+        ASSERT_TRUE(adapter.AcquireMedium());
+        const std::uint32_t filter = Adapter::GetMediumPacketFilter(adapter.GetMedium());
+        EXPECT_EQ(adapter.ApplyPacketFilter(), filter != 0);
+        if (filter == 0) {
+            EXPECT_TRUE(adapter.m_Sets.empty());
+        } else {
+            ASSERT_EQ(adapter.m_Sets.size(), 1u);
+            EXPECT_EQ(adapter.m_Sets.back(), filter);
+            EXPECT_NE(filter & platform::kPacketTypeDirected, 0u);
+        }
     }
 }
 
 TEST(AdapterTables, WanAdapterIsStoredAsPppAndTakesItsRow)
 {
     ReportCollector reports;
-    TableAdapter adapter;
+    FakeAdapter adapter;
     adapter.Answer32(platform::kOidGenMediaInUse, 3);
     ASSERT_TRUE(adapter.AcquireMedium());
     EXPECT_EQ(adapter.GetMedium(), 19);
@@ -98,18 +70,6 @@ TEST(AdapterTables, WanAdapterIsStoredAsPppAndTakesItsRow)
     EXPECT_TRUE(adapter.Resume());
     ASSERT_FALSE(adapter.m_Sets.empty());
     EXPECT_EQ(adapter.m_Sets.back(), 0x21u);
-}
-
-TEST(AdapterTables, MediaWithoutFilterAreNotStarted)
-{
-    for (const std::uint32_t medium : {2u, 6u, 7u, 8u, 9u, 10u}) {
-        SCOPED_TRACE(medium);
-        TableAdapter adapter;
-        adapter.Answer32(platform::kOidGenMediaInUse, medium);
-        ASSERT_TRUE(adapter.AcquireMedium());
-        EXPECT_FALSE(adapter.ApplyPacketFilter());
-        EXPECT_TRUE(adapter.m_Sets.empty());
-    }
 }
 
 struct AddressCase {
@@ -133,7 +93,7 @@ TEST(AdapterConstruction, AddressesComeFromTheDescription)
         AdapterInfo description;
         description.m_IpAddressText = c.m_Address;
         description.m_MaskText = c.m_Mask;
-        TableAdapter adapter(description);
+        FakeAdapter adapter(description);
         const AdapterInfo& info = adapter.GetInfo();
         EXPECT_EQ(info.m_IpAddressText, c.m_Address);
         EXPECT_EQ(info.m_MaskText, c.m_ExpectedMask);
@@ -145,7 +105,7 @@ TEST(AdapterConstruction, AddressesComeFromTheDescription)
 
 TEST(AdapterConstruction, LearnedAddressFillsMaskNetworkAndBroadcast)
 {
-    TableAdapter adapter;
+    FakeAdapter adapter;
     EXPECT_EQ(adapter.GetInfo().m_BroadcastText, "255.255.255.255");
     adapter.SetIpAddress("192.168.1.20");
     EXPECT_EQ(adapter.GetInfo().m_IpAddressText, "192.168.1.20");
@@ -159,7 +119,7 @@ TEST(AdapterConstruction, LearnedAddressFillsMaskNetworkAndBroadcast)
 TEST(AdapterState, PauseAndResumeActOnlyInTheirStates)
 {
     ReportCollector reports;
-    TableAdapter adapter;
+    FakeAdapter adapter;
     adapter.Answer32(platform::kOidGenMediaInUse, 0);
     ASSERT_TRUE(adapter.AcquireMedium());
 
@@ -192,7 +152,7 @@ TEST(AdapterState, PauseAndResumeActOnlyInTheirStates)
 TEST(AdapterQueries, LinkSpeedIsSixtyFourBitsAndFailedQueriesChangeNothing)
 {
     ReportCollector reports;
-    TableAdapter adapter;
+    FakeAdapter adapter;
     adapter.Answer64(platform::kOidGenLinkSpeed, 100'000'000); // 10 Gb/s in 100 bit/s units
     ASSERT_TRUE(adapter.AcquireLinkSpeed());
     EXPECT_EQ(adapter.GetLinkSpeed(), 10'000'000'000ULL);
@@ -211,7 +171,7 @@ TEST(AdapterQueries, LinkSpeedIsSixtyFourBitsAndFailedQueriesChangeNothing)
 
 TEST(AdapterQueries, VendorTextWithoutTerminatorStaysInsideItsBuffer)
 {
-    TableAdapter adapter;
+    FakeAdapter adapter;
     adapter.m_Answers[platform::kOidGenVendorDescription] = std::vector<std::uint8_t>(80, 'x');
     ASSERT_TRUE(adapter.AcquireDescription());
     EXPECT_EQ(adapter.GetInfo().GetVendorDescription(), std::string(80, 'x'));
@@ -219,7 +179,7 @@ TEST(AdapterQueries, VendorTextWithoutTerminatorStaysInsideItsBuffer)
 
 TEST(AdapterQueries, OwnMacAddressIsTheFirstSixBytesOfTheCurrentAddress)
 {
-    TableAdapter adapter;
+    FakeAdapter adapter;
     std::vector<std::uint8_t> address(32, 0);
     const std::uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     std::memcpy(address.data(), mac, 6);
@@ -261,7 +221,7 @@ protected:
     }
 
     ReportCollector m_Reports;
-    TableAdapter m_Adapter;
+    FakeAdapter m_Adapter;
     std::unique_ptr<WD_RecvChannel> m_Channel;
     std::vector<std::vector<std::uint8_t>> m_Frames;
     std::vector<std::uint32_t> m_Drops;

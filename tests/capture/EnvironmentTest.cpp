@@ -74,7 +74,7 @@ TEST_F(EnvironmentTest, FirstFrameLearnsTwoHostsAndOneTupleAndARepeatNothing)
 
 TEST_F(EnvironmentTest, ZeroSourceAddressGivesAHostWithoutIp)
 {
-    Tuple* tuple = Account(UdpFrame(1, 2, 68, 67, 0, {0, 0, 0, 0}));
+    Tuple* tuple = Account(Padded(Ethernet2(Mac(2), Mac(1), 0x0800, Ipv4({0, 0, 0, 0}, Ip(2), 17, Udp(68, 67)))));
     ASSERT_NE(tuple, nullptr);
     EXPECT_FALSE(tuple->GetSource()->HasIp());
     EXPECT_TRUE(tuple->GetSource()->HasMac());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/hosts/HostTable.h"
+#include "tests/capture/CaptureFakes.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tools/replay/CaptureReplay.h"
 #include "tools/replay/HostReplay.h"
@@ -127,16 +128,14 @@ const std::vector<Report> kReports = {
     {HostTable::IpAuthoritative, kN, "10.1.0.12", ""},
 };
 
-class ReportList : public HostTable::AddressStateSink {
-public:
-    void OnAddressState(std::uint32_t eventCode, std::unique_ptr<HostAddress> host) override
-    {
-        m_Reports.push_back({eventCode, host->HasMac() ? host->GetMac()->FormatAddress() : "",
-                             host->HasIp() ? host->GetIp()->FormatAddress() : "",
-                             host->HasIpx() ? host->GetIpx()->FormatAddress() : ""});
-    }
-    std::vector<Report> m_Reports;
-};
+// The reports recorded, with their three addresses.
+std::vector<Report> Reports(const capture_fakes::AddressStateRecorder& recorder)
+{
+    std::vector<Report> reports;
+    for (const capture_fakes::AddressStateReport& report : recorder.m_Reports)
+        reports.push_back({report.m_Code, report.m_Mac, report.m_Ip, report.m_Ipx});
+    return reports;
+}
 
 class HostLearningTest : public ::testing::Test {
 protected:
@@ -170,12 +169,12 @@ TEST_F(HostLearningTest, ReplayPrintsTheLearntTable)
 TEST_F(HostLearningTest, InProcessTableReportsItsChangesAndHoldsItsIndexes)
 {
     replay::HostReplay hosts;
-    ReportList reports;
+    capture_fakes::AddressStateRecorder reports;
     hosts.GetTable().SetAddressStateSink(&reports);
     std::string error;
     ASSERT_TRUE(replay::ReplayCapturePackets(m_File, [&](const Packet& packet) { hosts.Learn(packet); }, error))
         << error;
-    EXPECT_EQ(reports.m_Reports, kReports);
+    EXPECT_EQ(Reports(reports), kReports);
     EXPECT_TRUE(hosts.GetTable().CheckIntegrity(true)) << hosts.GetTable().FormatAll(false);
     ASSERT_EQ(static_cast<std::size_t>(hosts.GetTable().GetCount()), kExpected.size());
     for (std::size_t i = 0; i < kExpected.size(); ++i)

@@ -16,18 +16,13 @@
 #include "capture/decode/Packet.h"
 #include "foundation/RunFlags.h"
 #include "foundation/Timestamp.h"
-#include "tests/capture/HostFrameTestSupport.h"
+#include "tests/capture/CaptureFakes.h"
+#include "tests/capture/FrameBuilder.h"
 
 namespace {
 
-using namespace host_frames;
-
-// An adapter that is never opened: frames only point to it.
-class IdleAdapter : public Adapter {
-public:
-    Channel* CreateChannel() override { return nullptr; }
-    std::uint32_t MakeRequest(platform::NdisRequest&) override { return 1; }
-};
+using namespace frames;
+using namespace frames::host;
 
 // The clock: 1000 file-time units later at every read.
 std::uint64_t g_Reads = 0;
@@ -78,7 +73,8 @@ protected:
     IpAddressTable m_Ip{false};
     IpxAddressTable m_Ipx;
     HostTable m_Table;
-    IdleAdapter m_Adapter;
+    // Never opened: frames only point to it.
+    capture_fakes::FakeAdapter m_Adapter;
     std::optional<Packet> m_Packet;
 };
 

@@ -27,11 +27,13 @@
 #include "capture/decode/Packet.h"
 #include "foundation/RunFlags.h"
 #include "foundation/Timestamp.h"
-#include "tests/capture/HostFrameTestSupport.h"
+#include "tests/capture/CaptureFakes.h"
+#include "tests/capture/FrameBuilder.h"
 
 namespace {
 
-using namespace host_frames;
+using namespace frames;
+using namespace frames::host;
 
 // An ARP request from the sender for the target address.
 Bytes ArpRequest(const Bytes& senderMac, const Bytes& senderIp, const Bytes& targetIp)
@@ -238,15 +240,6 @@ TEST_F(HostSideCacheTest, GrowthKeepsEveryLiveEntryAndDropsStaleOnes)
 // ---------------------------------------------------------------------------
 // Tables learning with and without the cache
 
-class RecordingSink : public HostTable::AddressStateSink {
-public:
-    void OnAddressState(std::uint32_t eventCode, std::unique_ptr<HostAddress> host) override
-    {
-        m_Reports.push_back(std::to_string(eventCode) + " " + host->Format(false));
-    }
-    std::vector<std::string> m_Reports;
-};
-
 // A host table with its name tables, a second set of name tables to switch
 // to, the reports, and what the test took out of them (kept alive, as hosts
 // may still point to the entries).
@@ -265,7 +258,7 @@ struct World {
     IpAddressTable m_OtherIp;
     IpxAddressTable m_OtherIpx;
     std::vector<std::unique_ptr<NameEntry>> m_DroppedEntries;
-    RecordingSink m_Sink;
+    capture_fakes::AddressStateRecorder m_Sink;
     HostTable m_Table;
     std::vector<std::unique_ptr<HostAddress>> m_Removed;
     std::vector<std::string> m_Sides;
@@ -323,8 +316,8 @@ std::string Snapshot(World& world)
     text += "name entries " + std::to_string(world.m_Mac.GetCount()) + " " + std::to_string(world.m_Ip.GetCount()) +
             " " + std::to_string(world.m_Ipx.GetCount()) + " " + std::to_string(world.m_OtherMac.GetCount()) + " " +
             std::to_string(world.m_OtherIp.GetCount()) + " " + std::to_string(world.m_OtherIpx.GetCount()) + "\n";
-    for (const std::string& report : world.m_Sink.m_Reports)
-        text += "report " + report + "\n";
+    for (const capture_fakes::AddressStateReport& report : world.m_Sink.m_Reports)
+        text += "report " + std::to_string(report.m_Code) + " " + report.m_Host + "\n";
     for (const std::string& side : world.m_Sides)
         text += "side " + side + "\n";
     world.m_Sink.m_Reports.clear();
@@ -502,7 +495,14 @@ TEST_F(HostSideLearningTest, RememberedSidesFollowEveryChange)
 {
     const Bytes oneToTwo = IpFrame(1, 1, 2, 2);
     const Bytes twoToOne = IpFrame(2, 2, 1, 1);
-    const std::vector<std::pair<std::string, std::vector<Step>>> cases = {
+    struct Case {
+        std::string m_Name;
+        std::vector<Step> m_Steps;
+        // Whether the self-check must pass after every step (a change from
+        // outside may leave the indexes as only a later frame repairs them).
+        bool m_Intact = true;
+    };
+    const std::vector<Case> cases = {
         {"known stations",
          {Repeated("1 to 2", oneToTwo), Repeated("2 to 1", twoToOne), Repeated("1 to 2 again", oneToTwo)}},
         {"a second station claims the address",
@@ -516,24 +516,29 @@ TEST_F(HostSideLearningTest, RememberedSidesFollowEveryChange)
           Repeated("and again", oneToTwo)}},
         {"a station is added from outside",
          {Repeated("1 to 2", oneToTwo), AddStation(1, 1), Repeated("1 to 2 again", oneToTwo), AddStation(2, 5),
-          Repeated("and again", oneToTwo), AddStation(9, 1), Repeated("after a claim from outside", oneToTwo)}},
+          Repeated("and again", oneToTwo), AddStation(9, 1), Repeated("after a claim from outside", oneToTwo)},
+         false},
         {"a station without MAC is added from outside",
          {AddStation(0, 1), Repeated("1 to 2", oneToTwo), Repeated("2 to 1", twoToOne), AddStation(0, 2),
-          Repeated("1 to 2 again", oneToTwo)}},
+          Repeated("1 to 2 again", oneToTwo)},
+         false},
         {"states set from outside",
          {Repeated("1 to 2", oneToTwo), SetIpStateAt(0, HostAddressDuplicate), Repeated("1 to 2 again", oneToTwo),
           SetIpStateAt(1, HostAddressAuthoritative), Repeated("and again", oneToTwo),
-          SetIpStateAt(0, HostAddressAuthoritative), Repeated("once more", oneToTwo)}},
+          SetIpStateAt(0, HostAddressAuthoritative), Repeated("once more", oneToTwo)},
+         false},
         {"previous states set from outside",
          {Repeated("1 to 2", oneToTwo), SetPreviousIpStateAt(0, HostAddressProvisional),
           Repeated("1 to 2 again", oneToTwo), SetPreviousIpStateAt(1, HostAddressUnknown),
           Repeated("and again", oneToTwo), SetPreviousMacStateAt(0, HostAddressInitSrc),
           Repeated("once more", oneToTwo), SetPreviousIpStateAt(0, HostAddressAuthoritative),
-          Repeated("and once more", oneToTwo)}},
+          Repeated("and once more", oneToTwo)},
+         false},
         {"addresses merged from outside",
          {Repeated("1 to 2", oneToTwo), Repeated("IPX", Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))),
           SetAddressesAt(1, 2), Repeated("IPX again", Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))),
-          Repeated("1 to 2 again", oneToTwo)}},
+          Repeated("1 to 2 again", oneToTwo)},
+         false},
         {"an address merged from outside into a station without one",
          {Repeated("IPX", Ethernet(kBroadcast, Mac(5), 0x8137, Ipx(1, kBroadcast, 1, Mac(5)))),
           Repeated("another protocol", Ethernet(kBroadcast, Mac(5), 0x88b5, Bytes(20, 1))),
@@ -541,7 +546,8 @@ TEST_F(HostSideLearningTest, RememberedSidesFollowEveryChange)
           SetAddressesAt(0, 5, true, false),
           Repeated("0.0.0.0 again", Ethernet(kBroadcast, Mac(5), 0x0800, Ipv4(Bytes(4, 0), Ip(255)))),
           Repeated("another protocol again", Ethernet(kBroadcast, Mac(5), 0x88b5, Bytes(20, 1))),
-          Repeated("IPX again", Ethernet(kBroadcast, Mac(5), 0x8137, Ipx(1, kBroadcast, 1, Mac(5))))}},
+          Repeated("IPX again", Ethernet(kBroadcast, Mac(5), 0x8137, Ipx(1, kBroadcast, 1, Mac(5))))},
+         false},
         {"name-table entries are dropped",
          {Repeated("1 to 2", oneToTwo), DropIpEntry(1), Repeated("1 to 2 again", oneToTwo), DropMacEntry(2),
           Repeated("and again", oneToTwo)}},
@@ -567,8 +573,8 @@ TEST_F(HostSideLearningTest, RememberedSidesFollowEveryChange)
           Repeated("another protocol", Ethernet(Mac(2), Mac(1), 0x88b5, Bytes(20, 1))),
           Repeated("1 to 2 again", oneToTwo)}},
     };
-    for (const auto& [name, steps] : cases)
-        Compare(name, steps, name.find("outside") == std::string::npos);
+    for (const Case& c : cases)
+        Compare(c.m_Name, c.m_Steps, c.m_Intact);
     EXPECT_GT(m_Remembered, 0u);
 }
 

@@ -17,13 +17,15 @@
 #include "capture/hosts/NameTable.h"
 #include "capture/decode/Packet.h"
 #include "foundation/RunFlags.h"
-#include "tests/capture/HostFrameTestSupport.h"
+#include "tests/capture/CaptureFakes.h"
+#include "tests/capture/FrameBuilder.h"
 #include "tests/support/AllocationCounter.h"
 
 
 namespace {
 
-using namespace host_frames;
+using namespace frames;
+using namespace frames::host;
 
 std::string M(std::uint8_t last)
 {
@@ -47,18 +49,14 @@ std::ostream& operator<<(std::ostream& out, const Report& report)
     return out << report.m_Mask << " " << report.m_Host;
 }
 
-class RecordingSink : public HostTable::AddressStateSink {
-public:
-    void OnAddressState(std::uint32_t eventCode, std::unique_ptr<HostAddress> host) override
-    {
-        // The copy is deep: it owns its entries.
-        if (host->HasMac()) {
-            EXPECT_TRUE(host->GetMac()->IsOwnedBy(host.get()));
-        }
-        m_Reports.push_back({eventCode, host->Format(false)});
-    }
-    std::vector<Report> m_Reports;
-};
+// The reports recorded, as (code, host) pairs.
+std::vector<Report> Reports(const capture_fakes::AddressStateRecorder& recorder)
+{
+    std::vector<Report> reports;
+    for (const capture_fakes::AddressStateReport& report : recorder.m_Reports)
+        reports.push_back({report.m_Code, report.m_Host});
+    return reports;
+}
 
 class HostTableTest : public ::testing::Test {
 protected:
@@ -95,7 +93,7 @@ protected:
     MacAddressTable m_Mac;
     IpAddressTable m_Ip;
     IpxAddressTable m_Ipx;
-    RecordingSink m_Sink;
+    capture_fakes::AddressStateRecorder m_Sink;
     HostTable m_Table;
 };
 
@@ -184,7 +182,7 @@ TEST_F(HostTableTest, LearningCases)
             ASSERT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText() << m_Table.FormatAll(false);
         }
         EXPECT_EQ(Hosts(), c.m_Hosts);
-        EXPECT_EQ(m_Sink.m_Reports, c.m_Reports);
+        EXPECT_EQ(Reports(m_Sink), c.m_Reports);
     }
 }
 
@@ -387,42 +385,6 @@ TEST_F(HostTableTest, DumpsListHostsAndIndexes)
     EXPECT_NE(all.find("AUTH[1]="), std::string::npos);
     EXPECT_NE(all.find("PROV[1]="), std::string::npos);
     EXPECT_NE(all.find("HostTable::m_IpxIndex (size 0)\n\nindex\titems...\n\n"), std::string::npos);
-}
-
-} // namespace
-
-namespace {
-
-class LearningTestAdapter : public Adapter {
-public:
-    explicit LearningTestAdapter(const Bytes& mac) : Adapter(nullptr, Describe(mac)) {}
-    Channel* CreateChannel() override { return nullptr; }
-    std::uint32_t MakeRequest(platform::NdisRequest&) override { return 1; }
-
-private:
-    static AdapterInfo Describe(const Bytes& mac)
-    {
-        AdapterInfo info;
-        info.m_Medium = Adapter::Medium802_3;
-        std::copy(mac.begin(), mac.end(), info.m_CurrentAddress.begin());
-        return info;
-    }
-};
-
-// The adapter learns its own address only from a real source address of
-// its own frames: a DHCP discover from 0.0.0.0 teaches nothing.
-TEST(AdapterAddressLearning, UnsetSourceAddressTeachesNothing)
-{
-    LearningTestAdapter adapter(Mac(1));
-    const Bytes discover = Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4({0, 0, 0, 0}, {255, 255, 255, 255}));
-    Packet first(discover.data(), static_cast<int>(discover.size()), &adapter, 0, 0, 1);
-    first.Decode();
-    EXPECT_TRUE(adapter.GetInfo().m_IpAddressText.empty());
-
-    const Bytes request = IpFrame(1, 7, 2, 2);
-    Packet second(request.data(), static_cast<int>(request.size()), &adapter, 0, 0, 2);
-    second.Decode();
-    EXPECT_EQ(adapter.GetInfo().m_IpAddressText, "10.0.0.7");
 }
 
 } // namespace

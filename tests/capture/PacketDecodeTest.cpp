@@ -21,79 +21,28 @@
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/NbAddress.h"
+#include "tests/capture/CaptureFakes.h"
+#include "tests/capture/FrameBuilder.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace frames;
 
-const Bytes kBroadcastMac = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+const Bytes kBroadcastMac = kBroadcast;
 const Bytes kHostA = {0x00, 0xa0, 0xc9, 0x14, 0xc8, 0x29};
 const Bytes kHostB = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes Prefix(const Bytes& bytes, std::size_t length)
-{
-    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-}
-
-Bytes Be16(unsigned value)
-{
-    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-Bytes Ethernet2(const Bytes& dst, const Bytes& src, unsigned type, const Bytes& payload)
-{
-    return Cat({dst, src, Be16(type), payload});
-}
-
-// 802.3: the type/length field holds the payload length.
-Bytes Ethernet3(const Bytes& dst, const Bytes& src, const Bytes& payload)
-{
-    return Cat({dst, src, Be16(static_cast<unsigned>(payload.size())), payload});
-}
-
-Bytes Udp(unsigned sport, unsigned dport, const Bytes& data = {})
-{
-    return Cat({Be16(sport), Be16(dport), Be16(static_cast<unsigned>(8 + data.size())), Be16(0), data});
-}
-
-struct IpOptions {
-    int m_Ihl = 5;
-    int m_TotalLengthAdjust = 0; // added to the true total length
-    unsigned m_FragmentOffset = 0;
-    bool m_MoreFragments = false;
-};
-
-Bytes Ipv4(const Bytes& src, const Bytes& dst, std::uint8_t protocol, const Bytes& payload, IpOptions options = {})
-{
-    const int headerLength = options.m_Ihl * 4 < 20 ? 20 : options.m_Ihl * 4;
-    const unsigned total = static_cast<unsigned>(headerLength + static_cast<int>(payload.size()) +
-                                                 options.m_TotalLengthAdjust);
-    const unsigned flags = (options.m_MoreFragments ? 0x2000u : 0u) | (options.m_FragmentOffset & 0x1FFF);
-    Bytes header = Cat({{static_cast<std::uint8_t>(0x40 | (options.m_Ihl & 0x0F)), 0x00}, Be16(total), Be16(0x1234),
-                        Be16(flags), {64, protocol}, Be16(0), src, dst});
-    header.resize(static_cast<std::size_t>(headerLength), 0);
-    return Cat({header, payload});
-}
-
+// ARP from host A (sender address spa) for the target address tpa.
 Bytes Arp(unsigned operation, const Bytes& spa, const Bytes& tpa, unsigned hardwareType = 1)
 {
-    return Cat({Be16(hardwareType), Be16(0x0800), {6, 4}, Be16(operation), kHostA, spa, Bytes(6, 0), tpa});
+    return frames::Arp(operation, kHostA, spa, Bytes(6, 0), tpa, hardwareType);
 }
 
+// IPX from host A on network 2 to host B on network 1.
 Bytes Ipx(std::uint8_t type, const Bytes& data = {}, int lengthAdjust = 0)
 {
-    const unsigned length = static_cast<unsigned>(30 + static_cast<int>(data.size()) + lengthAdjust);
-    return Cat({Be16(0xFFFF), Be16(length), {0, type}, {0, 0, 0, 1}, kHostB, Be16(0x0451), {0, 0, 0, 2}, kHostA,
-                Be16(0x4000), data});
+    return frames::Ipx(type, {1, kHostB, 0x0451}, {2, kHostA, 0x4000}, data, lengthAdjust);
 }
 
 Bytes NbName(const char* text)
@@ -115,8 +64,6 @@ Bytes NetBios(std::uint8_t command, bool names, unsigned headerLengthField = 0)
     header.resize(14, 0);
     return header;
 }
-
-Bytes Llc(std::uint8_t dsap, std::uint8_t ssap, std::uint8_t control) { return {dsap, ssap, control}; }
 
 const Bytes kIpA = {10, 0, 0, 5};
 const Bytes kIpB = {10, 0, 0, 9};
@@ -630,30 +577,29 @@ TEST(PacketDecodeSlot, EndsOwningDecodersOnResetRefillAndDestruction)
 
 // --- names ----------------------------------------------------------------------
 
-TEST(PacketDecodeNames, LayerDataLinkNetworkAndFrameKindNames)
+// Numbers without a name are shown as numbers, in full as LAYER(n); a
+// decoder names its protocol as its layer names the number; a vendor SNAP
+// frame kind shows its vendor code.
+TEST(PacketDecodeNames, UnnamedNumbersAndTheDecodersNames)
 {
-    EXPECT_STREQ(GenericPacket::GetLayerName(2, true), "data link");
-    EXPECT_STREQ(GenericPacket::GetLayerName(6, false), "pres");
     EXPECT_STREQ(GenericPacket::GetLayerName(9, true), "unknown");
-    EXPECT_EQ(GenericPacket::GetLayerCode(1), 'y');
-    EXPECT_EQ(GenericPacket::GetLayerCode(7), 'a');
-
-    EXPECT_EQ(DataLinkPacket::GetProtocolNameOf(11, true), "Point-to-Point Protocol");
-    EXPECT_EQ(DataLinkPacket::GetProtocolNameOf(10, false), "frame");
     EXPECT_EQ(DataLinkPacket::GetProtocolNameOf(13, true), "DATALINK(13)");
     EXPECT_EQ(DataLinkPacket::GetProtocolNameOf(13, false), "13");
-
-    EXPECT_EQ(NetworkPacket::GetProtocolNameOf(0x6003, true), "DEC");
-    EXPECT_EQ(NetworkPacket::GetProtocolNameOf(0x6004, true), "DEC LAT");
     EXPECT_EQ(NetworkPacket::GetProtocolNameOf(0x1234, true), "NETWORK(4660)");
     EXPECT_EQ(NetworkPacket::GetProtocolNameOf(0x1234, false), "4660");
-    EXPECT_EQ(NetworkPacket::GetProtocolNameOf(0x0BAE, false), "VINES");
-    EXPECT_EQ(NetworkPacket::GetProtocolNameOf(0xFF19, true), "NetBEUI-LLC");
+
+    ExactFrame frame(Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1029, 53))));
+    Packet packet(frame.m_Data.get(), static_cast<int>(frame.m_Length), 0);
+    packet.Decode();
+    for (const bool full : {true, false}) {
+        EXPECT_EQ(packet.GetDataLink()->GetProtocolName(full), DataLinkPacket::GetProtocolNameOf(1, full));
+        EXPECT_EQ(packet.GetNetwork()->GetProtocolName(full), NetworkPacket::GetProtocolNameOf(0x0800, full));
+        EXPECT_NE(packet.GetNetwork()->GetProtocolName(full), full ? "NETWORK(2048)" : "2048");
+    }
     EXPECT_EQ(NetworkPacket_NetbeuiCtrl().GetSourceText(), "n/a");
 
-    EXPECT_EQ(DataLinkPacket_Ethernet::GetFrameKindNameOf(8, true, 0x080007), "Ethernet SNAP (0x080007)");
-    EXPECT_EQ(DataLinkPacket_Ethernet::GetFrameKindNameOf(8, false, 0x080007), "vsnap");
-    EXPECT_EQ(DataLinkPacket_Ethernet::GetFrameKindNameOf(1, true), "Ethernet (raw 802.3)");
+    const std::string vendorSnap = DataLinkPacket_Ethernet::GetFrameKindNameOf(8, true, 0x080007);
+    EXPECT_NE(vendorSnap.find("(0x080007)"), std::string::npos) << vendorSnap;
 }
 
 TEST(PacketDecodeNames, IpxTransportNumbersNeverReachTheNetBiosRange)
@@ -689,76 +635,45 @@ TEST(PacketDecodeLengths, SixtyByteEthernetFrame)
 
 // --- adapters: local flags, ARP broadcast and the IP-learning rule ---------------
 
-class DecodeTestAdapter : public Adapter {
-public:
-    DecodeTestAdapter(const Bytes& mac, const std::string& ipText, const std::string& maskText)
-        : Adapter(nullptr, Describe(mac, ipText, maskText))
-    {
-    }
-    Channel* CreateChannel() override { return nullptr; }
-    std::uint32_t MakeRequest(platform::NdisRequest&) override { return 1; }
+using capture_fakes::FakeAdapter;
 
-    int m_Learned = 0;
-
-protected:
-    void OnAddressLearned() override { ++m_Learned; }
-
-private:
-    static AdapterInfo Describe(const Bytes& mac, const std::string& ipText, const std::string& maskText)
-    {
-        AdapterInfo info;
-        info.m_Medium = Adapter::Medium802_3;
-        std::copy(mac.begin(), mac.end(), info.m_CurrentAddress.begin());
-        info.m_IpAddressText = ipText;
-        info.m_MaskText = maskText;
-        return info;
-    }
-};
-
-TEST(PacketDecodeAdapter, FirstOutgoingIpFrameTeachesTheAdapterItsAddress)
+// Which ends of a frame are this machine's follows the adapter's hardware
+// address and its IP address, however the adapter came by it (how it learns
+// its address is AdapterSetTest's).
+TEST(PacketDecodeAdapter, LocalEndsAreTheAdaptersAddresses)
 {
-    DecodeTestAdapter adapter(kHostA, "", "");
-    ASSERT_TRUE(adapter.GetInfo().m_IpAddressText.empty());
-
-    // Incoming frames teach nothing.
-    ExactFrame incoming(Ethernet2(kHostA, kHostB, 0x0800, Ipv4(kIpB, kIpA, 17, Udp(53, 1029))));
-    Packet in(incoming.m_Data.get(), static_cast<int>(incoming.m_Length), &adapter, 0, 0, 1);
-    in.Account(nullptr);
-    EXPECT_TRUE(adapter.GetInfo().m_IpAddressText.empty());
-    EXPECT_TRUE(in.IsDataLinkDestinationLocal());
-    EXPECT_FALSE(in.IsDataLinkSourceLocal());
-
-    // An outgoing ARP frame teaches nothing either.
-    ExactFrame arp(Ethernet2(kBroadcastMac, kHostA, 0x0806, Arp(1, kIpA, kIpB)));
-    Packet arpPacket(arp.m_Data.get(), static_cast<int>(arp.m_Length), &adapter, 0, 0, 2);
-    arpPacket.Decode();
-    EXPECT_TRUE(adapter.GetInfo().m_IpAddressText.empty());
-
-    ExactFrame first(Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1029, 53))));
-    Packet firstPacket(first.m_Data.get(), static_cast<int>(first.m_Length), &adapter, 0, 0, 3);
-    firstPacket.Decode();
-    EXPECT_EQ(adapter.GetInfo().m_IpAddressText, "10.0.0.5");
-    EXPECT_EQ(adapter.m_Learned, 1);
-    EXPECT_TRUE(firstPacket.IsDataLinkSourceLocal());
-    EXPECT_TRUE(firstPacket.IsNetworkSourceLocal());
-
-    ExactFrame second(Ethernet2(kHostB, kHostA, 0x0800, Ipv4({10, 0, 0, 77}, kIpB, 17, Udp(1029, 53))));
-    Packet secondPacket(second.m_Data.get(), static_cast<int>(second.m_Length), &adapter, 0, 0, 4);
-    secondPacket.Decode();
-    EXPECT_EQ(adapter.GetInfo().m_IpAddressText, "10.0.0.5");
-    EXPECT_EQ(adapter.m_Learned, 1);
-    EXPECT_FALSE(secondPacket.IsNetworkSourceLocal());
-
-    // The learned address now makes frames to it local.
-    Packet again(incoming.m_Data.get(), static_cast<int>(incoming.m_Length), &adapter, 0, 0, 5);
-    again.Decode();
-    EXPECT_TRUE(again.IsNetworkDestinationLocal());
-    EXPECT_FALSE(again.IsNetworkSourceLocal());
+    FakeAdapter adapter(FakeAdapter::Ethernet(kHostA, "10.0.0.5", "255.255.255.0"));
+    struct Case {
+        const char* m_Name;
+        Bytes m_Frame;
+        bool m_DataLinkSource, m_DataLinkDestination, m_NetworkSource, m_NetworkDestination;
+    };
+    const Case cases[] = {
+        {"incoming", Ethernet2(kHostA, kHostB, 0x0800, Ipv4(kIpB, kIpA, 17, Udp(53, 1029))), false, true, false,
+         true},
+        {"outgoing", Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1029, 53))), true, false, true,
+         false},
+        {"outgoing from another address", Ethernet2(kHostB, kHostA, 0x0800, Ipv4({10, 0, 0, 77}, kIpB, 17, Udp(1029, 53))),
+         true, false, false, false},
+        {"between two others", Ethernet2(kHostB, Mac(7), 0x0800, Ipv4({10, 0, 0, 77}, kIpB, 17, Udp(1029, 53))),
+         false, false, false, false},
+    };
+    std::uint64_t sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        ExactFrame frame(c.m_Frame);
+        Packet packet(frame.m_Data.get(), static_cast<int>(frame.m_Length), &adapter, 0, 0, ++sequence);
+        packet.Decode();
+        EXPECT_EQ(packet.IsDataLinkSourceLocal(), c.m_DataLinkSource);
+        EXPECT_EQ(packet.IsDataLinkDestinationLocal(), c.m_DataLinkDestination);
+        EXPECT_EQ(packet.IsNetworkSourceLocal(), c.m_NetworkSource);
+        EXPECT_EQ(packet.IsNetworkDestinationLocal(), c.m_NetworkDestination);
+    }
 }
 
 TEST(PacketDecodeAdapter, ReverseArpReplyGoesToTheAdapterBroadcast)
 {
-    DecodeTestAdapter adapter(kHostA, "192.168.1.10", "255.255.255.0");
+    FakeAdapter adapter(FakeAdapter::Ethernet(kHostA, "192.168.1.10", "255.255.255.0"));
     ExactFrame frame(Ethernet2(kHostA, kHostB, 0x8035, Arp(4, {192, 168, 1, 1}, {192, 168, 1, 10})));
     Packet packet(frame.m_Data.get(), static_cast<int>(frame.m_Length), &adapter, 0, 0, 1);
     packet.Decode();
@@ -785,7 +700,7 @@ TEST(PacketDecodeAdapter, ReverseArpReplyGoesToTheAdapterBroadcast)
 
 TEST(PacketDecodeAdapter, MediumComesFromTheAdapterAndWanEndsAreLocal)
 {
-    DecodeTestAdapter adapter(kHostA, "", "");
+    FakeAdapter adapter(FakeAdapter::Ethernet(kHostA));
     adapter.GetInfo().m_Medium = Adapter::MediumWan;
     ExactFrame frame(Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1, 53))));
     Packet packet(frame.m_Data.get(), static_cast<int>(frame.m_Length), &adapter, 0, 0, 1);

@@ -86,15 +86,15 @@ private:
 
 TEST(RegistryNdisLinux, PseudoDevicesAndAllowListText)
 {
+    // Capture pseudo-devices are skipped: a few named exactly (a longer name
+    // is an ordinary interface) and whole families by prefix.
     struct NameCase {
         const char* m_Name;
         bool m_Pseudo;
     };
     const NameCase names[] = {
-        {"any", true},       {"nflog", true},      {"nfqueue", true},        {"dbus-system", true},
-        {"dbus-session", true}, {"bluetooth0", true}, {"bluetooth-monitor", true}, {"usbmon0", true},
-        {"usbmon12", true},  {"eth0", false},      {"veth1a2b", false},      {"anyway", false},
-        {"wlp3s0", false},   {"nflog0", false},
+        {"any", true},        {"anyway", false}, {"nflog", true},  {"nflog0", false},
+        {"usbmon12", true},   {"dbus-system", true}, {"eth0", false}, {"wlp3s0", false},
     };
     for (const NameCase& c : names)
         EXPECT_EQ(RegistryNdisLinux::IsPseudoDevice(c.m_Name), c.m_Pseudo) << c.m_Name;

@@ -11,6 +11,7 @@
 #include "capture/accounting/Environment.h"
 #include "capture/accounting/Traffic.h"
 #include "tests/capture/AccountingTestSupport.h"
+#include "tests/capture/CaptureFakes.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -181,31 +182,30 @@ TEST_F(TrafficTest, ConversationCopiesOwnTheirTupleOnlyWhenAsked)
     EXPECT_EQ(own.GetTraffic().GetPackets(), 0);
 }
 
-// Attaches a recording action set to every new tuple it is offered.
-class AttachingHook : public NewTupleHook {
-public:
-    struct Recorder : TupleActionSets {
-        explicit Recorder(std::vector<TAO*>& seen) : m_Seen(seen) {}
-        void AccountPacket(Packet&, TAO* conversation) override { m_Seen.push_back(conversation); }
-        std::vector<TAO*>& m_Seen;
-    };
-    void OfferNewTuple(Tuple& tuple) override { tuple.SetActions(std::make_unique<Recorder>(m_Seen)); }
-    std::vector<TAO*> m_Seen;
+// An action set that records the conversations it is asked to account.
+struct RecordingActions : TupleActionSets {
+    explicit RecordingActions(std::vector<TAO*>& seen) : m_Seen(seen) {}
+    void AccountPacket(Packet&, TAO* conversation) override { m_Seen.push_back(conversation); }
+    std::vector<TAO*>& m_Seen;
 };
 
 TEST(TrafficActions, TheFirstFrameOfANewTupleReachesTheActionsItWasOfferedTo)
 {
     // A private environment with a pool that offers its new tuples.
     Environment environment(false, std::make_unique<TuplePool>(true));
-    AttachingHook hook;
+    // Every new tuple offered gets a recording action set.
+    std::vector<TAO*> seen;
+    capture_fakes::NewTupleRecorder hook;
+    hook.m_OnOffer = [&seen](Tuple& tuple) { tuple.SetActions(std::make_unique<RecordingActions>(seen)); };
     environment.GetTuplePool().SetNewTupleHook(&hook);
     Traffic traffic(&environment);
     TestPacket packet(UdpFrame(1, 2, 1030, 53), 5);
     ASSERT_TRUE(traffic.AddPacket(packet));
-    ASSERT_EQ(hook.m_Seen.size(), 1u);
-    EXPECT_EQ(hook.m_Seen[0], traffic.GetConversation(0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], traffic.GetConversation(0));
     ASSERT_TRUE(traffic.AddPacket(packet));
-    EXPECT_EQ(hook.m_Seen.size(), 2u);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(hook.m_Offered.size(), 1u);
     EXPECT_TRUE(environment.CheckIntegrity(0, true));
 }
 

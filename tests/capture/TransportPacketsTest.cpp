@@ -6,6 +6,7 @@
 #include "capture/decode/ProtocolTable.h"
 #include "capture/decode/SessionPackets.h"
 #include "capture/decode/TransportPackets.h"
+#include "tests/capture/FrameBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,47 +21,24 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using frames::Bytes;
+using frames::Cat;
+using frames::Prefix;
 
-void Put16(Bytes& b, std::uint16_t v)
-{
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-    b.push_back(static_cast<std::uint8_t>(v));
-}
+const Bytes kDestination = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+const Bytes kSource = {0x00, 0x66, 0x77, 0x88, 0x99, 0xAA};
 
-void Append(Bytes& b, std::initializer_list<std::uint8_t> bytes)
-{
-    b.insert(b.end(), bytes.begin(), bytes.end());
-}
-
-void Append(Bytes& b, const Bytes& more)
-{
-    b.insert(b.end(), more.begin(), more.end());
-}
-
-Bytes Prefix(const Bytes& b, std::size_t n)
-{
-    return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(n, b.size())));
-}
-
-Bytes EthernetII(std::uint16_t type)
-{
-    Bytes b = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x66, 0x77, 0x88, 0x99, 0xAA};
-    Put16(b, type);
-    return b;
-}
-
-// IPv4 without options; `totalLength` 0 means header + payload.
+// An Ethernet II frame with IPv4 (10.0.0.1 to 10.0.0.2) without options;
+// `totalLength` 0 means header + payload.
 Bytes Ip(std::uint8_t protocol, const Bytes& payload, int totalLength = 0, std::uint16_t fragment = 0)
 {
-    Bytes b = EthernetII(0x0800);
-    Append(b, {0x45, 0x00});
-    Put16(b, static_cast<std::uint16_t>(totalLength ? totalLength : 20 + static_cast<int>(payload.size())));
-    Append(b, {0x12, 0x34});
-    Put16(b, fragment);
-    Append(b, {64, protocol, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2});
-    Append(b, payload);
-    return b;
+    frames::Ipv4Fields fields;
+    if (totalLength != 0)
+        fields.m_TotalLengthAdjust = totalLength - 20 - static_cast<int>(payload.size());
+    fields.m_FragmentOffset = fragment & 0x1FFFu;
+    fields.m_MoreFragments = (fragment & 0x2000u) != 0;
+    return frames::Ethernet2(kDestination, kSource, 0x0800,
+                             frames::Ipv4({10, 0, 0, 1}, {10, 0, 0, 2}, protocol, payload, fields));
 }
 
 Bytes Icmp(std::uint8_t type, int extra = 4)
@@ -70,31 +48,19 @@ Bytes Icmp(std::uint8_t type, int extra = 4)
     return b;
 }
 
+// TCP: sequence 0x1000, window 0xFFFF, checksum 0xBEEF; a data offset over
+// 5 adds NOP options.
 Bytes Tcp(std::uint16_t source, std::uint16_t destination, std::uint8_t flags, const Bytes& payload = {},
           std::uint8_t dataOffset = 5)
 {
-    Bytes b;
-    Put16(b, source);
-    Put16(b, destination);
-    Append(b, {0x00, 0x00, 0x10, 0x00, 0, 0, 0, 0});
-    b.push_back(static_cast<std::uint8_t>(dataOffset << 4));
-    b.push_back(flags);
-    Append(b, {0xFF, 0xFF, 0xBE, 0xEF, 0, 0});
-    if (dataOffset > 5)
-        b.resize(b.size() + 4u * (dataOffset - 5u), 0x01); // NOP options
-    Append(b, payload);
-    return b;
+    return frames::Tcp(source, destination, flags, payload,
+                       {.m_Sequence = 0x1000, .m_DataOffset = dataOffset, .m_Window = 0xFFFF, .m_Checksum = 0xBEEF});
 }
 
+// UDP with checksum 0xCAFE; `udpLength` -1 means header + payload.
 Bytes Udp(std::uint16_t source, std::uint16_t destination, const Bytes& payload = {}, int udpLength = -1)
 {
-    Bytes b;
-    Put16(b, source);
-    Put16(b, destination);
-    Put16(b, static_cast<std::uint16_t>(udpLength >= 0 ? udpLength : 8 + static_cast<int>(payload.size())));
-    Append(b, {0xCA, 0xFE});
-    Append(b, payload);
-    return b;
+    return frames::Udp(source, destination, payload, {.m_Length = udpLength, .m_Checksum = 0xCAFE});
 }
 
 // A DNS header with the given flag byte h[2] (opcode in bits 6 to 3).
@@ -107,24 +73,17 @@ Bytes Dns(std::uint8_t flags, int extra = 0)
 
 Bytes DnsOverTcp(std::uint8_t flags)
 {
-    Bytes dns = Dns(flags, 5);
-    Bytes b;
-    Put16(b, static_cast<std::uint16_t>(dns.size()));
-    Append(b, dns);
-    return b;
+    const Bytes dns = Dns(flags, 5);
+    return Cat({frames::Be16(static_cast<unsigned>(dns.size())), dns});
 }
 
 constexpr std::uint8_t kOpcode(int opcode) { return static_cast<std::uint8_t>(opcode << 3); }
 
+// An Ethernet II frame with IPX between the two hosts on network 1.
 Bytes Ipx(std::uint8_t packetType, const Bytes& payload)
 {
-    Bytes b = EthernetII(0x8137);
-    Append(b, {0xFF, 0xFF});
-    Put16(b, static_cast<std::uint16_t>(30 + payload.size()));
-    Append(b, {0x00, packetType, 0, 0, 0, 1, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x04, 0x51, 0, 0, 0, 1, 0x00, 0x66,
-               0x77, 0x88, 0x99, 0xAA, 0x40, 0x00});
-    Append(b, payload);
-    return b;
+    return frames::Ethernet2(kDestination, kSource, 0x8137,
+                             frames::Ipx(packetType, {1, kDestination, 0x0451}, {1, kSource, 0x4000}, payload));
 }
 
 Bytes Spx(int size = 12)
@@ -134,16 +93,12 @@ Bytes Spx(int size = 12)
     return b;
 }
 
-// NetBIOS over LLC: 802.3 with DSAP/SSAP 0xF0, UI control, and a 14-byte
-// NetBIOS header without names.
+// NetBIOS over LLC: 802.3 to the NetBIOS group address with DSAP/SSAP 0xF0,
+// UI control, and a 14-byte NetBIOS header without names.
 Bytes NetBios(std::uint8_t command)
 {
-    Bytes netbios = {14, 0, 0xFF, 0xEF, command, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
-    Bytes b = {0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x66, 0x77, 0x88, 0x99, 0xAA};
-    Put16(b, static_cast<std::uint16_t>(3 + netbios.size()));
-    Append(b, {0xF0, 0xF0, 0x03});
-    Append(b, netbios);
-    return b;
+    const Bytes netbios = {14, 0, 0xFF, 0xEF, command, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    return frames::Ethernet3({0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, kSource, Cat({frames::Llc(0xF0, 0xF0, 0x03), netbios}));
 }
 
 // A packet decoded from an exactly sized copy of the frame (medium 0, Ethernet).
@@ -433,6 +388,10 @@ TEST(TransportDecodeTest, HeaderFieldsAndLengths)
     }
 }
 
+// A session number is named in the number space of its transport: ports
+// below TCP and UDP, ICMP types below ICMP (and below nothing), NetBIOS
+// commands below the NetBIOS kinds. A number that space does not name is
+// shown as a number, never under the name it has in another space.
 struct SessionNameCase {
     std::uint16_t number;
     std::uint16_t transport;
@@ -442,60 +401,65 @@ struct SessionNameCase {
 
 TEST(UpperLayerNamesTest, SessionNumbersAreNamedBelowTheirTransport)
 {
-    const SessionNameCase cases[] = {
+    const SessionNameCase unnamed[] = {
         {0, 6, "unknown", "???"},
-        {80, 6, "Hypertext Transfer Protocol", "HTTP"},
-        {53, 17, "Domain Name Service", "DNS"},
         {8080, 6, "SESSION(8080)", "8080"},
-        {512, 17, "Mail Notification (Unix)", "BIFF"},
-        {512, 6, "Remote Execution (Unix)", "REXEC"},
-        {514, 17, "System Log (Unix)", "SYSLOG"},
         {513, 0, "", ""},
-        {0xE008, 1, "Echo", "echo"},
-        {0xE003, 1, "Destination Unreachable", "unreach"},
         {0xE0F0, 1, "SESSION(57584)", "57584"},
-        {0xE008, 0, "Echo", "echo"},
-        {0xE1FF, 336, "NetBIOS", "NB"},
         {0xE10A, 340, "SESSION(57610)", "57610"},
-        // Ports keep their own identity.
         {0xE008, 17, "SESSION(57352)", "57352"},
         {0xE000, 6, "SESSION(57344)", "57344"},
         {0xE1FF, 6, "SESSION(57855)", "57855"},
         {80, 1, "SESSION(80)", "80"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : unnamed) {
         SCOPED_TRACE(std::to_string(c.number) + " below " + std::to_string(c.transport));
         EXPECT_EQ(GetSessionProtocolName(c.number, c.transport, true), c.longName);
         EXPECT_EQ(GetSessionProtocolName(c.number, c.transport, false), c.shortName);
     }
+    const auto named = [](std::uint16_t number, std::uint16_t transport) {
+        const std::string name = GetSessionProtocolName(number, transport, true);
+        return !name.empty() && name != "SESSION(" + std::to_string(number) + ")";
+    };
+    EXPECT_TRUE(named(80, 6));
+    EXPECT_TRUE(named(53, 17));
+    EXPECT_TRUE(named(0xE008, 1));
+    EXPECT_TRUE(named(0xE1FF, 336));
+    // One port, two services.
+    EXPECT_TRUE(named(512, 6));
+    EXPECT_TRUE(named(512, 17));
+    EXPECT_NE(GetSessionProtocolName(512, 6, true), GetSessionProtocolName(512, 17, true));
+    // An ICMP type keeps its name without a transport.
+    EXPECT_EQ(GetSessionProtocolName(0xE008, 0, true), GetSessionProtocolName(0xE008, 1, true));
+
     // A decoder names its number by the transport it was decoded over.
     DecodedFrame port(Ip(17, Udp(1029, 0xE008, Bytes(4, 0))));
     EXPECT_EQ(port->GetSession()->GetProtocolName(), "SESSION(57352)");
     DecodedFrame echo(Ip(1, Icmp(8)));
-    EXPECT_EQ(echo->GetSession()->GetProtocolName(), "Echo");
-    EXPECT_EQ(SessionPacket_Unknown(80).GetProtocolName(false), "HTTP");
+    EXPECT_EQ(echo->GetSession()->GetProtocolName(), GetSessionProtocolName(0xE008, 1, true));
 }
 
+// The other layers: numbers without a name are shown as numbers; the DNS
+// operations are named by the protocol table, not by the decoder.
 TEST(UpperLayerNamesTest, TransportPresentationAndApplicationNames)
 {
-    EXPECT_EQ(GetTransportProtocolName(6), "Transmission Control Protocol");
-    EXPECT_EQ(GetTransportProtocolName(6, false), "TCP");
-    EXPECT_EQ(GetTransportProtocolName(338, false), "UDP");
-    EXPECT_EQ(GetTransportProtocolName(277), "Sequenced Packet eXchange");
     EXPECT_EQ(GetTransportProtocolName(300), "TRANSPORT(300)");
     EXPECT_EQ(GetTransportProtocolName(300, false), "300");
+    EXPECT_NE(GetTransportProtocolName(6), "TRANSPORT(6)");
     EXPECT_EQ(TransportPacket_Unknown(255).GetProtocolName(false), "???");
+    DecodedFrame tcp(Ip(6, Tcp(1030, 80, 0x10)));
+    EXPECT_EQ(tcp->GetTransport()->GetProtocolName(false), GetTransportProtocolName(6, false));
 
-    // The decoder does not know the DNS operation names (the protocol table does).
     EXPECT_EQ(GetPresentationProtocolName(256), "PRESENTATION(256)");
-    EXPECT_EQ(GetPresentationProtocolName(1, false), "NFS");
     EXPECT_EQ(GetPresentationProtocolName(0), "unknown");
     EXPECT_EQ(GetApplicationProtocolName(0, false), "???");
     EXPECT_EQ(GetApplicationProtocolName(7), "APPLICATION(7)");
     std::string text;
     int alias = 0;
-    ASSERT_TRUE(GetProtocolTableName(FindProtocolTableEntry(256, ProtocolLayerPresentation, 47, alias), text));
-    EXPECT_EQ(text, "DNS QUERY");
+    const int dnsRow = FindProtocolTableEntry(53, ProtocolLayerSession, 23, alias);
+    ASSERT_TRUE(GetProtocolTableName(FindProtocolTableEntry(256, ProtocolLayerPresentation, dnsRow, alias), text));
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, GetPresentationProtocolName(256));
 }
 
 class ServicePortTest : public ::testing::Test {

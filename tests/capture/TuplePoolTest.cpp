@@ -11,6 +11,7 @@
 #include "capture/hosts/HostAddress.h"
 #include "capture/accounting/TuplePool.h"
 #include "tests/capture/AccountingTestSupport.h"
+#include "tests/capture/CaptureFakes.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ protected:
             throw std::bad_alloc();
         return TuplePool::NewTuple(fields);
     }
-};
-
-class CountingHook : public NewTupleHook {
-public:
-    void OfferNewTuple(Tuple& tuple) override
-    {
-        m_Offered.push_back(&tuple);
-        if (m_Throw)
-            throw std::bad_alloc();
-    }
-    std::vector<Tuple*> m_Offered;
-    bool m_Throw = false;
 };
 
 TupleFields Fields(std::uint16_t session, std::uint16_t refSession = 0)
@@ -123,7 +112,7 @@ TEST(TuplePool, FindOrAddWithoutMemoryGivesNullAndLeavesThePoolAsItWas)
 TEST(TuplePool, NewTupleWithoutMemoryPassesOnAndAddsNothing)
 {
     OpenTuplePool pool(true);
-    CountingHook hook;
+    capture_fakes::NewTupleRecorder hook;
     pool.SetNewTupleHook(&hook);
     pool.m_FailNewTuple = true;
     EXPECT_THROW(pool.FindOrAddTuple(Fields(10)), std::bad_alloc);
@@ -134,7 +123,7 @@ TEST(TuplePool, NewTupleWithoutMemoryPassesOnAndAddsNothing)
 
 TEST(TuplePool, OnlyTheLivePoolOffersNewTuplesOnce)
 {
-    CountingHook hook;
+    capture_fakes::NewTupleRecorder hook;
     TuplePool live(true);
     live.SetNewTupleHook(&hook);
     Tuple* a = live.FindOrAddTuple(Fields(10));
@@ -148,7 +137,7 @@ TEST(TuplePool, OnlyTheLivePoolOffersNewTuplesOnce)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(live.GetCount(), 2);
 
-    CountingHook privateHook;
+    capture_fakes::NewTupleRecorder privateHook;
     TuplePool other(false);
     other.SetNewTupleHook(&privateHook);
     other.FindOrAddTuple(Fields(10));

@@ -22,6 +22,7 @@
 #include "capture/decode/Packet.h"
 #include "capture/decode/TransportPackets.h"
 #include "capture/accounting/Tuple.h"
+#include "tests/capture/FrameBuilder.h"
 
 namespace {
 
@@ -418,19 +419,7 @@ TEST_F(TupleTest, StampFromPacketSetsTheLastTimeAndReachesTheActions)
 
 // --- reference sessions -------------------------------------------------------
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint16_t v)
-{
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-    b.push_back(static_cast<std::uint8_t>(v));
-}
-
-void Put32(Bytes& b, std::uint32_t v)
-{
-    Put16(b, static_cast<std::uint16_t>(v >> 16));
-    Put16(b, static_cast<std::uint16_t>(v));
-}
+using frames::Bytes;
 
 constexpr std::uint32_t Addr(int a, int b, int c, int d)
 {
@@ -442,38 +431,26 @@ constexpr std::uint8_t Syn = 0x02;
 constexpr std::uint8_t Ack = 0x10;
 constexpr std::uint8_t SynAck = 0x12;
 
-// An Ethernet frame carrying IPv4 with the given transport header.
+// An Ethernet II frame carrying IPv4 with the given transport unit.
 Bytes IpFrame(std::uint8_t protocol, std::uint32_t source, std::uint32_t destination, const Bytes& transport)
 {
-    Bytes b = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x66, 0x77, 0x88, 0x99, 0xAA, 0x08, 0x00};
-    b.insert(b.end(), {0x45, 0x00});
-    Put16(b, static_cast<std::uint16_t>(20 + transport.size()));
-    b.insert(b.end(), {0x12, 0x34, 0x00, 0x00, 64, protocol, 0, 0});
-    Put32(b, source);
-    Put32(b, destination);
-    b.insert(b.end(), transport.begin(), transport.end());
-    return b;
+    return frames::Ethernet2({0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, {0x00, 0x66, 0x77, 0x88, 0x99, 0xAA}, 0x0800,
+                             frames::Ipv4(frames::Be32(source), frames::Be32(destination), protocol, transport));
 }
 
+// TCP with six bytes of data.
 Bytes Tcp(std::uint32_t source, std::uint16_t sourcePort, std::uint32_t destination, std::uint16_t destinationPort,
           std::uint8_t flags)
 {
-    Bytes t;
-    Put16(t, sourcePort);
-    Put16(t, destinationPort);
-    t.insert(t.end(), {0, 0, 0x10, 0, 0, 0, 0, 0, 0x50, flags, 0xFF, 0xFF, 0, 0, 0, 0});
-    t.insert(t.end(), 6, 0xAB);
-    return IpFrame(6, source, destination, t);
+    return IpFrame(6, source, destination,
+                   frames::Tcp(sourcePort, destinationPort, flags, Bytes(6, 0xAB),
+                               {.m_Sequence = 0x1000, .m_Window = 0xFFFF}));
 }
 
+// UDP with four bytes of data.
 Bytes Udp(std::uint32_t source, std::uint16_t sourcePort, std::uint32_t destination, std::uint16_t destinationPort)
 {
-    Bytes t;
-    Put16(t, sourcePort);
-    Put16(t, destinationPort);
-    Put16(t, 12);
-    t.insert(t.end(), {0, 0, 1, 2, 3, 4});
-    return IpFrame(17, source, destination, t);
+    return IpFrame(17, source, destination, frames::Udp(sourcePort, destinationPort, {1, 2, 3, 4}));
 }
 
 class ReferenceSessionTest : public ::testing::Test {

@@ -57,73 +57,73 @@ constexpr std::uint64_t kEnd = kStart + 10 * kMinute;
 
 } // namespace
 
-TEST(TimeRange, EmptyRange)
+// What each constructor was given, how it fills the rest, and what makes
+// the range valid.
+TEST(TimeRange, Constructors)
 {
-    ExpectRange(g_EmptyTimeRange, {0, false, 0, 0, 0, 0, 0});
-    ExpectRange(TimeRange(), {0, false, 0, 0, 0, 0, 0});
-}
-
-TEST(TimeRange, Constructor1IntervalAndCount)
-{
-    ExpectRange(TimeRange(Minutes(1), 5), {C | I, false, 0, 0, 5, kMinute, 5 * kMinute});
-    ExpectRange(TimeRange(Minutes(1), 0), {I, false, 0, 0, 0, kMinute, 0});
-    ExpectRange(TimeRange(g_ZeroSpan, 5), {C, false, 0, 0, 5, 0, 0});
-}
-
-TEST(TimeRange, Constructor2Copy)
-{
+    struct Case {
+        const char* m_Name;
+        TimeRange m_Range;
+        Expected m_Expected;
+    };
     const TimeRange original(AfterStart(0), At(kEnd), 5u);
-    const TimeRange copy(original);
-    ExpectRange(copy, {C | S, true, kStart, kEnd, 5, 2 * kMinute, 10 * kMinute});
-}
-
-TEST(TimeRange, Constructor3StartAndEnd)
-{
-    ExpectRange(TimeRange(AfterStart(0), At(kEnd)), {C | S, true, kStart, kEnd, 1, 10 * kMinute, 10 * kMinute});
-    // A null start is not valid and anchors at the end; total and count stay zero.
-    ExpectRange(TimeRange(g_NullTime, At(kEnd)), {C | E, false, 0, kEnd, 0, 0, 0});
-    ExpectRange(TimeRange(AfterStart(0), g_NullTime), {C | S, false, kStart, 0, 0, 0, 0});
-    // Ends the wrong way round give a negative total.
-    ExpectRange(TimeRange(At(kEnd), AfterStart(0)), {C | S, true, kEnd, kStart, 1, -10 * kMinute, -10 * kMinute});
-}
-
-TEST(TimeRange, Constructor4StartEndInterval)
-{
-    ExpectRange(TimeRange(AfterStart(0), At(kEnd), Minutes(3)),
-                {I | S, true, kStart, kEnd, 3, 3 * kMinute, 10 * kMinute});
-    // An interval longer than the total gives one interval.
-    ExpectRange(TimeRange(AfterStart(0), At(kEnd), Minutes(20)),
-                {I | S, true, kStart, kEnd, 1, 20 * kMinute, 10 * kMinute});
-    ExpectRange(TimeRange(g_NullTime, At(kEnd), Minutes(3)), {I | E, false, 0, kEnd, 0, 3 * kMinute, 0});
-    // A zero interval cannot cut the range: it keeps count 0 (no division by zero).
-    ExpectRange(TimeRange(AfterStart(0), At(kEnd), g_ZeroSpan), {I | S, true, kStart, kEnd, 0, 0, 10 * kMinute});
-}
-
-TEST(TimeRange, Constructor5StartEndCount)
-{
-    ExpectRange(TimeRange(AfterStart(0), At(kEnd), 4u),
-                {C | S, true, kStart, kEnd, 4, 150 * kSecond, 10 * kMinute});
-    ExpectRange(TimeRange(g_NullTime, At(kEnd), 4u), {C | E, false, 0, kEnd, 4, 0, 0});
-    // Count 0 cannot cut the range (no division by zero).
-    ExpectRange(TimeRange(AfterStart(0), At(kEnd), 0u), {C | S, true, kStart, kEnd, 0, 0, 10 * kMinute});
-    // More intervals than 100-ns units: the intervals would be empty, so nothing is cut.
-    ExpectRange(TimeRange(AfterStart(0), AfterStart(3), 4u), {C | S, true, kStart, kStart + 3, 4, 0, 3});
-}
-
-TEST(TimeRange, Constructor6StartIntervalCount)
-{
-    ExpectRange(TimeRange(AfterStart(0), Minutes(2), 5u),
-                {S | I | C, true, kStart, kEnd, 5, 2 * kMinute, 10 * kMinute});
-    ExpectRange(TimeRange(AfterStart(0), Minutes(2), 0u), {S | I, false, kStart, 0, 0, 2 * kMinute, 0});
-    ExpectRange(TimeRange(g_NullTime, Minutes(2), 5u), {S | I | C, false, 0, 0, 5, 2 * kMinute, 10 * kMinute});
-}
-
-TEST(TimeRange, Constructor7IntervalEndCount)
-{
-    ExpectRange(TimeRange(Minutes(2), At(kEnd), 5u),
-                {E | I | C, true, kStart, kEnd, 5, 2 * kMinute, 10 * kMinute});
-    ExpectRange(TimeRange(Minutes(2), At(kEnd), 0u), {E | I, false, 0, kEnd, 0, 2 * kMinute, 0});
-    ExpectRange(TimeRange(Minutes(2), g_NullTime, 5u), {E | I | C, false, 0, 0, 5, 2 * kMinute, 10 * kMinute});
+    const Case cases[] = {
+        {"empty range", g_EmptyTimeRange, {0, false, 0, 0, 0, 0, 0}},
+        {"default", TimeRange(), {0, false, 0, 0, 0, 0, 0}},
+        // Interval and count.
+        {"interval and count", TimeRange(Minutes(1), 5), {C | I, false, 0, 0, 5, kMinute, 5 * kMinute}},
+        {"interval, count 0", TimeRange(Minutes(1), 0), {I, false, 0, 0, 0, kMinute, 0}},
+        {"zero interval, count", TimeRange(g_ZeroSpan, 5), {C, false, 0, 0, 5, 0, 0}},
+        // Copy.
+        {"copy", TimeRange(original), {C | S, true, kStart, kEnd, 5, 2 * kMinute, 10 * kMinute}},
+        // Start and end.
+        {"start and end", TimeRange(AfterStart(0), At(kEnd)),
+         {C | S, true, kStart, kEnd, 1, 10 * kMinute, 10 * kMinute}},
+        // A null start is not valid and anchors at the end; total and count stay zero.
+        {"null start, end", TimeRange(g_NullTime, At(kEnd)), {C | E, false, 0, kEnd, 0, 0, 0}},
+        {"start, null end", TimeRange(AfterStart(0), g_NullTime), {C | S, false, kStart, 0, 0, 0, 0}},
+        // Ends the wrong way round give a negative total.
+        {"end before start", TimeRange(At(kEnd), AfterStart(0)),
+         {C | S, true, kEnd, kStart, 1, -10 * kMinute, -10 * kMinute}},
+        // Start, end and interval.
+        {"start, end, interval", TimeRange(AfterStart(0), At(kEnd), Minutes(3)),
+         {I | S, true, kStart, kEnd, 3, 3 * kMinute, 10 * kMinute}},
+        // An interval longer than the total gives one interval.
+        {"interval longer than the range", TimeRange(AfterStart(0), At(kEnd), Minutes(20)),
+         {I | S, true, kStart, kEnd, 1, 20 * kMinute, 10 * kMinute}},
+        {"null start, end, interval", TimeRange(g_NullTime, At(kEnd), Minutes(3)),
+         {I | E, false, 0, kEnd, 0, 3 * kMinute, 0}},
+        // A zero interval cannot cut the range: it keeps count 0 (no division by zero).
+        {"start, end, zero interval", TimeRange(AfterStart(0), At(kEnd), g_ZeroSpan),
+         {I | S, true, kStart, kEnd, 0, 0, 10 * kMinute}},
+        // Start, end and count.
+        {"start, end, count", TimeRange(AfterStart(0), At(kEnd), 4u),
+         {C | S, true, kStart, kEnd, 4, 150 * kSecond, 10 * kMinute}},
+        {"null start, end, count", TimeRange(g_NullTime, At(kEnd), 4u), {C | E, false, 0, kEnd, 4, 0, 0}},
+        // Count 0 cannot cut the range (no division by zero).
+        {"start, end, count 0", TimeRange(AfterStart(0), At(kEnd), 0u),
+         {C | S, true, kStart, kEnd, 0, 0, 10 * kMinute}},
+        // More intervals than 100-ns units: the intervals would be empty, so nothing is cut.
+        {"more intervals than units", TimeRange(AfterStart(0), AfterStart(3), 4u),
+         {C | S, true, kStart, kStart + 3, 4, 0, 3}},
+        // Start, interval and count.
+        {"start, interval, count", TimeRange(AfterStart(0), Minutes(2), 5u),
+         {S | I | C, true, kStart, kEnd, 5, 2 * kMinute, 10 * kMinute}},
+        {"start, interval, count 0", TimeRange(AfterStart(0), Minutes(2), 0u),
+         {S | I, false, kStart, 0, 0, 2 * kMinute, 0}},
+        {"null start, interval, count", TimeRange(g_NullTime, Minutes(2), 5u),
+         {S | I | C, false, 0, 0, 5, 2 * kMinute, 10 * kMinute}},
+        // Interval, end and count.
+        {"interval, end, count", TimeRange(Minutes(2), At(kEnd), 5u),
+         {E | I | C, true, kStart, kEnd, 5, 2 * kMinute, 10 * kMinute}},
+        {"interval, end, count 0", TimeRange(Minutes(2), At(kEnd), 0u), {E | I, false, 0, kEnd, 0, 2 * kMinute, 0}},
+        {"interval, null end, count", TimeRange(Minutes(2), g_NullTime, 5u),
+         {E | I | C, false, 0, 0, 5, 2 * kMinute, 10 * kMinute}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        ExpectRange(c.m_Range, c.m_Expected);
+    }
 }
 
 TEST(TimeRange, SetCount)
