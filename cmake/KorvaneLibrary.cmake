@@ -19,10 +19,16 @@ function(korvane_library folder)
     endif()
 endfunction()
 
-# korvane_test_suite(<folder> DEPENDS <targets>...)
-# One GoogleTest executable per library, every test registered in CTest.
+# korvane_test_suite(<folder> DEPENDS <targets>... [EXTERNAL <gtest filter>]
+#                    [PROPERTIES <name> <value>...])
+# One GoogleTest executable per library, every test registered in CTest with
+# the label <folder> and the given test properties. The tests that the
+# EXTERNAL filter selects (--gtest_filter patterns) need what the build does
+# not make: tshark and its companions, network namespaces, veth links or raw
+# sockets. They carry the label "external" too, so that "ctest -LE external"
+# runs the others and "ctest -L external" these alone.
 function(korvane_test_suite folder)
-    cmake_parse_arguments(KT "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(KT "" "EXTERNAL" "DEPENDS;PROPERTIES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -35,9 +41,43 @@ function(korvane_test_suite folder)
     else()
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
+    # CTest starts the executable once for each test. Linked position
+    # independent, a sanitizer build's executable carries over a million
+    # relative relocations (the sanitizers' static data) that the loader
+    # would apply, page by page, at every one of those starts.
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+
+    set(properties ENVIRONMENT "KORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${KT_PROPERTIES})
+    if(NOT KT_EXTERNAL)
+        gtest_discover_tests(${target}
+            TEST_PREFIX "${folder}."
+            PROPERTIES LABELS ${folder} ${properties}
+            DISCOVERY_TIMEOUT 60)
+        return()
+    endif()
+    # The executable is listed twice: the tests inside the filter, then the
+    # others. A property value cannot hold a list here, so the two labels of
+    # the first set are given by a script that CTest reads after the list
+    # (TEST_LIST names the variable that holds it). The same script gives
+    # them a cost: they are the slowest (tshark's start-up, veth links), and
+    # CTest starts the costliest first when it has no times of an earlier
+    # run, as on a fresh machine.
+    set(list korvane_${folder}_external_tests)
     gtest_discover_tests(${target}
         TEST_PREFIX "${folder}."
-        PROPERTIES LABELS ${folder}
-                   ENVIRONMENT "KORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+        TEST_FILTER "${KT_EXTERNAL}"
+        TEST_LIST ${list}
+        PROPERTIES ${properties}
+        DISCOVERY_TIMEOUT 60)
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${target}_external_labels.cmake)
+    file(WRITE ${labels}
+        "if(${list})\n"
+        "  set_tests_properties(\${${list}} PROPERTIES LABELS \"${folder};external\" COST 10)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+    gtest_discover_tests(${target}
+        TEST_PREFIX "${folder}."
+        TEST_FILTER "-${KT_EXTERNAL}"
+        PROPERTIES LABELS ${folder} ${properties}
         DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,8 +1,9 @@
 // The accounting end to end: capture files made by korvane-pcapgen are
 // replayed through the environment and one conversation pool (korvane-replay
 // --totals, --hosts, --conversations), and what the conversations hold is
-// compared with tshark's endpoint statistics and display-filter counts and
-// with capinfos. The engine counts a frame's captured bytes plus the 4-byte
+// compared with tshark's endpoint statistics and with capinfos, and per
+// protocol with the replay's protocol table (--protocols, which the decoder
+// suite compares with tshark's display-filter counts). The engine counts a frame's captured bytes plus the 4-byte
 // frame check sequence; the files are captured whole, so tshark's bytes (the
 // length on the wire) are the captured bytes and octets = bytes + 4 x frames.
 #include <gtest/gtest.h>
@@ -90,20 +91,15 @@ const GeneratedCapture kCaptures[] = {
     {"hosts900", {"--seed", "41", "--frames", "5000", "--hosts", "900", "--truncate", "0"}},
 };
 
-class AccountingTsharkTest : public ::testing::TestWithParam<GeneratedCapture> {
+// A generated capture (made once per run) and what korvane-replay says of it.
+class GeneratedCaptureTest : public ::testing::TestWithParam<GeneratedCapture> {
 protected:
-    void SetUp() override
-    {
-        for (const char* program : {"tshark", "capinfos"})
-            if (!HaveProgram(program))
-                GTEST_SKIP() << program << " is not installed: no comparison";
-        m_File = GenerateFile(m_Folder, "capture.pcap", GetParam().m_Options);
-    }
+    void SetUp() override { m_File = CachedCapture(GetParam().m_Options, m_Folder); }
 
     // The CSV rows of a korvane-replay output after its header.
     std::vector<std::vector<std::string>> Replay(const char* mode, const char* header, std::size_t columns)
     {
-        const RunResult run = RunProgram({KORVANE_REPLAY_PATH, mode, m_File}, m_Folder);
+        const RunResult run = CachedRun({KORVANE_REPLAY_PATH, mode, m_File}, m_Folder);
         EXPECT_EQ(run.m_Status, 0) << run.m_Err;
         const std::vector<std::string> lines = SplitLines(run.m_Out);
         std::vector<std::vector<std::string>> rows;
@@ -138,18 +134,32 @@ protected:
         return conversations;
     }
 
+    TemporaryFolder m_Folder;
+    std::string m_File;
+};
+
+// The same, compared with what tshark and capinfos read from the capture.
+class AccountingTsharkTest : public GeneratedCaptureTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"tshark", "capinfos"})
+            if (!HaveProgram(program))
+                GTEST_SKIP() << program << " is not installed: no comparison";
+        GeneratedCaptureTest::SetUp();
+    }
+
     std::string Tshark(const std::vector<std::string>& options)
     {
         std::vector<std::string> args = {"tshark", "-n", "-r", m_File};
         args.insert(args.end(), options.begin(), options.end());
-        const RunResult run = RunProgram(args, m_Folder);
+        const RunResult run = CachedRun(args, m_Folder);
         EXPECT_EQ(run.m_Status, 0) << run.m_Err;
         return run.m_Out;
     }
-
-    TemporaryFolder m_Folder;
-    std::string m_File;
 };
+
+class AccountingReplayTest : public GeneratedCaptureTest {};
 
 // --totals is the file's frame count and its bytes plus 4 per frame, and the
 // sum of the conversations.
@@ -250,33 +260,46 @@ TEST_P(AccountingTsharkTest, HostCountsMatchTsharkEthernetEndpoints)
     EXPECT_EQ(received, static_cast<std::int64_t>(frames.size()));
 }
 
-// The frames of the conversations summed by the data link, network,
-// transport, session and presentation number equal tshark's counts for the
-// filters that describe the decoders' rules (those of the decoder test).
-TEST_P(AccountingTsharkTest, ProtocolFramesMatchTshark)
+// The frames and octets of the conversations summed by their data link,
+// network, transport, session and presentation numbers equal the rows of
+// those layers in the replay's protocol table of the same file.
+TEST_P(AccountingReplayTest, ProtocolCountsMatchTheProtocolTable)
 {
-    std::map<std::pair<int, int>, std::int64_t> ours;
+    using Key = std::pair<int, int>; // layer, number
+    std::map<Key, std::pair<std::int64_t, std::int64_t>> ours, table;
     for (const ConversationRow& row : Conversations())
-        for (int layer = 0; layer < 5; ++layer)
-            ours[{layer, row.m_Numbers[1 + layer]}] += row.m_Frames;
-
-    const std::vector<std::uint64_t> theirs = TsharkCounts(m_File, m_Folder);
-    int compared = 0;
-    for (std::size_t i = 0; i < std::size(kChecks); ++i) {
-        const ProtocolCheck& check = kChecks[i];
-        if (check.m_Layer < 0 || check.m_Layer > 4)
-            continue;
-        ++compared;
-        const auto found = ours.find({check.m_Layer, check.m_Number});
-        const std::int64_t count = found == ours.end() ? 0 : found->second;
-        EXPECT_EQ(count, static_cast<std::int64_t>(theirs[i]))
-            << check.m_What << " (layer " << check.m_Layer << ", number " << check.m_Number
-            << "); tshark filter: " << check.m_Filter;
+        for (int layer = 0; layer < 5; ++layer) {
+            auto& counts = ours[{layer, row.m_Numbers[1 + layer]}];
+            counts.first += row.m_Frames;
+            counts.second += row.m_Octets;
+        }
+    for (const auto& f : Replay("--protocols", "layer,number,name,frames,octets", 5)) {
+        const int layer = std::stoi(f[0]);
+        if (layer < 5)
+            table[{layer, std::stoi(f[1])}] = {std::stoll(f[3]), std::stoll(f[4])};
     }
-    EXPECT_GE(compared, 40);
+    // The table holds every layer's protocols, dozens of rows.
+    EXPECT_GE(table.size(), 40u);
+
+    std::set<Key> keys;
+    for (const auto& entry : ours)
+        keys.insert(entry.first);
+    for (const auto& entry : table)
+        keys.insert(entry.first);
+    for (const Key& key : keys) {
+        const auto get = [&key](const auto& counts) {
+            const auto found = counts.find(key);
+            return found == counts.end() ? std::pair<std::int64_t, std::int64_t>{} : found->second;
+        };
+        const auto [frames, octets] = get(ours);
+        const auto [tableFrames, tableOctets] = get(table);
+        EXPECT_EQ(frames, tableFrames) << "frames of layer " << key.first << ", number " << key.second;
+        EXPECT_EQ(octets, tableOctets) << "octets of layer " << key.first << ", number " << key.second;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(GeneratedCaptures, AccountingTsharkTest, ::testing::ValuesIn(kCaptures),
-                         [](const auto& info) { return std::string(info.param.m_Name); });
+const auto kCaptureName = [](const auto& info) { return std::string(info.param.m_Name); };
+INSTANTIATE_TEST_SUITE_P(GeneratedCaptures, AccountingTsharkTest, ::testing::ValuesIn(kCaptures), kCaptureName);
+INSTANTIATE_TEST_SUITE_P(GeneratedCaptures, AccountingReplayTest, ::testing::ValuesIn(kCaptures), kCaptureName);
 
 } // namespace

@@ -386,10 +386,11 @@ TEST_P(ToolWrittenFileTest, GivesTsharksFrameCountAndFirstFrameTime)
     const std::string path = m_Folder.Path(std::string("rewritten.") + GetParam());
     RunCommand("editcap -F " + std::string(GetParam()) + " '" + source + "' '" + path + "' 2>&1");
 
-    const std::string counted = RunCommand("tshark -r '" + path + "' -T fields -e frame.number 2>/dev/null | wc -l");
-    const std::string firstTime =
-        RunCommand("tshark -r '" + path + "' -c 1 -T fields -e frame.time_epoch 2>/dev/null");
-    ASSERT_FALSE(firstTime.empty()) << "tshark could not read " << path;
+    // One tshark run: a line per frame, the first one's time on the first.
+    const std::string times = RunCommand("tshark -r '" + path + "' -T fields -e frame.time_epoch 2>/dev/null");
+    const std::vector<std::string> lines = SplitLines(times);
+    ASSERT_FALSE(lines.empty()) << "tshark could not read " << path;
+    const std::string& firstTime = lines[0];
     // "915148800.123456000": whole seconds, then the digits the format keeps.
     const std::size_t dot = firstTime.find('.');
     ASSERT_NE(dot, std::string::npos) << firstTime;
@@ -402,7 +403,7 @@ TEST_P(ToolWrittenFileTest, GivesTsharksFrameCountAndFirstFrameTime)
 
     ASSERT_TRUE(OpenFile(path));
     ReplayAll();
-    EXPECT_EQ(static_cast<int>(m_Received.size()), std::stoi(counted));
+    EXPECT_EQ(m_Received.size(), lines.size());
     ASSERT_FALSE(m_Received.empty());
     EXPECT_EQ(m_Received[0].m_TimeStamp, FileTimeOf(seconds, nanoseconds));
     for (std::size_t i = 0; i < frames.size() && i < m_Received.size(); ++i)

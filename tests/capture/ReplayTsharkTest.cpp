@@ -36,7 +36,15 @@ protected:
     {
         if (!HaveProgram("tshark"))
             GTEST_SKIP() << "tshark is not installed: no comparison";
-        m_File = GenerateFile(m_Folder, "capture.pcap", GetParam().m_Options);
+        m_File = CachedCapture(GetParam().m_Options, m_Folder);
+    }
+
+    // What korvane-replay prints in this mode for the capture.
+    std::string Replay(const char* mode)
+    {
+        const RunResult run = CachedRun({KORVANE_REPLAY_PATH, mode, m_File}, m_Folder);
+        EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+        return run.m_Out;
     }
 
     TemporaryFolder m_Folder;
@@ -45,13 +53,8 @@ protected:
 
 TEST_P(ReplayTsharkTest, ProtocolCountsMatchTshark)
 {
-    const RunResult protocols = RunProgram({KORVANE_REPLAY_PATH, "--protocols", m_File}, m_Folder);
-    ASSERT_EQ(protocols.m_Status, 0) << protocols.m_Err;
-    const RunResult decode = RunProgram({KORVANE_REPLAY_PATH, "--decode", m_File}, m_Folder);
-    ASSERT_EQ(decode.m_Status, 0) << decode.m_Err;
-
     std::map<std::pair<int, int>, std::uint64_t> ours;
-    const std::vector<std::string> rows = SplitLines(protocols.m_Out);
+    const std::vector<std::string> rows = SplitLines(Replay("--protocols"));
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], "layer,number,name,frames,octets");
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -59,7 +62,7 @@ TEST_P(ReplayTsharkTest, ProtocolCountsMatchTshark)
         ASSERT_EQ(f.size(), 5u) << rows[i];
         ours[{std::stoi(f[0]), std::stoi(f[1])}] = std::stoull(f[3]);
     }
-    const std::vector<std::string> frames = SplitLines(decode.m_Out);
+    const std::vector<std::string> frames = SplitLines(Replay("--decode"));
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0], "frame,datalink,network,transport,session,presentation,application,kind,frame_length,wire_length");
     for (std::size_t i = 1; i < frames.size(); ++i) {
@@ -87,12 +90,10 @@ TEST_P(ReplayTsharkTest, ProtocolCountsMatchTshark)
 // and gap; the octets of the data link's row add up the frame lengths.
 TEST_P(ReplayTsharkTest, LengthsFollowTheCapturedLength)
 {
-    const RunResult decode = RunProgram({KORVANE_REPLAY_PATH, "--decode", m_File}, m_Folder);
-    ASSERT_EQ(decode.m_Status, 0) << decode.m_Err;
-    const RunResult fields = RunProgram({"tshark", "-n", "-r", m_File, "-T", "fields", "-e", "frame.cap_len"}, m_Folder);
+    const RunResult fields = CachedRun({"tshark", "-n", "-r", m_File, "-T", "fields", "-e", "frame.cap_len"}, m_Folder);
     ASSERT_EQ(fields.m_Status, 0) << fields.m_Err;
     const std::vector<std::string> captured = SplitLines(fields.m_Out);
-    const std::vector<std::string> rows = SplitLines(decode.m_Out);
+    const std::vector<std::string> rows = SplitLines(Replay("--decode"));
     ASSERT_EQ(rows.size(), captured.size() + 1);
     std::uint64_t frameLengths = 0;
     for (std::size_t i = 0; i < captured.size(); ++i) {
@@ -105,10 +106,8 @@ TEST_P(ReplayTsharkTest, LengthsFollowTheCapturedLength)
         frameLengths += std::stoull(f[8]);
     }
 
-    const RunResult protocols = RunProgram({KORVANE_REPLAY_PATH, "--protocols", m_File}, m_Folder);
-    ASSERT_EQ(protocols.m_Status, 0) << protocols.m_Err;
     std::uint64_t octets = 0;
-    for (const std::string& row : SplitLines(protocols.m_Out)) {
+    for (const std::string& row : SplitLines(Replay("--protocols"))) {
         const std::vector<std::string> f = SplitCsv(row);
         if (f.size() == 5 && f[0] == "0")
             octets += std::stoull(f[4]);

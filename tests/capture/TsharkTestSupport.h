@@ -1,18 +1,25 @@
 // Running the tools of the capture tests (korvane-pcapgen, korvane-replay,
-// tshark) without a shell, and the tshark display filters that count, frame
-// by frame, what the decoders report for each layer and protocol number.
+// tshark) without a shell, a cache that makes each generated capture and
+// each tool's answer about it once for all the tests of a run, and the
+// tshark display filters that count, frame by frame, what the decoders
+// report for each layer and protocol number.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -84,6 +91,116 @@ inline std::string GenerateFile(const TemporaryFolder& folder, const std::string
     args.push_back(path);
     const RunResult run = RunProgram(args, folder);
     EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+    return path;
+}
+
+// --- the cache of one run ---------------------------------------------------
+//
+// CTest runs every test in a process of its own, several at a time: what
+// several tests ask about the same generated capture is kept in a folder of
+// the build tree (emptied by the first test of a CTest run). An entry is
+// named after what it depends on, made under a lock on its name by the first
+// process that needs it, and appears by a rename, whole or not at all.
+
+inline const std::string& CacheFolder()
+{
+    static const std::string folder = [] {
+        std::filesystem::create_directories(KORVANE_TEST_CACHE_PATH);
+        return std::string(KORVANE_TEST_CACHE_PATH);
+    }();
+    return folder;
+}
+
+// A name for a run: a hash of its arguments and, for each argument that
+// names a file (a tool, a capture), the file's size and modification time,
+// so that a rebuilt tool or a remade capture gets entries of its own.
+inline std::string CacheName(const std::vector<std::string>& args)
+{
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    const auto add = [&hash](const std::string& text) {
+        for (const unsigned char c : text)
+            hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0x100) * 1099511628211ull; // ends the field
+    };
+    for (const std::string& arg : args) {
+        add(arg);
+        struct stat status {};
+        if (::stat(arg.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            add(std::to_string(status.st_size) + "@" + std::to_string(status.st_mtim.tv_sec) + "." +
+                std::to_string(status.st_mtim.tv_nsec));
+    }
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+// Holds an exclusive lock on PATH (made when missing) for its lifetime; it
+// excludes other processes and the other threads of this one alike.
+class CacheLock {
+public:
+    explicit CacheLock(const std::string& path)
+        : m_Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_GE(m_Fd, 0) << "cannot open " << path;
+        if (m_Fd >= 0)
+            while (::flock(m_Fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~CacheLock()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+
+private:
+    int m_Fd;
+};
+
+// A name beside PATH that no other process or thread writes.
+inline std::string PrivateName(const std::string& path)
+{
+    static std::atomic<unsigned> made{0};
+    return path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(made++);
+}
+
+// RunProgram once per run for the same arguments: a later call gives the
+// standard output the first successful run wrote (its standard error is not
+// kept). A failed run is not kept, and gives its own result.
+inline RunResult CachedRun(const std::vector<std::string>& args, const TemporaryFolder& folder)
+{
+    const std::string path = CacheFolder() + "/" + CacheName(args) + ".out";
+    CacheLock lock(path + ".lock");
+    if (std::ifstream kept{path, std::ios::binary}) {
+        RunResult result;
+        result.m_Status = 0;
+        result.m_Out.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
+        return result;
+    }
+    RunResult run = RunProgram(args, folder);
+    if (run.m_Status == 0) {
+        const std::string part = PrivateName(path);
+        std::ofstream(part, std::ios::binary) << run.m_Out;
+        EXPECT_EQ(std::rename(part.c_str(), path.c_str()), 0) << "cannot keep " << path;
+    }
+    return run;
+}
+
+// The capture korvane-pcapgen writes with these options, made once per run.
+inline std::string CachedCapture(const std::vector<std::string>& options, const TemporaryFolder& folder)
+{
+    std::vector<std::string> args = {KORVANE_PCAPGEN_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    const std::string path = CacheFolder() + "/" + CacheName(args) + ".pcap";
+    CacheLock lock(path + ".lock");
+    if (!std::filesystem::exists(path)) {
+        const std::string part = PrivateName(path);
+        args.push_back(part);
+        const RunResult run = RunProgram(args, folder);
+        EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+        EXPECT_EQ(std::rename(part.c_str(), path.c_str()), 0) << "cannot keep " << path;
+    }
     return path;
 }
 
@@ -227,9 +344,9 @@ inline std::vector<std::uint64_t> TsharkCounts(const std::string& file, const Te
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < std::size(kChecks); i = next++) {
-            const RunResult run = RunProgram({"tshark", "-n", "-r", file, "-o", "ip.defragment:FALSE", "-Y",
-                                              kChecks[i].m_Filter, "-T", "fields", "-e", "frame.number"},
-                                             folder);
+            const RunResult run = CachedRun({"tshark", "-n", "-r", file, "-o", "ip.defragment:FALSE", "-Y",
+                                             kChecks[i].m_Filter, "-T", "fields", "-e", "frame.number"},
+                                            folder);
             if (run.m_Status != 0)
                 failures[i] = run.m_Err;
             counts[i] = SplitLines(run.m_Out).size();

@@ -55,7 +55,7 @@ struct StopAtExit {
     }
 };
 
-// An engine thread as a subclass builds one: a window, a 500 ms housekeeping
+// An engine thread as a subclass builds one: a window, a 100 ms housekeeping
 // timer and a memory timer; it handles WM_General_Command by running
 // m_Behaviour (set before the start) with the message's value.
 class Worker : public KV_Thread {
@@ -73,7 +73,7 @@ public:
             return false;
         CreateThreadWindow();
         Timer* housekeeping = CreateHousekeepingTimer();
-        housekeeping->SetDefaultPeriod(TimeSpan(500, TimeUnitMilliseconds));
+        housekeeping->SetDefaultPeriod(TimeSpan(100, TimeUnitMilliseconds));
         housekeeping->Enable();
         housekeeping->Start(TimeSpan());
         CreateMemoryTimer()->Enable();
@@ -201,19 +201,19 @@ TEST_F(KV_ThreadTest, PumpsRequestsAndTicksTheHousekeepingTimerUntilStopped)
     ASSERT_TRUE(WaitUntil([this] { return m_Worker.m_Ready.load(); }));
     EXPECT_EQ(m_Worker.m_WindowThreadId.load(), id);
 
-    // Ten seconds of requests, each answered by the reply copy that
+    // Two seconds of requests, each answered by the reply copy that
     // finishing the request sends back.
     const auto start = std::chrono::steady_clock::now();
     std::size_t sent = 0;
-    while (std::chrono::steady_clock::now() - start < 10s) {
+    while (std::chrono::steady_clock::now() - start < 2s) {
         ASSERT_TRUE(Request(sent));
         ++sent;
         ASSERT_TRUE(WaitForReplies(sent));
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(m_Worker.StopThread());
 
-    // A 500 ms timer ticks about twenty times in ten seconds.
+    // A 100 ms timer ticks about twenty times in two seconds.
     EXPECT_GE(m_Worker.m_Ticks.load(), 15);
     EXPECT_LE(m_Worker.m_Ticks.load(), 25);
     std::vector<std::uintptr_t> expected(sent);
