@@ -78,4 +78,6 @@ private:
     // The key of this conversation's entry in its set's tuple map; null
     // when it has none.
     const Tuple* m_KeyedTuple = nullptr;
+    // Its entry in its set's list of the shape of its tuple.
+    std::uint32_t m_ShapeSlot = TAOPlace::kNoSlot;
 };

@@ -17,6 +17,7 @@
 #include "capture/hosts/HostTable.h"
 #include "capture/hosts/InterfaceTable.h"
 #include "capture/hosts/NameTable.h"
+#include "capture/accounting/ReferenceProtocolMap.h"
 #include "capture/accounting/Tuple.h"
 #include "capture/accounting/TuplePool.h"
 

@@ -38,8 +38,10 @@ void Traffic::NoteShape(Conversation& conversation)
     if (tuple == nullptr || !ShapesUsable())
         return;
     try {
-        std::vector<ShapeEntry>* list = m_Shapes.TryEmplace(ShapeOf(*tuple), std::vector<ShapeEntry>{}).first;
-        list->push_back(ShapeEntry{&conversation, tuple->GetDestination()});
+        ShapeList* list = m_Shapes.TryEmplace(ShapeOf(*tuple), ShapeList{}).first;
+        list->m_Entries.push_back(ShapeEntry{&conversation, tuple->GetDestination()});
+        ++list->m_Count;
+        conversation.m_ShapeSlot = static_cast<std::uint32_t>(list->m_Entries.size() - 1);
     } catch (const std::bad_alloc&) {
         m_ShapesChanges = kShapesUnusable;
     }
@@ -51,22 +53,43 @@ void Traffic::ForgetShape(const Conversation& conversation)
     if (tuple == nullptr || !ShapesUsable())
         return;
     const TupleFields shape = ShapeOf(*tuple);
-    std::vector<ShapeEntry>* list = m_Shapes.Find(shape);
+    ShapeList* list = m_Shapes.Find(shape);
     if (list == nullptr)
         return;
-    std::erase_if(*list, [&](const ShapeEntry& entry) { return entry.m_Conversation == &conversation; });
-    if (list->empty())
+    std::vector<ShapeEntry>& entries = list->m_Entries;
+    const std::size_t at = conversation.m_ShapeSlot;
+    if (at >= entries.size() || entries[at].m_Conversation != &conversation)
+        return;
+    // The entry becomes a hole, so the others keep their order; holes at
+    // the end go at once, others when they outnumber the entries.
+    entries[at].m_Conversation = nullptr;
+    --list->m_Count;
+    if (list->m_Count == 0) {
         m_Shapes.Erase(shape);
+        return;
+    }
+    while (entries.back().m_Conversation == nullptr)
+        entries.pop_back();
+    if (entries.size() > 2 * list->m_Count + 8) {
+        std::size_t to = 0;
+        for (const ShapeEntry& entry : entries) {
+            if (entry.m_Conversation == nullptr)
+                continue;
+            entry.m_Conversation->m_ShapeSlot = static_cast<std::uint32_t>(to);
+            entries[to++] = entry;
+        }
+        entries.resize(to);
+    }
 }
 
 Conversation* Traffic::FindByShape(const Tuple& tuple) const
 {
-    const std::vector<ShapeEntry>* list = m_Shapes.Find(ShapeOf(tuple));
+    const ShapeList* list = m_Shapes.Find(ShapeOf(tuple));
     if (list == nullptr)
         return nullptr;
     // Same shape: the numbers and the source host agree already.
-    for (const ShapeEntry& entry : *list) {
-        if (Tuple::HostsMatch(tuple.GetDestination(), entry.m_Destination))
+    for (const ShapeEntry& entry : list->m_Entries) {
+        if (entry.m_Conversation != nullptr && Tuple::HostsMatch(tuple.GetDestination(), entry.m_Destination))
             return entry.m_Conversation;
     }
     return nullptr;
@@ -152,6 +175,7 @@ Conversation* Traffic::FindKeyed(const Tuple* tuple)
     if ((*keyed)->GetTuple() == tuple)
         return *keyed;
     (*keyed)->m_KeyedTuple = nullptr;
+    ++m_Unkeyed;
     m_ByTuple.Erase(tuple);
     return nullptr;
 }
@@ -185,53 +209,69 @@ bool Traffic::Add(std::unique_ptr<TAO> member)
     m_ByTuple.ReserveForOneMore();
     if (!TAOPool::Add(std::move(member)))
         return false;
-    if (const Tuple* tuple = conversation->GetTuple()) {
-        if (m_ByTuple.TryEmplace(tuple, conversation).second) // room reserved: no throw
-            conversation->m_KeyedTuple = tuple;
-    }
+    const Tuple* tuple = conversation->GetTuple();
+    if (tuple != nullptr && m_ByTuple.TryEmplace(tuple, conversation).second) // room reserved: no throw
+        conversation->m_KeyedTuple = tuple;
+    else
+        ++m_Unkeyed;
     NoteShape(*conversation);
     return true;
 }
 
 bool Traffic::Remove(TAO* member)
 {
-    if (IndexOf(member) < 0)
+    if (!Contains(member))
         return false;
-    auto* conversation = static_cast<Conversation*>(member);
-    // The entry goes under the key it was made with: the conversation may
-    // have let that tuple go or taken another since.
-    const Tuple* tuple = conversation->m_KeyedTuple;
-    Conversation* const* entry = tuple != nullptr ? m_ByTuple.Find(tuple) : nullptr;
-    const bool keyed = entry != nullptr && *entry == conversation;
-    if (keyed)
-        m_ByTuple.Erase(tuple);
-    conversation->m_KeyedTuple = nullptr;
-    // No link may lead to a conversation that is gone.
-    RenewStamp();
-    ForgetShape(*conversation);
-    TAOPool::Remove(member);
-    if (keyed) {
-        // A later conversation of the same tuple takes the entry over (into
-        // the slot just freed: no growth).
-        for (const auto& other : m_Members) {
-            auto* candidate = static_cast<Conversation*>(other.get());
-            if (candidate->GetTuple() == tuple && candidate->m_KeyedTuple == nullptr) {
-                m_ByTuple.TryEmplace(tuple, candidate);
-                candidate->m_KeyedTuple = tuple;
-                break;
-            }
-        }
-    }
-    return true;
+    InvalidateCaches(static_cast<Conversation*>(member));
+    return TAOPool::Remove(member);
 }
 
 void Traffic::RemoveAll()
 {
-    m_ByTuple.Clear();
-    RenewStamp();
-    m_Shapes.Clear();
-    m_ShapesChanges = Tuple::GetFieldChanges();
+    InvalidateCaches(nullptr);
     TAOPool::RemoveAll();
+}
+
+void Traffic::InvalidateCaches(Conversation* leaving)
+{
+    // No link may lead to a conversation that is gone.
+    RenewStamp();
+    if (leaving == nullptr) {
+        m_ByTuple.Clear();
+        m_Unkeyed = 0;
+        m_Shapes.Clear();
+        m_ShapesChanges = Tuple::GetFieldChanges();
+        return;
+    }
+    ForgetShape(*leaving);
+    // The entry goes under the key it was made with: the conversation may
+    // have let that tuple go or taken another since.
+    const Tuple* tuple = leaving->m_KeyedTuple;
+    if (tuple == nullptr) {
+        if (m_Unkeyed > 0)
+            --m_Unkeyed;
+        return;
+    }
+    leaving->m_KeyedTuple = nullptr;
+    Conversation* const* entry = m_ByTuple.Find(tuple);
+    if (entry == nullptr || *entry != leaving)
+        return;
+    m_ByTuple.Erase(tuple);
+    // A later conversation of the same tuple takes the entry over (into the
+    // slot just freed: no growth). Only a conversation without an entry of
+    // its own can, so without one there is nobody to look for.
+    if (m_Unkeyed == 0)
+        return;
+    TAO* heir = FindMember([&](const TAO* member) {
+        const auto* candidate = static_cast<const Conversation*>(member);
+        return candidate != leaving && candidate->GetTuple() == tuple && candidate->m_KeyedTuple == nullptr;
+    });
+    if (heir != nullptr) {
+        auto* conversation = static_cast<Conversation*>(heir);
+        m_ByTuple.TryEmplace(tuple, conversation);
+        conversation->m_KeyedTuple = tuple;
+        --m_Unkeyed;
+    }
 }
 
 void Traffic::CopyFrom(const Traffic& other)
@@ -240,10 +280,10 @@ void Traffic::CopyFrom(const Traffic& other)
         return;
     RemoveAll();
     try {
-        for (const auto& member : other.m_Members) {
+        other.ForEachMember([&](const TAO* member) {
             const auto& conversation = static_cast<const Conversation&>(*member);
             Add(std::make_unique<Conversation>(conversation, SafeObject::PointerAssignment));
-        }
+        });
     } catch (const std::bad_alloc&) {
         // The copy that failed was undone; the set stays shorter.
     }
@@ -251,11 +291,11 @@ void Traffic::CopyFrom(const Traffic& other)
 
 void Traffic::Merge(const Traffic& other)
 {
-    for (const auto& member : other.m_Members) {
+    other.ForEachMember([&](const TAO* member) {
         const auto& conversation = static_cast<const Conversation&>(*member);
         bool created = false;
         Conversation* mine = FindOrAddConversation(conversation, &created);
         if (mine != nullptr && !created)
             mine->AddConversation(conversation);
-    }
+    });
 }

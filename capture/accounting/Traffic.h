@@ -59,6 +59,11 @@ protected:
     virtual std::unique_ptr<Conversation> NewConversation(Tuple* tuple);
 
 private:
+    // The one place the set's look-up caches are invalidated (the links in
+    // the tuple pool's entries, m_ByTuple and m_Shapes): for a member about
+    // to leave, its entries go (a later conversation of its tuple takes the
+    // m_ByTuple entry over); with null, on emptying, everything goes.
+    void InvalidateCaches(Conversation* leaving);
     // A new stamp for the conversation links this set keeps in the tuple
     // pool's entries: every link made before is void from now on.
     void RenewStamp();
@@ -72,7 +77,8 @@ private:
     // Records a new member under the shape of its tuple; a memory exception
     // leaves m_Shapes unusable.
     void NoteShape(Conversation& conversation);
-    // Takes a member out of the list of its shape.
+    // Takes a member out of the list of its shape (O(1): the member knows
+    // its entry).
     void ForgetShape(const Conversation& conversation);
     // The conversation m_ByTuple holds for that very tuple, or null. An
     // entry whose conversation no longer holds the tuple is dropped.
@@ -81,6 +87,9 @@ private:
     Environment* m_Environment;
     // Tuple -> the first conversation holding that very tuple.
     OpenHashMap<const Tuple*, Conversation*> m_ByTuple;
+    // The members without an entry in m_ByTuple (m_KeyedTuple null): only
+    // they can take over the entry of a conversation that leaves.
+    std::size_t m_Unkeyed = 0;
     // The stamp of the links from tuples to their entries of m_ByTuple (see
     // ConversationLink). An entry only ever changes by being
     // erased, so the stamp is renewed on every removal and RemoveAll; stamps
@@ -96,11 +105,19 @@ private:
     // differ only there, so while the shapes are trusted a member matches a
     // tuple of its shape exactly when Tuple::HostsMatch accepts the two
     // destinations, and the walk reads neither member nor tuple.
+    // A member that leaves leaves a hole (null conversation) so that the
+    // others keep their order; each member knows its entry
+    // (Conversation::m_ShapeSlot), and holes are squeezed out once they
+    // outnumber the entries.
     struct ShapeEntry {
         Conversation* m_Conversation;
         const HostAddress* m_Destination;
     };
-    OpenHashMap<TupleFields, std::vector<ShapeEntry>, TupleFieldsHash> m_Shapes;
+    struct ShapeList {
+        std::vector<ShapeEntry> m_Entries;
+        std::size_t m_Count = 0; // entries that are no hole
+    };
+    OpenHashMap<TupleFields, ShapeList, TupleFieldsHash> m_Shapes;
     // Tuple::GetFieldChanges when the set was last emptied. Once it differs
     // (a pooled tuple was changed, or a pooled conversation took another
     // tuple or none, so a member's shape may no longer be that of its list)

@@ -2,9 +2,8 @@
 // host, interface, the protocol number of each layer and the reference
 // session), and, with fields left open, the selector of the monitor's
 // actions. TAO is the common base of tuples and conversations. Also the
-// exact-field key with its hash that finds a frame's tuple in O(1), and the
-// reference-session map that decides which end of a TCP or UDP exchange is
-// the server. Monitor thread only; nothing is locked.
+// exact-field key with its hash that finds a frame's tuple in O(1).
+// Monitor thread only; nothing is locked.
 #pragma once
 
 #include <array>
@@ -15,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "foundation/OpenHashMap.h"
 #include "foundation/MemberDump.h"
 #include "foundation/SafeObject.h"
 #include "foundation/Timestamp.h"
@@ -50,6 +48,24 @@ inline constexpr std::uint32_t KEY_ALL = 0xFFFFFFFFu;
 // "KEY_NONE", "KEY_Source", ... "KEY_INVALID"; "KEY_???" for any other value.
 const char* GetTupleKeyName(std::uint32_t key);
 
+// Where a pooled member is kept: its slot in its pool's member list and its
+// entry in the list of each of the pool's ten indexes (kNoSlot: none). The
+// pool and its index lists keep these up to date as entries move, so that a
+// member leaves every list in O(1); a list checks a slot against its own
+// entry before it trusts it. The pool holds the places of its members apart
+// from them, so that a member carries only a pointer.
+struct TAOPlace {
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+    static constexpr std::size_t kListCount = 10;
+
+    std::uint32_t m_Slot = kNoSlot;
+    // The place's own number in its pool (which reuses the places of
+    // members that left).
+    std::uint32_t m_Number = kNoSlot;
+    std::array<std::uint32_t, kListCount> m_ListSlots = {kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot,
+                                                         kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+};
+
 // Something with a first and a last time that can name its tuple: a tuple
 // or a conversation.
 class TAO : public SafeObject {
@@ -65,6 +81,9 @@ public:
 
     // The tuple of this object (null for a conversation without one).
     virtual Tuple* GetTuple() const = 0;
+    // The object's place in its pool; null while it is in none.
+    TAOPlace* GetPlace() const { return m_Place; }
+    void SetPlace(TAOPlace* place) const { m_Place = place; }
     // Tuple::Compare of the two tuples gives 0.
     virtual bool IsEqualTo(const TAO& other) const;
     // Tuple::Equals of the two tuples.
@@ -83,6 +102,10 @@ public:
 protected:
     Timestamp m_FirstTime;
     Timestamp m_LastTime;
+
+private:
+    // Bookkeeping of the pool, not part of the object's value.
+    mutable TAOPlace* m_Place = nullptr;
 };
 
 // The installed actions attached to a tuple. The monitor's action sets
@@ -311,51 +334,3 @@ public:
 // The program-wide tuple that stands for no single tuple (copy mode 3,
 // m_Key KEY_INVALID).
 extern Tuple g_InvalidTuple;
-
-// Endpoint map of the reference sessions: (transport, IPv4 address, port) to
-// a stored reference session number.
-class ReferenceProtocolMap {
-public:
-    virtual ~ReferenceProtocolMap() = default;
-
-    // The reference session of a frame.
-    virtual std::uint16_t GetReferenceSession(const Packet& packet) = 0;
-    // The stored number of an endpoint (address in host byte order), null
-    // when there is none.
-    virtual const std::uint16_t* Lookup(std::uint32_t address, std::uint16_t port, std::uint16_t transport) const;
-    // Stores (or overwrites) the number of an endpoint.
-    virtual void Store(std::uint32_t address, std::uint16_t port, std::uint16_t number, std::uint16_t transport);
-    // Forgets an endpoint; false when it had no entry.
-    bool Remove(std::uint32_t address, std::uint16_t port, std::uint16_t transport);
-    // Forgets every endpoint (on a restart of the monitor).
-    void RemoveAll() { m_Entries.Clear(); }
-    std::size_t GetCount() const { return m_Entries.Size(); }
-
-private:
-    static std::uint64_t MakeKey(std::uint32_t address, std::uint16_t port, std::uint16_t transport)
-    {
-        return (std::uint64_t{transport & 0xFFu} << 48) | (std::uint64_t{address} << 16) | port;
-    }
-
-    OpenHashMap<std::uint64_t, std::uint16_t> m_Entries;
-};
-
-// Ties the two directions and the many client ports of one TCP or UDP
-// service together: the reference session of a frame is the port of its
-// server end. Only server endpoints are stored (their number is their own
-// port), so a client port never becomes the session number of a server and
-// a reused client port carries nothing from its earlier exchange.
-class ReferenceSessionMap : public ReferenceProtocolMap {
-public:
-    // Not TCP or UDP over IPv4, or an endpoint talking to itself: the
-    // transport's next protocol. Otherwise the server end decides:
-    //  1. only one port is a service port: that end;
-    //  2. both are: no server, the transport's next protocol;
-    //  3. neither: a TCP SYN names the client (SYN+ACK the server) and its
-    //     peer is recorded as the server; else a recorded server end; else
-    //     the end with the lower port (the destination on a tie), which is
-    //     recorded as the server.
-    std::uint16_t GetReferenceSession(const Packet& packet) override;
-};
-
-extern ReferenceSessionMap g_ReferenceSessionMap;

@@ -3,40 +3,101 @@
 #include "foundation/StringPrintf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <new>
 
 #include "capture/hosts/HostAddress.h"
 
 // ---------------------------------------------------------------------------
 // TAOList
 
+namespace {
+
+// The entry a member's place names in the lists of one index kind; null
+// for a member without a place or a list of no index.
+std::uint32_t* ListSlot(const TAO* member, int place)
+{
+    TAOPlace* where = member != nullptr && place != TAOList::kNoPlace ? member->GetPlace() : nullptr;
+    return where != nullptr ? &where->m_ListSlots[static_cast<std::size_t>(place)] : nullptr;
+}
+
+} // namespace
+
 bool TAOList::AddUnique(TAO* member, std::uint32_t keyBits)
 {
     const Tuple* tuple = member != nullptr ? member->GetTuple() : nullptr;
     if (tuple == nullptr || Find(*tuple, keyBits) != nullptr)
         return false;
-    m_Members.push_back(member);
-    return true;
+    return Append(member);
 }
 
-bool TAOList::Append(TAO* member)
+std::size_t TAOList::PlacedAt(const TAO* member) const
 {
-    m_Members.push_back(member);
-    return true;
+    const std::uint32_t* slot = ListSlot(member, m_Place);
+    if (slot == nullptr)
+        return kNone;
+    const std::size_t at = *slot;
+    return at < m_Entries.size() && m_Entries[at] == member ? at : kNone;
+}
+
+std::size_t TAOList::EntryOf(const TAO* member) const
+{
+    if (member == nullptr)
+        return kNone;
+    const std::size_t placed = PlacedAt(member);
+    if (placed != kNone)
+        return placed;
+    const auto it = std::find(m_Entries.begin(), m_Entries.end(), member);
+    return it != m_Entries.end() ? static_cast<std::size_t>(it - m_Entries.begin()) : kNone;
 }
 
 bool TAOList::Remove(const TAO* member)
 {
-    const auto it = std::find(m_Members.begin(), m_Members.end(), member);
-    if (it == m_Members.end())
+    const std::size_t at = EntryOf(member);
+    if (at == kNone)
         return false;
-    m_Members.erase(it);
+    Erase(at);
     return true;
+}
+
+void TAOList::Erase(std::size_t at)
+{
+    if (std::uint32_t* slot = ListSlot(m_Entries[at], m_Place); slot != nullptr && *slot == at)
+        *slot = TAOPlace::kNoSlot;
+    m_Entries[at] = nullptr;
+    --m_Count;
+    // Holes at the end go at once; others wait until they outnumber the
+    // members, so that squeezing them out costs O(1) per removal.
+    while (!m_Entries.empty() && m_Entries.back() == nullptr)
+        m_Entries.pop_back();
+    if (m_Entries.size() - m_Count > m_Count + 8)
+        Compact();
+}
+
+void TAOList::Compact()
+{
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < m_Entries.size(); ++from) {
+        TAO* member = m_Entries[from];
+        if (member == nullptr)
+            continue;
+        if (std::uint32_t* slot = ListSlot(member, m_Place); slot != nullptr && *slot == from)
+            *slot = static_cast<std::uint32_t>(to);
+        m_Entries[to++] = member;
+    }
+    m_Entries.resize(to);
+}
+
+void TAOList::RemoveAll()
+{
+    m_Entries.clear();
+    m_Count = 0;
 }
 
 TAO* TAOList::Find(const Tuple& tuple, std::uint32_t keyBits) const
 {
-    for (TAO* member : m_Members) {
+    for (TAO* member : m_Entries) {
         const Tuple* listed = member != nullptr ? member->GetTuple() : nullptr;
         if (listed != nullptr && Tuple::Matches(tuple, *listed, keyBits))
             return member;
@@ -46,7 +107,7 @@ TAO* TAOList::Find(const Tuple& tuple, std::uint32_t keyBits) const
 
 bool TAOList::Contains(const TAO* member) const
 {
-    return std::find(m_Members.begin(), m_Members.end(), member) != m_Members.end();
+    return EntryOf(member) != kNone;
 }
 
 // ---------------------------------------------------------------------------
@@ -61,9 +122,16 @@ bool TAOListMap<Key>::Add(TAO* member, bool unchecked)
     const Key key = GetListKey(*tuple);
     if (TAOList* found = m_Lists.Find(key))
         return unchecked ? found->Append(member) : found->AddUnique(member, KEY_ALL);
-    TAOList list;
+    TAOList list(m_Place);
     list.Append(member);
-    m_Lists.InsertAbsent(key, std::move(list)); // on a memory exception the list goes again
+    try {
+        m_Lists.InsertAbsent(key, std::move(list));
+    } catch (const std::bad_alloc&) {
+        // The list goes again, and with it the member's entry.
+        if (std::uint32_t* slot = ListSlot(member, m_Place))
+            *slot = TAOPlace::kNoSlot;
+        throw;
+    }
     return true;
 }
 
@@ -94,8 +162,11 @@ bool TAOListMap<Key>::RemoveFromAnyList(const TAO* member)
         // One list at a time: the map changes when a list goes.
         bool found = false;
         Key key{};
+        // A pooled member's place names its entry in an index: each list is
+        // asked in O(1).
+        const bool placed = m_Place != TAOList::kNoPlace && member->GetPlace() != nullptr;
         m_Lists.ForEach([&](const Key& listKey, const TAOList& list) {
-            if (!found && list.Contains(member)) {
+            if (!found && (placed ? list.HoldsAtPlace(member) : list.Contains(member))) {
                 found = true;
                 key = listKey;
             }
@@ -158,8 +229,11 @@ bool TupleIndexBase<Key, Element>::Add(TAO* member, bool unchecked)
         return false;
     const Key key = GetKey(*tuple);
     std::unique_ptr<Element>* found = m_Elements.Find(key);
-    if (found == nullptr)
-        found = m_Elements.InsertAbsent(key, std::make_unique<Element>());
+    if (found == nullptr) {
+        auto element = std::make_unique<Element>();
+        element->SetPlace(GetPlace());
+        found = m_Elements.InsertAbsent(key, std::move(element));
+    }
     return (*found)->Add(member, unchecked);
 }
 

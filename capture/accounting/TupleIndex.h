@@ -6,6 +6,7 @@
 // never own them. Monitor thread only.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,28 +18,98 @@
 
 class HostAddress;
 
-// An ordered list of members; it does not own them.
+// An ordered list of members; it does not own them. A member that leaves
+// leaves a hole behind, so that the others keep their order and their
+// entries; holes are skipped, and squeezed out once they outnumber the
+// members. A list of an index keeps each member's entry in the member's
+// place (TAOPlace::m_ListSlots of the index), so that the member is taken
+// out in O(1); a member is in at most one list of each index kind.
 class TAOList {
 public:
+    // No place: a list of no index (its removals search the list).
+    static constexpr int kNoPlace = -1;
+
+    // `place`: the number of the list slot in the members' places that this
+    // list keeps (0..9, the index kind), or kNoPlace.
+    explicit TAOList(int place = kNoPlace) : m_Place(static_cast<std::int8_t>(place)) {}
+
     // False, and nothing added, when a listed member's tuple matches the
     // new member's tuple under the key bits (Tuple::Matches); else appended.
     bool AddUnique(TAO* member, std::uint32_t keyBits);
     // Appended without a test; true.
-    bool Append(TAO* member);
-    // Removes the first entry that is this very object; false when absent.
+    bool Append(TAO* member)
+    {
+        // A null entry would read as a hole: there is nothing to list.
+        if (member == nullptr)
+            return true;
+        m_Entries.push_back(member); // on a memory exception nothing changed
+        ++m_Count;
+        if (TAOPlace* place = m_Place != kNoPlace ? member->GetPlace() : nullptr)
+            place->m_ListSlots[static_cast<std::size_t>(m_Place)] = static_cast<std::uint32_t>(m_Entries.size() - 1);
+        return true;
+    }
+    // Removes this very object (the entry its place names, else the first
+    // entry that is it); false when absent.
     bool Remove(const TAO* member);
     // The first member, in list order, whose tuple matches the tuple under
     // the key bits; null when none does.
     TAO* Find(const Tuple& tuple, std::uint32_t keyBits) const;
-    void RemoveAll() { m_Members.clear(); }
+    void RemoveAll();
 
-    int GetCount() const { return static_cast<int>(m_Members.size()); }
-    bool IsEmpty() const { return m_Members.empty(); }
+    int GetCount() const { return static_cast<int>(m_Count); }
+    bool IsEmpty() const { return m_Count == 0; }
     bool Contains(const TAO* member) const;
-    const std::vector<TAO*>& GetMembers() const { return m_Members; }
+    // Whether the entry the member's place names for this list is the
+    // member (no search): in a list of an index, whether it is listed here.
+    bool HoldsAtPlace(const TAO* member) const { return PlacedAt(member) != kNone; }
+
+    // The members in list order (holes skipped).
+    class Members {
+    public:
+        class Iterator {
+        public:
+            using Entry = std::vector<TAO*>::const_iterator;
+            Iterator(Entry at, Entry end) : m_At(at), m_End(end) { Skip(); }
+            TAO* operator*() const { return *m_At; }
+            Iterator& operator++()
+            {
+                ++m_At;
+                Skip();
+                return *this;
+            }
+            bool operator==(const Iterator& other) const { return m_At == other.m_At; }
+
+        private:
+            void Skip()
+            {
+                while (m_At != m_End && *m_At == nullptr)
+                    ++m_At;
+            }
+            Entry m_At;
+            Entry m_End;
+        };
+        explicit Members(const std::vector<TAO*>& entries) : m_Entries(entries) {}
+        Iterator begin() const { return Iterator(m_Entries.begin(), m_Entries.end()); }
+        Iterator end() const { return Iterator(m_Entries.end(), m_Entries.end()); }
+
+    private:
+        const std::vector<TAO*>& m_Entries;
+    };
+    Members GetMembers() const { return Members(m_Entries); }
 
 private:
-    std::vector<TAO*> m_Members;
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    // The entry of the member's place when it holds the member, else kNone.
+    std::size_t PlacedAt(const TAO* member) const;
+    // The member's entry: the one its place names, else the first.
+    std::size_t EntryOf(const TAO* member) const;
+    void Erase(std::size_t at);
+    // Moves the members over the holes, keeping their order and places.
+    void Compact();
+
+    std::vector<TAO*> m_Entries; // null: a hole
+    std::uint32_t m_Count = 0;   // members (entries that are no hole)
+    std::int8_t m_Place;
 };
 
 // The second level of an index: from a key of the member's tuple to the
@@ -69,6 +140,8 @@ public:
     bool RemoveFromAnyList(const TAO* member);
     // The list of a key, or null; valid until the map gains or loses a list.
     TAOList* FindList(Key key) const;
+    // The place slot its lists keep (TAOList); set before the first Add.
+    void SetPlace(int place) { m_Place = place; }
     TAOList* FindListFor(const Tuple& tuple) const { return FindList(GetListKey(tuple)); }
 
     // The number of lists.
@@ -82,6 +155,7 @@ private:
     // and the list's array, with no list object in between. A list found
     // stays where it is until a list is added to or taken from the map.
     OpenHashMap<Key, TAOList> m_Lists;
+    int m_Place = TAOList::kNoPlace;
 };
 
 // The element of a host index: by the member tuple's session protocol.
@@ -110,6 +184,9 @@ public:
 
     // The KEY_* bit of the indexed field.
     virtual std::uint32_t GetKeyBit() const = 0;
+    // The list slot of the members' places that this index keeps: the
+    // number of its field bit (source 0 ... reference session 9).
+    int GetPlace() const { return std::countr_zero(GetKeyBit()); }
     // The value of the indexed field in a tuple.
     virtual Key GetKey(const Tuple& tuple) const = 0;
     virtual unsigned GetBucket(Key key) const = 0;

@@ -73,6 +73,7 @@ bool TAOPool::Add(std::unique_ptr<TAO> member)
         return false;
     TAO* raw = member.get();
     ReserveForOneMore(m_Members); // may throw: nothing entered yet
+    raw->SetPlace(TakePlace());   // may throw: nothing entered yet
     int entered = 0;
     try {
         ForEachIndex([&](auto& index, int) {
@@ -86,21 +87,69 @@ bool TAOPool::Add(std::unique_ptr<TAO> member)
             if (k < entered)
                 index.Remove(raw);
         });
+        FreePlace(raw);
         throw;
     }
     raw->SetOwner(this);
     m_Members.push_back(std::move(member)); // capacity reserved: no throw
+    raw->GetPlace()->m_Slot = static_cast<std::uint32_t>(m_Members.size() - 1);
+    ++m_Count;
     return true;
 }
 
 bool TAOPool::Remove(TAO* member)
 {
-    const int position = IndexOf(member);
-    if (position < 0)
+    const std::size_t slot = SlotOf(member);
+    if (slot == kNoMember)
         return false;
-    ForEachIndex([&](auto& index, int) { index.Remove(member); });
-    m_Members.erase(m_Members.begin() + position);
+    // An index lists the member only where its place has an entry (an index
+    // that refused it has none).
+    const TAOPlace& place = *member->GetPlace();
+    ForEachIndex([&](auto& index, int k) {
+        if (place.m_ListSlots[static_cast<std::size_t>(k)] != TAOPlace::kNoSlot)
+            index.Remove(member);
+    });
+    FreePlace(member);
+    m_Members[slot].reset();
+    --m_Count;
+    if (m_Count == 0) {
+        m_Members.clear();
+        m_Begin = 0;
+        return true;
+    }
+    // Holes at either end go at once; holes between members wait until
+    // they outnumber the members, so squeezing them out is O(1) per removal.
+    while (m_Members.back() == nullptr)
+        m_Members.pop_back();
+    while (m_Members[m_Begin] == nullptr)
+        ++m_Begin;
+    if (m_Members.size() > 2 * m_Count + 16)
+        Compact();
     return true;
+}
+
+void TAOPool::Compact() const
+{
+    std::size_t to = 0;
+    for (std::size_t from = m_Begin; from < m_Members.size(); ++from) {
+        if (m_Members[from] == nullptr)
+            continue;
+        m_Members[from]->GetPlace()->m_Slot = static_cast<std::uint32_t>(to);
+        if (to != from)
+            m_Members[to] = std::move(m_Members[from]);
+        ++to;
+    }
+    m_Members.resize(to);
+    m_Begin = 0;
+}
+
+std::size_t TAOPool::SlotOf(const TAO* member) const
+{
+    const TAOPlace* place = member != nullptr ? member->GetPlace() : nullptr;
+    if (place == nullptr)
+        return kNoMember;
+    const std::size_t slot = place->m_Slot;
+    return slot < m_Members.size() && m_Members[slot].get() == member ? slot : kNoMember;
 }
 
 TAO* TAOPool::FindOrAdd(const TAO& model, bool* created)
@@ -129,6 +178,34 @@ void TAOPool::RemoveAll()
 {
     ForEachIndex([](auto& index, int) { index.RemoveAll(); });
     m_Members.clear();
+    m_Begin = 0;
+    m_Count = 0;
+    m_Places.clear();
+    m_FreePlace = TAOPlace::kNoSlot;
+}
+
+TAOPlace* TAOPool::TakePlace()
+{
+    TAOPlace* place = nullptr;
+    if (m_FreePlace != TAOPlace::kNoSlot) {
+        place = &m_Places[m_FreePlace];
+        m_FreePlace = place->m_Slot;
+    } else {
+        place = &m_Places.emplace_back();
+        place->m_Number = static_cast<std::uint32_t>(m_Places.size() - 1);
+    }
+    const std::uint32_t number = place->m_Number;
+    *place = TAOPlace{};
+    place->m_Number = number;
+    return place;
+}
+
+void TAOPool::FreePlace(TAO* member)
+{
+    TAOPlace* place = member->GetPlace();
+    member->SetPlace(nullptr);
+    place->m_Slot = m_FreePlace;
+    m_FreePlace = place->m_Number;
 }
 
 TAO* TAOPool::Find(const Tuple& tuple) const
@@ -142,22 +219,16 @@ TAO* TAOPool::Find(const Tuple& tuple) const
 
 TAO* TAOPool::FindEquivalent(const Tuple& tuple, bool compareSession) const
 {
-    for (const auto& member : m_Members) {
-        if (member->Equals(tuple, compareSession))
-            return member.get();
-    }
-    return nullptr;
+    return FindMember([&](const TAO* member) { return member->Equals(tuple, compareSession); });
 }
 
 int TAOPool::IndexOf(const TAO* member) const
 {
-    if (member == nullptr)
+    if (SlotOf(member) == kNoMember)
         return -1;
-    for (std::size_t i = 0; i < m_Members.size(); ++i) {
-        if (m_Members[i].get() == member)
-            return static_cast<int>(i);
-    }
-    return -1;
+    if (HasInnerHoles())
+        Compact();
+    return static_cast<int>(member->GetPlace()->m_Slot - m_Begin);
 }
 
 std::string TAOPool::FormatIndexes() const
@@ -234,26 +305,53 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
 
 void TuplePool::IndexExact(Tuple* tuple)
 {
-    // The first tuple of a combination keeps the entry.
-    m_Exact.TryEmplace(tuple->GetFields(), ExactEntry{tuple, {}});
+    // The first tuple of a combination keeps the entry; a later one (added
+    // without the duplicate test) is counted, as a tuple that may take the
+    // entry over.
+    if (!m_Exact.TryEmplace(tuple->GetFields(), ExactEntry{tuple, {}}).second)
+        ++m_WithoutEntry;
 }
 
-void TuplePool::UnindexExact(Tuple* tuple)
+bool TuplePool::ExactTrusted() const
 {
-    const TupleFields fields = tuple->GetFields();
+    return m_ExactChanges == Tuple::GetFieldChanges();
+}
+
+void TuplePool::InvalidateCaches(const Tuple* leaving)
+{
+    if (leaving == nullptr) {
+        m_Exact.Clear();
+        m_WithoutEntry = 0;
+        m_ExactChanges = Tuple::GetFieldChanges();
+        return;
+    }
+    // The entry of the leaving tuple goes, and with it the conversation link
+    // kept in it.
+    const TupleFields fields = leaving->GetFields();
     const ExactEntry* found = m_Exact.Find(fields);
-    if (found != nullptr && found->m_Tuple == tuple) {
+    if (found != nullptr && found->m_Tuple == leaving) {
         m_Exact.Erase(fields);
         // A later tuple of the same fields (added without the duplicate
         // test) takes the entry over; the slot just freed takes it without
-        // growing.
-        for (const auto& member : m_Members) {
-            auto* other = static_cast<Tuple*>(member.get());
-            if (other != tuple && other->GetFields() == fields) {
-                m_Exact.TryEmplace(fields, ExactEntry{other, {}});
-                break;
-            }
+        // growing. While no pooled tuple changed, only a tuple counted in
+        // m_WithoutEntry can have the same fields.
+        if (ExactTrusted() && m_WithoutEntry == 0)
+            return;
+        const TAO* heir = FindMember([&](const TAO* member) {
+            return member != leaving && static_cast<const Tuple*>(member)->GetFields() == fields;
+        });
+        if (heir != nullptr) {
+            m_Exact.TryEmplace(fields, ExactEntry{const_cast<Tuple*>(static_cast<const Tuple*>(heir)), {}});
+            if (m_WithoutEntry > 0)
+                --m_WithoutEntry;
         }
+        return;
+    }
+    if (ExactTrusted()) {
+        // Unchanged tuples hold entries only under their own fields: this
+        // one holds none.
+        if (m_WithoutEntry > 0)
+            --m_WithoutEntry;
         return;
     }
     // The tuple's fields changed while it was pooled: find it by value (an
@@ -262,7 +360,7 @@ void TuplePool::UnindexExact(Tuple* tuple)
         bool listed = false;
         TupleFields key;
         m_Exact.ForEach([&](const TupleFields& entryKey, const ExactEntry& entry) {
-            if (!listed && entry.m_Tuple == tuple) {
+            if (!listed && entry.m_Tuple == leaving) {
                 key = entryKey;
                 listed = true;
             }
@@ -288,15 +386,15 @@ bool TuplePool::Add(std::unique_ptr<TAO> member)
 
 bool TuplePool::Remove(TAO* member)
 {
-    if (IndexOf(member) < 0)
+    if (!Contains(member))
         return false;
-    UnindexExact(static_cast<Tuple*>(member));
+    InvalidateCaches(static_cast<Tuple*>(member));
     return TAOPool::Remove(member);
 }
 
 void TuplePool::RemoveAll()
 {
-    m_Exact.Clear();
+    InvalidateCaches(nullptr);
     TAOPool::RemoveAll();
 }
 
@@ -348,12 +446,17 @@ bool TuplePool::CheckIntegrity(bool force)
     m_IntegrityCode = 0;
     m_IntegrityText.clear();
 
-    for (std::size_t i = 0; i < m_Members.size(); ++i) {
-        auto* tuple = dynamic_cast<Tuple*>(m_Members[i].get());
+    int checked = 0;
+    const TAO* notTuple = FindMember([&](TAO* member) {
+        auto* tuple = dynamic_cast<Tuple*>(member);
         if (tuple == nullptr)
-            return Fail(1, static_cast<int>(i), 0);
+            return true;
         tuple->ResetIndexMarkers();
-    }
+        ++checked;
+        return false;
+    });
+    if (notTuple != nullptr)
+        return Fail(1, checked, 0);
 
     const int members = GetCount();
     bool ok = true;
@@ -389,11 +492,16 @@ bool TuplePool::CheckIntegrity(bool force)
             ok = Fail(2 + k, count, members);
             return;
         }
-        for (std::size_t i = 0; i < m_Members.size(); ++i) {
-            if (static_cast<Tuple*>(m_Members[i].get())->m_IndexMarkers[marker] == -1) {
-                ok = Fail(12 + k, static_cast<int>(i), 0);
-                return;
-            }
+        int unlisted = 0;
+        if (FindMember([&](const TAO* member) {
+                if (static_cast<const Tuple*>(member)->m_IndexMarkers[marker] == -1)
+                    return true;
+                ++unlisted;
+                return false;
+            })
+            != nullptr) {
+            ok = Fail(12 + k, unlisted, 0);
+            return;
         }
     });
     return ok;
@@ -403,20 +511,21 @@ std::string TuplePool::Format(bool useNames) const
 {
     std::string text = StringPrintf("TuplePool (size %d)\n\n", GetCount());
     text += "index\tsrc\tdst\tif\tdata\tnetw\ttran\tsess\tpres\tappl\trefs\taddress\t\tvalue\n";
-    for (std::size_t i = 0; i < m_Members.size(); ++i) {
-        const TAO* member = m_Members[i].get();
+    int i = 0;
+    ForEachMember([&](const TAO* member) {
+        const int position = i++;
         const auto* tuple = dynamic_cast<const Tuple*>(member);
         if (tuple == nullptr) {
-            text += StringPrintf("%d\t\tINVALID\t\t\t\t\t\t\t\t\t%p\n", static_cast<int>(i), static_cast<const void*>(member));
-            continue;
+            text += StringPrintf("%d\t\tINVALID\t\t\t\t\t\t\t\t\t%p\n", position, static_cast<const void*>(member));
+            return;
         }
-        text += StringPrintf("%d\t\t", static_cast<int>(i));
+        text += StringPrintf("%d\t\t", position);
         for (std::size_t m = 1; m < Tuple::IndexMarkerCount; ++m)
             text += StringPrintf(m == 1 ? "%d" : "\t%d", tuple->m_IndexMarkers[m]);
         text += StringPrintf("\t%p\t\t", static_cast<const void*>(tuple));
         text += tuple->Format(useNames);
         text += "\n";
-    }
+    });
     text += "\n";
     text += FormatIndexes();
     return text;

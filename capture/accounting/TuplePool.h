@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/OpenHashMap.h"
+#include "capture/accounting/ReferenceProtocolMap.h"
 #include "capture/accounting/Tuple.h"
 #include "capture/accounting/TupleIndex.h"
 
@@ -19,7 +21,11 @@ class InterfaceInfo;
 class Packet;
 
 // A pool of TAO members (tuples or conversations) in insertion order, each
-// also listed in the ten indexes. The pool owns its members.
+// also listed in the ten indexes. The pool owns its members. Each member's
+// place (TAOPlace) names its slot in the member list and its entry in each
+// index, so a member leaves in O(1): its slot becomes a hole, and holes are
+// squeezed out (order kept) once they outnumber the members, or when a
+// position is asked for while holes lie between members.
 class TAOPool {
 public:
     // Number of indexes and their order: source, destination, interface,
@@ -59,11 +65,41 @@ public:
     // Linear in the size of the pool.
     TAO* FindEquivalent(const Tuple& tuple, bool compareSession) const;
 
-    int GetCount() const { return static_cast<int>(m_Members.size()); }
-    bool IsEmpty() const { return m_Members.empty(); }
-    TAO* GetAt(int position) const { return m_Members[static_cast<std::size_t>(position)].get(); }
-    // The position of that very object, or -1.
+    int GetCount() const { return static_cast<int>(m_Count); }
+    bool IsEmpty() const { return m_Count == 0; }
+    // The member at a position (0 ... GetCount() - 1). O(1) while no hole
+    // lies between members (none does after removals only of the first or
+    // the last member); else the holes are squeezed out first.
+    TAO* GetAt(int position) const
+    {
+        if (HasInnerHoles())
+            Compact();
+        return m_Members[m_Begin + static_cast<std::size_t>(position)].get();
+    }
+    // The position of that very object, or -1 (see GetAt for its cost).
     int IndexOf(const TAO* member) const;
+    // Whether that very object is a member; O(1).
+    bool Contains(const TAO* member) const { return SlotOf(member) != kNoMember; }
+    // Calls f(member) for every member in order.
+    template <class F>
+    void ForEachMember(F&& f) const
+    {
+        for (std::size_t i = m_Begin; i < m_Members.size(); ++i) {
+            if (TAO* member = m_Members[i].get())
+                f(member);
+        }
+    }
+    // The first member, in order, for which f(member) is true; null when none.
+    template <class F>
+    TAO* FindMember(F&& f) const
+    {
+        for (std::size_t i = m_Begin; i < m_Members.size(); ++i) {
+            TAO* member = m_Members[i].get();
+            if (member != nullptr && f(member))
+                return member;
+        }
+        return nullptr;
+    }
 
     const SourceIndex& GetSourceIndex() const { return m_SourceIndex; }
     const DestinationIndex& GetDestinationIndex() const { return m_DestinationIndex; }
@@ -85,7 +121,33 @@ protected:
     // The dumps of the ten indexes, each under its member name.
     std::string FormatIndexes() const;
 
-    std::vector<std::unique_ptr<TAO>> m_Members;
+private:
+    static constexpr std::size_t kNoMember = ~std::size_t{0};
+    // The slot of that very object, or kNoMember.
+    std::size_t SlotOf(const TAO* member) const;
+    bool HasInnerHoles() const { return m_Members.size() - m_Begin != m_Count; }
+    // A place for a new member (a free one, else a new one), reset.
+    TAOPlace* TakePlace();
+    void FreePlace(TAO* member);
+    // Moves the members over the holes, keeping their order; their places
+    // follow.
+    void Compact() const;
+
+    // The members from m_Begin on; null: a hole (a member that left). The
+    // list is squeezed by GetAt, a const accessor, hence mutable.
+    mutable std::vector<std::unique_ptr<TAO>> m_Members;
+    // The first slot that may hold a member (the holes before it are
+    // skipped at once).
+    mutable std::size_t m_Begin = 0;
+    // The members (slots that are no hole).
+    std::size_t m_Count = 0;
+    // The places of the members (stable addresses), and the first of those
+    // free for reuse (TAOPlace::m_Number; a free place's m_Slot names the
+    // next), so that a member leaves without allocating.
+    std::deque<TAOPlace> m_Places;
+    std::uint32_t m_FreePlace = TAOPlace::kNoSlot;
+
+protected:
 
     SourceIndex m_SourceIndex;
     DestinationIndex m_DestinationIndex;
@@ -179,7 +241,15 @@ protected:
 private:
     bool Fail(int code, int first, int second);
     void IndexExact(Tuple* tuple);
-    void UnindexExact(Tuple* tuple);
+    // The one place the look-up cache (m_Exact, and the conversation links
+    // kept in its entries) is invalidated: for a tuple about to leave, its
+    // entries go (a later tuple of the same fields takes the entry over);
+    // with null, on emptying, everything goes.
+    void InvalidateCaches(const Tuple* leaving);
+    // Whether no pooled tuple changed since the pool was last emptied
+    // (Tuple::GetFieldChanges): then every tuple holds entries only under
+    // its own fields.
+    bool ExactTrusted() const;
 
     bool m_Live;
     NewTupleHook* m_Hook = nullptr;
@@ -193,6 +263,11 @@ private:
     // Exact fields -> the first tuple of the pool with those fields (the
     // fields the tuple had when it was added). One entry per cache line.
     OpenHashMap<TupleFields, ExactEntry, TupleFieldsHash, 64> m_Exact;
+    // Tuples added while another held the entry of their fields (those a
+    // removal may hand an entry to), counted while ExactTrusted.
+    std::size_t m_WithoutEntry = 0;
+    // Tuple::GetFieldChanges when the pool was last emptied.
+    std::uint64_t m_ExactChanges = Tuple::GetFieldChanges();
     std::string m_IntegrityText;
     int m_IntegrityCode = 0;
 };

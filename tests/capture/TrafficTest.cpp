@@ -1,10 +1,14 @@
 // Conversation accounting: frame sequences through Traffic::AddPacket to the
-// conversations of their tuples, copies and merges of traffic sets, a frame
-// lost to memory exhaustion, and the allocation-free road of a known frame.
+// conversations of their tuples, copies and merges of traffic sets,
+// conversations coming and going in mixed order, a frame lost to memory
+// exhaustion, and the allocation-free road of a known frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -438,6 +442,87 @@ TEST_F(TrafficTest, AConversationThatLetItsTupleGoCountsNoMoreOfItsFrames)
     TestPacket other(UdpFrame(1, 7, 1030, 53), 9);
     ASSERT_TRUE(traffic.AddPacket(other));
     EXPECT_EQ(traffic.GetCount(), 2);
+}
+
+// Conversations come and go in mixed order while frames are counted, some of
+// them second conversations of a tuple. Each frame still counts where a walk
+// of the remaining members says (the first holding that very tuple, else the
+// first of its shape that matches), the members keep the order they came
+// in, and the source index lists every member once, in that order.
+TEST_F(TrafficTest, ChurnKeepsOrderAndLookUps)
+{
+    Traffic traffic(&m_Environment);
+    std::vector<Conversation*> members; // the expected members, in order
+    std::mt19937 random(3);
+    auto expectedFor = [&](const Tuple* tuple) -> Conversation* {
+        for (Conversation* member : members) {
+            if (member->GetTuple() == tuple)
+                return member;
+        }
+        for (Conversation* member : members) {
+            const Tuple* listed = member->GetTuple();
+            if (listed->GetSource() == tuple->GetSource() && listed->GetSession() == tuple->GetSession()
+                && Tuple::Matches(*tuple, *listed, KEY_ALL))
+                return member;
+        }
+        return nullptr;
+    };
+    int frame = 0;
+    for (const Bytes& bytes : MixedFrames(4000, 40, 9)) {
+        SCOPED_TRACE(frame);
+        TestPacket packet(bytes, 1000u + static_cast<std::uint64_t>(frame));
+        Tuple* tuple = m_Environment.GetPacketTuple(packet);
+        ASSERT_NE(tuple, nullptr);
+        Conversation* expected = expectedFor(tuple);
+        const std::int64_t before = expected != nullptr ? expected->GetTraffic().GetPackets() : 0;
+        ASSERT_TRUE(traffic.AddPacket(packet));
+        if (expected != nullptr) {
+            ASSERT_EQ(expected->GetTraffic().GetPackets(), before + 1);
+        } else {
+            Conversation* created = traffic.FindConversation(*tuple);
+            ASSERT_NE(created, nullptr);
+            ASSERT_EQ(created->GetTraffic().GetPackets(), 1);
+            members.push_back(created);
+        }
+        const unsigned roll = random() % 8;
+        if (roll == 0) {
+            // A second conversation of the tuple: it takes the tuple over
+            // once the first one goes.
+            auto twin = std::make_unique<Conversation>(tuple);
+            members.push_back(twin.get());
+            ASSERT_TRUE(traffic.Add(std::move(twin)));
+        } else if (roll <= 2 && !members.empty()) {
+            const std::size_t at = random() % members.size();
+            ASSERT_TRUE(traffic.Remove(members[at]));
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        ASSERT_EQ(traffic.GetCount(), static_cast<int>(members.size()));
+        ++frame;
+    }
+
+    // Every member is found under its tuple, and listed once in the source
+    // index, in member order.
+    std::vector<const TAO*> listed;
+    for (const auto& [host, element] : traffic.GetSourceIndex().GetElementsInOrder()) {
+        for (const auto& [session, list] : element->GetListsInOrder()) {
+            std::size_t last = 0;
+            for (const TAO* member : list->GetMembers()) {
+                const auto at = static_cast<std::size_t>(
+                    std::find(members.begin(), members.end(), member) - members.begin());
+                ASSERT_LT(at, members.size());
+                if (last != 0) {
+                    EXPECT_GT(at + 1, last) << "list order";
+                }
+                last = at + 1;
+                listed.push_back(member);
+            }
+        }
+    }
+    EXPECT_EQ(listed.size(), members.size());
+    for (Conversation* member : members)
+        EXPECT_EQ(traffic.FindConversation(*member->GetTuple()), expectedFor(member->GetTuple()));
+    for (std::size_t i = 0; i < members.size(); ++i)
+        ASSERT_EQ(traffic.GetConversation(static_cast<int>(i)), members[i]) << i;
 }
 
 // On generated traffic, every frame counts in the conversation a linear

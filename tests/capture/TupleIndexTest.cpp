@@ -18,6 +18,14 @@
 
 namespace {
 
+std::vector<TAO*> Members(const TAOList& list)
+{
+    std::vector<TAO*> members;
+    for (TAO* member : list.GetMembers())
+        members.push_back(member);
+    return members;
+}
+
 class TupleIndexTest : public ::testing::Test, protected TestNameTables {
 protected:
     HostAddress* Host(const char* ip)
@@ -108,7 +116,7 @@ TEST_F(TupleIndexTest, ElementDropsAListWhenItsLastMemberGoes)
 
     TupleIndexElement bySource;
     EXPECT_TRUE(bySource.Add(web, false));
-    EXPECT_EQ(bySource.FindList(a)->GetMembers(), std::vector<TAO*>{web});
+    EXPECT_EQ(Members(*bySource.FindList(a)), std::vector<TAO*>{web});
     EXPECT_EQ(bySource.FindList(b), nullptr);
 }
 
@@ -181,8 +189,8 @@ TEST_F(TupleIndexTest, RemoveFindsAMemberWhoseTupleChangedSinceItWasAdded)
         EXPECT_EQ(sessions.FindElement(80)->FindList(a), nullptr);
         EXPECT_FALSE(sources.Remove(moved));
         // The other member is where it was.
-        EXPECT_EQ(sources.FindElement(a)->FindList(25)->GetMembers(), std::vector<TAO*>{stays});
-        EXPECT_EQ(sessions.FindElement(25)->FindList(a)->GetMembers(), std::vector<TAO*>{stays});
+        EXPECT_EQ(Members(*sources.FindElement(a)->FindList(25)), std::vector<TAO*>{stays});
+        EXPECT_EQ(Members(*sessions.FindElement(25)->FindList(a)), std::vector<TAO*>{stays});
     }
 }
 

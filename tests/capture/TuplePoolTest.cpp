@@ -1,11 +1,14 @@
 // The tuple pool: members and indexes, the exact-field look-up against the
-// linear FindEquivalent, offers of new tuples, failure under memory
-// exhaustion and the self-check.
+// linear FindEquivalent, members coming and going in mixed order, offers of
+// new tuples, failure under memory exhaustion and the self-check.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "capture/accounting/Environment.h"
 #include "capture/hosts/HostAddress.h"
@@ -205,6 +208,77 @@ TEST(TuplePool, FormatListsEveryMemberAndTheIndexes)
 // On generated traffic between hundreds of stations, every tuple the hash gives
 // is the first equivalent tuple of the pool in list order, as the linear
 // search defines it.
+// Tuples come and go in mixed order, some of them twins of a member (added
+// without the duplicate test). Throughout, the members keep the order they
+// came in, every remaining tuple is found (the exact look-up and the index
+// walk give the first member of its fields), a removed one is found no more,
+// and every index lists each member once.
+TEST(TuplePool, ChurnKeepsOrderLookUpsAndIndexes)
+{
+    TuplePool pool;
+    std::vector<Tuple*> members; // the expected members, in order
+    std::vector<TupleFields> gone;
+    std::mt19937 random(5);
+    auto firstOf = [&](const TupleFields& fields) -> Tuple* {
+        for (Tuple* member : members) {
+            if (member->GetFields() == fields)
+                return member;
+        }
+        return nullptr;
+    };
+    auto check = [&](int step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(pool.GetCount(), static_cast<int>(members.size()));
+        for (Tuple* member : members) {
+            ASSERT_TRUE(pool.Contains(member));
+            ASSERT_EQ(pool.FindExact(member->GetFields()), firstOf(member->GetFields()));
+            ASSERT_EQ(pool.Find(*member), firstOf(member->GetFields()));
+        }
+        for (const TupleFields& fields : gone)
+            ASSERT_EQ(pool.FindExact(fields), firstOf(fields));
+        ASSERT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+    };
+    // Sessions repeat every 37 tuples, so the index lists grow long and
+    // removals leave holes inside them.
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned roll = random() % 10;
+        if (roll < 6 || members.empty()) {
+            const TupleFields fields = Fields(static_cast<std::uint16_t>(1 + step % 37),
+                                              static_cast<std::uint16_t>(1 + step));
+            members.push_back(pool.FindOrAddTuple(fields));
+        } else if (roll < 7) {
+            auto twin = std::make_unique<Tuple>(members[random() % members.size()]->GetFields());
+            members.push_back(twin.get());
+            ASSERT_TRUE(pool.Add(std::move(twin)));
+        } else {
+            const std::size_t at = random() % members.size();
+            gone.push_back(members[at]->GetFields());
+            ASSERT_TRUE(pool.Remove(members[at]));
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        if (step % 500 == 499)
+            check(step);
+    }
+    check(3000);
+    // Positions, asked for with holes between the members.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        ASSERT_EQ(pool.GetAt(static_cast<int>(i)), members[i]) << i;
+        ASSERT_EQ(pool.IndexOf(members[i]), static_cast<int>(i)) << i;
+    }
+    // Emptied from both ends and the middle.
+    while (!members.empty()) {
+        const std::size_t at = members.size() % 3 == 0 ? 0 : members.size() % 3 == 1 ? members.size() - 1
+                                                                                     : members.size() / 2;
+        ASSERT_TRUE(pool.Remove(members[at]));
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
+        if (!members.empty()) {
+            ASSERT_EQ(pool.GetAt(0), members.front());
+        }
+    }
+    EXPECT_TRUE(pool.IsEmpty());
+    EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+}
+
 TEST(TuplePool, ExactLookUpAgreesWithTheLinearSearchOnGeneratedTraffic)
 {
     Environment environment;
