@@ -192,7 +192,11 @@ public:
     // (the map is then as it was).
     void Reserve(std::size_t count)
     {
-        std::size_t capacity = kMinCapacity;
+        // With room already, nothing to compute: this runs before every
+        // insertion.
+        if (count <= MaxSizeFor(m_Slots.size()))
+            return;
+        std::size_t capacity = std::max(kMinCapacity, m_Slots.size());
         while (MaxSizeFor(capacity) < count)
             capacity *= 2;
         if (capacity > m_Slots.size())
