@@ -12,9 +12,7 @@
 
 class Packet;
 
-// Aligned to a cache line: what a frame updates (the times, the tuple
-// pointer, the counters of the traffic) then spans the fewest lines.
-class alignas(64) Conversation : public TAO {
+class Conversation : public TAO {
 public:
     // Refers to the tuple (not owned); traffic empty, times null.
     explicit Conversation(Tuple* tuple);
@@ -53,12 +51,15 @@ public:
     // null. On a pooled conversation this counts as a change of its tuple
     // (Tuple::GetFieldChanges).
     void ReleaseTuple();
-    // Asks for the cache lines AddPacket updates for every frame (times,
-    // tuple, totals), so that they arrive together.
+    // Asks for the cache lines AddPacket updates for every frame: the run
+    // from the conversation's times through the tuple pointer to the
+    // traffic's times and totals (72 bytes). On the allocator's 16-byte
+    // alignment such a run touches at most two lines, those of its first
+    // and its last field.
     void PrefetchFrameFields() const
     {
-        __builtin_prefetch(this, 1);
-        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64, 1);
+        __builtin_prefetch(&m_FirstTime, 1);
+        m_Traffic.PrefetchTotals();
     }
     // The same for the counter of a frame of this length's size class.
     void PrefetchSizeClass(std::uint32_t frameLength) const { m_Traffic.PrefetchSizeClass(frameLength); }

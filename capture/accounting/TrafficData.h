@@ -91,6 +91,9 @@ public:
 
     // The size class of a frame length.
     static SizeClass GetSizeClass(std::uint32_t frameLength);
+    // Asks for the cache line of the last of the fields every frame updates
+    // (the times and the two totals).
+    void PrefetchTotals() const { __builtin_prefetch(&m_Packets, 1); }
     // Asks for the cache line of the counter of that frame length's class.
     void PrefetchSizeClass(std::uint32_t frameLength) const
     {
