@@ -12,7 +12,9 @@
 
 class Packet;
 
-class Conversation : public TAO {
+// Final: the pools tell a conversation by its exact type (typeid), and
+// calls through a Conversation need no virtual table.
+class Conversation final : public TAO {
 public:
     // Refers to the tuple (not owned); traffic empty, times null.
     explicit Conversation(Tuple* tuple);

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 
 #include "capture/accounting/Environment.h"
 #include "capture/decode/Packet.h"
@@ -189,9 +191,10 @@ Conversation* Traffic::FindConversation(const Tuple& tuple) const
 
 std::unique_ptr<TAO> Traffic::CreateMember(const TAO& model)
 {
-    const auto* conversation = dynamic_cast<const Conversation*>(&model);
-    if (conversation != nullptr)
-        return std::make_unique<Conversation>(*conversation, SafeObject::PointerAssignment);
+    // Conversation is final: its exact type is the whole test.
+    static_assert(std::is_final_v<Conversation>);
+    if (typeid(model) == typeid(Conversation))
+        return std::make_unique<Conversation>(static_cast<const Conversation&>(model), SafeObject::PointerAssignment);
     // A bare tuple as the model: a conversation of that tuple.
     return std::make_unique<Conversation>(model.GetTuple());
 }
@@ -203,9 +206,11 @@ Conversation* Traffic::FindOrAddConversation(const Conversation& model, bool* cr
 
 bool Traffic::Add(std::unique_ptr<TAO> member)
 {
-    auto* conversation = dynamic_cast<Conversation*>(member.get());
-    if (conversation == nullptr)
+    // Conversation is final: its exact type is the whole test.
+    static_assert(std::is_final_v<Conversation>);
+    if (member == nullptr || typeid(*member) != typeid(Conversation))
         return false;
+    auto* conversation = static_cast<Conversation*>(member.get());
     m_ByTuple.ReserveForOneMore();
     if (!TAOPool::Add(std::move(member)))
         return false;

@@ -167,7 +167,8 @@ struct TupleFieldsHash {
 template <>
 struct std::hash<TupleFields> : TupleFieldsHash {};
 
-class Tuple : public TAO, public MemberDump<Tuple> {
+// Final: the pools tell a tuple by its exact type (typeid).
+class Tuple final : public TAO, public MemberDump<Tuple> {
 public:
     // Sides of SetHost and its kin (the key bits of the two host fields).
     static constexpr int SideSource = KEY_Source;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 
 #include "capture/hosts/InterfaceInfo.h"
 #include "capture/decode/Packet.h"
@@ -373,9 +375,11 @@ void TuplePool::InvalidateCaches(const Tuple* leaving)
 
 bool TuplePool::Add(std::unique_ptr<TAO> member)
 {
-    auto* tuple = dynamic_cast<Tuple*>(member.get());
-    if (tuple == nullptr)
+    // Tuple is final: its exact type is the whole test.
+    static_assert(std::is_final_v<Tuple>);
+    if (member == nullptr || typeid(*member) != typeid(Tuple))
         return false;
+    auto* tuple = static_cast<Tuple*>(member.get());
     // Room in the hash first: when it cannot grow nothing was entered yet.
     m_Exact.ReserveForOneMore();
     if (!TAOPool::Add(std::move(member)))

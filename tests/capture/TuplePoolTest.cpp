@@ -12,6 +12,7 @@
 
 #include "capture/accounting/Environment.h"
 #include "capture/hosts/HostAddress.h"
+#include "capture/accounting/Traffic.h"
 #include "capture/accounting/TuplePool.h"
 #include "tests/capture/AccountingTestSupport.h"
 #include "tests/capture/CaptureFakes.h"
@@ -94,6 +95,25 @@ TEST(TuplePool, RemoveTakesOnlyMembersAndHandsTheExactEntryOn)
     pool.RemoveAll();
     EXPECT_EQ(pool.GetCount(), 0);
     EXPECT_EQ(pool.FindExact(Fields(10)), nullptr);
+}
+
+// A tuple pool takes tuples only; a conversation set takes conversations
+// only. Refused members are not entered and are deleted with the pointer.
+TEST(TuplePool, EachPoolRefusesTheOtherKindOfMember)
+{
+    TuplePool pool;
+    Tuple* shared = pool.FindOrAddTuple(Fields(10));
+    EXPECT_FALSE(pool.Add(std::make_unique<Conversation>(shared)));
+    EXPECT_FALSE(pool.Add(nullptr));
+    EXPECT_EQ(pool.GetCount(), 1);
+    EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+
+    Traffic traffic;
+    EXPECT_FALSE(traffic.Add(std::make_unique<Tuple>(Fields(11))));
+    EXPECT_FALSE(traffic.Add(nullptr));
+    EXPECT_EQ(traffic.GetCount(), 0);
+    EXPECT_TRUE(traffic.Add(std::make_unique<Conversation>(shared)));
+    EXPECT_EQ(traffic.FindConversation(*shared), traffic.GetConversation(0));
 }
 
 TEST(TuplePool, FindOrAddWithoutMemoryGivesNullAndLeavesThePoolAsItWas)
