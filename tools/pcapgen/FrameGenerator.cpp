@@ -1,7 +1,8 @@
 // FrameGenerator: builds each frame from its headers up (Ethernet II, raw
 // 802.3, 802.2 LLC, SNAP; IPv4 with TCP, UDP, DNS, ICMP and fragments; ARP;
 // IPX with SPX; NetBIOS over LLC) with a small deterministic generator, so a
-// seed names one exact file.
+// seed names one exact file; also the fixed host-learning capture and the
+// new-flow captures (fresh flows, a fan-out scan, a flood of new stations).
 #include "tools/pcapgen/FrameGenerator.h"
 
 #include <algorithm>
@@ -780,6 +781,127 @@ private:
     std::vector<Frame> m_Frames;
 };
 
+// The new-flow captures: one frame per flow, dense in time, each built from
+// the seed's sequence alone.
+class FlowScenario {
+public:
+    explicit FlowScenario(const Options& options) : m_Options(options), m_Random(options.m_Seed) {}
+
+    std::vector<Frame> Fresh()
+    {
+        static constexpr std::uint16_t tcpServices[] = {80, 443, 22, 25, 445, 3389};
+        static constexpr std::uint16_t udpServices[] = {53, 123, 161, 514, 5353};
+        const std::uint32_t hosts = std::max<std::uint32_t>(m_Options.m_Hosts, 2);
+        for (std::uint32_t i = 0; i < m_Options.m_Frames; ++i) {
+            const std::uint32_t a = m_Random.Range(0, hosts - 1);
+            std::uint32_t b = m_Random.Range(0, hosts - 2);
+            if (b >= a)
+                ++b;
+            const bool tcp = i % 2 == 0;
+            const std::uint16_t sport = EphemeralPort();
+            std::uint16_t dport = 0;
+            if (m_Random.Percent(20))
+                dport = static_cast<std::uint16_t>(m_Random.Range(1, 65535));
+            else if (tcp)
+                dport = tcpServices[m_Random.Range(0, std::size(tcpServices) - 1)];
+            else
+                dport = udpServices[m_Random.Range(0, std::size(udpServices) - 1)];
+            if (tcp)
+                Syn(HostMac(b), HostMac(a), HostIp(a), HostIp(b), sport, dport);
+            else
+                Datagram(HostMac(b), HostMac(a), HostIp(a), HostIp(b), sport, dport);
+        }
+        return std::move(m_Frames);
+    }
+
+    std::vector<Frame> Fanout()
+    {
+        const std::uint32_t targets = std::clamp<std::uint32_t>(m_Options.m_Hosts, 1, kMostFanoutTargets);
+        // Stations 1..targets in a shuffled order (Fisher-Yates), so that the
+        // addresses do not arrive in counting order.
+        std::vector<std::uint32_t> order(targets);
+        for (std::uint32_t i = 0; i < targets; ++i)
+            order[i] = i + 1;
+        for (std::uint32_t i = targets - 1; i > 0; --i)
+            std::swap(order[i], order[m_Random.Range(0, i)]);
+        const Mac scannerMac = HostMac(0);
+        const std::uint32_t scannerIp = HostIp(0);
+        for (std::uint32_t i = 0; i < m_Options.m_Frames; ++i) {
+            const std::uint32_t target = order[i % targets];
+            const std::uint16_t sport = m_Options.m_SourcePort ? m_Options.m_SourcePort : EphemeralPort();
+            static constexpr std::uint16_t probed[] = {22, 80, 443, 445, 3389, 8080};
+            Syn(HostMac(target), scannerMac, scannerIp, HostIp(target), sport,
+                probed[m_Random.Range(0, std::size(probed) - 1)]);
+        }
+        return std::move(m_Frames);
+    }
+
+    std::vector<Frame> NewStations()
+    {
+        // Station k becomes ((k ^ mask) * odd) mod 2^28: a bijection, so the
+        // 2 * frames stations (at most 2^28) are all different, and the seed
+        // decides which addresses they get.
+        const std::uint32_t mask = static_cast<std::uint32_t>(m_Random.Next()) & kStationMask;
+        const std::uint32_t odd = (static_cast<std::uint32_t>(m_Random.Next()) | 1) & kStationMask;
+        auto station = [&](std::uint32_t k) { return ((k ^ mask) * odd) & kStationMask; };
+        for (std::uint32_t i = 0; i < m_Options.m_Frames; ++i) {
+            const std::uint32_t src = station(2 * i), dst = station(2 * i + 1);
+            Syn(FloodMac(dst), FloodMac(src), FloodIp(src), FloodIp(dst), EphemeralPort(),
+                static_cast<std::uint16_t>(m_Random.Range(1, 1024)));
+        }
+        return std::move(m_Frames);
+    }
+
+private:
+    static constexpr std::uint32_t kStationMask = (1u << 28) - 1;
+
+    static Mac FloodMac(std::uint32_t station)
+    {
+        return {0x02, 0x4E, static_cast<std::uint8_t>(station >> 24), static_cast<std::uint8_t>(station >> 16),
+                static_cast<std::uint8_t>(station >> 8), static_cast<std::uint8_t>(station)};
+    }
+    // 254 hosts (.1 to .254) in each of the /24 networks from 64.0.0.0 up.
+    static std::uint32_t FloodIp(std::uint32_t station)
+    {
+        return 0x40000000u + ((station / 254) << 8) + station % 254 + 1;
+    }
+
+    std::uint16_t EphemeralPort() { return static_cast<std::uint16_t>(m_Random.Range(49152, 65535)); }
+
+    void Syn(const Mac& dst, const Mac& src, std::uint32_t srcIp, std::uint32_t dstIp, std::uint16_t sport,
+             std::uint16_t dport)
+    {
+        const Bytes tcp = Tcp(sport, dport, static_cast<std::uint32_t>(m_Random.Next()), 0, 0x02, {});
+        Emit(EthernetII(dst, src, 0x0800, Ipv4(srcIp, dstIp, 6, tcp, ++m_IpId, 0x4000, 64, false)));
+    }
+
+    void Datagram(const Mac& dst, const Mac& src, std::uint32_t srcIp, std::uint32_t dstIp, std::uint16_t sport,
+                  std::uint16_t dport)
+    {
+        Bytes payload(m_Random.Range(8, 120));
+        for (auto& byte : payload)
+            byte = static_cast<std::uint8_t>(m_Random.Next());
+        Emit(EthernetII(dst, src, 0x0800, Ipv4(srcIp, dstIp, 17, Udp(sport, dport, payload), ++m_IpId, 0x4000, 64, false)));
+    }
+
+    void Emit(Built built)
+    {
+        Frame frame;
+        frame.m_WireLength = static_cast<std::uint32_t>(built.m_Bytes.size());
+        m_Time += m_Random.Range(1, 100);
+        frame.m_TimeMicroseconds = m_Time;
+        frame.m_Data = std::move(built.m_Bytes);
+        m_Frames.push_back(std::move(frame));
+    }
+
+    Options m_Options;
+    Random m_Random;
+    // 2024-01-01 00:00:00 UTC.
+    std::uint64_t m_Time = 1704067200ULL * 1000000ULL;
+    std::uint16_t m_IpId = 0;
+    std::vector<Frame> m_Frames;
+};
+
 } // namespace
 
 std::vector<Frame> GenerateHostLearningFrames() { return HostLearningScenario().Run(); }
@@ -795,6 +917,12 @@ std::uint32_t HostIp(std::uint32_t host) { return 0x0A000001u + host; }
 std::uint32_t HostIpxNetwork(std::uint32_t host) { return 1 + host % 4; }
 
 std::vector<Frame> GenerateFrames(const Options& options) { return Generator(options).Run(); }
+
+std::vector<Frame> GenerateFreshFlowFrames(const Options& options) { return FlowScenario(options).Fresh(); }
+
+std::vector<Frame> GenerateFanoutFrames(const Options& options) { return FlowScenario(options).Fanout(); }
+
+std::vector<Frame> GenerateNewStationFrames(const Options& options) { return FlowScenario(options).NewStations(); }
 
 std::vector<std::uint8_t> MakePcapImage(const std::vector<Frame>& frames)
 {

@@ -19,6 +19,8 @@ struct Options {
     std::uint32_t m_Hosts = 16;
     // Share of frames, in percent, whose capture is cut short (caplen < len).
     std::uint32_t m_TruncatePercent = 3;
+    // Source port of every probe of the fan-out scan; 0 picks one per probe.
+    std::uint16_t m_SourcePort = 0;
 };
 
 struct Frame {
@@ -38,6 +40,26 @@ std::vector<Frame> GenerateFrames(const Options& options);
 // two MACs claiming one IP, IPX, broadcast and multicast destinations,
 // frames without network layer, a 0.0.0.0 source). Always the same bytes.
 std::vector<Frame> GenerateHostLearningFrames();
+
+// Captures that make new flows, to measure what setting one up costs. None
+// cuts frames short; every frame is an Ethernet II frame with IPv4 (a valid
+// header checksum, no options) and TCP or UDP, at most 100 microseconds apart.
+//
+// Fresh flows: between random pairs of m_Hosts stations (HostMac, HostIp),
+// even frames TCP SYNs and odd frames UDP datagrams, source ports random in
+// 49152-65535, a fifth of the destination ports random and the rest taken
+// from a few well-known services.
+std::vector<Frame> GenerateFreshFlowFrames(const Options& options);
+// A SYN scan: station 0 probes stations 1..m_Hosts (all in 10.0.0.0/8) once
+// each, in an order shuffled by the seed,
+// and starts over when more frames are asked; m_SourcePort or a random port.
+// More hosts than kMostFanoutTargets are taken as that many.
+constexpr std::uint32_t kMostFanoutTargets = 0xFFFFFD;
+std::vector<Frame> GenerateFanoutFrames(const Options& options);
+// A spoofed-source flood: every frame a TCP SYN between two stations never
+// seen before, MAC 02:4e:0s:ss:ss:ss and IPv4 in 64.0.0.0-95.255.255.255
+// (never .0 or .255), the station numbers scrambled by the seed.
+std::vector<Frame> GenerateNewStationFrames(const Options& options);
 
 // Addresses of station `host` (0-based): MAC 02:4b:56:hh:hh:hh, IPv4
 // 10.0.0.1 + host, IPX node = the MAC on network 1 + host % 4.

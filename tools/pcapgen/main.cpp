@@ -15,13 +15,23 @@ namespace {
 void Usage(std::FILE* out)
 {
     std::fputs("usage: korvane-pcapgen [--seed N] [--frames N] [--hosts N] [--truncate PERCENT]\n"
-               "                       [--scenario hosts] [--frames-dir DIR] OUTPUT.pcap\n"
-               "  --seed N          seed of the frame mix (default 1)\n"
+               "                       [--scenario NAME] [--source-port N] [--frames-dir DIR] OUTPUT.pcap\n"
+               "  --seed N          seed of the frame mix or scenario (default 1)\n"
                "  --frames N        number of frames (default 1000)\n"
                "  --hosts N         number of stations, at least 2 (default 16)\n"
-               "  --truncate P      percent of frames captured short (default 3)\n"
-               "  --scenario hosts  the fixed host-learning frames instead of the mix\n"
-               "                    (--seed, --frames, --hosts and --truncate do not apply)\n"
+               "  --truncate P      percent of frames captured short (default 3; the mix only)\n"
+               "  --scenario NAME   another capture instead of the mix:\n"
+               "      hosts         the fixed host-learning frames (no other option applies)\n"
+               "      fresh         one new flow per frame between random pairs of --hosts\n"
+               "                    stations (default 400): TCP SYNs and UDP datagrams\n"
+               "                    alternately, ephemeral source ports, a fifth of the\n"
+               "                    destination ports random, the rest well-known\n"
+               "      fanout        one station SYN-scans --hosts others (default 10000,\n"
+               "                    all in 10.0.0.0/8), one probe each, again from the\n"
+               "                    first when more frames are asked\n"
+               "      newstations   every frame a TCP SYN between two stations never seen\n"
+               "                    before (new MAC and IPv4 on both sides)\n"
+               "  --source-port N   fanout: every probe from this port (default random)\n"
                "  --frames-dir DIR  also write each frame's captured bytes to DIR/frame-NNNNNN.bin\n",
                out);
 }
@@ -43,7 +53,8 @@ int main(int argc, char** argv)
     pcapgen::Options options;
     std::string output;
     std::string framesDir;
-    bool hostScenario = false;
+    std::string scenario;
+    bool hostsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -59,12 +70,18 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--hosts" && ParseNumber(value, 0xFFFFFFULL, number) && number >= 2) {
             options.m_Hosts = static_cast<std::uint32_t>(number);
+            hostsGiven = true;
             ++i;
         } else if (arg == "--truncate" && ParseNumber(value, 100, number)) {
             options.m_TruncatePercent = static_cast<std::uint32_t>(number);
             ++i;
-        } else if (arg == "--scenario" && value && std::string(value) == "hosts") {
-            hostScenario = true;
+        } else if (arg == "--scenario" && value &&
+                   (std::strcmp(value, "hosts") == 0 || std::strcmp(value, "fresh") == 0 ||
+                    std::strcmp(value, "fanout") == 0 || std::strcmp(value, "newstations") == 0)) {
+            scenario = value;
+            ++i;
+        } else if (arg == "--source-port" && ParseNumber(value, 65535, number) && number > 0) {
+            options.m_SourcePort = static_cast<std::uint16_t>(number);
             ++i;
         } else if (arg == "--frames-dir" && value) {
             framesDir = value;
@@ -82,8 +99,27 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const std::vector<pcapgen::Frame> frames =
-        hostScenario ? pcapgen::GenerateHostLearningFrames() : pcapgen::GenerateFrames(options);
+    if (scenario == "fanout" && options.m_Hosts > pcapgen::kMostFanoutTargets) {
+        std::fprintf(stderr, "korvane-pcapgen: fanout: at most %u hosts (they share 10.0.0.0/8)\n",
+                     static_cast<unsigned>(pcapgen::kMostFanoutTargets));
+        return 2;
+    }
+    std::vector<pcapgen::Frame> frames;
+    if (scenario == "hosts") {
+        frames = pcapgen::GenerateHostLearningFrames();
+    } else if (scenario == "fresh") {
+        if (!hostsGiven)
+            options.m_Hosts = 400;
+        frames = pcapgen::GenerateFreshFlowFrames(options);
+    } else if (scenario == "fanout") {
+        if (!hostsGiven)
+            options.m_Hosts = 10000;
+        frames = pcapgen::GenerateFanoutFrames(options);
+    } else if (scenario == "newstations") {
+        frames = pcapgen::GenerateNewStationFrames(options);
+    } else {
+        frames = pcapgen::GenerateFrames(options);
+    }
     std::string error;
     if (!pcapgen::WritePcapFile(output, frames, error)) {
         std::fprintf(stderr, "korvane-pcapgen: %s\n", error.c_str());
