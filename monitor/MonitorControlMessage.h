@@ -164,7 +164,7 @@ private:
 
 // The hardware addresses whose hosts are learnt with their IP addresses
 // while MAC-only reporting is on (every other host is learnt by its MAC
-// address only), as the keys GetMacKey gives (capture/HostAddress.h): the
+// address only), as the keys GetMacKey gives (capture/hosts/HostAddress.h): the
 // form the host table tests a frame's side against.
 using MacOnlyAddressSet = std::unordered_set<std::uint64_t>;
 

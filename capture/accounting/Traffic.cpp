@@ -8,6 +8,7 @@
 
 #include "capture/accounting/Environment.h"
 #include "capture/decode/Packet.h"
+#include "foundation/SqueezeHoles.h"
 
 namespace {
 
@@ -73,14 +74,11 @@ void Traffic::ForgetShape(const Conversation& conversation)
     while (entries.back().m_Conversation == nullptr)
         entries.pop_back();
     if (entries.size() > 2 * list->m_Count + 8) {
-        std::size_t to = 0;
-        for (const ShapeEntry& entry : entries) {
-            if (entry.m_Conversation == nullptr)
-                continue;
-            entry.m_Conversation->m_ShapeSlot = static_cast<std::uint32_t>(to);
-            entries[to++] = entry;
-        }
-        entries.resize(to);
+        SqueezeHoles(
+            entries, 0, [](const ShapeEntry& entry) { return entry.m_Conversation == nullptr; },
+            [](const ShapeEntry& entry, std::size_t, std::size_t to) {
+                entry.m_Conversation->m_ShapeSlot = static_cast<std::uint32_t>(to);
+            });
     }
 }
 

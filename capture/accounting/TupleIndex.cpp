@@ -8,6 +8,7 @@
 #include <new>
 
 #include "capture/hosts/HostAddress.h"
+#include "foundation/SqueezeHoles.h"
 
 // ---------------------------------------------------------------------------
 // TAOList
@@ -77,16 +78,12 @@ void TAOList::Erase(std::size_t at)
 
 void TAOList::Compact()
 {
-    std::size_t to = 0;
-    for (std::size_t from = 0; from < m_Entries.size(); ++from) {
-        TAO* member = m_Entries[from];
-        if (member == nullptr)
-            continue;
-        if (std::uint32_t* slot = ListSlot(member, m_Place); slot != nullptr && *slot == from)
-            *slot = static_cast<std::uint32_t>(to);
-        m_Entries[to++] = member;
-    }
-    m_Entries.resize(to);
+    SqueezeHoles(
+        m_Entries, 0, [](const TAO* member) { return member == nullptr; },
+        [this](TAO* member, std::size_t from, std::size_t to) {
+            if (std::uint32_t* slot = ListSlot(member, m_Place); slot != nullptr && *slot == from)
+                *slot = static_cast<std::uint32_t>(to);
+        });
 }
 
 void TAOList::RemoveAll()

@@ -3,6 +3,7 @@
 #include "capture/accounting/TuplePool.h"
 #include "foundation/StringPrintf.h"
 #include "foundation/ReserveForOneMore.h"
+#include "foundation/SqueezeHoles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -132,16 +133,11 @@ bool TAOPool::Remove(TAO* member)
 
 void TAOPool::Compact() const
 {
-    std::size_t to = 0;
-    for (std::size_t from = m_Begin; from < m_Members.size(); ++from) {
-        if (m_Members[from] == nullptr)
-            continue;
-        m_Members[from]->GetPlace()->m_Slot = static_cast<std::uint32_t>(to);
-        if (to != from)
-            m_Members[to] = std::move(m_Members[from]);
-        ++to;
-    }
-    m_Members.resize(to);
+    SqueezeHoles(
+        m_Members, m_Begin, [](const std::unique_ptr<TAO>& member) { return member == nullptr; },
+        [](const std::unique_ptr<TAO>& member, std::size_t, std::size_t to) {
+            member->GetPlace()->m_Slot = static_cast<std::uint32_t>(to);
+        });
     m_Begin = 0;
 }
 

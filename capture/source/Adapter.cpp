@@ -337,13 +337,9 @@ bool Adapter::IsOwnIpAddress(const IpAddress& address, bool askSet) const
     return false;
 }
 
-bool Adapter::IsOwnMac(const std::uint8_t* bytes) const
+template <class Mine>
+bool Adapter::IsOwnToThisOrTheSet(Mine mine) const
 {
-    if (bytes == nullptr)
-        return false;
-    const auto mine = [bytes](const Adapter& adapter) {
-        return std::memcmp(adapter.m_Info.m_CurrentAddress.data(), bytes, MacAddress::Length) == 0;
-    };
     if (mine(*this))
         return true;
     if (m_Owner != nullptr) {
@@ -356,18 +352,17 @@ bool Adapter::IsOwnMac(const std::uint8_t* bytes) const
     return false;
 }
 
+bool Adapter::IsOwnMac(const std::uint8_t* bytes) const
+{
+    return bytes != nullptr && IsOwnToThisOrTheSet([bytes](const Adapter& adapter) {
+               return std::memcmp(adapter.m_Info.m_CurrentAddress.data(), bytes, MacAddress::Length) == 0;
+           });
+}
+
 bool Adapter::IsOwnIpv4(std::uint32_t networkValue) const
 {
-    if (m_Address.GetInAddr(false) == networkValue)
-        return true;
-    if (m_Owner != nullptr) {
-        for (int i = 0; i < m_Owner->GetCount(); ++i) {
-            const Adapter* other = m_Owner->GetAdapter(i);
-            if (other != nullptr && other != this && other->m_Address.GetInAddr(false) == networkValue)
-                return true;
-        }
-    }
-    return false;
+    return IsOwnToThisOrTheSet(
+        [networkValue](const Adapter& adapter) { return adapter.m_Address.GetInAddr(false) == networkValue; });
 }
 
 void Adapter::SetIpAddress(const std::string& text)

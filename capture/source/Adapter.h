@@ -4,7 +4,7 @@
 // packet filter that makes it capture, owns its receive channel and keeps its
 // IP address, mask, network and broadcast. Used on the monitor thread only.
 //
-// What the adapter asks of its AdapterSet (capture/AdapterSet.h):
+// What the adapter asks of its AdapterSet (capture/source/AdapterSet.h):
 //   bool RegisterEvent(Channel* channel, platform::PacketEvent event, int bufferIndex, int globalPosition);
 //   bool IsOwnMacAddress(const MacAddress& address, const Adapter* except);
 //   bool IsOwnIpAddress(const IpAddress& address, const Adapter* except);
@@ -168,12 +168,15 @@ public:
 
 protected:
     // Called after SetIpAddress has learned an address: hands the adapter to
-    // the installed adapter state sink (capture/AdapterStateSink.h), which
+    // the installed adapter state sink (capture/source/AdapterStateSink.h), which
     // sends a snapshot of it to the main thread (event code 5).
     virtual void OnAddressLearned();
     // Fills the four addresses from an IP address text and a mask text
     // (either may be empty).
     void FillAddresses(const std::string& addressText, const std::string& maskText);
+    // Whether mine(adapter) holds for this adapter or any other of its set.
+    template <class Mine>
+    bool IsOwnToThisOrTheSet(Mine mine) const;
 
     AdapterSet* m_Owner = nullptr;
     int m_FirstEventPosition = -1;

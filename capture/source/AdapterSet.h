@@ -143,7 +143,7 @@ public:
 
 protected:
     // Called once the set is initialised: hands the set to the installed
-    // adapter state sink (capture/AdapterStateSink.h), which sends a
+    // adapter state sink (capture/source/AdapterStateSink.h), which sends a
     // snapshot of the whole set to the main thread (event code 1).
     virtual void AnnounceAdapters();
 
