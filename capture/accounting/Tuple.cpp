@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "capture/accounting/TuplePool.h"
 #include "capture/hosts/HostAddress.h"
 #include "capture/hosts/InterfaceInfo.h"
 #include "capture/decode/Packet.h"
@@ -66,6 +67,8 @@ std::uint64_t Tuple::GetFieldChanges()
 
 void Tuple::CountFieldChange()
 {
+    // The pools enter their waiting members under the fields they came with.
+    TAOPool::CatchUpAll();
     s_FieldChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -96,14 +99,12 @@ bool IsNullHost(const HostAddress* host)
 
 Tuple::Tuple(TupleKey key) : TAO(Timestamp()), m_Key(key), m_Source(&g_NullHostAddress), m_Destination(&g_NullHostAddress)
 {
-    ResetIndexMarkers();
 }
 
 Tuple::Tuple(SafeObject::CopyMode copyMode, TupleKey key)
     : TAO(static_cast<std::int32_t>(copyMode)), m_Key(key), m_Source(&g_NullHostAddress),
       m_Destination(&g_NullHostAddress)
 {
-    ResetIndexMarkers();
 }
 
 Tuple::Tuple(const Tuple& other, std::int32_t hostCopyMode) : Tuple(KEY_NONE)

@@ -173,8 +173,9 @@ public:
     // Sides of SetHost and its kin (the key bits of the two host fields).
     static constexpr int SideSource = KEY_Source;
     static constexpr int SideDestination = KEY_Destination;
-    // The index markers: the first is only reset, the other ten are those of
-    // the pool's ten indexes (source ... reference session).
+    // The tuple pool's self-check markers of a tuple: the first is only
+    // reset, the other ten are those of the pool's ten indexes (source ...
+    // reference session).
     static constexpr std::size_t IndexMarkerCount = 11;
 
     // A wildcard of one kind: the empty tuple (no hosts, interface 0xFFFF,
@@ -284,13 +285,13 @@ public:
     // side, or HostAddress::IsEqual.
     static bool HostsMatch(const HostAddress* a, const HostAddress* b);
 
-    void ResetIndexMarkers() { m_IndexMarkers.fill(-1); }
-
     // How often the setters above ran on a tuple with an owner (a pooled
     // tuple, or a conversation's own), program-wide; a pooled conversation
     // that takes another tuple counts too. A summary a pool keeps of its
     // members' tuples holds only while this number is unchanged.
     static std::uint64_t GetFieldChanges();
+    // Called before the change: the pools of the thread first enter their
+    // waiting members into their indexes (TAOPool::CatchUp).
     static void CountFieldChange();
 
     // Asks for the cache line of the fields every frame writes (the last
@@ -326,10 +327,6 @@ private:
     std::uint16_t m_Presentation = 0;
     std::uint16_t m_Application = 0;
     std::uint16_t m_RefSession = 0;
-
-public:
-    // The self-check markers of the tuple pool (-1 unset).
-    std::array<std::int32_t, IndexMarkerCount> m_IndexMarkers;
 };
 
 // The program-wide tuple that stands for no single tuple (copy mode 3,

@@ -75,12 +75,65 @@ bool TAOPool::Add(std::unique_ptr<TAO> member)
     if (member == nullptr)
         return false;
     TAO* raw = member.get();
-    ReserveForOneMore(m_Members); // may throw: nothing entered yet
-    raw->SetPlace(TakePlace());   // may throw: nothing entered yet
+    ReserveForOneMore(m_Members); // may throw: nothing changed yet
+    raw->SetPlace(TakePlace());   // may throw: nothing changed yet
+    raw->SetOwner(this);
+    m_Members.push_back(std::move(member)); // capacity reserved: no throw
+    raw->GetPlace()->m_Slot = static_cast<std::uint32_t>(m_Members.size() - 1);
+    ++m_Count;
+    // The indexes take it when they are next read.
+    if (m_WaitingLink == nullptr)
+        NoteWaiting();
+    return true;
+}
+
+namespace {
+
+// The thread's pools with members waiting for the indexes (TAOPool::CatchUp).
+thread_local TAOPool* t_FirstWaiting = nullptr;
+
+} // namespace
+
+void TAOPool::NoteWaiting()
+{
+    m_NextWaiting = t_FirstWaiting;
+    if (m_NextWaiting != nullptr)
+        m_NextWaiting->m_WaitingLink = &m_NextWaiting;
+    m_WaitingLink = &t_FirstWaiting;
+    t_FirstWaiting = this;
+}
+
+void TAOPool::LeaveWaitingList() const
+{
+    if (m_WaitingLink == nullptr)
+        return;
+    *m_WaitingLink = m_NextWaiting;
+    if (m_NextWaiting != nullptr)
+        m_NextWaiting->m_WaitingLink = m_WaitingLink;
+    m_NextWaiting = nullptr;
+    m_WaitingLink = nullptr;
+}
+
+void TAOPool::CatchUpAll()
+{
+    TAOPool* pool = t_FirstWaiting;
+    while (pool != nullptr) {
+        TAOPool* next = pool->m_NextWaiting;
+        try {
+            pool->CatchUp();
+        } catch (const std::bad_alloc&) {
+            // This pool keeps its waiting members; the others still catch up.
+        }
+        pool = next;
+    }
+}
+
+void TAOPool::EnterIntoIndexes(TAO* member) const
+{
     int entered = 0;
     try {
         ForEachIndex([&](auto& index, int) {
-            index.Add(raw, true);
+            index.Add(member, true);
             ++entered;
         });
     } catch (const std::bad_alloc&) {
@@ -88,16 +141,22 @@ bool TAOPool::Add(std::unique_ptr<TAO> member)
         // null host) has nothing to remove and answers false.
         ForEachIndex([&](auto& index, int k) {
             if (k < entered)
-                index.Remove(raw);
+                index.Remove(member);
         });
-        FreePlace(raw);
         throw;
     }
-    raw->SetOwner(this);
-    m_Members.push_back(std::move(member)); // capacity reserved: no throw
-    raw->GetPlace()->m_Slot = static_cast<std::uint32_t>(m_Members.size() - 1);
-    ++m_Count;
-    return true;
+}
+
+void TAOPool::CatchUpFrom() const
+{
+    for (std::size_t slot = std::max(m_Indexed, m_Begin); slot < m_Members.size(); ++slot) {
+        if (TAO* member = m_Members[slot].get()) {
+            m_Indexed = slot; // on a memory exception this one still waits
+            EnterIntoIndexes(member);
+        }
+    }
+    m_Indexed = m_Members.size();
+    LeaveWaitingList();
 }
 
 bool TAOPool::Remove(TAO* member)
@@ -105,25 +164,34 @@ bool TAOPool::Remove(TAO* member)
     const std::size_t slot = SlotOf(member);
     if (slot == kNoMember)
         return false;
-    // An index lists the member only where its place has an entry (an index
-    // that refused it has none).
-    const TAOPlace& place = *member->GetPlace();
-    ForEachIndex([&](auto& index, int k) {
-        if (place.m_ListSlots[static_cast<std::size_t>(k)] != TAOPlace::kNoSlot)
-            index.Remove(member);
-    });
+    // A member still waiting for the indexes is in none. An entered one is
+    // listed only where its place has an entry (an index that refused it
+    // has none).
+    if (slot < m_Indexed) {
+        const TAOPlace& place = *member->GetPlace();
+        ForEachIndex([&](auto& index, int k) {
+            if (place.m_ListSlots[static_cast<std::size_t>(k)] != TAOPlace::kNoSlot)
+                index.Remove(member);
+        });
+    }
     FreePlace(member);
     m_Members[slot].reset();
     --m_Count;
     if (m_Count == 0) {
         m_Members.clear();
         m_Begin = 0;
+        m_Indexed = 0;
+        LeaveWaitingList();
         return true;
     }
     // Holes at either end go at once; holes between members wait until
     // they outnumber the members, so squeezing them out is O(1) per removal.
     while (m_Members.back() == nullptr)
         m_Members.pop_back();
+    if (m_Indexed >= m_Members.size()) {
+        m_Indexed = m_Members.size();
+        LeaveWaitingList();
+    }
     while (m_Members[m_Begin] == nullptr)
         ++m_Begin;
     if (m_Members.size() > 2 * m_Count + 16)
@@ -133,12 +201,17 @@ bool TAOPool::Remove(TAO* member)
 
 void TAOPool::Compact() const
 {
+    // The boundary between entered and waiting members moves with them.
+    std::size_t indexed = 0;
     SqueezeHoles(
         m_Members, m_Begin, [](const std::unique_ptr<TAO>& member) { return member == nullptr; },
-        [](const std::unique_ptr<TAO>& member, std::size_t, std::size_t to) {
+        [&](const std::unique_ptr<TAO>& member, std::size_t from, std::size_t to) {
             member->GetPlace()->m_Slot = static_cast<std::uint32_t>(to);
+            if (from < m_Indexed)
+                indexed = to + 1;
         });
     m_Begin = 0;
+    m_Indexed = indexed;
 }
 
 std::size_t TAOPool::SlotOf(const TAO* member) const
@@ -178,6 +251,8 @@ void TAOPool::RemoveAll()
     m_Members.clear();
     m_Begin = 0;
     m_Count = 0;
+    m_Indexed = 0;
+    LeaveWaitingList();
     m_Places.clear();
     m_FreePlace = TAOPlace::kNoSlot;
 }
@@ -208,6 +283,7 @@ void TAOPool::FreePlace(TAO* member)
 
 TAO* TAOPool::Find(const Tuple& tuple) const
 {
+    CatchUp();
     const TupleIndexElement* element = m_SessionProtocolIndex.FindElementFor(tuple);
     if (element == nullptr)
         return nullptr;
@@ -231,6 +307,7 @@ int TAOPool::IndexOf(const TAO* member) const
 
 std::string TAOPool::FormatIndexes() const
 {
+    CatchUp();
     std::string text;
     ForEachIndex([&](const auto& index, int k) { text += index.Format(kIndexNames[k]); });
     return text;
@@ -388,12 +465,15 @@ bool TuplePool::Remove(TAO* member)
 {
     if (!Contains(member))
         return false;
+    if (!m_IndexMarkers.empty())
+        m_IndexMarkers.erase(static_cast<Tuple*>(member));
     InvalidateCaches(static_cast<Tuple*>(member));
     return TAOPool::Remove(member);
 }
 
 void TuplePool::RemoveAll()
 {
+    m_IndexMarkers.clear();
     InvalidateCaches(nullptr);
     TAOPool::RemoveAll();
 }
@@ -446,17 +526,20 @@ bool TuplePool::CheckIntegrity(bool force)
     m_IntegrityCode = 0;
     m_IntegrityText.clear();
 
+    // The markers of this check replace those of the last one.
+    m_IndexMarkers.clear();
     int checked = 0;
     const TAO* notTuple = FindMember([&](TAO* member) {
         auto* tuple = dynamic_cast<Tuple*>(member);
         if (tuple == nullptr)
             return true;
-        tuple->ResetIndexMarkers();
+        MarkersOf(tuple).fill(-1);
         ++checked;
         return false;
     });
     if (notTuple != nullptr)
         return Fail(1, checked, 0);
+    CatchUp();
 
     const int members = GetCount();
     bool ok = true;
@@ -477,11 +560,12 @@ bool TuplePool::CheckIntegrity(bool force)
                         ok = Fail(42 + k, elementNumber, position);
                         return;
                     }
-                    if (tuple->m_IndexMarkers[marker] != -1) {
+                    IndexMarkers& markers = MarkersOf(tuple);
+                    if (markers[marker] != -1) {
                         ok = Fail(22 + k, elementNumber, position);
                         return;
                     }
-                    tuple->m_IndexMarkers[marker] = elementNumber;
+                    markers[marker] = elementNumber;
                     ++count;
                     ++position;
                 }
@@ -494,7 +578,7 @@ bool TuplePool::CheckIntegrity(bool force)
         }
         int unlisted = 0;
         if (FindMember([&](const TAO* member) {
-                if (static_cast<const Tuple*>(member)->m_IndexMarkers[marker] == -1)
+                if (MarkersOf(static_cast<const Tuple*>(member))[marker] == -1)
                     return true;
                 ++unlisted;
                 return false;
@@ -504,7 +588,22 @@ bool TuplePool::CheckIntegrity(bool force)
             return;
         }
     });
+    // Only members keep markers (Remove drops a leaving member's).
+    for (auto it = m_IndexMarkers.begin(); it != m_IndexMarkers.end();) {
+        if (Contains(it->first))
+            ++it;
+        else
+            it = m_IndexMarkers.erase(it);
+    }
     return ok;
+}
+
+TuplePool::IndexMarkers& TuplePool::MarkersOf(const Tuple* tuple)
+{
+    auto [it, added] = m_IndexMarkers.try_emplace(tuple);
+    if (added)
+        it->second.fill(-1);
+    return it->second;
 }
 
 std::string TuplePool::Format(bool useNames) const
@@ -520,8 +619,9 @@ std::string TuplePool::Format(bool useNames) const
             return;
         }
         text += StringPrintf("%d\t\t", position);
+        const auto marked = m_IndexMarkers.find(tuple);
         for (std::size_t m = 1; m < Tuple::IndexMarkerCount; ++m)
-            text += StringPrintf(m == 1 ? "%d" : "\t%d", tuple->m_IndexMarkers[m]);
+            text += StringPrintf(m == 1 ? "%d" : "\t%d", marked != m_IndexMarkers.end() ? marked->second[m] : -1);
         text += StringPrintf("\t%p\t\t", static_cast<const void*>(tuple));
         text += tuple->Format(useNames);
         text += "\n";

@@ -5,10 +5,12 @@
 // size of the pool. Monitor thread only; nothing is locked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/OpenHashMap.h"
@@ -26,6 +28,17 @@ class Packet;
 // index, so a member leaves in O(1): its slot becomes a hole, and holes are
 // squeezed out (order kept) once they outnumber the members, or when a
 // position is asked for while holes lie between members.
+//
+// The indexes are brought up to date when they are read, not when a member
+// comes: a new member waits at the end of the member list, and the first
+// reader (Find, the index accessors, the dumps, the self-check) enters every
+// waiting member in member order, which gives the lists, their order and
+// the answers that entering each member on arrival gives. A frame that opens
+// a new flow therefore pays no index work; the indexes are read only when
+// a selection is matched against the pool. A member that leaves while it
+// waits was never entered, and before any tuple or conversation changes its
+// fields (Tuple::CountFieldChange) every pool of the thread catches up, so
+// each member is entered under the fields it had on arrival.
 class TAOPool {
 public:
     // Number of indexes and their order: source, destination, interface,
@@ -39,10 +52,10 @@ public:
     TAOPool(const TAOPool&) = delete;
     TAOPool& operator=(const TAOPool&) = delete;
 
-    // Appends the member, makes the pool its owner and enters it into the
-    // ten indexes without the duplicate test. When memory runs out the index
-    // entries already made are taken out again, the member is deleted and
-    // the exception passes on. False for a null member.
+    // Appends the member and makes the pool its owner; the member is entered
+    // into the ten indexes (without the duplicate test) when they are next
+    // read. When memory runs out the member is deleted and the exception
+    // passes on. False for a null member.
     virtual bool Add(std::unique_ptr<TAO> member);
     // Takes the member (by identity) out of the list and the indexes and
     // deletes it; false when it is not a member (nothing deleted).
@@ -101,9 +114,36 @@ public:
         return nullptr;
     }
 
-    const SourceIndex& GetSourceIndex() const { return m_SourceIndex; }
-    const DestinationIndex& GetDestinationIndex() const { return m_DestinationIndex; }
-    const SessionProtocolIndex& GetSessionProtocolIndex() const { return m_SessionProtocolIndex; }
+    // The indexes, up to date (see CatchUp).
+    const SourceIndex& GetSourceIndex() const
+    {
+        CatchUp();
+        return m_SourceIndex;
+    }
+    const DestinationIndex& GetDestinationIndex() const
+    {
+        CatchUp();
+        return m_DestinationIndex;
+    }
+    const SessionProtocolIndex& GetSessionProtocolIndex() const
+    {
+        CatchUp();
+        return m_SessionProtocolIndex;
+    }
+
+    // Enters the members that wait into the indexes, in member order. When
+    // memory runs out the member being entered is taken out of the indexes
+    // again and, with those after it, keeps waiting; the exception passes on.
+    void CatchUp() const
+    {
+        if (m_Indexed < m_Members.size())
+            CatchUpFrom();
+    }
+    // Whether members wait to be entered into the indexes.
+    bool HasWaitingMembers() const { return m_Indexed < m_Members.size(); }
+    // CatchUp of every pool of the calling thread with waiting members. A
+    // pool that runs out of memory keeps its waiting members.
+    static void CatchUpAll();
 
     // The member names of the indexes, in index order.
     static const char* GetIndexName(int k);
@@ -132,6 +172,12 @@ private:
     // Moves the members over the holes, keeping their order; their places
     // follow.
     void Compact() const;
+    void CatchUpFrom() const;
+    // Enters one member into the ten indexes; all or nothing.
+    void EnterIntoIndexes(TAO* member) const;
+    // The thread's list of pools with waiting members.
+    void NoteWaiting();
+    void LeaveWaitingList() const;
 
     // The members from m_Begin on; null: a hole (a member that left). The
     // list is squeezed by GetAt, a const accessor, hence mutable.
@@ -146,19 +192,26 @@ private:
     // next), so that a member leaves without allocating.
     std::deque<TAOPlace> m_Places;
     std::uint32_t m_FreePlace = TAOPlace::kNoSlot;
+    // The slots before this one are entered into the indexes; members from
+    // it on wait (see CatchUp).
+    mutable std::size_t m_Indexed = 0;
+    // The thread's list of pools with waiting members: the next pool, and
+    // the link that points at this one (null while not listed).
+    mutable TAOPool* m_NextWaiting = nullptr;
+    mutable TAOPool** m_WaitingLink = nullptr;
 
 protected:
-
-    SourceIndex m_SourceIndex;
-    DestinationIndex m_DestinationIndex;
-    InterfaceIndex m_InterfaceIndex;
-    DataLinkProtocolIndex m_DataLinkProtocolIndex;
-    NetworkProtocolIndex m_NetworkProtocolIndex;
-    TransportProtocolIndex m_TransportProtocolIndex;
-    SessionProtocolIndex m_SessionProtocolIndex;
-    PresentationProtocolIndex m_PresentationProtocolIndex;
-    ApplicationProtocolIndex m_ApplicationProtocolIndex;
-    ReferenceSessionIndex m_ReferenceSessionIndex;
+    // The indexes are brought up to date by const readers, hence mutable.
+    mutable SourceIndex m_SourceIndex;
+    mutable DestinationIndex m_DestinationIndex;
+    mutable InterfaceIndex m_InterfaceIndex;
+    mutable DataLinkProtocolIndex m_DataLinkProtocolIndex;
+    mutable NetworkProtocolIndex m_NetworkProtocolIndex;
+    mutable TransportProtocolIndex m_TransportProtocolIndex;
+    mutable SessionProtocolIndex m_SessionProtocolIndex;
+    mutable PresentationProtocolIndex m_PresentationProtocolIndex;
+    mutable ApplicationProtocolIndex m_ApplicationProtocolIndex;
+    mutable ReferenceSessionIndex m_ReferenceSessionIndex;
 };
 
 // Where a new tuple of the live pool is offered to the installed actions
@@ -270,4 +323,10 @@ private:
     std::uint64_t m_ExactChanges = Tuple::GetFieldChanges();
     std::string m_IntegrityText;
     int m_IntegrityCode = 0;
+    // The self-check's markers of each member (-1 unset; the first is only
+    // reset, the others are the element numbers in the ten indexes), kept
+    // for the dump until the next check; a member that leaves loses them.
+    using IndexMarkers = std::array<std::int32_t, Tuple::IndexMarkerCount>;
+    std::unordered_map<const Tuple*, IndexMarkers> m_IndexMarkers;
+    IndexMarkers& MarkersOf(const Tuple* tuple);
 };

@@ -25,7 +25,11 @@ using namespace accounting_test;
 class OpenTuplePool : public TuplePool {
 public:
     using TuplePool::TuplePool;
-    SessionProtocolIndex& SessionIndex() { return m_SessionProtocolIndex; }
+    SessionProtocolIndex& SessionIndex()
+    {
+        CatchUp();
+        return m_SessionProtocolIndex;
+    }
     bool m_FailCreate = false;
     bool m_FailNewTuple = false;
 
