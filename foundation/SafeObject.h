@@ -69,6 +69,8 @@ public:
     static const char* GetObjectModeName(std::int32_t mode);
 
 private:
-    std::int32_t m_CopyMode = InvalidCopyMode;
+    // The owner first: the copy mode then ends the object, and a derived
+    // class can put a small field of its own into the padding after it.
     const void* m_Owner = nullptr;
+    std::int32_t m_CopyMode = InvalidCopyMode;
 };

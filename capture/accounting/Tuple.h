@@ -48,20 +48,21 @@ inline constexpr std::uint32_t KEY_ALL = 0xFFFFFFFFu;
 // "KEY_NONE", "KEY_Source", ... "KEY_INVALID"; "KEY_???" for any other value.
 const char* GetTupleKeyName(std::uint32_t key);
 
-// Where a pooled member is kept: its slot in its pool's member list and its
-// entry in the list of each of the pool's ten indexes (kNoSlot: none). The
-// pool and its index lists keep these up to date as entries move, so that a
-// member leaves every list in O(1); a list checks a slot against its own
-// entry before it trusts it. The pool holds the places of its members apart
-// from them, so that a member carries only a pointer.
+// Where a pooled member is listed in its pool's ten indexes: its entry in
+// the list of each index (kNoSlot: none). The pool and its index lists keep
+// these up to date as entries move, so that a member leaves every list in
+// O(1); a list checks a slot against its own entry before it trusts it. The
+// pool holds the places apart from the members and gives a member one only
+// when it enters the indexes, so that a member carries only a pointer.
 struct TAOPlace {
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     static constexpr std::size_t kListCount = 10;
 
-    std::uint32_t m_Slot = kNoSlot;
     // The place's own number in its pool (which reuses the places of
-    // members that left).
+    // members that left), and while the place is free the number of the
+    // next free one.
     std::uint32_t m_Number = kNoSlot;
+    std::uint32_t m_NextFree = kNoSlot;
     std::array<std::uint32_t, kListCount> m_ListSlots = {kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot,
                                                          kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot};
 };
@@ -69,6 +70,11 @@ struct TAOPlace {
 // Something with a first and a last time that can name its tuple: a tuple
 // or a conversation.
 class TAO : public SafeObject {
+private:
+    // Bookkeeping of the pool, not part of the object's value (first, so
+    // that it fills the base's tail padding).
+    mutable std::uint32_t m_PoolSlot = TAOPlace::kNoSlot;
+
 public:
     // Both times = time.
     explicit TAO(const Timestamp& time) : m_FirstTime(time), m_LastTime(time) {}
@@ -81,9 +87,12 @@ public:
 
     // The tuple of this object (null for a conversation without one).
     virtual Tuple* GetTuple() const = 0;
-    // The object's place in its pool; null while it is in none.
+    // The object's place in its pool's indexes; null while it is in none.
     TAOPlace* GetPlace() const { return m_Place; }
     void SetPlace(TAOPlace* place) const { m_Place = place; }
+    // The object's slot in its pool's member list (TAOPlace::kNoSlot: none).
+    std::uint32_t GetPoolSlot() const { return m_PoolSlot; }
+    void SetPoolSlot(std::uint32_t slot) const { m_PoolSlot = slot; }
     // Tuple::Compare of the two tuples gives 0.
     virtual bool IsEqualTo(const TAO& other) const;
     // Tuple::Equals of the two tuples.

@@ -76,10 +76,9 @@ bool TAOPool::Add(std::unique_ptr<TAO> member)
         return false;
     TAO* raw = member.get();
     ReserveForOneMore(m_Members); // may throw: nothing changed yet
-    raw->SetPlace(TakePlace());   // may throw: nothing changed yet
     raw->SetOwner(this);
     m_Members.push_back(std::move(member)); // capacity reserved: no throw
-    raw->GetPlace()->m_Slot = static_cast<std::uint32_t>(m_Members.size() - 1);
+    raw->SetPoolSlot(static_cast<std::uint32_t>(m_Members.size() - 1));
     ++m_Count;
     // The indexes take it when they are next read.
     if (m_WaitingLink == nullptr)
@@ -130,6 +129,7 @@ void TAOPool::CatchUpAll()
 
 void TAOPool::EnterIntoIndexes(TAO* member) const
 {
+    member->SetPlace(TakePlace()); // may throw: nothing entered yet
     int entered = 0;
     try {
         ForEachIndex([&](auto& index, int) {
@@ -143,6 +143,7 @@ void TAOPool::EnterIntoIndexes(TAO* member) const
             if (k < entered)
                 index.Remove(member);
         });
+        FreePlace(member);
         throw;
     }
 }
@@ -167,14 +168,14 @@ bool TAOPool::Remove(TAO* member)
     // A member still waiting for the indexes is in none. An entered one is
     // listed only where its place has an entry (an index that refused it
     // has none).
-    if (slot < m_Indexed) {
-        const TAOPlace& place = *member->GetPlace();
+    if (const TAOPlace* place = member->GetPlace()) {
         ForEachIndex([&](auto& index, int k) {
-            if (place.m_ListSlots[static_cast<std::size_t>(k)] != TAOPlace::kNoSlot)
+            if (place->m_ListSlots[static_cast<std::size_t>(k)] != TAOPlace::kNoSlot)
                 index.Remove(member);
         });
+        FreePlace(member);
     }
-    FreePlace(member);
+    member->SetPoolSlot(TAOPlace::kNoSlot);
     m_Members[slot].reset();
     --m_Count;
     if (m_Count == 0) {
@@ -206,7 +207,7 @@ void TAOPool::Compact() const
     SqueezeHoles(
         m_Members, m_Begin, [](const std::unique_ptr<TAO>& member) { return member == nullptr; },
         [&](const std::unique_ptr<TAO>& member, std::size_t from, std::size_t to) {
-            member->GetPlace()->m_Slot = static_cast<std::uint32_t>(to);
+            member->SetPoolSlot(static_cast<std::uint32_t>(to));
             if (from < m_Indexed)
                 indexed = to + 1;
         });
@@ -216,10 +217,9 @@ void TAOPool::Compact() const
 
 std::size_t TAOPool::SlotOf(const TAO* member) const
 {
-    const TAOPlace* place = member != nullptr ? member->GetPlace() : nullptr;
-    if (place == nullptr)
+    if (member == nullptr)
         return kNoMember;
-    const std::size_t slot = place->m_Slot;
+    const std::size_t slot = member->GetPoolSlot();
     return slot < m_Members.size() && m_Members[slot].get() == member ? slot : kNoMember;
 }
 
@@ -257,12 +257,12 @@ void TAOPool::RemoveAll()
     m_FreePlace = TAOPlace::kNoSlot;
 }
 
-TAOPlace* TAOPool::TakePlace()
+TAOPlace* TAOPool::TakePlace() const
 {
     TAOPlace* place = nullptr;
     if (m_FreePlace != TAOPlace::kNoSlot) {
         place = &m_Places[m_FreePlace];
-        m_FreePlace = place->m_Slot;
+        m_FreePlace = place->m_NextFree;
     } else {
         place = &m_Places.emplace_back();
         place->m_Number = static_cast<std::uint32_t>(m_Places.size() - 1);
@@ -273,11 +273,11 @@ TAOPlace* TAOPool::TakePlace()
     return place;
 }
 
-void TAOPool::FreePlace(TAO* member)
+void TAOPool::FreePlace(TAO* member) const
 {
     TAOPlace* place = member->GetPlace();
     member->SetPlace(nullptr);
-    place->m_Slot = m_FreePlace;
+    place->m_NextFree = m_FreePlace;
     m_FreePlace = place->m_Number;
 }
 
@@ -302,7 +302,7 @@ int TAOPool::IndexOf(const TAO* member) const
         return -1;
     if (HasInnerHoles())
         Compact();
-    return static_cast<int>(member->GetPlace()->m_Slot - m_Begin);
+    return static_cast<int>(member->GetPoolSlot() - m_Begin);
 }
 
 std::string TAOPool::FormatIndexes() const

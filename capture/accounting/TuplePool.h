@@ -166,9 +166,10 @@ private:
     // The slot of that very object, or kNoMember.
     std::size_t SlotOf(const TAO* member) const;
     bool HasInnerHoles() const { return m_Members.size() - m_Begin != m_Count; }
-    // A place for a new member (a free one, else a new one), reset.
-    TAOPlace* TakePlace();
-    void FreePlace(TAO* member);
+    // A place for a member entering the indexes (a free one, else a new
+    // one), reset.
+    TAOPlace* TakePlace() const;
+    void FreePlace(TAO* member) const;
     // Moves the members over the holes, keeping their order; their places
     // follow.
     void Compact() const;
@@ -187,11 +188,12 @@ private:
     mutable std::size_t m_Begin = 0;
     // The members (slots that are no hole).
     std::size_t m_Count = 0;
-    // The places of the members (stable addresses), and the first of those
-    // free for reuse (TAOPlace::m_Number; a free place's m_Slot names the
-    // next), so that a member leaves without allocating.
-    std::deque<TAOPlace> m_Places;
-    std::uint32_t m_FreePlace = TAOPlace::kNoSlot;
+    // The places of the members entered into the indexes (stable
+    // addresses), and the first of those free for reuse (TAOPlace::m_Number;
+    // a free place's m_NextFree names the next), so that a member leaves
+    // without allocating.
+    mutable std::deque<TAOPlace> m_Places;
+    mutable std::uint32_t m_FreePlace = TAOPlace::kNoSlot;
     // The slots before this one are entered into the indexes; members from
     // it on wait (see CatchUp).
     mutable std::size_t m_Indexed = 0;
