@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ZeroedMemory.h"
+
 namespace open_hash {
 
 // The 64-bit hash of a pointer or integer key (the slot comes from its high
@@ -83,14 +85,17 @@ struct alignas(std::max({Align, alignof(Key), alignof(Value)})) Slot<Key, Value,
 // Key: compared with ==, copyable. Value: movable and default-constructible;
 // a pointer or unique_ptr value must never be null. Hash gives 64 bits.
 // SlotAlign: see open_hash::Slot. Allocator: the allocator template of the
-// slot array.
+// slot array; when its memory is all zero bits (ZeroedAllocator) and the
+// slots are trivially copyable, a new array is used as it comes (zero bits
+// are free slots) instead of being filled slot by slot.
 template <class Key, class Value, class Hash = open_hash::Hash<Key>, std::size_t SlotAlign = 1,
-          template <class> class Allocator = std::allocator>
+          template <class> class Allocator = ZeroedAllocator>
 class OpenHashMap {
 public:
     using SlotType = open_hash::Slot<Key, Value, SlotAlign>;
 
     OpenHashMap() = default;
+    ~OpenHashMap() { Release(m_Slots, m_Capacity); }
     OpenHashMap(const OpenHashMap&) = delete;
     OpenHashMap& operator=(const OpenHashMap&) = delete;
     OpenHashMap(OpenHashMap&& other) noexcept { Swap(other); }
@@ -106,7 +111,7 @@ public:
     std::size_t Size() const { return m_Size; }
     bool IsEmpty() const { return m_Size == 0; }
     // The number of slots (0 until the first insertion).
-    std::size_t Capacity() const { return m_Slots.size(); }
+    std::size_t Capacity() const { return m_Capacity; }
 
     // The value of the key, or null.
     Value* Find(const Key& key)
@@ -182,7 +187,9 @@ public:
     // Empties the map and gives its array back.
     void Clear() noexcept
     {
-        std::vector<SlotType, Allocator<SlotType>>().swap(m_Slots);
+        Release(m_Slots, m_Capacity);
+        m_Slots = nullptr;
+        m_Capacity = 0;
         m_Size = 0;
         m_Mask = 0;
         m_Shift = 64;
@@ -194,12 +201,12 @@ public:
     {
         // With room already, nothing to compute: this runs before every
         // insertion.
-        if (count <= MaxSizeFor(m_Slots.size()))
+        if (count <= MaxSizeFor(m_Capacity))
             return;
-        std::size_t capacity = std::max(kMinCapacity, m_Slots.size());
+        std::size_t capacity = std::max(kMinCapacity, m_Capacity);
         while (MaxSizeFor(capacity) < count)
             capacity *= 2;
-        if (capacity > m_Slots.size())
+        if (capacity > m_Capacity)
             Rehash(capacity);
     }
     // Room for one more entry: after this an insertion cannot throw.
@@ -209,7 +216,8 @@ public:
     template <class F>
     void ForEach(F&& f) const
     {
-        for (const SlotType& slot : m_Slots) {
+        for (std::size_t i = 0; i < m_Capacity; ++i) {
+            const SlotType& slot = m_Slots[i];
             if (slot.IsUsed())
                 f(slot.m_Key, slot.m_Value);
         }
@@ -240,27 +248,72 @@ private:
         return i;
     }
 
+    using SlotAllocator = Allocator<SlotType>;
+    using SlotTraits = std::allocator_traits<SlotAllocator>;
+    template <class A>
+    static constexpr bool ZeroedMemory()
+    {
+        if constexpr (requires { A::kZeroed; })
+            return A::kZeroed;
+        else
+            return false;
+    }
+    // Zero bits are a free slot: nothing to construct or destroy.
+    static constexpr bool kZeroBitsAreFree = ZeroedMemory<SlotAllocator>() && std::is_trivially_copyable_v<SlotType>
+                                             && std::is_trivially_destructible_v<SlotType>;
+
+    // An array of free slots; may throw std::bad_alloc.
+    static SlotType* Acquire(std::size_t capacity)
+    {
+        SlotAllocator allocator;
+        SlotType* slots = SlotTraits::allocate(allocator, capacity);
+        if constexpr (!kZeroBitsAreFree) {
+            // Slots are constructed in place; none of these throws.
+            for (std::size_t i = 0; i < capacity; ++i)
+                SlotTraits::construct(allocator, slots + i);
+        }
+        return slots;
+    }
+    static void Release(SlotType* slots, std::size_t capacity) noexcept
+    {
+        if (slots == nullptr)
+            return;
+        SlotAllocator allocator;
+        if constexpr (!kZeroBitsAreFree) {
+            for (std::size_t i = 0; i < capacity; ++i)
+                SlotTraits::destroy(allocator, slots + i);
+        }
+        SlotTraits::deallocate(allocator, slots, capacity);
+    }
+
     void Rehash(std::size_t capacity)
     {
-        std::vector<SlotType, Allocator<SlotType>> slots(capacity); // may throw: nothing changed yet
-        slots.swap(m_Slots);
+        SlotType* slots = Acquire(capacity); // may throw: nothing changed yet
+        SlotType* old = m_Slots;
+        const std::size_t oldCapacity = m_Capacity;
+        m_Slots = slots;
+        m_Capacity = capacity;
         m_Mask = capacity - 1;
         m_Shift = 64 - std::countr_zero(capacity);
-        for (SlotType& slot : slots) {
+        for (std::size_t i = 0; i < oldCapacity; ++i) {
+            SlotType& slot = old[i];
             if (slot.IsUsed())
                 m_Slots[FreeSlotOf(slot.m_Key)].Fill(slot.m_Key, std::move(slot.m_Value));
         }
+        Release(old, oldCapacity);
     }
 
     void Swap(OpenHashMap& other) noexcept
     {
-        m_Slots.swap(other.m_Slots);
+        std::swap(m_Slots, other.m_Slots);
+        std::swap(m_Capacity, other.m_Capacity);
         std::swap(m_Size, other.m_Size);
         std::swap(m_Mask, other.m_Mask);
         std::swap(m_Shift, other.m_Shift);
     }
 
-    std::vector<SlotType, Allocator<SlotType>> m_Slots;
+    SlotType* m_Slots = nullptr;
+    std::size_t m_Capacity = 0;
     std::size_t m_Size = 0;
     std::size_t m_Mask = 0;
     int m_Shift = 64;

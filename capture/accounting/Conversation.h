@@ -13,8 +13,9 @@
 class Packet;
 
 // Final: the pools tell a conversation by its exact type (typeid), and
-// calls through a Conversation need no virtual table.
-class Conversation final : public TAO {
+// calls through a Conversation need no virtual table. Conversations come
+// from a slab store: a frame that opens a flow makes one in each data set.
+class Conversation final : public TAO, public SlabAllocated<Conversation> {
 public:
     // Refers to the tuple (not owned); traffic empty, times null.
     explicit Conversation(Tuple* tuple);

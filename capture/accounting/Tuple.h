@@ -16,6 +16,7 @@
 
 #include "foundation/MemberDump.h"
 #include "foundation/SafeObject.h"
+#include "foundation/SlabStore.h"
 #include "foundation/Timestamp.h"
 
 class HostAddress;
@@ -176,8 +177,9 @@ struct TupleFieldsHash {
 template <>
 struct std::hash<TupleFields> : TupleFieldsHash {};
 
-// Final: the pools tell a tuple by its exact type (typeid).
-class Tuple final : public TAO, public MemberDump<Tuple> {
+// Final: the pools tell a tuple by its exact type (typeid). Tuples come
+// from a slab store: a frame that opens a flow makes one.
+class Tuple final : public TAO, public MemberDump<Tuple>, public SlabAllocated<Tuple> {
 public:
     // Sides of SetHost and its kin (the key bits of the two host fields).
     static constexpr int SideSource = KEY_Source;

@@ -1,0 +1,108 @@
+// SlabStore: storage for the many small objects of one size that the
+// accounting makes for every new flow (tuples, conversations). Objects come
+// from 2 MiB chunks (huge pages where the kernel offers them, so a million
+// objects cost a few hundred page faults instead of tens of thousands) and
+// go back to a free list of the thread that frees them: taking or giving
+// one is a few instructions and never a system call. Chunks stay with the
+// program. Under the address and thread sanitizers the objects come from
+// the ordinary heap, so that those tools still see every use of them.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_SLABS_USE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_SLABS_USE_HEAP 1
+#endif
+#endif
+
+namespace slab_store {
+
+// A new chunk of `bytes` (a multiple of the huge-page size), or null.
+void* MapChunk(std::size_t bytes) noexcept;
+inline constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+
+} // namespace slab_store
+
+// Slots of `SlotSize` bytes (a multiple of 16, at most a chunk).
+template <std::size_t SlotSize>
+class SlabStore {
+public:
+    static_assert(SlotSize % 16 == 0 && SlotSize >= 16 && SlotSize <= slab_store::kChunkBytes);
+
+    // A slot; std::bad_alloc when no chunk can be had.
+    static void* Allocate()
+    {
+        Cache& cache = t_Cache;
+        if (FreeSlot* slot = cache.m_Free) {
+            cache.m_Free = slot->m_Next;
+            return slot;
+        }
+        if (cache.m_Next == cache.m_End) {
+            char* chunk = static_cast<char*>(slab_store::MapChunk(slab_store::kChunkBytes));
+            if (chunk == nullptr)
+                throw std::bad_alloc();
+            cache.m_Next = chunk;
+            cache.m_End = chunk + slab_store::kChunkBytes / SlotSize * SlotSize;
+        }
+        void* slot = cache.m_Next;
+        cache.m_Next += SlotSize;
+        return slot;
+    }
+
+    // Gives a slot back (to the calling thread's free list).
+    static void Free(void* slot) noexcept
+    {
+        if (slot == nullptr)
+            return;
+        Cache& cache = t_Cache;
+        auto* freed = static_cast<FreeSlot*>(slot);
+        freed->m_Next = cache.m_Free;
+        cache.m_Free = freed;
+    }
+
+private:
+    struct FreeSlot {
+        FreeSlot* m_Next;
+    };
+    // The calling thread's free slots and the untouched rest of its chunk.
+    struct Cache {
+        FreeSlot* m_Free = nullptr;
+        char* m_Next = nullptr;
+        char* m_End = nullptr;
+    };
+    static inline thread_local Cache t_Cache;
+};
+
+// Base of a class whose objects live in a SlabStore: its operator new and
+// delete. An object of another size (a derived class) goes to the ordinary
+// heap, as every object does under the sanitizers.
+template <class T>
+class SlabAllocated {
+public:
+    static void* operator new(std::size_t size)
+    {
+#ifndef KORVANE_SLABS_USE_HEAP
+        if (size == sizeof(T))
+            return SlabStore<SlotSize()>::Allocate();
+#endif
+        return ::operator new(size);
+    }
+    static void operator delete(void* object, std::size_t size) noexcept
+    {
+#ifndef KORVANE_SLABS_USE_HEAP
+        if (size == sizeof(T)) {
+            SlabStore<SlotSize()>::Free(object);
+            return;
+        }
+#endif
+        ::operator delete(object, size);
+    }
+
+private:
+    // T is complete only where the operators are used.
+    static constexpr std::size_t SlotSize() { return (sizeof(T) + 15) / 16 * 16; }
+};

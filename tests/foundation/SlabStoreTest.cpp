@@ -1,0 +1,86 @@
+// The slab store: distinct aligned slots across chunks, freed slots taken
+// again, and slots freed on another thread than the one that took them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "foundation/SlabStore.h"
+
+namespace {
+
+TEST(SlabStore, SlotsAreDistinctAlignedAndWritableAcrossChunks)
+{
+    // More than one chunk of 48-byte slots.
+    const std::size_t count = slab_store::kChunkBytes / 48 + 1000;
+    std::vector<void*> slots;
+    std::set<std::uintptr_t> seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        void* slot = SlabStore<48>::Allocate();
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slot) % 16, 0u);
+        std::memset(slot, static_cast<int>(i), 48);
+        ASSERT_TRUE(seen.insert(reinterpret_cast<std::uintptr_t>(slot)).second) << i;
+        slots.push_back(slot);
+    }
+    // No slot overlaps the next one taken from the same chunk.
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(*static_cast<unsigned char*>(slots[i]), static_cast<unsigned char>(i)) << i;
+    for (void* slot : slots)
+        SlabStore<48>::Free(slot);
+}
+
+TEST(SlabStore, FreedSlotsAreTakenAgainBeforeNewOnes)
+{
+    void* a = SlabStore<64>::Allocate();
+    void* b = SlabStore<64>::Allocate();
+    SlabStore<64>::Free(a);
+    SlabStore<64>::Free(b);
+    std::set<void*> again = {SlabStore<64>::Allocate(), SlabStore<64>::Allocate()};
+    EXPECT_EQ(again, (std::set<void*>{a, b}));
+    for (void* slot : again)
+        SlabStore<64>::Free(slot);
+    SlabStore<64>::Free(nullptr); // nothing to give back
+}
+
+TEST(SlabStore, ASlotFreedOnAnotherThreadServesThatThread)
+{
+    void* slot = SlabStore<32>::Allocate();
+    void* taken = nullptr;
+    std::thread other([&] {
+        SlabStore<32>::Free(slot);
+        taken = SlabStore<32>::Allocate();
+        SlabStore<32>::Free(taken);
+    });
+    other.join();
+    EXPECT_EQ(taken, slot);
+}
+
+// A class in a slab and one derived from it of another size: both are made
+// and destroyed through the class's operators.
+struct Small : SlabAllocated<Small> {
+    virtual ~Small() = default;
+    std::uint64_t m_Value = 7;
+};
+struct Bigger final : Small {
+    std::uint64_t m_More[5] = {1, 2, 3, 4, 5};
+};
+
+TEST(SlabStore, ClassesInASlabAndTheirBiggerHeirsAreMadeAndDestroyed)
+{
+    std::vector<std::unique_ptr<Small>> objects;
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 3 == 0)
+            objects.push_back(std::make_unique<Bigger>());
+        else
+            objects.push_back(std::make_unique<Small>());
+    }
+    for (const auto& object : objects)
+        EXPECT_EQ(object->m_Value, 7u);
+    objects.clear();
+}
+
+} // namespace
