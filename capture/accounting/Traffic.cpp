@@ -365,7 +365,7 @@ bool Traffic::AddPacket(Packet& packet)
                 // Find walks every member of the tuple's source host and
                 // session; the shapes give its answer from the few of them
                 // that could match.
-                conversation = ShapesUsable() ? FindByShape(*tuple) : FindByIndex(*tuple);
+                conversation = FindForNewTuple(*tuple);
                 if (conversation == nullptr) {
                     std::unique_ptr<Conversation> created = NewConversation(tuple);
                     conversation = created.get();

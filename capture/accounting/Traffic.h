@@ -38,6 +38,16 @@ public:
     // The conversation of a tuple: that very tuple's, else the first whose
     // tuple matches it on every field; null when none.
     Conversation* FindConversation(const Tuple& tuple) const;
+    // The conversation a frame of the tuple counts in when no conversation
+    // holds that very tuple: the first, in member order, of the tuple's
+    // source host and numbers whose destination matches the tuple's
+    // exactly (the same host, a null one on either side, or the same
+    // addresses of every kind both have, a network address being no
+    // wildcard for a station); null when none.
+    Conversation* FindForNewTuple(const Tuple& tuple) const
+    {
+        return ShapesUsable() ? FindByShape(tuple) : FindByIndex(tuple);
+    }
 
     bool Add(std::unique_ptr<TAO> member) override;
     bool Remove(TAO* member) override;
