@@ -82,6 +82,19 @@ private:
     // The key of this conversation's entry in its set's tuple map; null
     // when it has none.
     const Tuple* m_KeyedTuple = nullptr;
-    // Its entry in its set's list of the shape of its tuple.
-    std::uint32_t m_ShapeSlot = TAOPlace::kNoSlot;
+    // Its entries in its set's look-up by shape (see Traffic): two chains in
+    // member order through the members, that of its shape and destination
+    // kind (m_Kind...) and that of its shape and destination addresses
+    // (m_Same...). The first of a chain has the last as its m_...Prev, the
+    // last a null m_...Next.
+    Conversation* m_KindNext = nullptr;
+    Conversation* m_KindPrev = nullptr;
+    Conversation* m_SameNext = nullptr;
+    Conversation* m_SamePrev = nullptr;
+    // The key of its chain of equal addresses (valid while m_SamePrev is
+    // set).
+    std::uint64_t m_SameKey = 0;
+    // Its rank in member order among the set's entered members, times 16,
+    // plus its destination kind; 0 while it is not entered.
+    std::uint64_t m_ShapeOrder = 0;
 };

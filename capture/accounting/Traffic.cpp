@@ -7,8 +7,9 @@
 #include <typeinfo>
 
 #include "capture/accounting/Environment.h"
+#include "capture/accounting/TupleIndex.h"
 #include "capture/decode/Packet.h"
-#include "foundation/SqueezeHoles.h"
+#include "capture/hosts/HostAddress.h"
 
 namespace {
 
@@ -19,6 +20,108 @@ std::uint64_t NextLinkStamp()
 {
     static std::atomic<std::uint64_t> s_Last{0};
     return s_Last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The destination test of a frame's conversation look-up: the same host, a
+// null one on either side, or equal addresses of every kind both have,
+// compared exactly (a station learnt from a frame is no network).
+bool DestinationsMatch(const HostAddress* a, const HostAddress* b)
+{
+    return a == b || a == nullptr || b == nullptr || a->IsEqualExact(*b);
+}
+
+constexpr unsigned kKindBits = HostAddress::ValidMac | HostAddress::ValidIp | HostAddress::ValidIpx;
+
+// The finaliser of a 64-bit multiplicative hash.
+std::uint64_t Mix(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t KindKey(std::uint64_t shapeHash, unsigned kind)
+{
+    return Mix(shapeHash ^ ((kind + 1) * 0x9E3779B97F4A7C15ULL));
+}
+
+// The bytes of `count` addresses read as one number.
+std::uint64_t Word(const std::uint8_t* bytes, int count)
+{
+    std::uint64_t word = 0;
+    for (int i = 0; i < count; ++i)
+        word = (word << 8) | bytes[i];
+    return word;
+}
+
+// The key of the chain of a shape's members whose destination has exactly
+// these kinds and addresses (a destination with at least one address).
+std::uint64_t SameKey(std::uint64_t shapeHash, const HostAddress& host)
+{
+    const unsigned kinds = host.GetValidVector() & kKindBits;
+    std::uint64_t mac = 0;
+    std::uint64_t ip = 0;
+    std::uint64_t ipxNode = 0;
+    if (host.HasMac())
+        mac = Word(host.GetMac()->GetBytes().data(), MacAddress::Length);
+    if (host.HasIp())
+        ip = Word(host.GetIp()->GetAddressBytes(), IpAddress::Length);
+    if (host.HasIpx()) {
+        ip |= Word(host.GetIpx()->GetNetworkBytes(), 4) << 32;
+        ipxNode = Word(host.GetIpx()->GetNodeBytes(), 6);
+    }
+    std::uint64_t h = Mix(shapeHash ^ ((mac | (std::uint64_t{kinds} << 48)) * 0xC2B2AE3D27D4EB4FULL));
+    h = Mix(h ^ (ip * 0x165667B19E3779F9ULL));
+    return Mix(h ^ ((ipxNode + 1) * 0xD6E8FEB86659FD93ULL));
+}
+
+using Chains = OpenHashMap<std::uint64_t, Conversation*>;
+using Link = Conversation* Conversation::*;
+
+// Appends a member to the chain of a key whose first member is *first
+// (null: a new chain). The first member's `prev` is the last.
+void Append(Chains& chains, std::uint64_t key, Conversation** first, Conversation& member, Link next, Link prev)
+{
+    member.*next = nullptr;
+    if (first == nullptr) {
+        member.*prev = &member;
+        chains.InsertAbsent(key, &member); // room reserved: no throw
+        return;
+    }
+    Conversation* last = (*first)->*prev;
+    last->*next = &member;
+    member.*prev = last;
+    (*first)->*prev = &member;
+}
+
+// Takes a member out of the chain of a key; true when the chain is gone.
+bool Unlink(Chains& chains, std::uint64_t key, Conversation& member, Link next, Link prev)
+{
+    Conversation** first = chains.Find(key);
+    if (first == nullptr)
+        return false;
+    Conversation* after = member.*next;
+    Conversation* before = member.*prev;
+    member.*next = nullptr;
+    member.*prev = nullptr;
+    if (*first == &member) {
+        if (after == nullptr) {
+            chains.Erase(key);
+            return true;
+        }
+        after->*prev = before; // the last
+        *first = after;
+        return false;
+    }
+    before->*next = after;
+    if (after != nullptr)
+        after->*prev = before;
+    else
+        (*first)->*prev = before;
+    return false;
 }
 
 } // namespace
@@ -35,62 +138,180 @@ TupleFields Traffic::ShapeOf(const Tuple& tuple)
     return shape;
 }
 
+namespace {
+
+unsigned KindOf(const HostAddress* host, unsigned none)
+{
+    return host == nullptr ? none : (host->GetValidVector() & kKindBits);
+}
+
+// Whether a member holds a tuple of that shape.
+bool HasShape(const Conversation& member, const TupleFields& shape)
+{
+    const Tuple* tuple = member.GetTuple();
+    if (tuple == nullptr)
+        return false;
+    TupleFields fields = tuple->GetFields();
+    fields.m_Destination = nullptr;
+    return fields == shape;
+}
+
+} // namespace
+
 void Traffic::NoteShape(Conversation& conversation)
 {
     const Tuple* tuple = conversation.GetTuple();
     if (tuple == nullptr || !ShapesUsable())
         return;
     try {
-        ShapeList* list = m_Shapes.TryEmplace(ShapeOf(*tuple), ShapeList{}).first;
-        list->m_Entries.push_back(ShapeEntry{&conversation, tuple->GetDestination()});
-        ++list->m_Count;
-        conversation.m_ShapeSlot = static_cast<std::uint32_t>(list->m_Entries.size() - 1);
+        const TupleFields shape = ShapeOf(*tuple);
+        const std::uint64_t shapeHash = TupleFieldsHash{}(shape);
+        const HostAddress* destination = tuple->GetDestination();
+        const unsigned kind = KindOf(destination, kNoDestination);
+        const bool addressed = kind != kNoDestination && kind != 0;
+        // Room first: nothing below throws.
+        m_ShapeKinds.ReserveForOneMore();
+        m_KindChains.ReserveForOneMore();
+        if (addressed)
+            m_SameChains.ReserveForOneMore();
+        // A key is one shape's (and one address set's): a chain found under
+        // it must be of this very shape, kind and addresses.
+        const std::uint64_t kindKey = KindKey(shapeHash, kind);
+        Conversation** kindFirst = m_KindChains.Find(kindKey);
+        if (kindFirst != nullptr && (((*kindFirst)->m_ShapeOrder & 15) != kind || !HasShape(**kindFirst, shape))) {
+            m_ShapesChanges = kShapesUnusable;
+            return;
+        }
+        std::uint64_t sameKey = 0;
+        Conversation** sameFirst = nullptr;
+        if (addressed) {
+            sameKey = SameKey(shapeHash, *destination);
+            sameFirst = m_SameChains.Find(sameKey);
+            if (sameFirst != nullptr) {
+                const HostAddress* held = (*sameFirst)->GetTuple()->GetDestination();
+                if (((*sameFirst)->m_ShapeOrder & 15) != kind || !HasShape(**sameFirst, shape) || held == nullptr
+                    || !held->IsEqualExact(*destination)) {
+                    m_ShapesChanges = kShapesUnusable;
+                    return;
+                }
+            }
+        }
+        conversation.m_ShapeOrder = (m_NextShapeOrder++ << 4) | kind;
+        Append(m_KindChains, kindKey, kindFirst, conversation, &Conversation::m_KindNext, &Conversation::m_KindPrev);
+        if (addressed) {
+            conversation.m_SameKey = sameKey;
+            Append(m_SameChains, sameKey, sameFirst, conversation, &Conversation::m_SameNext,
+                   &Conversation::m_SamePrev);
+        }
+        *m_ShapeKinds.TryEmplace(shapeHash, std::uint16_t{0}).first |= static_cast<std::uint16_t>(1u << kind);
     } catch (const std::bad_alloc&) {
         m_ShapesChanges = kShapesUnusable;
     }
 }
 
-void Traffic::ForgetShape(const Conversation& conversation)
+void Traffic::ForgetShape(Conversation& conversation)
 {
     const Tuple* tuple = conversation.GetTuple();
-    if (tuple == nullptr || !ShapesUsable())
+    if (conversation.m_ShapeOrder == 0 || tuple == nullptr || !ShapesUsable())
         return;
-    const TupleFields shape = ShapeOf(*tuple);
-    ShapeList* list = m_Shapes.Find(shape);
-    if (list == nullptr)
-        return;
-    std::vector<ShapeEntry>& entries = list->m_Entries;
-    const std::size_t at = conversation.m_ShapeSlot;
-    if (at >= entries.size() || entries[at].m_Conversation != &conversation)
-        return;
-    // The entry becomes a hole, so the others keep their order; holes at
-    // the end go at once, others when they outnumber the entries.
-    entries[at].m_Conversation = nullptr;
-    --list->m_Count;
-    if (list->m_Count == 0) {
-        m_Shapes.Erase(shape);
-        return;
+    // While the shapes are trusted the member's tuple is the one it was
+    // entered with.
+    const std::uint64_t shapeHash = TupleFieldsHash{}(ShapeOf(*tuple));
+    const auto kind = static_cast<unsigned>(conversation.m_ShapeOrder & 15);
+    conversation.m_ShapeOrder = 0;
+    if (conversation.m_SamePrev != nullptr)
+        Unlink(m_SameChains, conversation.m_SameKey, conversation, &Conversation::m_SameNext,
+               &Conversation::m_SamePrev);
+    if (Unlink(m_KindChains, KindKey(shapeHash, kind), conversation, &Conversation::m_KindNext,
+               &Conversation::m_KindPrev)) {
+        if (std::uint16_t* kinds = m_ShapeKinds.Find(shapeHash)) {
+            *kinds = static_cast<std::uint16_t>(*kinds & ~(1u << kind));
+            if (*kinds == 0)
+                m_ShapeKinds.Erase(shapeHash);
+        }
     }
-    while (entries.back().m_Conversation == nullptr)
-        entries.pop_back();
-    if (entries.size() > 2 * list->m_Count + 8) {
-        SqueezeHoles(
-            entries, 0, [](const ShapeEntry& entry) { return entry.m_Conversation == nullptr; },
-            [](const ShapeEntry& entry, std::size_t, std::size_t to) {
-                entry.m_Conversation->m_ShapeSlot = static_cast<std::uint32_t>(to);
-            });
+}
+
+Conversation* Traffic::KindHead(const TupleFields& shape, std::uint64_t shapeHash, unsigned kind) const
+{
+    Conversation* const* first = m_KindChains.Find(KindKey(shapeHash, kind));
+    // The shape's kinds may hold bits of another shape of the same hash.
+    return first != nullptr && HasShape(**first, shape) ? *first : nullptr;
+}
+
+Conversation* Traffic::WalkShape(const TupleFields& shape, std::uint64_t shapeHash, const HostAddress* destination,
+                                 std::uint32_t kinds) const
+{
+    Conversation* best = nullptr;
+    for (unsigned kind = 0; kind <= kNoDestination; ++kind) {
+        if ((kinds & (1u << kind)) == 0)
+            continue;
+        // Each chain is in member order: its first match is its answer, and
+        // members after the best so far cannot win.
+        for (Conversation* member = KindHead(shape, shapeHash, kind);
+             member != nullptr && (best == nullptr || member->m_ShapeOrder < best->m_ShapeOrder);
+             member = member->m_KindNext) {
+            if (DestinationsMatch(destination, member->GetTuple()->GetDestination())) {
+                best = member;
+                break;
+            }
+        }
     }
+    return best;
 }
 
 Conversation* Traffic::FindByShape(const Tuple& tuple) const
 {
-    const ShapeList* list = m_Shapes.Find(ShapeOf(tuple));
+    const TupleFields shape = ShapeOf(tuple);
+    const std::uint64_t shapeHash = TupleFieldsHash{}(shape);
+    const std::uint16_t* kinds = m_ShapeKinds.Find(shapeHash);
+    if (kinds == nullptr)
+        return nullptr;
+    const HostAddress* destination = tuple.GetDestination();
+    const unsigned kind = KindOf(destination, kNoDestination);
+    // A null or addressless destination matches every member: the first
+    // member of the shape, the first of its kind chains.
+    if (kind == kNoDestination || kind == 0 || (*kinds & (1u << kind)) == 0)
+        return WalkShape(shape, shapeHash, destination, *kinds);
+    // Of the members of the destination's own kinds, those of its addresses
+    // match and no other does: the first of their chain.
+    Conversation* best = nullptr;
+    if (Conversation* const* same = m_SameChains.Find(SameKey(shapeHash, *destination))) {
+        if (!HasShape(**same, shape))
+            best = nullptr; // another shape's key: this shape has no such chain
+        else if (((*same)->m_ShapeOrder & 15) == kind
+                 && DestinationsMatch(destination, (*same)->GetTuple()->GetDestination()))
+            best = *same;
+        else
+            // Not what the key stands for (a host that changed its
+            // addresses since): no shortcut.
+            return WalkShape(shape, shapeHash, destination, *kinds);
+    }
+    const std::uint32_t others = *kinds & ~(1u << kind);
+    if (others == 0)
+        return best;
+    Conversation* other = WalkShape(shape, shapeHash, destination, others);
+    if (other != nullptr && (best == nullptr || other->m_ShapeOrder < best->m_ShapeOrder))
+        best = other;
+    return best;
+}
+
+Conversation* Traffic::FindByIndex(const Tuple& tuple) const
+{
+    auto* found = static_cast<Conversation*>(Find(tuple));
+    if (found == nullptr || DestinationsMatch(tuple.GetDestination(), found->GetTuple()->GetDestination()))
+        return found;
+    // Find takes a network's address for each of its stations; the first
+    // exact match of the same list comes later, if at all.
+    const auto* element = GetSessionProtocolIndex().FindElementFor(tuple);
+    const TAOList* list = element != nullptr ? element->FindListFor(tuple) : nullptr;
     if (list == nullptr)
         return nullptr;
-    // Same shape: the numbers and the source host agree already.
-    for (const ShapeEntry& entry : list->m_Entries) {
-        if (entry.m_Conversation != nullptr && Tuple::HostsMatch(tuple.GetDestination(), entry.m_Destination))
-            return entry.m_Conversation;
+    for (TAO* member : list->GetMembers()) {
+        const Tuple* listed = member->GetTuple();
+        if (listed != nullptr && Tuple::Matches(tuple, *listed, KEY_ALL & ~std::uint32_t{KEY_Destination})
+            && DestinationsMatch(tuple.GetDestination(), listed->GetDestination()))
+            return static_cast<Conversation*>(member);
     }
     return nullptr;
 }
@@ -144,7 +365,7 @@ bool Traffic::AddPacket(Packet& packet)
                 // Find walks every member of the tuple's source host and
                 // session; the shapes give its answer from the few of them
                 // that could match.
-                conversation = ShapesUsable() ? FindByShape(*tuple) : static_cast<Conversation*>(Find(*tuple));
+                conversation = FindForNewTuple(*tuple);
                 if (conversation == nullptr) {
                     std::unique_ptr<Conversation> created = NewConversation(tuple);
                     conversation = created.get();
@@ -242,7 +463,9 @@ void Traffic::InvalidateCaches(Conversation* leaving)
     if (leaving == nullptr) {
         m_ByTuple.Clear();
         m_Unkeyed = 0;
-        m_Shapes.Clear();
+        m_ShapeKinds.Clear();
+        m_KindChains.Clear();
+        m_SameChains.Clear();
         m_ShapesChanges = Tuple::GetFieldChanges();
         return;
     }

@@ -38,6 +38,16 @@ public:
     // The conversation of a tuple: that very tuple's, else the first whose
     // tuple matches it on every field; null when none.
     Conversation* FindConversation(const Tuple& tuple) const;
+    // The conversation a frame of the tuple counts in when no conversation
+    // holds that very tuple: the first, in member order, of the tuple's
+    // source host and numbers whose destination matches the tuple's
+    // exactly (the same host, a null one on either side, or the same
+    // addresses of every kind both have, a network address being no
+    // wildcard for a station); null when none.
+    Conversation* FindForNewTuple(const Tuple& tuple) const
+    {
+        return ShapesUsable() ? FindByShape(tuple) : FindByIndex(tuple);
+    }
 
     bool Add(std::unique_ptr<TAO> member) override;
     bool Remove(TAO* member) override;
@@ -60,26 +70,36 @@ protected:
 
 private:
     // The one place the set's look-up caches are invalidated (the links in
-    // the tuple pool's entries, m_ByTuple and m_Shapes): for a member about
+    // the tuple pool's entries, m_ByTuple and the shape look-up): for a member about
     // to leave, its entries go (a later conversation of its tuple takes the
     // m_ByTuple entry over); with null, on emptying, everything goes.
     void InvalidateCaches(Conversation* leaving);
     // A new stamp for the conversation links this set keeps in the tuple
     // pool's entries: every link made before is void from now on.
     void RenewStamp();
-    // The key of a tuple in m_Shapes: its fields without the destination.
+    // The shape of a tuple: its fields without the destination.
     static TupleFields ShapeOf(const Tuple& tuple);
-    // Whether m_Shapes can stand in for Find.
+    // Whether the shape look-up can stand in for Find.
     bool ShapesUsable() const { return m_ShapesChanges == Tuple::GetFieldChanges(); }
-    // Find of a tuple through m_Shapes: the first conversation of the tuple's
-    // shape that matches it on every field.
+    // Find of a tuple through the shape look-up: the first conversation of
+    // the tuple's shape whose destination matches the tuple's exactly
+    // (DestinationsMatch).
     Conversation* FindByShape(const Tuple& tuple) const;
-    // Records a new member under the shape of its tuple; a memory exception
-    // leaves m_Shapes unusable.
+    // The same by the session index, for when the shapes are not trusted.
+    Conversation* FindByIndex(const Tuple& tuple) const;
+    // FindByShape by walking every kind chain of the shape (the answer when
+    // the chain of equal addresses cannot be trusted for this tuple).
+    Conversation* WalkShape(const TupleFields& shape, std::uint64_t shapeHash, const HostAddress* destination,
+                            std::uint32_t kinds) const;
+    // The first member of a kind chain of the shape, or null (also when the
+    // key belongs to another shape).
+    Conversation* KindHead(const TupleFields& shape, std::uint64_t shapeHash, unsigned kind) const;
+    // Enters a new member in the shape look-up; a memory exception or a key
+    // that two shapes share leaves the look-up unusable.
     void NoteShape(Conversation& conversation);
-    // Takes a member out of the list of its shape (O(1): the member knows
-    // its entry).
-    void ForgetShape(const Conversation& conversation);
+    // Takes a member out of its chains (O(1), order kept).
+    void ForgetShape(Conversation& conversation);
+
     // The conversation m_ByTuple holds for that very tuple, or null. An
     // entry whose conversation no longer holds the tuple is dropped.
     Conversation* FindKeyed(const Tuple* tuple);
@@ -95,29 +115,37 @@ private:
     // erased, so the stamp is renewed on every removal and RemoveAll; stamps
     // are unique across all sets for the life of the program.
     std::uint64_t m_LinkStamp;
-    // The members by the shape of their tuple (the source host pointer and
-    // the eight numbers), each list in member order. Find can only give a
+    // The look-up of a new tuple's conversation by the shape of the tuple
+    // (the source host pointer and the eight numbers). Find can only give a
     // member of the tuple's own shape: it walks the list of the tuple's
     // session and source host pointer, and a match needs every number
-    // equal. So the first member of the shape's list that matches is Find's
-    // answer, found without walking the members of other shapes.
-    // Beside each member, its tuple's destination: members of one shape
-    // differ only there, so while the shapes are trusted a member matches a
-    // tuple of its shape exactly when Tuple::HostsMatch accepts the two
-    // destinations, and the walk reads neither member nor tuple.
-    // A member that leaves leaves a hole (null conversation) so that the
-    // others keep their order; each member knows its entry
-    // (Conversation::m_ShapeSlot), and holes are squeezed out once they
-    // outnumber the entries.
-    struct ShapeEntry {
-        Conversation* m_Conversation;
-        const HostAddress* m_Destination;
-    };
-    struct ShapeList {
-        std::vector<ShapeEntry> m_Entries;
-        std::size_t m_Count = 0; // entries that are no hole
-    };
-    OpenHashMap<TupleFields, ShapeList, TupleFieldsHash> m_Shapes;
+    // equal. So the first member of the shape whose destination matches is
+    // Find's answer, found without walking the members of other shapes.
+    // Members of one shape are split by the kind of their destination: the
+    // address kinds it has (HostAddress::GetValidVector), kNoDestination
+    // for none. Whether a destination matches the tuple's depends on the
+    // addresses of the kinds both have. Among members whose destination has
+    // the same kinds as the tuple's, those that match are exactly those with
+    // the same addresses: they are chained apart (m_SameChains, keyed by
+    // shape, kinds and addresses), and the first of that chain is the
+    // first of them. Members of other kinds are few in practice and walked
+    // in their kind chains (m_KindChains), each in member order; the
+    // earliest match of all wins (Conversation::m_ShapeOrder).
+    // A destination matching no kind chain but its own: one hash look-up
+    // for the shape's kinds (m_ShapeKinds) and one for the chain of its
+    // addresses, however many members share the shape.
+    // The keys are 64-bit hashes: a key that two shapes (or two address sets
+    // of one shape) would share leaves the look-up unusable, and a look-up
+    // checks what it finds against the tuple.
+    static constexpr unsigned kNoDestination = 8; // the kind of a null destination
+    // shape hash -> bit k set while the shape has a member of kind k.
+    OpenHashMap<std::uint64_t, std::uint16_t> m_ShapeKinds;
+    // KindKey(shape hash, kind) -> the first member of that kind chain.
+    OpenHashMap<std::uint64_t, Conversation*> m_KindChains;
+    // SameKey(shape hash, destination) -> the first member of that chain.
+    OpenHashMap<std::uint64_t, Conversation*> m_SameChains;
+    // The order of the next member entered (see Conversation::m_ShapeOrder).
+    std::uint64_t m_NextShapeOrder = 1;
     // Tuple::GetFieldChanges when the set was last emptied. Once it differs
     // (a pooled tuple was changed, or a pooled conversation took another
     // tuple or none, so a member's shape may no longer be that of its list)

@@ -328,7 +328,7 @@ HostAddressState HostAddress::SetIpxState(HostAddressState state)
     return former;
 }
 
-int HostAddress::Compare(const HostAddress& other) const
+int HostAddress::CompareAddresses(const HostAddress& other, bool wildcard) const
 {
     if (this == &other)
         return 0;
@@ -341,12 +341,12 @@ int HostAddress::Compare(const HostAddress& other) const
             return result;
     }
     if ((common & ValidIp) != 0) {
-        const int result = CompareIpAddresses(*m_IP, *other.m_IP, true);
+        const int result = CompareIpAddresses(*m_IP, *other.m_IP, wildcard);
         if (result != 0)
             return result;
     }
     if ((common & ValidIpx) != 0)
-        return CompareIpxAddresses(*m_IPX, *other.m_IPX, true);
+        return CompareIpxAddresses(*m_IPX, *other.m_IPX, wildcard);
     return 0;
 }
 

@@ -160,8 +160,13 @@ public:
 
     // 0 when every address both hosts have is equal (networks matching
     // their members); see HostAddress.cpp for the order.
-    int Compare(const HostAddress& other) const;
+    int Compare(const HostAddress& other) const { return CompareAddresses(other, true); }
     bool IsEqual(const HostAddress& other) const { return Compare(other) == 0; }
+    // Compare with every address compared exactly: a network address
+    // matches only itself. Stations learnt from frames are told apart this
+    // way (a frame to 93.0.0.0 is not one to 93.0.0.5).
+    int CompareExact(const HostAddress& other) const { return CompareAddresses(other, false); }
+    bool IsEqualExact(const HostAddress& other) const { return CompareExact(other) == 0; }
     bool IsNotEqual(const HostAddress& other) const { return Compare(other) != 0; }
     // -1 when the host lacks that address, else the address compare (MAC
     // plain; IP and IPX with the wildcard).
@@ -221,6 +226,8 @@ public:
     static const MemberDumpTable<HostAddress> s_MemberTable;
 
 private:
+    // Compare, IP and IPX with or without the network wildcard.
+    int CompareAddresses(const HostAddress& other, bool wildcard) const;
     void ReleaseAll();
     void SetPreviousState(HostAddressState& previous, HostAddressState current, HostAddressState state)
     {

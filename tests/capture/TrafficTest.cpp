@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "capture/accounting/Traffic.h"
 #include "tests/capture/AccountingTestSupport.h"
 #include "tests/capture/CaptureFakes.h"
+#include "tests/capture/NameTableTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -564,6 +566,209 @@ TEST_F(TrafficTest, EveryFrameCountsWhereTheLinearSearchSays)
     for (int i = 0; i < traffic.GetCount(); ++i)
         total += traffic.GetConversation(i)->GetTraffic().GetPackets();
     EXPECT_EQ(total, frame);
+}
+
+// A frame counts with the conversation of its destination station, never
+// with that of a network address of the station's class: a scan that
+// starts at 93.0.0.0 gives each scanned station a conversation of its own,
+// whether its frames are looked up through the shapes or, once a pooled
+// tuple changed, through the session index.
+TEST_F(TrafficTest, AFrameToANetworksStationIsNotCountedWithTheNetworkAddress)
+{
+    const auto frameTo = [](std::uint8_t last, std::uint8_t destinationMac) {
+        return Padded(Ethernet2(Mac(destinationMac), Mac(1), 0x0800,
+                                Ipv4(Ip(1), Bytes{93, 0, 0, last}, 6, Tcp(40000, 80, tcp::kSyn))));
+    };
+    struct Case {
+        const char* m_Name;
+        bool m_ThroughTheIndex;
+        // The stations' frames go to their own MACs, or all to one router.
+        bool m_OneRouter;
+    };
+    const Case cases[] = {
+        {"through the shapes", false, false},
+        {"through the shapes, behind a router", false, true},
+        {"through the session index", true, false},
+        {"through the session index, behind a router", true, true},
+    };
+    // The last byte of each frame's destination, and per station (in the
+    // order of their first frame) the frames it received.
+    const std::uint8_t sent[] = {0, 5, 6, 0, 7, 5, 5};
+    const std::pair<std::uint8_t, std::int64_t> expected[] = {{0, 2}, {5, 3}, {6, 1}, {7, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        Environment environment;
+        Traffic traffic(&environment);
+        std::uint64_t time = 100;
+        for (const std::uint8_t last : sent) {
+            if (c.m_ThroughTheIndex && time == 101)
+                Tuple::CountFieldChange(); // the shapes are not trusted from here on
+            TestPacket packet(frameTo(last, c.m_OneRouter ? 200 : static_cast<std::uint8_t>(100 + last)), time++);
+            ASSERT_TRUE(traffic.AddPacket(packet));
+        }
+        ASSERT_EQ(traffic.GetCount(), static_cast<int>(std::size(expected)));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            const Conversation* conversation = traffic.GetConversation(static_cast<int>(i));
+            EXPECT_EQ(IpOf(conversation->GetTuple()->GetDestination()),
+                      "93.0.0." + std::to_string(expected[i].first));
+            EXPECT_EQ(conversation->GetTraffic().GetPackets(), expected[i].second) << "93.0.0." << int{expected[i].first};
+        }
+    }
+}
+
+// The hosts, tuples and conversations of the randomised look-up test, made
+// by hand: destinations of every kind set, null and addressless ones,
+// distinct hosts with the same addresses (shared name-table entries or
+// copies of their own), network addresses (IP 93.0.0.0, an IPX node of
+// zeros) and addresses they would cover under the network wildcard.
+class TrafficShapeTest : public ::testing::Test, protected TestNameTables {
+protected:
+    HostAddress* NewHost()
+    {
+        auto host = std::make_unique<HostAddress>();
+        host->SetOwner(this);
+        m_Hosts.push_back(std::move(host));
+        return m_Hosts.back().get();
+    }
+    // A host with the addresses whose numbers are given (-1: none): MAC
+    // 02:4b:56:00:00:m, IP 93.0.0.i, IPX network 0x2A with node 00..00:n.
+    // copies: the host owns copies of its addresses.
+    HostAddress* Host(int mac, int ip, int ipx, bool copies)
+    {
+        HostAddress* host = NewHost();
+        if (mac >= 0) {
+            const std::array<std::uint8_t, 6> bytes = {0x02, 0x4b, 0x56, 0, 0, static_cast<std::uint8_t>(mac)};
+            if (copies)
+                host->SetMacCopy(MacAddress(bytes, true), HostAddressAuthoritative);
+            else
+                host->SetMac(m_MacTable.GetOrCreate(bytes.data(), false), HostAddressAuthoritative);
+        }
+        if (ip >= 0) {
+            const std::string text = "93.0.0." + std::to_string(ip);
+            if (copies)
+                host->SetIpCopy(IpAddress(text.c_str(), true), HostAddressAuthoritative);
+            else
+                host->SetIp(Ip(text.c_str()), HostAddressAuthoritative);
+        }
+        if (ipx >= 0) {
+            const std::array<std::uint8_t, 6> node = {0, 0, 0, 0, 0, static_cast<std::uint8_t>(ipx)};
+            const IpxAddress address(0x0000002Au, std::span<const std::uint8_t, 6>(node), true);
+            if (copies) {
+                host->SetIpxCopy(address, HostAddressAuthoritative);
+            } else {
+                std::array<std::uint8_t, 10> record{};
+                std::copy_n(address.GetAddressBytes(), record.size(), record.begin());
+                host->SetIpx(m_IpxTable.GetOrCreate(record.data(), false), HostAddressAuthoritative);
+            }
+        }
+        return host;
+    }
+    Tuple* Make(HostAddress* source, HostAddress* destination, std::uint16_t session)
+    {
+        TupleFields fields;
+        fields.m_Source = source;
+        fields.m_Destination = destination;
+        fields.m_Interface = 1;
+        fields.m_DataLink = 1;
+        fields.m_Network = 0x0800;
+        fields.m_Transport = 6;
+        fields.m_Session = session;
+        m_Tuples.push_back(std::make_unique<Tuple>(fields));
+        return m_Tuples.back().get();
+    }
+
+    std::vector<std::unique_ptr<HostAddress>> m_Hosts;
+    std::vector<std::unique_ptr<Tuple>> m_Tuples;
+};
+
+// Conversations of four shapes come and go at random; after every step the
+// conversation a new tuple counts in, for every shape and destination,
+// is the one a linear walk of the members in order gives: the first of the
+// tuple's source host and numbers whose destination is the same host, a
+// null one on either side, or has the same addresses of every kind both
+// have (compared exactly), an addressless destination matching all. Now
+// and then the shapes are made untrusted, and the session index's road
+// must give the same answers.
+TEST_F(TrafficShapeTest, ANewTuplesConversationIsTheFirstExactMatchInMemberOrder)
+{
+    std::vector<HostAddress*> destinations = {nullptr, NewHost()}; // null and addressless
+    std::mt19937 random(11);
+    const auto pick = [&](int choices) { return static_cast<int>(random() % static_cast<unsigned>(choices)); };
+    // Addresses from small sets, so that kinds and addresses meet often;
+    // IP 0 is the network 93.0.0.0, IPX node 0 the network 0x2A.
+    for (int i = 0; i < 40; ++i) {
+        const int kinds = 1 + pick(7);
+        const int mac = (kinds & 1) != 0 ? 1 + pick(3) : -1;
+        const int ip = (kinds & 2) != 0 ? pick(3) : -1;
+        const int ipx = (kinds & 4) != 0 ? pick(2) : -1;
+        destinations.push_back(Host(mac, ip, ipx, pick(2) == 0));
+    }
+    // Distinct hosts with the very addresses of others.
+    for (int i = 0; i < 6; ++i) {
+        const HostAddress* model = destinations[2 + static_cast<std::size_t>(pick(40))];
+        auto twin = std::make_unique<HostAddress>(*model, SafeObject::DeepCopy);
+        twin->SetOwner(this);
+        m_Hosts.push_back(std::move(twin));
+        destinations.push_back(m_Hosts.back().get());
+    }
+    HostAddress* sources[] = {Host(9, 1, -1, false), Host(10, 2, -1, false)};
+    const std::uint16_t sessions[] = {80, 443};
+    // Every tuple a step may add or ask for, by shape and destination.
+    std::vector<Tuple*> tuples;
+    for (HostAddress* source : sources) {
+        for (const std::uint16_t session : sessions) {
+            for (HostAddress* destination : destinations)
+                tuples.push_back(Make(source, destination, session));
+        }
+    }
+
+    Traffic traffic;
+    std::vector<Conversation*> members; // in member order
+    const auto expectedFor = [&](const Tuple& tuple) -> Conversation* {
+        for (Conversation* member : members) {
+            const Tuple* held = member->GetTuple();
+            if (held->GetSource() != tuple.GetSource() || held->GetSession() != tuple.GetSession())
+                continue;
+            const HostAddress* a = tuple.GetDestination();
+            const HostAddress* b = held->GetDestination();
+            if (a == b || a == nullptr || b == nullptr || a->IsEqualExact(*b))
+                return member;
+        }
+        return nullptr;
+    };
+    const auto checkAll = [&](const char* road) {
+        for (const Tuple* tuple : tuples) {
+            ASSERT_EQ(traffic.FindForNewTuple(*tuple), expectedFor(*tuple))
+                << road << ": " << tuple->Format(false) << " among " << members.size();
+        }
+    };
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const int roll = pick(10);
+        if (roll < 6 || members.size() < 3) {
+            auto conversation = std::make_unique<Conversation>(tuples[static_cast<std::size_t>(pick(
+                static_cast<int>(tuples.size())))]);
+            members.push_back(conversation.get());
+            ASSERT_TRUE(traffic.Add(std::move(conversation)));
+        } else if (roll < 9) {
+            // Oldest, newest or any.
+            const std::size_t at = roll == 6 ? 0 : roll == 7 ? members.size() - 1 : static_cast<std::size_t>(pick(static_cast<int>(members.size())));
+            ASSERT_TRUE(traffic.Remove(members[at]));
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (pick(8) == 0) {
+            traffic.RemoveAll();
+            members.clear();
+        }
+        checkAll("shapes");
+        if (step % 50 == 49) {
+            // Untrusted shapes until the set is emptied: the other road.
+            Tuple::CountFieldChange();
+            checkAll("session index");
+            traffic.RemoveAll();
+            members.clear();
+        }
+    }
+    traffic.RemoveAll();
 }
 
 } // namespace
