@@ -1,7 +1,8 @@
 // Removal cost of pool members: N tuples of the tuple pool, or N
 // conversations of a traffic set, are all removed again in a shuffled order,
 // as flows come and go. Reports the time per removed member, which should
-// not grow with N.
+// not grow with N. The second argument says whether the indexes were read
+// (so that every member was entered into them) before the removals.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,6 +70,8 @@ void BM_TuplePoolRemoveAll(benchmark::State& state)
         for (int i = 0; i < count; ++i)
             tuples.push_back(pool->FindOrAddTuple(stations.Fields(i)));
         tuples = Shuffled(std::move(tuples));
+        if (state.range(1) != 0)
+            benchmark::DoNotOptimize(pool->GetSourceIndex().GetCount());
         state.ResumeTiming();
 
         for (Tuple* tuple : tuples)
@@ -81,7 +84,9 @@ void BM_TuplePoolRemoveAll(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_TuplePoolRemoveAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TuplePoolRemoveAll)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TrafficRemoveAll(benchmark::State& state)
 {
@@ -102,6 +107,8 @@ void BM_TrafficRemoveAll(benchmark::State& state)
             traffic->Add(std::move(conversation));
         }
         conversations = Shuffled(std::move(conversations));
+        if (state.range(1) != 0)
+            benchmark::DoNotOptimize(traffic->GetSourceIndex().GetCount());
         state.ResumeTiming();
 
         for (TAO* conversation : conversations)
@@ -114,6 +121,8 @@ void BM_TrafficRemoveAll(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_TrafficRemoveAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrafficRemoveAll)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
