@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -301,6 +302,94 @@ TEST(TuplePool, ChurnKeepsOrderLookUpsAndIndexes)
     }
     EXPECT_TRUE(pool.IsEmpty());
     EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+}
+
+// The indexes are brought up to date only when read. Whenever they are read
+// (often or seldom), their lists must be those that entering each member on
+// arrival gives: each member under the fields it came with (a pooled tuple
+// that changes a field stays where it was entered), in member order, and a
+// removed member in none.
+TEST(TuplePool, IndexesListEachMemberUnderItsArrivalFieldsInMemberOrder)
+{
+    struct Case {
+        const char* m_Name;
+        int m_ReadEvery; // read an index after this many steps (1: every step)
+    };
+    const Case cases[] = {{"read after every step", 1}, {"read seldom", 97}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        std::vector<std::unique_ptr<HostAddress>> hosts;
+        for (int i = 0; i < 5; ++i) {
+            hosts.push_back(std::make_unique<HostAddress>());
+            hosts.back()->SetOwner(&hosts);
+        }
+        TuplePool pool;
+        struct Arrival {
+            Tuple* m_Tuple;
+            TupleFields m_Fields;
+        };
+        std::vector<Arrival> members; // in member order
+        std::mt19937 random(11);
+        using ListKey = std::pair<const void*, std::uint32_t>;
+        using Lists = std::map<ListKey, std::vector<const TAO*>>;
+        auto expected = [&](auto key) {
+            Lists lists;
+            for (const Arrival& member : members)
+                lists[key(member.m_Fields)].push_back(member.m_Tuple);
+            return lists;
+        };
+        auto actualOfHostIndex = [](const auto& index) {
+            Lists lists;
+            for (const auto& [host, element] : index.GetElementsInOrder()) {
+                for (const auto& [session, list] : element->GetListsInOrder()) {
+                    for (const TAO* member : list->GetMembers())
+                        lists[{host, session}].push_back(member);
+                }
+            }
+            return lists;
+        };
+        auto check = [&](int step) {
+            SCOPED_TRACE(step);
+            Lists bySession;
+            for (const auto& [session, element] : pool.GetSessionProtocolIndex().GetElementsInOrder()) {
+                for (const auto& [source, list] : element->GetListsInOrder()) {
+                    for (const TAO* member : list->GetMembers())
+                        bySession[{source, session}].push_back(member);
+                }
+            }
+            ASSERT_EQ(bySession, expected([](const TupleFields& f) { return ListKey{f.m_Source, f.m_Session}; }));
+            ASSERT_EQ(actualOfHostIndex(pool.GetSourceIndex()),
+                      expected([](const TupleFields& f) { return ListKey{f.m_Source, f.m_Session}; }));
+            ASSERT_EQ(actualOfHostIndex(pool.GetDestinationIndex()),
+                      expected([](const TupleFields& f) { return ListKey{f.m_Destination, f.m_Session}; }));
+            ASSERT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+        };
+        for (int step = 0; step < 1500; ++step) {
+            const unsigned roll = random() % 10;
+            if (roll < 6 || members.empty()) {
+                TupleFields fields = Fields(static_cast<std::uint16_t>(1 + random() % 9),
+                                            static_cast<std::uint16_t>(1 + step));
+                fields.m_Source = hosts[random() % hosts.size()].get();
+                fields.m_Destination = hosts[random() % hosts.size()].get();
+                members.push_back({pool.FindOrAddTuple(fields), fields});
+            } else if (roll < 8) {
+                const std::size_t at = random() % members.size();
+                ASSERT_TRUE(pool.Remove(members[at].m_Tuple));
+                members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                // A pooled tuple changes its session number.
+                members[random() % members.size()].m_Tuple->SetKeyValue(1 + random() % 9, KEY_SessionProtocol);
+            }
+            if (step % c.m_ReadEvery == c.m_ReadEvery - 1)
+                check(step);
+        }
+        check(1500);
+        // Emptied: the indexes empty too.
+        for (const Arrival& member : members)
+            ASSERT_TRUE(pool.Remove(member.m_Tuple));
+        members.clear();
+        check(1501);
+    }
 }
 
 TEST(TuplePool, ExactLookUpAgreesWithTheLinearSearchOnGeneratedTraffic)
