@@ -419,7 +419,8 @@ void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol
         return;
     for (const auto kind : {HostIndexElementNetwork::ListDuplicate, HostIndexElementNetwork::ListMisrouted}) {
         if (const HostIndexList* list = element->GetList(kind)) {
-            const std::vector<HostAddress*> members = list->GetHosts();
+            const std::span<HostAddress* const> listed = list->GetHosts();
+            const std::vector<HostAddress*> members(listed.begin(), listed.end());
             for (HostAddress* member : members) {
                 if (member != known)
                     PostStateChanges(member, now);
@@ -659,11 +660,15 @@ bool HostTable::CheckIntegrity(bool force)
                 continue;
             if (map->IsEmpty())
                 return Fail(IntegrityBadMacElement, index, 0);
-            for (const auto& [key, list] : map->GetLists()) {
+            bool badList = false;
+            map->ForEachList([&](std::uint64_t, const HostAddressList* list) {
                 if (list == nullptr)
-                    return Fail(IntegrityBadMacList, index, 0);
-                lists.push_back(list.get());
-            }
+                    badList = true;
+                else if (!badList)
+                    lists.push_back(list);
+            });
+            if (badList)
+                return Fail(IntegrityBadMacList, index, 0);
         }
         if (const HostAddressList* primary = element->GetPrimaryList()) {
             if (primary->GetCount() != 1)
