@@ -2,6 +2,7 @@
 #include "capture/hosts/HostTable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "capture/decode/DataLinkPackets.h"
@@ -462,8 +463,11 @@ bool HostTable::Remove(HostAddress* host)
 {
     if (host == nullptr || host->IsInUse())
         return false;
-    const auto it = std::find_if(m_Hosts.begin(), m_Hosts.end(), [host](const auto& p) { return p.get() == host; });
-    if (it == m_Hosts.end()) {
+    // From the newest host back: the undo of a failed frame takes out the
+    // host that frame has just added.
+    const auto newest =
+        std::find_if(m_Hosts.rbegin(), m_Hosts.rend(), [host](const auto& p) { return p.get() == host; });
+    if (newest == m_Hosts.rend()) {
         for (auto u = m_Unindexed.begin(); u != m_Unindexed.end(); ++u) {
             if (u->second.get() == host) {
                 host->SetInHostTable(false);
@@ -479,6 +483,7 @@ bool HostTable::Remove(HostAddress* host)
     m_IpxIndex.Remove(host);
     host->SetInHostTable(false);
     AdvanceHostLearningEpoch();
+    const auto it = std::next(newest).base();
     it->release();
     m_Hosts.erase(it);
     return true;
