@@ -607,8 +607,10 @@ void HostAddressMap::MakeListMap()
     // the lists from the start: the first key, then the next.
     auto lists = std::make_unique<ListMap>();
     if (m_Single) {
-        auto list = std::make_unique<HostAddressList>(std::move(*m_Single));
-        lists->emplace(m_SingleKey, std::move(list));
+        // An empty list is filed first (that may throw, nothing changed);
+        // the hosts then move over.
+        HostAddressList& list = *lists->emplace(m_SingleKey, std::make_unique<HostAddressList>()).first->second;
+        list = std::move(*m_Single);
     }
     m_Lists = std::move(lists);
     m_Single.reset();
