@@ -520,6 +520,29 @@ const MemberDumpTable<HostAddress> HostAddress::s_MemberTable{{"HostAddress", "H
 // ---------------------------------------------------------------------------
 // HostAddressList
 
+void HostPointerArray::push_back(HostAddress* host)
+{
+    if (m_Size < m_Capacity) {
+        Data()[m_Size++] = host;
+        return;
+    }
+    const std::uint32_t capacity = m_Capacity * 2;
+    auto* grown = new HostAddress*[capacity];
+    std::copy(begin(), end(), grown);
+    grown[m_Size] = host;
+    Free();
+    m_Heap = grown;
+    m_Capacity = capacity;
+    ++m_Size;
+}
+
+void HostPointerArray::erase_at(std::size_t index)
+{
+    HostAddress** data = Data();
+    std::copy(data + index + 1, data + m_Size, data + index);
+    --m_Size;
+}
+
 HostAddress* HostAddressList::AddOrMerge(HostAddress* host)
 {
     HostAddress* match = FindMatch(host);
@@ -556,7 +579,7 @@ bool HostAddressList::Remove(const HostAddress* host)
     const auto it = std::find(m_Hosts.begin(), m_Hosts.end(), host);
     if (it == m_Hosts.end())
         return false;
-    m_Hosts.erase(it);
+    m_Hosts.erase_at(static_cast<std::size_t>(it - m_Hosts.begin()));
     AdvanceHostLearningEpoch();
     return true;
 }
@@ -569,13 +592,53 @@ bool HostAddressList::Contains(const HostAddress* host) const
 // ---------------------------------------------------------------------------
 // HostAddressMap
 
+HostAddressList* HostAddressMap::FindList(std::uint64_t key) const
+{
+    if (m_Lists) {
+        const auto it = m_Lists->find(key);
+        return it == m_Lists->end() ? nullptr : it->second.get();
+    }
+    return m_Single && m_SingleKey == key ? &*m_Single : nullptr;
+}
+
+void HostAddressMap::MakeListMap()
+{
+    // The chained map goes through the same insertions as if it had held
+    // the lists from the start: the first key, then the next.
+    auto lists = std::make_unique<ListMap>();
+    if (m_Single) {
+        // An empty list is filed first (that may throw, nothing changed);
+        // the hosts then move over.
+        HostAddressList& list = *lists->emplace(m_SingleKey, std::make_unique<HostAddressList>()).first->second;
+        list = std::move(*m_Single);
+    }
+    m_Lists = std::move(lists);
+    m_Single.reset();
+}
+
 HostAddress* HostAddressMap::Add(HostAddress* host)
 {
     const std::uint64_t key = GetKey(*host);
-    auto it = m_Lists.find(key);
+    if (!m_Lists) {
+        if (m_Single && m_SingleKey == key)
+            return m_Single->AddOrMerge(host);
+        if (!m_Single) {
+            m_Single.emplace();
+            m_SingleKey = key;
+            AdvanceHostLearningEpoch();
+            try {
+                return m_Single->AddOrMerge(host);
+            } catch (...) {
+                m_Single.reset();
+                throw;
+            }
+        }
+        MakeListMap();
+    }
+    auto it = m_Lists->find(key);
     bool created = false;
-    if (it == m_Lists.end()) {
-        it = m_Lists.emplace(key, std::make_unique<HostAddressList>()).first;
+    if (it == m_Lists->end()) {
+        it = m_Lists->emplace(key, std::make_unique<HostAddressList>()).first;
         created = true;
         AdvanceHostLearningEpoch();
     }
@@ -583,19 +646,30 @@ HostAddress* HostAddressMap::Add(HostAddress* host)
         return it->second->AddOrMerge(host);
     } catch (...) {
         if (created)
-            m_Lists.erase(it);
+            m_Lists->erase(it);
         throw;
     }
 }
 
 bool HostAddressMap::Remove(const HostAddress* host)
 {
-    const auto it = m_Lists.find(GetKey(*host));
-    if (it == m_Lists.end())
+    const std::uint64_t key = GetKey(*host);
+    if (!m_Lists) {
+        if (!m_Single || m_SingleKey != key)
+            return false;
+        const bool removed = m_Single->Remove(host);
+        if (m_Single->IsEmpty()) {
+            m_Single.reset();
+            AdvanceHostLearningEpoch();
+        }
+        return removed;
+    }
+    const auto it = m_Lists->find(key);
+    if (it == m_Lists->end())
         return false;
     const bool removed = it->second->Remove(host);
     if (it->second->IsEmpty()) {
-        m_Lists.erase(it);
+        m_Lists->erase(it);
         AdvanceHostLearningEpoch();
     }
     return removed;
@@ -603,8 +677,7 @@ bool HostAddressMap::Remove(const HostAddress* host)
 
 HostAddressList* HostAddressMap::Lookup(const HostAddress& host) const
 {
-    const auto it = m_Lists.find(GetKey(host));
-    return it == m_Lists.end() ? nullptr : it->second.get();
+    return FindList(GetKey(host));
 }
 
 bool HostAddressMap::Contains(const HostAddress* host) const

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -259,6 +260,73 @@ private:
 // The program-wide host that stands for no host (copy mode 3).
 extern HostAddress g_NullHostAddress;
 
+// The members of a host list in order: the first held in place (nearly
+// every list has one member), more in an array of their own. 16 bytes.
+class HostPointerArray {
+public:
+    HostPointerArray() noexcept : m_Inline(nullptr) {}
+    HostPointerArray(const HostPointerArray&) = delete;
+    HostPointerArray& operator=(const HostPointerArray&) = delete;
+    HostPointerArray(HostPointerArray&& other) noexcept : m_Inline(nullptr) { Take(other); }
+    HostPointerArray& operator=(HostPointerArray&& other) noexcept
+    {
+        if (this != &other) {
+            Free();
+            Take(other);
+        }
+        return *this;
+    }
+    ~HostPointerArray() { Free(); }
+
+    HostAddress* const* begin() const { return Data(); }
+    HostAddress* const* end() const { return Data() + m_Size; }
+    std::size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    HostAddress* front() const { return Data()[0]; }
+    HostAddress* operator[](std::size_t index) const { return Data()[index]; }
+
+    // Appends; when the array must grow and memory runs out, std::bad_alloc
+    // passes on and nothing changed.
+    void push_back(HostAddress* host);
+    // Removes the member at the index; the later ones move up.
+    void erase_at(std::size_t index);
+    // Empties the array and gives its memory back.
+    void clear()
+    {
+        Free();
+        m_Size = 0;
+        m_Capacity = 1;
+    }
+
+private:
+    HostAddress** Data() { return m_Capacity > 1 ? m_Heap : &m_Inline; }
+    HostAddress* const* Data() const { return m_Capacity > 1 ? m_Heap : &m_Inline; }
+    void Free()
+    {
+        if (m_Capacity > 1)
+            delete[] m_Heap;
+    }
+    void Take(HostPointerArray& other) noexcept
+    {
+        if (other.m_Capacity > 1)
+            m_Heap = other.m_Heap;
+        else
+            m_Inline = other.m_Inline;
+        m_Size = other.m_Size;
+        m_Capacity = other.m_Capacity;
+        other.m_Inline = nullptr;
+        other.m_Size = 0;
+        other.m_Capacity = 1;
+    }
+
+    union {
+        HostAddress* m_Inline;
+        HostAddress** m_Heap;
+    };
+    std::uint32_t m_Size = 0;
+    std::uint32_t m_Capacity = 1;
+};
+
 // Hosts that share one index key; the list does not own its hosts.
 class HostAddressList {
 public:
@@ -284,18 +352,23 @@ public:
     }
     int GetCount() const { return static_cast<int>(m_Hosts.size()); }
     bool IsEmpty() const { return m_Hosts.empty(); }
-    const std::vector<HostAddress*>& GetHosts() const { return m_Hosts; }
+    std::span<HostAddress* const> GetHosts() const { return {m_Hosts.begin(), m_Hosts.size()}; }
 
 private:
-    std::vector<HostAddress*> m_Hosts;
+    HostPointerArray m_Hosts;
     bool m_CompareMac;
 };
 
 // A hash map from an address key to the list of hosts of that key; owns its
 // lists. The key is the address bytes read as one number, first byte most
-// significant.
+// significant. Most maps only ever hold one key (the one IP address of a
+// station): that list is kept in place; a second key moves the lists into a
+// chained hash map for good, whose iteration order the dumps list.
 class HostAddressMap {
 public:
+    HostAddressMap() = default;
+    HostAddressMap(const HostAddressMap&) = delete;
+    HostAddressMap& operator=(const HostAddressMap&) = delete;
     virtual ~HostAddressMap() = default;
 
     // The bucket a key falls into among 256: bits 8 to 11 of the key give
@@ -318,16 +391,38 @@ public:
     bool Contains(const HostAddress* host) const;
     void RemoveAll()
     {
-        m_Lists.clear();
+        m_Single.reset();
+        if (m_Lists)
+            m_Lists->clear();
         AdvanceHostLearningEpoch();
     }
 
-    int GetCount() const { return static_cast<int>(m_Lists.size()); }
-    bool IsEmpty() const { return m_Lists.empty(); }
-    const std::unordered_map<std::uint64_t, std::unique_ptr<HostAddressList>>& GetLists() const { return m_Lists; }
+    int GetCount() const { return m_Lists ? static_cast<int>(m_Lists->size()) : (m_Single ? 1 : 0); }
+    bool IsEmpty() const { return GetCount() == 0; }
+    // Calls f(key, list) for every list, in the map's iteration order.
+    template <class F>
+    void ForEachList(F&& f) const
+    {
+        if (m_Lists) {
+            for (const auto& [key, list] : *m_Lists)
+                f(key, list.get());
+        } else if (m_Single) {
+            f(m_SingleKey, &*m_Single);
+        }
+    }
 
 private:
-    std::unordered_map<std::uint64_t, std::unique_ptr<HostAddressList>> m_Lists;
+    using ListMap = std::unordered_map<std::uint64_t, std::unique_ptr<HostAddressList>>;
+
+    HostAddressList* FindList(std::uint64_t key) const;
+    // Moves the one list into the chained map (nothing changes when memory
+    // runs out).
+    void MakeListMap();
+
+    // While the map has never held two keys: the one list and its key.
+    std::uint64_t m_SingleKey = 0;
+    mutable std::optional<HostAddressList> m_Single;
+    std::unique_ptr<ListMap> m_Lists;
 };
 
 // The 6 MAC bytes of a host.

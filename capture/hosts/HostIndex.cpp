@@ -69,7 +69,7 @@ HostAddress* HostIndexElementMAC::AddPrimary(HostAddress* host)
 {
     bool created = false;
     if (!m_Primary) {
-        m_Primary = std::make_unique<HostAddressList>();
+        m_Primary.emplace();
         created = true;
         AdvanceHostLearningEpoch();
     }
@@ -90,7 +90,7 @@ HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
         host = AddPrimary(host);
     bool created = false;
     if (!m_IpMap) {
-        m_IpMap = std::make_unique<HostAddressIpMap>();
+        m_IpMap.emplace();
         created = true;
         AdvanceHostLearningEpoch();
     }
@@ -193,12 +193,52 @@ bool HostIndexElementMAC::Remove(const HostAddress* host)
 // ---------------------------------------------------------------------------
 // HostIndexElementNetwork
 
+HostIndexElementNetwork::~HostIndexElementNetwork()
+{
+    for (int kind = 0; kind < ListKindCount; ++kind)
+        DeleteList(static_cast<ListKind>(kind));
+}
+
+void HostIndexElementNetwork::MakeList(ListKind kind)
+{
+    if (m_ListSlab == nullptr) {
+        void* place = ::operator new(GetListSize());
+        try {
+            m_Lists[kind] = ConstructList(place);
+        } catch (...) {
+            ::operator delete(place);
+            throw;
+        }
+        return;
+    }
+    void* place = m_ListSlab->Allocate();
+    try {
+        m_Lists[kind] = ConstructList(place);
+    } catch (...) {
+        m_ListSlab->Deallocate(place);
+        throw;
+    }
+}
+
+void HostIndexElementNetwork::DeleteList(ListKind kind) noexcept
+{
+    HostIndexList* list = m_Lists[kind];
+    if (list == nullptr)
+        return;
+    m_Lists[kind] = nullptr;
+    list->~HostIndexList();
+    if (m_ListSlab != nullptr)
+        m_ListSlab->Deallocate(list);
+    else
+        ::operator delete(list);
+}
+
 HostAddress* HostIndexElementNetwork::AddTo(ListKind kind, HostAddressState state, HostAddress* host)
 {
     SetState(*host, state);
     bool created = false;
     if (!m_Lists[kind]) {
-        m_Lists[kind] = CreateList();
+        MakeList(kind);
         created = true;
         AdvanceHostLearningEpoch();
     }
@@ -206,7 +246,7 @@ HostAddress* HostIndexElementNetwork::AddTo(ListKind kind, HostAddressState stat
         return m_Lists[kind]->AddOrMerge(host);
     } catch (...) {
         if (created)
-            m_Lists[kind].reset();
+            DeleteList(kind);
         throw;
     }
 }
@@ -234,7 +274,7 @@ HostAddress* HostIndexElementNetwork::AddDuplicate(HostAddress* host)
 void HostIndexElementNetwork::DropIfEmpty(ListKind kind)
 {
     if (m_Lists[kind] && m_Lists[kind]->IsEmpty()) {
-        m_Lists[kind].reset();
+        DeleteList(kind);
         AdvanceHostLearningEpoch();
     }
 }
@@ -283,7 +323,7 @@ HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
         m_Lists[ListProvisional]->Remove(host);
         DropIfEmpty(ListProvisional);
     }
-    HostIndexList* authoritative = m_Lists[ListAuthoritative].get();
+    HostIndexList* authoritative = m_Lists[ListAuthoritative];
     if (authoritative != nullptr && authoritative->FindMatch(host) == nullptr) {
         // A second station claims the address: every claimant becomes a
         // duplicate (the authoritative list gives way to the duplicate one).
@@ -292,7 +332,7 @@ HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
             SetState(*member, HostAddressDuplicate);
             m_Lists[ListDuplicate]->AddOrMerge(member);
         }
-        m_Lists[ListAuthoritative].reset();
+        DeleteList(ListAuthoritative);
         AdvanceHostLearningEpoch();
         return result;
     }
@@ -303,8 +343,9 @@ HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
         // The address is bound now: a station it was only seen with as a
         // destination is misrouted; a group MAC binds nothing and leaves the
         // index.
-        const std::vector<HostAddress*> provisional = m_Lists[ListProvisional]->GetHosts();
-        m_Lists[ListProvisional].reset();
+        const std::span<HostAddress* const> listed = m_Lists[ListProvisional]->GetHosts();
+        const std::vector<HostAddress*> provisional(listed.begin(), listed.end());
+        DeleteList(ListProvisional);
         AdvanceHostLearningEpoch();
         for (HostAddress* member : provisional) {
             if (m_Lists[ListAuthoritative]->FindMatch(member) != nullptr || HasGroupMac(*member))
@@ -342,8 +383,8 @@ HostAddress* HostIndexElementNetwork::LearnSighting(HostAddress* host)
 void HostIndexElementNetwork::Clear()
 {
     AdvanceHostLearningEpoch();
-    for (auto& list : m_Lists)
-        list.reset();
+    for (int kind = 0; kind < ListKindCount; ++kind)
+        DeleteList(static_cast<ListKind>(kind));
 }
 
 int HostIndexElementNetwork::Count() const
@@ -380,6 +421,43 @@ bool HostIndexElementNetwork::Remove(const HostAddress* host)
 // ---------------------------------------------------------------------------
 // HostIndex
 
+HostIndex::HostIndex(std::size_t elementSize, std::size_t listSize)
+    : m_ElementSlab(elementSize, alignof(std::uint64_t)), m_ListSlab(listSize, alignof(std::uint64_t))
+{
+}
+
+HostIndex::~HostIndex()
+{
+    DeleteElements();
+}
+
+HostIndexElement* HostIndex::NewElement()
+{
+    void* place = m_ElementSlab.Allocate();
+    try {
+        return ConstructElement(place, &m_ListSlab);
+    } catch (...) {
+        m_ElementSlab.Deallocate(place);
+        throw;
+    }
+}
+
+void HostIndex::EraseElement(std::uint64_t key, HostIndexElement* element) noexcept
+{
+    m_Elements.Erase(key);
+    element->~HostIndexElement();
+    m_ElementSlab.Deallocate(element);
+}
+
+void HostIndex::DeleteElements() noexcept
+{
+    // One walk over the slots; the slabs then give their blocks back whole.
+    m_Elements.ForEach([](std::uint64_t, HostIndexElement* element) { element->~HostIndexElement(); });
+    m_Elements.Clear();
+    m_ElementSlab.ReleaseAll();
+    m_ListSlab.ReleaseAll();
+}
+
 HostAddress* HostIndex::Add(HostAddress* host, bool lookupOnly)
 {
     if (m_KeyByMac != lookupOnly) {
@@ -390,29 +468,30 @@ HostAddress* HostIndex::Add(HostAddress* host, bool lookupOnly)
     const std::uint64_t key = GetKey(*host);
     if (key == NoKey)
         return nullptr;
-    const auto it = m_Elements.find(key);
-    if (it != m_Elements.end()) {
-        HostAddress* result = it->second->Learn(host, false);
-        if (it->second->Count() == 0) {
-            m_Elements.erase(it);
+    if (HostIndexElement* const* found = m_Elements.Find(key)) {
+        HostIndexElement* existing = *found;
+        HostAddress* result = existing->Learn(host, false);
+        if (existing->Count() == 0) {
+            EraseElement(key, existing);
             AdvanceHostLearningEpoch();
         }
         return result;
     }
     if (lookupOnly)
         return host;
-    std::unique_ptr<HostIndexElement> created = CreateElement();
-    created->m_Sequence = m_NextSequence++;
-    HostIndexElement* element = created.get();
-    const auto inserted = m_Elements.emplace(key, std::move(created)).first;
+    m_Elements.ReserveForOneMore();
+    HostIndexElement* element = NewElement();
+    element->m_Sequence = m_NextSequence++;
+    HostIndexElement* stored = element;
+    m_Elements.InsertAbsent(key, std::move(stored));
     AdvanceHostLearningEpoch();
     try {
         HostAddress* result = element->Insert(host, false);
         if (element->Count() == 0)
-            m_Elements.erase(inserted);
+            EraseElement(key, element);
         return result;
     } catch (...) {
-        m_Elements.erase(inserted);
+        EraseElement(key, element);
         throw;
     }
 }
@@ -422,13 +501,14 @@ bool HostIndex::Remove(const HostAddress* host)
     const std::uint64_t key = GetKey(*host);
     if (key == NoKey)
         return false;
-    const auto it = m_Elements.find(key);
-    if (it == m_Elements.end())
+    HostIndexElement* const* found = m_Elements.Find(key);
+    if (found == nullptr)
         return false;
-    it->second->Remove(host);
-    if (it->second->Count() != 0)
+    HostIndexElement* element = *found;
+    element->Remove(host);
+    if (element->Count() != 0)
         return false;
-    m_Elements.erase(it);
+    EraseElement(key, element);
     AdvanceHostLearningEpoch();
     return true;
 }
@@ -438,16 +518,16 @@ HostIndexElement* HostIndex::Find(const HostAddress& host) const
     const std::uint64_t key = GetKey(host);
     if (key == NoKey)
         return nullptr;
-    const auto it = m_Elements.find(key);
-    return it == m_Elements.end() ? nullptr : it->second.get();
+    HostIndexElement* const* found = m_Elements.Find(key);
+    return found == nullptr ? nullptr : *found;
 }
 
 std::vector<HostIndexElement*> HostIndex::GetOrderedElements() const
 {
     std::vector<std::pair<std::uint64_t, HostIndexElement*>> entries;
-    entries.reserve(m_Elements.size());
-    for (const auto& [key, element] : m_Elements)
-        entries.emplace_back(key, element.get());
+    entries.reserve(m_Elements.Size());
+    m_Elements.ForEach(
+        [&entries](std::uint64_t key, HostIndexElement* element) { entries.emplace_back(key, element); });
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         const unsigned bucketA = HostAddressMap::GetBucket(a.first);
         const unsigned bucketB = HostAddressMap::GetBucket(b.first);
@@ -499,9 +579,10 @@ std::string HostIndexMAC::Format() const
         auto appendMap = [&](const char* label, const HostAddressMap* map) {
             if (map == nullptr)
                 return;
-            for (const auto& [key, list] : map->GetLists())
+            map->ForEachList([&](std::uint64_t, const HostAddressList* list) {
                 for (const HostAddress* host : list->GetHosts())
                     parts += StringPrintf("%s%s=%p", parts.empty() ? "" : "; ", label, static_cast<const void*>(host));
+            });
         };
         appendMap("IP", element->GetIpMap());
         appendMap("IPX", element->GetIpxMap());

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "capture/hosts/HostAddress.h"
+#include "foundation/FixedSlab.h"
+#include "foundation/OpenHashMap.h"
 
 // ---------------------------------------------------------------------------
 // Index lists: hosts of one network key in one learning state.
@@ -81,17 +85,20 @@ public:
     bool PrimaryTakesIp(const IpAddress& ip) const;
     bool PrimaryTakesIpx(const IpxAddress& ipx) const;
 
-    HostAddressList* GetPrimaryList() const { return m_Primary.get(); }
-    HostAddressIpMap* GetIpMap() const { return m_IpMap.get(); }
+    HostAddressList* GetPrimaryList() const { return m_Primary ? &*m_Primary : nullptr; }
+    HostAddressIpMap* GetIpMap() const { return m_IpMap ? &*m_IpMap : nullptr; }
     HostAddressIpxMap* GetIpxMap() const { return m_IpxMap.get(); }
 
 private:
-    std::unique_ptr<HostAddressList> m_Primary;
-    std::unique_ptr<HostAddressIpMap> m_IpMap;
+    // The primary list and the IP map (nearly every station has both) live
+    // in the element; the rarer IPX map on its own.
+    mutable std::optional<HostAddressList> m_Primary;
+    mutable std::optional<HostAddressIpMap> m_IpMap;
     std::unique_ptr<HostAddressIpxMap> m_IpxMap;
 };
 
-// One network (IP or IPX) address: its hosts by learning state.
+// One network (IP or IPX) address: its hosts by learning state. Its lists
+// come from the slab it is given (its index's), else from the heap.
 class HostIndexElementNetwork : public HostIndexElement {
 public:
     enum ListKind {
@@ -102,6 +109,11 @@ public:
         ListKindCount = 4
     };
 
+    explicit HostIndexElementNetwork(FixedSlab* listSlab = nullptr) : m_ListSlab(listSlab) {}
+    HostIndexElementNetwork(const HostIndexElementNetwork&) = delete;
+    HostIndexElementNetwork& operator=(const HostIndexElementNetwork&) = delete;
+    ~HostIndexElementNetwork() override;
+
     HostAddress* Insert(HostAddress* host, bool lookupOnly) override;
     HostAddress* Learn(HostAddress* host, bool lookupOnly) override;
     void Clear() override;
@@ -109,14 +121,17 @@ public:
     bool Contains(const HostAddress* host) const override;
     bool Remove(const HostAddress* host) override;
 
-    virtual std::unique_ptr<HostIndexList> CreateList() const = 0;
+    // Builds an empty list of the element's kind at the place.
+    virtual HostIndexList* ConstructList(void* place) const = 0;
+    // The bytes a list of the element's kind takes.
+    virtual std::size_t GetListSize() const = 0;
 
     HostAddress* AddAuthoritative(HostAddress* host);
     HostAddress* AddProvisional(HostAddress* host);
     HostAddress* AddMisrouted(HostAddress* host);
     HostAddress* AddDuplicate(HostAddress* host);
 
-    HostIndexList* GetList(ListKind kind) const { return m_Lists[kind].get(); }
+    HostIndexList* GetList(ListKind kind) const { return m_Lists[kind]; }
 
 private:
     HostAddress* AddTo(ListKind kind, HostAddressState state, HostAddress* host);
@@ -126,35 +141,50 @@ private:
     HostAddress* LearnSighting(HostAddress* host);
     HostAddress* FindBound(const HostAddress* host) const;
     void DropIfEmpty(ListKind kind);
+    // A new empty list of the kind (std::bad_alloc when there is no memory).
+    void MakeList(ListKind kind);
+    // Destroys the list of the kind, if any.
+    void DeleteList(ListKind kind) noexcept;
 
-    std::unique_ptr<HostIndexList> m_Lists[ListKindCount];
+    FixedSlab* m_ListSlab;
+    HostIndexList* m_Lists[ListKindCount] = {};
 };
 
 class HostIndexElementIP : public HostIndexElementNetwork {
 public:
+    using HostIndexElementNetwork::HostIndexElementNetwork;
     HostAddressState GetState(const HostAddress& host) const override { return host.GetIpState(); }
     void SetState(HostAddress& host, HostAddressState state) const override { host.SetIpState(state); }
-    std::unique_ptr<HostIndexList> CreateList() const override { return std::make_unique<HostIndexListIP>(); }
+    HostIndexList* ConstructList(void* place) const override { return ::new (place) HostIndexListIP(); }
+    std::size_t GetListSize() const override { return sizeof(HostIndexListIP); }
 };
 
 class HostIndexElementIPX : public HostIndexElementNetwork {
 public:
+    using HostIndexElementNetwork::HostIndexElementNetwork;
     HostAddressState GetState(const HostAddress& host) const override { return host.GetIpxState(); }
     void SetState(HostAddress& host, HostAddressState state) const override { host.SetIpxState(state); }
-    std::unique_ptr<HostIndexList> CreateList() const override { return std::make_unique<HostIndexListIPX>(); }
+    HostIndexList* ConstructList(void* place) const override { return ::new (place) HostIndexListIPX(); }
+    std::size_t GetListSize() const override { return sizeof(HostIndexListIPX); }
 };
 
 // ---------------------------------------------------------------------------
 // Indexes: a hash map from an address key to its element; owns the elements.
+// Elements (and the lists of network elements) live in slabs of the index:
+// a new key costs no call into the general allocator, and the index is
+// freed with one walk over its elements and a few blocks.
 
 class HostIndex {
 public:
     static constexpr std::uint64_t NoKey = ~std::uint64_t{0};
 
-    virtual ~HostIndex() = default;
+    // The bytes an element (and a list of an element) of this index takes.
+    HostIndex(std::size_t elementSize, std::size_t listSize);
+    HostIndex(const HostIndex&) = delete;
+    HostIndex& operator=(const HostIndex&) = delete;
+    virtual ~HostIndex();
 
     virtual std::string Format() const = 0;
-    virtual std::unique_ptr<HostIndexElement> CreateElement() const = 0;
     // NoKey when the host has no key.
     virtual std::uint64_t GetKey(const HostAddress& host) const = 0;
 
@@ -167,42 +197,75 @@ public:
     HostIndexElement* Find(const HostAddress& host) const;
     void RemoveAll()
     {
-        m_Elements.clear();
+        DeleteElements();
         AdvanceHostLearningEpoch();
     }
 
-    int GetCount() const { return static_cast<int>(m_Elements.size()); }
+    int GetCount() const { return static_cast<int>(m_Elements.Size()); }
     // The elements in dump order: by bucket, newest first within a bucket.
     std::vector<HostIndexElement*> GetOrderedElements() const;
 
 protected:
+    // Builds an empty element of the index's kind at the place; a network
+    // element takes its lists from the slab.
+    virtual HostIndexElement* ConstructElement(void* place, FixedSlab* listSlab) const = 0;
+
     bool m_KeyByMac = false;
 
 private:
-    std::unordered_map<std::uint64_t, std::unique_ptr<HostIndexElement>> m_Elements;
+    HostIndexElement* NewElement();
+    // Takes the key's element out of the map and destroys it.
+    void EraseElement(std::uint64_t key, HostIndexElement* element) noexcept;
+    void DeleteElements() noexcept;
+
+    FixedSlab m_ElementSlab;
+    FixedSlab m_ListSlab;
+    // Open addressing: a look-up reads one or two adjacent slots, and a new
+    // key costs no node of its own. Nothing depends on the slot order (the
+    // dumps sort by bucket and sequence).
+    OpenHashMap<std::uint64_t, HostIndexElement*> m_Elements;
     std::uint64_t m_NextSequence = 0;
 };
 
 class HostIndexMAC : public HostIndex {
 public:
+    HostIndexMAC() : HostIndex(sizeof(HostIndexElementMAC), sizeof(void*)) {}
     std::string Format() const override;
-    std::unique_ptr<HostIndexElement> CreateElement() const override { return std::make_unique<HostIndexElementMAC>(); }
     std::uint64_t GetKey(const HostAddress& host) const override;
+
+protected:
+    HostIndexElement* ConstructElement(void* place, FixedSlab*) const override
+    {
+        return ::new (place) HostIndexElementMAC();
+    }
 };
 
 class HostIndexNetwork : public HostIndex {
 public:
+    using HostIndex::HostIndex;
     std::string Format() const override;
 };
 
 class HostIndexIP : public HostIndexNetwork {
 public:
-    std::unique_ptr<HostIndexElement> CreateElement() const override { return std::make_unique<HostIndexElementIP>(); }
+    HostIndexIP() : HostIndexNetwork(sizeof(HostIndexElementIP), sizeof(HostIndexListIP)) {}
     std::uint64_t GetKey(const HostAddress& host) const override;
+
+protected:
+    HostIndexElement* ConstructElement(void* place, FixedSlab* listSlab) const override
+    {
+        return ::new (place) HostIndexElementIP(listSlab);
+    }
 };
 
 class HostIndexIPX : public HostIndexNetwork {
 public:
-    std::unique_ptr<HostIndexElement> CreateElement() const override { return std::make_unique<HostIndexElementIPX>(); }
+    HostIndexIPX() : HostIndexNetwork(sizeof(HostIndexElementIPX), sizeof(HostIndexListIPX)) {}
     std::uint64_t GetKey(const HostAddress& host) const override;
+
+protected:
+    HostIndexElement* ConstructElement(void* place, FixedSlab* listSlab) const override
+    {
+        return ::new (place) HostIndexElementIPX(listSlab);
+    }
 };

@@ -2,6 +2,7 @@
 #include "capture/hosts/HostTable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "capture/decode/DataLinkPackets.h"
@@ -419,7 +420,8 @@ void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol
         return;
     for (const auto kind : {HostIndexElementNetwork::ListDuplicate, HostIndexElementNetwork::ListMisrouted}) {
         if (const HostIndexList* list = element->GetList(kind)) {
-            const std::vector<HostAddress*> members = list->GetHosts();
+            const std::span<HostAddress* const> listed = list->GetHosts();
+            const std::vector<HostAddress*> members(listed.begin(), listed.end());
             for (HostAddress* member : members) {
                 if (member != known)
                     PostStateChanges(member, now);
@@ -461,8 +463,11 @@ bool HostTable::Remove(HostAddress* host)
 {
     if (host == nullptr || host->IsInUse())
         return false;
-    const auto it = std::find_if(m_Hosts.begin(), m_Hosts.end(), [host](const auto& p) { return p.get() == host; });
-    if (it == m_Hosts.end()) {
+    // From the newest host back: the undo of a failed frame takes out the
+    // host that frame has just added.
+    const auto newest =
+        std::find_if(m_Hosts.rbegin(), m_Hosts.rend(), [host](const auto& p) { return p.get() == host; });
+    if (newest == m_Hosts.rend()) {
         for (auto u = m_Unindexed.begin(); u != m_Unindexed.end(); ++u) {
             if (u->second.get() == host) {
                 host->SetInHostTable(false);
@@ -478,6 +483,7 @@ bool HostTable::Remove(HostAddress* host)
     m_IpxIndex.Remove(host);
     host->SetInHostTable(false);
     AdvanceHostLearningEpoch();
+    const auto it = std::next(newest).base();
     it->release();
     m_Hosts.erase(it);
     return true;
@@ -659,11 +665,15 @@ bool HostTable::CheckIntegrity(bool force)
                 continue;
             if (map->IsEmpty())
                 return Fail(IntegrityBadMacElement, index, 0);
-            for (const auto& [key, list] : map->GetLists()) {
+            bool badList = false;
+            map->ForEachList([&](std::uint64_t, const HostAddressList* list) {
                 if (list == nullptr)
-                    return Fail(IntegrityBadMacList, index, 0);
-                lists.push_back(list.get());
-            }
+                    badList = true;
+                else if (!badList)
+                    lists.push_back(list);
+            });
+            if (badList)
+                return Fail(IntegrityBadMacList, index, 0);
         }
         if (const HostAddressList* primary = element->GetPrimaryList()) {
             if (primary->GetCount() != 1)

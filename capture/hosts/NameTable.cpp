@@ -3,10 +3,12 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <span>
+#include <unordered_map>
 
 #include "capture/hosts/HostAddress.h"
 #include "foundation/KV_Thread.h"
@@ -41,23 +43,33 @@ NameTable::~NameTable()
 {
     // Requests point to entries: they go first.
     m_RequestTable.reset();
-    m_Map.clear();
+    DeleteEntries();
     // Host learning may remember these entries: it looks them up again.
     AdvanceHostLearningEpoch();
+}
+
+void NameTable::DeleteEntries()
+{
+    // One walk in insertion order; the map is given back whole.
+    for (NameEntry* entry : m_Entries)
+        delete entry;
+    std::vector<NameEntry*>().swap(m_Entries);
+    std::vector<Removal>().swap(m_Removals);
+    m_Map.Clear();
 }
 
 NameEntry* NameTable::FindEntryByBytes(const std::uint8_t* bytes) const
 {
     if (bytes == nullptr)
         return nullptr;
-    const auto found = m_Map.find(MakeKey(bytes));
-    return found != m_Map.end() ? found->second.get() : nullptr;
+    const std::uint32_t* position = m_Map.Find(MakeKey(bytes));
+    return position != nullptr ? EntryAt(*position) : nullptr;
 }
 
 NameEntry* NameTable::FindEntryByValue(const NameEntry& value) const
 {
-    const auto found = m_Map.find(GetKey(value));
-    return found != m_Map.end() ? found->second.get() : nullptr;
+    const std::uint32_t* position = m_Map.Find(GetKey(value));
+    return position != nullptr ? EntryAt(*position) : nullptr;
 }
 
 bool NameTable::InsertEntry(std::unique_ptr<NameEntry> entry, bool startLookup)
@@ -66,9 +78,16 @@ bool NameTable::InsertEntry(std::unique_ptr<NameEntry> entry, bool startLookup)
         return false;
     NameEntry* raw = entry.get();
     raw->SetOwner(this);
-    const auto [slot, inserted] = m_Map.try_emplace(GetKey(*raw), std::move(entry));
-    if (!inserted)
+    const NameTableKey key = GetKey(*raw);
+    if (m_Map.Contains(key))
         return false; // the entry stays with `entry` and is deleted
+    // Room first, so that storing cannot fail half-way.
+    if (m_Entries.size() == m_Entries.capacity())
+        m_Entries.reserve(m_Entries.empty() ? 16 : m_Entries.size() * 2);
+    m_Map.ReserveForOneMore();
+    m_Map.InsertAbsent(key, static_cast<std::uint32_t>(m_Entries.size()));
+    m_Entries.push_back(entry.release());
+    m_Peak = std::max(m_Peak, m_Map.Size());
     if (startLookup && m_LookupOn && m_RequestTable) {
         try {
             m_RequestTable->StartRequest(raw);
@@ -81,11 +100,17 @@ bool NameTable::InsertEntry(std::unique_ptr<NameEntry> entry, bool startLookup)
 
 std::unique_ptr<NameEntry> NameTable::Remove(const NameEntry& entry)
 {
-    const auto found = m_Map.find(GetKey(entry));
-    if (found == m_Map.end())
+    const NameTableKey key = GetKey(entry);
+    const std::uint32_t* found = m_Map.Find(key);
+    if (found == nullptr)
         return nullptr;
-    std::unique_ptr<NameEntry> removed = std::move(found->second);
-    m_Map.erase(found);
+    const std::uint32_t position = *found;
+    // The record of the removal is made first: without memory for it the
+    // table stays as it was.
+    m_Removals.push_back(Removal{position, static_cast<std::uint32_t>(m_Entries.size()), key});
+    std::unique_ptr<NameEntry> removed(m_Entries[position]);
+    m_Entries[position] = nullptr;
+    m_Map.Erase(key);
     AdvanceHostLearningEpoch();
     if (m_RequestTable)
         m_RequestTable->ForgetEntry(removed.get());
@@ -111,18 +136,53 @@ void NameTable::ExpireRequests(const Timestamp& now)
 void NameTable::Clear(bool /*rebuild*/)
 {
     m_RequestTable.reset();
-    m_Map.clear();
+    DeleteEntries();
+    m_PeakAtClear = m_Peak;
     AdvanceHostLearningEpoch();
+}
+
+std::vector<NameEntry*> NameTable::GetEntriesInListingOrder() const
+{
+    // The dump has always listed the entries in the iteration order of a
+    // chained hash map (std::unordered_map with NameTableKeyHash) that saw
+    // the same insertions, removals and clears. That order follows from the
+    // history alone, so such a map is rebuilt from it here: its bucket array
+    // as the clears left it (it only ever grows, with the most entries ever
+    // held), then the insertions and removals since the last clear in the
+    // order they happened.
+    std::vector<NameTableKey> keys(m_Entries.size());
+    m_Map.ForEach([&keys](const NameTableKey& key, std::uint32_t position) { keys[position] = key; });
+    for (const Removal& removal : m_Removals)
+        keys[removal.m_Position] = removal.m_Key;
+
+    std::unordered_map<NameTableKey, std::uint32_t, NameTableKeyHash> shadow;
+    for (std::size_t i = 0; i < m_PeakAtClear; ++i)
+        shadow.try_emplace(NameTableKey{i, 0}, 0);
+    shadow.clear();
+    std::size_t removal = 0;
+    for (std::size_t position = 0;; ++position) {
+        for (; removal < m_Removals.size() && m_Removals[removal].m_InsertedBefore == position; ++removal)
+            shadow.erase(m_Removals[removal].m_Key);
+        if (position == m_Entries.size())
+            break;
+        shadow.try_emplace(keys[position], static_cast<std::uint32_t>(position));
+    }
+
+    std::vector<NameEntry*> ordered;
+    ordered.reserve(shadow.size());
+    for (const auto& [key, position] : shadow)
+        ordered.push_back(m_Entries[position]);
+    return ordered;
 }
 
 std::string NameTable::Format() const
 {
     char line[64];
-    std::snprintf(line, sizeof line, "NameTable (size %d)\n\n", static_cast<int>(m_Map.size()));
+    std::snprintf(line, sizeof line, "NameTable (size %d)\n\n", static_cast<int>(m_Map.Size()));
     std::string text = line;
     text += "index\t\taddress\tname\n";
     int index = 0;
-    for (const auto& [key, entry] : m_Map) {
+    for (const NameEntry* entry : GetEntriesInListingOrder()) {
         std::snprintf(line, sizeof line, "%d\t\t", index++);
         text += line;
         text += entry->GetAddressText();

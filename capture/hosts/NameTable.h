@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "capture/hosts/NameRequest.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "foundation/NameEntry.h"
+#include "foundation/OpenHashMap.h"
 #include "foundation/ThreadWindow.h"
 #include "foundation/Timestamp.h"
 
@@ -80,12 +81,14 @@ public:
     virtual void Clear(bool rebuild);
     // "NameTable (size N)" and one line per entry: index, address, name.
     virtual std::string Format() const;
+    // The entries in the order Format lists them.
+    std::vector<NameEntry*> GetEntriesInListingOrder() const;
     // The self-check: always succeeds.
     bool CheckIntegrity() const { return true; }
 
     virtual NameTableKey GetKey(const NameEntry& entry) const = 0;
 
-    std::size_t GetCount() const { return m_Map.size(); }
+    std::size_t GetCount() const { return m_Map.Size(); }
     bool IsLookupOn() const { return m_LookupOn; }
     void SetLookupOn(bool on) { m_LookupOn = on; }
     NameRequestTable* GetRequestTable() const { return m_RequestTable.get(); }
@@ -100,7 +103,31 @@ protected:
     ThreadWindowHandle m_LookupWindow;
 
 private:
-    std::unordered_map<NameTableKey, std::unique_ptr<NameEntry>, NameTableKeyHash> m_Map;
+    // An entry taken out with Remove: where it was in the insertion order,
+    // how many insertions had happened when it went, and its key.
+    struct Removal {
+        std::uint32_t m_Position = 0;
+        std::uint32_t m_InsertedBefore = 0;
+        NameTableKey m_Key;
+    };
+
+    // The entry at a position of the insertion order (null once removed).
+    NameEntry* EntryAt(std::uint32_t position) const { return m_Entries[position]; }
+    void DeleteEntries();
+
+    // Key to the entry's position in m_Entries: open addressing, so a
+    // look-up reads one or two adjacent slots and an entry costs no node.
+    OpenHashMap<NameTableKey, std::uint32_t, NameTableKeyHash> m_Map;
+    // The owned entries in insertion order (null where one was removed):
+    // the table is freed by one walk over this array, and the dump rebuilds
+    // its listing order from it.
+    std::vector<NameEntry*> m_Entries;
+    // The removals since the last Clear, in the order they happened.
+    std::vector<Removal> m_Removals;
+    // The most entries the table has ever held, and that number when it was
+    // last cleared (the listing order of the dump depends on both).
+    std::size_t m_Peak = 0;
+    std::size_t m_PeakAtClear = 0;
 };
 
 // The typed operations every table offers for its own entry type.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "capture/source/Adapter.h"
@@ -100,6 +103,40 @@ TEST_F(HostAddressTest, MapsKeyAndBucketAndDropEmptyLists)
     EXPECT_TRUE(ips.Remove(host.get()));
     EXPECT_EQ(ips.GetCount(), 0);
     EXPECT_EQ(ips.Lookup(*host), nullptr);
+}
+
+// A map lists its keys (the MAC dump, the self-check) in the iteration
+// order of a chained hash map that saw the same additions and removals,
+// also when it held one key at a time for a while before a second came.
+TEST_F(HostAddressTest, MapListsKeysInTheOrderOfAChainedMapWithTheSameHistory)
+{
+    std::vector<std::unique_ptr<HostAddress>> hosts;
+    for (int i = 0; i < 40; ++i)
+        hosts.push_back(Host("00:a0:24:5b:1c:0f", ("10.0." + std::to_string(i % 20) + "." + std::to_string(i)).c_str()));
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        HostAddressIpMap map;
+        std::unordered_map<std::uint64_t, int> model;
+        std::mt19937 random(seed);
+        // The first steps keep one host at a time.
+        for (int step = 0; step < 400; ++step) {
+            HostAddress* host = hosts[random() % hosts.size()].get();
+            const std::uint64_t key = map.GetKey(*host);
+            if (step < 30 ? map.GetCount() == 0 : random() % 3 != 0) {
+                map.Add(host);
+                model.try_emplace(key, 0);
+            } else if (map.Remove(host)) {
+                model.erase(key);
+            }
+            std::vector<std::uint64_t> listed;
+            map.ForEachList([&listed](std::uint64_t k, const HostAddressList*) { listed.push_back(k); });
+            std::vector<std::uint64_t> expected;
+            for (const auto& [k, unused] : model) {
+                (void)unused;
+                expected.push_back(k);
+            }
+            ASSERT_EQ(listed, expected) << "seed " << seed << " step " << step;
+        }
+    }
 }
 
 TEST_F(HostAddressTest, PreferredNameAndFormat)

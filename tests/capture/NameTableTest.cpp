@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/capture/NameLookupTestSupport.h"
@@ -115,6 +117,60 @@ TEST(NameTable, FormatListsTheEntries)
     table.GetOrCreate(ip, false)->SetName("router");
     EXPECT_EQ(table.Format(), "NameTable (size 1)\n\nindex\t\taddress\tname\n0\t\t10.1.2.3\trouter\n\n");
     EXPECT_TRUE(table.CheckIntegrity());
+}
+
+// The dump lists the entries in the iteration order of a chained hash map
+// that saw the same history. A model map is driven alongside the table
+// through insertions, repeated insertions, removals and clears (which keep
+// the model's grown bucket array), and the listing must follow it exactly.
+TEST(NameTable, ListingOrderFollowsTheChainedMapOfTheSameHistory)
+{
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        IpAddressTable table(false);
+        std::unordered_map<NameTableKey, int, NameTableKeyHash> model;
+        std::mt19937 random(seed);
+        const auto bytesOf = [](std::uint32_t n) {
+            return std::array<std::uint8_t, 4>{10, static_cast<std::uint8_t>(n >> 16),
+                                               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+        };
+        const auto keyOf = [](const std::array<std::uint8_t, 4>& b) {
+            return NameTableKey{(std::uint64_t{10} << 24) | (std::uint64_t{b[1]} << 16) | (std::uint64_t{b[2]} << 8) |
+                                    b[3],
+                                0};
+        };
+        const auto check = [&](int step) {
+            std::vector<std::string> expected;
+            for (const auto& [key, unused] : model) {
+                (void)unused;
+                expected.push_back(IpAddress(static_cast<std::uint32_t>(key.m_Value), false, false).GetAddressText());
+            }
+            std::vector<std::string> listed;
+            for (const NameEntry* entry : table.GetEntriesInListingOrder())
+                listed.push_back(entry->GetAddressText());
+            ASSERT_EQ(listed, expected) << "seed " << seed << " step " << step;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned action = random() % 100;
+            // Few distinct addresses, so that insertions repeat and
+            // removals find something.
+            const auto bytes = bytesOf(static_cast<std::uint32_t>(random() % 700));
+            if (action < 70) {
+                table.GetOrCreate(bytes.data(), false);
+                model.try_emplace(keyOf(bytes), 0);
+            } else if (action < 98) {
+                const IpAddress value(static_cast<std::uint32_t>(keyOf(bytes).m_Value), false, false);
+                const bool removed = table.Remove(value) != nullptr;
+                EXPECT_EQ(removed, model.erase(keyOf(bytes)) == 1);
+            } else {
+                table.Clear(false);
+                model.clear();
+            }
+            if (step % 50 == 0)
+                check(step);
+        }
+        check(3000);
+        EXPECT_EQ(table.GetCount(), model.size());
+    }
 }
 
 TEST(NameTable, TablesWithoutRequestTableNeverLookUp)
