@@ -4,10 +4,13 @@
 // objects cost a few hundred page faults instead of tens of thousands) and
 // go back to a free list of the thread that frees them: taking or giving
 // one is a few instructions and never a system call. Chunks stay with the
-// program. Under the address and thread sanitizers the objects come from
+// program: when a thread ends, its free slots and the untouched rest of its
+// chunk are handed on to the next thread that needs slots of that size, so
+// threads that come and go do not strand memory. Under the address and thread sanitizers the objects come from
 // the ordinary heap, so that those tools still see every use of them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -27,11 +30,11 @@ inline constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 
 } // namespace slab_store
 
-// Slots of `SlotSize` bytes (a multiple of 16, at most a chunk).
+// Slots of `SlotSize` bytes (a multiple of 16 from 32 on, at most a chunk).
 template <std::size_t SlotSize>
 class SlabStore {
 public:
-    static_assert(SlotSize % 16 == 0 && SlotSize >= 16 && SlotSize <= slab_store::kChunkBytes);
+    static_assert(SlotSize % 16 == 0 && SlotSize >= 32 && SlotSize <= slab_store::kChunkBytes);
 
     // A slot; std::bad_alloc when no chunk can be had.
     static void* Allocate()
@@ -42,11 +45,11 @@ public:
             return slot;
         }
         if (cache.m_Next == cache.m_End) {
-            char* chunk = static_cast<char*>(slab_store::MapChunk(slab_store::kChunkBytes));
-            if (chunk == nullptr)
-                throw std::bad_alloc();
-            cache.m_Next = chunk;
-            cache.m_End = chunk + slab_store::kChunkBytes / SlotSize * SlotSize;
+            Refill(cache);
+            if (FreeSlot* slot = cache.m_Free) {
+                cache.m_Free = slot->m_Next;
+                return slot;
+            }
         }
         void* slot = cache.m_Next;
         cache.m_Next += SlotSize;
@@ -74,7 +77,73 @@ private:
         char* m_Next = nullptr;
         char* m_End = nullptr;
     };
+    // The cache of a thread that ended, kept in one of its own slots.
+    struct Orphan {
+        Cache m_Cache;
+        Orphan* m_Link;
+    };
+    static_assert(sizeof(Orphan) <= SlotSize);
+    // At the end of a thread that took slots, its cache is handed on.
+    struct ExitGuard {
+        ~ExitGuard() { HandOn(t_Cache); }
+    };
+
+    // An empty cache takes the cache of an ended thread, else a new chunk;
+    // std::bad_alloc when no chunk can be had.
+    static void Refill(Cache& cache)
+    {
+        static thread_local ExitGuard t_Guard;
+        (void)&t_Guard;
+        // All orphans at once (no other thread can then change them); the
+        // first is taken, the others go back.
+        if (Orphan* orphans = s_Orphans.exchange(nullptr, std::memory_order_acquire)) {
+            for (Orphan* other = orphans->m_Link; other != nullptr;) {
+                Orphan* next = other->m_Link;
+                Push(other);
+                other = next;
+            }
+            cache = orphans->m_Cache;
+            // The orphan's own slot is free again.
+            auto* header = reinterpret_cast<FreeSlot*>(orphans);
+            header->m_Next = cache.m_Free;
+            cache.m_Free = header;
+            return;
+        }
+        char* chunk = static_cast<char*>(slab_store::MapChunk(slab_store::kChunkBytes));
+        if (chunk == nullptr)
+            throw std::bad_alloc();
+        cache.m_Next = chunk;
+        cache.m_End = chunk + slab_store::kChunkBytes / SlotSize * SlotSize;
+    }
+
+    static void HandOn(Cache& cache) noexcept
+    {
+        // The orphan is written into one of the cache's own slots.
+        void* header = nullptr;
+        if (cache.m_Free != nullptr) {
+            header = cache.m_Free;
+            cache.m_Free = cache.m_Free->m_Next;
+        } else if (cache.m_Next != cache.m_End) {
+            header = cache.m_Next;
+            cache.m_Next += SlotSize;
+        } else {
+            return; // nothing to hand on
+        }
+        Push(new (header) Orphan{cache, nullptr});
+        cache = Cache{};
+    }
+
+    static void Push(Orphan* orphan) noexcept
+    {
+        orphan->m_Link = s_Orphans.load(std::memory_order_relaxed);
+        while (!s_Orphans.compare_exchange_weak(orphan->m_Link, orphan, std::memory_order_release,
+                                                std::memory_order_relaxed)) {
+        }
+    }
+
     static inline thread_local Cache t_Cache;
+    // Caches of ended threads, each in one of its slots.
+    static inline std::atomic<Orphan*> s_Orphans{nullptr};
 };
 
 // Base of a class whose objects live in a SlabStore: its operator new and
@@ -104,5 +173,5 @@ public:
 
 private:
     // T is complete only where the operators are used.
-    static constexpr std::size_t SlotSize() { return (sizeof(T) + 15) / 16 * 16; }
+    static constexpr std::size_t SlotSize() { return sizeof(T) <= 32 ? 32 : (sizeof(T) + 15) / 16 * 16; }
 };

@@ -1,7 +1,9 @@
 // The slab store: distinct aligned slots across chunks, freed slots taken
-// again, and slots freed on another thread than the one that took them.
+// again, slots freed on another thread than the one that took them, and
+// the slots of an ended thread served to the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -57,6 +59,41 @@ TEST(SlabStore, ASlotFreedOnAnotherThreadServesThatThread)
     });
     other.join();
     EXPECT_EQ(taken, slot);
+}
+
+TEST(SlabStore, TheSlotsOfAnEndedThreadServeTheNextThread)
+{
+    // A slot size no other test uses: no cache of it exists yet.
+    using Store = SlabStore<80>;
+    char* chunk = nullptr;
+    void* freed = nullptr;
+    std::thread first([&] {
+        freed = Store::Allocate();
+        chunk = static_cast<char*>(freed);
+        Store::Free(freed);
+    });
+    first.join();
+    std::vector<void*> taken;
+    std::thread second([&] {
+        for (int i = 0; i < 3; ++i)
+            taken.push_back(Store::Allocate());
+    });
+    second.join();
+    // The ended thread's free slot and the rest of its chunk, not a new chunk.
+    for (void* slot : taken) {
+        EXPECT_GE(static_cast<char*>(slot), chunk);
+        EXPECT_LT(static_cast<char*>(slot), chunk + slab_store::kChunkBytes);
+    }
+    EXPECT_NE(std::find(taken.begin(), taken.end(), freed), taken.end());
+    // And the second thread's cache went on in turn.
+    std::thread third([&] {
+        void* slot = Store::Allocate();
+        EXPECT_GE(static_cast<char*>(slot), chunk);
+        EXPECT_LT(static_cast<char*>(slot), chunk + slab_store::kChunkBytes);
+        for (void* other : taken)
+            EXPECT_NE(slot, other);
+    });
+    third.join();
 }
 
 // A class in a slab and one derived from it of another size: both are made
