@@ -168,7 +168,7 @@ public:
             return;
         }
 #endif
-        ::operator delete(object, size);
+        ::operator delete(object);
     }
 
 private:
