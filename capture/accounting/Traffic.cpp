@@ -427,7 +427,10 @@ bool Traffic::Add(std::unique_ptr<TAO> member)
 {
     // Conversation is final: its exact type is the whole test.
     static_assert(std::is_final_v<Conversation>);
-    if (member == nullptr || typeid(*member) != typeid(Conversation))
+    if (member == nullptr)
+        return false;
+    const TAO& object = *member;
+    if (typeid(object) != typeid(Conversation))
         return false;
     auto* conversation = static_cast<Conversation*>(member.get());
     m_ByTuple.ReserveForOneMore();

@@ -450,7 +450,10 @@ bool TuplePool::Add(std::unique_ptr<TAO> member)
 {
     // Tuple is final: its exact type is the whole test.
     static_assert(std::is_final_v<Tuple>);
-    if (member == nullptr || typeid(*member) != typeid(Tuple))
+    if (member == nullptr)
+        return false;
+    const TAO& object = *member;
+    if (typeid(object) != typeid(Tuple))
         return false;
     auto* tuple = static_cast<Tuple*>(member.get());
     // Room in the hash first: when it cannot grow nothing was entered yet.
