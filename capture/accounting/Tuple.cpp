@@ -75,8 +75,12 @@ void Tuple::CountFieldChange()
 void Tuple::NoteFieldChange() const
 {
     // A tuple nobody owns yet is still being made: no pool lists it.
-    if (GetOwner() != nullptr)
-        CountFieldChange();
+    if (GetOwner() == nullptr)
+        return;
+    // A pooled tuple's owner is its pool, which hears of the change first.
+    if (GetPoolSlot() != TAOPlace::kNoSlot)
+        static_cast<TAOPool*>(const_cast<void*>(GetOwner()))->MemberFieldsChanging(const_cast<Tuple&>(*this));
+    CountFieldChange();
 }
 
 namespace {

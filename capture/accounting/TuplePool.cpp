@@ -326,10 +326,26 @@ std::unique_ptr<Tuple> TuplePool::NewTuple(const TupleFields& fields)
     return std::make_unique<Tuple>(fields);
 }
 
+Tuple* TuplePool::FindEntry(const TupleFields& fields, ConversationLink** link) const
+{
+    if (ExactTupleMap::Slot* slot = m_Exact.Find(fields, ExactTupleMap::HashOf(fields))) {
+        if (link != nullptr)
+            *link = &slot->m_Link;
+        return slot->m_Tuple;
+    }
+    if (m_ExactMoved.IsEmpty())
+        return nullptr;
+    const ExactEntry* moved = m_ExactMoved.Find(fields);
+    if (moved == nullptr)
+        return nullptr;
+    if (link != nullptr)
+        *link = const_cast<ConversationLink*>(&moved->m_Link);
+    return moved->m_Tuple;
+}
+
 Tuple* TuplePool::FindExact(const TupleFields& fields) const
 {
-    const ExactEntry* found = m_Exact.Find(fields);
-    return found != nullptr ? found->m_Tuple : nullptr;
+    return FindEntry(fields, nullptr);
 }
 
 Tuple* TuplePool::FindOrAddTuple(const Packet& packet, HostAddress* source, HostAddress* destination,
@@ -358,11 +374,8 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
     // has no address absorb the frames of every other station.
     if (link != nullptr)
         *link = nullptr;
-    if (ExactEntry* found = m_Exact.Find(fields)) {
-        if (link != nullptr)
-            *link = &found->m_Link;
-        return found->m_Tuple;
-    }
+    if (Tuple* found = FindEntry(fields, link))
+        return found;
 
     std::unique_ptr<Tuple> tuple = NewTuple(fields);
     Tuple* raw = tuple.get();
@@ -383,8 +396,12 @@ void TuplePool::IndexExact(Tuple* tuple)
     // The first tuple of a combination keeps the entry; a later one (added
     // without the duplicate test) is counted, as a tuple that may take the
     // entry over.
-    if (!m_Exact.TryEmplace(tuple->GetFields(), ExactEntry{tuple, {}}).second)
+    const TupleFields fields = tuple->GetFields();
+    const std::uint64_t hash = ExactTupleMap::HashOf(fields);
+    if (m_Exact.Find(fields, hash) != nullptr || (!m_ExactMoved.IsEmpty() && m_ExactMoved.Contains(fields)))
         ++m_WithoutEntry;
+    else
+        m_Exact.Insert(tuple, hash); // room reserved by Add
 }
 
 bool TuplePool::ExactTrusted() const
@@ -392,20 +409,53 @@ bool TuplePool::ExactTrusted() const
     return m_ExactChanges == Tuple::GetFieldChanges();
 }
 
+void TuplePool::MemberFieldsChanging(TAO& member)
+{
+    auto& tuple = static_cast<Tuple&>(member); // the members of this pool are tuples
+    const TupleFields fields = tuple.GetFields();
+    ExactTupleMap::Slot* slot = m_Exact.FindTuple(&tuple, ExactTupleMap::HashOf(fields));
+    if (slot == nullptr)
+        return;
+    const ExactEntry moved{slot->m_Tuple, slot->m_Link};
+    m_Exact.Erase(slot);
+    try {
+        m_ExactMoved.TryEmplace(fields, ExactEntry{moved});
+    } catch (const std::bad_alloc&) {
+        // The entry is dropped: the next frame of these fields makes a
+        // tuple of its own.
+    }
+}
+
 void TuplePool::InvalidateCaches(const Tuple* leaving)
 {
     if (leaving == nullptr) {
         m_Exact.Clear();
+        m_ExactMoved.Clear();
         m_WithoutEntry = 0;
         m_ExactChanges = Tuple::GetFieldChanges();
         return;
     }
-    // The entry of the leaving tuple goes, and with it the conversation link
-    // kept in it.
+    // Entries the tuple kept under fields it had before a change go (no
+    // tuple takes them over).
+    while (!m_ExactMoved.IsEmpty()) {
+        bool listed = false;
+        TupleFields key;
+        m_ExactMoved.ForEach([&](const TupleFields& entryKey, const ExactEntry& entry) {
+            if (!listed && entry.m_Tuple == leaving) {
+                key = entryKey;
+                listed = true;
+            }
+        });
+        if (!listed)
+            break;
+        m_ExactMoved.Erase(key);
+    }
+    // The entry under its present fields goes, and with it the conversation
+    // link kept in it.
     const TupleFields fields = leaving->GetFields();
-    const ExactEntry* found = m_Exact.Find(fields);
-    if (found != nullptr && found->m_Tuple == leaving) {
-        m_Exact.Erase(fields);
+    const std::uint64_t hash = ExactTupleMap::HashOf(fields);
+    if (ExactTupleMap::Slot* slot = m_Exact.FindTuple(leaving, hash)) {
+        m_Exact.Erase(slot);
         // A later tuple of the same fields (added without the duplicate
         // test) takes the entry over; the slot just freed takes it without
         // growing. While no pooled tuple changed, only a tuple counted in
@@ -416,7 +466,7 @@ void TuplePool::InvalidateCaches(const Tuple* leaving)
             return member != leaving && static_cast<const Tuple*>(member)->GetFields() == fields;
         });
         if (heir != nullptr) {
-            m_Exact.TryEmplace(fields, ExactEntry{const_cast<Tuple*>(static_cast<const Tuple*>(heir)), {}});
+            m_Exact.Insert(const_cast<Tuple*>(static_cast<const Tuple*>(heir)), hash);
             if (m_WithoutEntry > 0)
                 --m_WithoutEntry;
         }
@@ -427,22 +477,6 @@ void TuplePool::InvalidateCaches(const Tuple* leaving)
         // one holds none.
         if (m_WithoutEntry > 0)
             --m_WithoutEntry;
-        return;
-    }
-    // The tuple's fields changed while it was pooled: find it by value (an
-    // entry handed over may have given it a second one).
-    for (;;) {
-        bool listed = false;
-        TupleFields key;
-        m_Exact.ForEach([&](const TupleFields& entryKey, const ExactEntry& entry) {
-            if (!listed && entry.m_Tuple == leaving) {
-                key = entryKey;
-                listed = true;
-            }
-        });
-        if (!listed)
-            return;
-        m_Exact.Erase(key);
     }
 }
 

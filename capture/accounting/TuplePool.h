@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/OpenHashMap.h"
+#include "capture/accounting/ExactTupleMap.h"
 #include "capture/accounting/ReferenceProtocolMap.h"
 #include "capture/accounting/Tuple.h"
 #include "capture/accounting/TupleIndex.h"
@@ -67,6 +68,9 @@ public:
     virtual TAO* FindOrAdd(const TAO& model, bool* created = nullptr);
     // A new member made from the model.
     virtual std::unique_ptr<TAO> CreateMember(const TAO& model) = 0;
+    // Called just before a member's tuple changes a field (the member is
+    // this pool's; Tuple::NoteFieldChange).
+    virtual void MemberFieldsChanging(TAO& /*member*/) {}
     // Destroys every index element and list, deletes every member.
     virtual void RemoveAll();
 
@@ -228,15 +232,6 @@ public:
     virtual void OfferNewTuple(Tuple& /*tuple*/) {}
 };
 
-// A conversation set's link from a tuple to the conversation the set counts
-// it in: valid only while the set's stamp is `m_Stamp` (0: no link). A set
-// renews its stamp whenever a link it made could have become wrong, so a
-// stale link is never followed (see Traffic).
-struct ConversationLink {
-    std::uint64_t m_Stamp = 0;
-    TAO* m_Conversation = nullptr;
-};
-
 // The pool of the tuples of accounted frames, one per distinct combination
 // of fields.
 class TuplePool : public TAOPool {
@@ -274,6 +269,9 @@ public:
     void RemoveAll() override;
     // A tuple copy of the model's tuple with host copy mode 4 (no hosts).
     std::unique_ptr<TAO> CreateMember(const TAO& model) override;
+    // The tuple's entry of the exact-field look-up stays under the fields it
+    // has now: it moves to the entries of changed tuples.
+    void MemberFieldsChanging(TAO& member) override;
 
     // The self-check; runs only when forced or when integrity switch 4 is
     // on (otherwise true at once). On the first failure the text goes to
@@ -308,16 +306,21 @@ private:
 
     bool m_Live;
     NewTupleHook* m_Hook = nullptr;
-    // An entry of the exact-field hash: the tuple, and beside it the link to
-    // its conversation, so that a frame learns both from the one cache line
-    // of its entry and can fetch the tuple and the conversation together.
+    // Exact fields -> the first tuple of the pool with those fields, and
+    // beside it the link to its conversation, so that a frame learns both
+    // from its one slot and can fetch the tuple and the conversation
+    // together. A tuple listed here has the fields it is listed under.
+    ExactTupleMap m_Exact;
+    // The entries of tuples that changed a field after they were entered,
+    // under the fields they had then (the look-up still gives them for those
+    // fields). A key is never in both maps. Empty unless pooled tuples change.
     struct ExactEntry {
         Tuple* m_Tuple = nullptr;
         ConversationLink m_Link;
     };
-    // Exact fields -> the first tuple of the pool with those fields (the
-    // fields the tuple had when it was added). One entry per cache line.
-    OpenHashMap<TupleFields, ExactEntry, TupleFieldsHash, 64> m_Exact;
+    OpenHashMap<TupleFields, ExactEntry, TupleFieldsHash> m_ExactMoved;
+    // The entry of exactly these fields (in either map), or null.
+    Tuple* FindEntry(const TupleFields& fields, ConversationLink** link) const;
     // Tuples added while another held the entry of their fields (those a
     // removal may hand an entry to), counted while ExactTrusted.
     std::size_t m_WithoutEntry = 0;

@@ -392,6 +392,36 @@ TEST(TuplePool, IndexesListEachMemberUnderItsArrivalFieldsInMemberOrder)
     }
 }
 
+// A pooled tuple that changes a field stays the answer for the fields it
+// came with; once it leaves, no look-up gives it any more, under whichever
+// fields it was entered (also when it had taken over a second entry).
+TEST(TuplePool, ATupleThatChangedFieldsLeavesNoEntryBehind)
+{
+    TuplePool pool;
+    const TupleFields f = Fields(10);
+    const TupleFields g = Fields(11);
+    Tuple* other = pool.FindOrAddTuple(g);
+    Tuple* changed = pool.FindOrAddTuple(f);
+    changed->SetKeyValue(11, KEY_SessionProtocol); // now has the fields g
+    EXPECT_EQ(pool.FindExact(f), changed);
+    EXPECT_EQ(pool.FindOrAddTuple(f), changed);
+    EXPECT_EQ(pool.FindExact(g), other);
+
+    // The tuple of g leaves: the changed tuple, which has g now, takes its
+    // entry over and so holds two.
+    ASSERT_TRUE(pool.Remove(other));
+    EXPECT_EQ(pool.FindExact(g), changed);
+    EXPECT_EQ(pool.FindExact(f), changed);
+
+    ASSERT_TRUE(pool.Remove(changed));
+    EXPECT_EQ(pool.FindExact(f), nullptr);
+    EXPECT_EQ(pool.FindExact(g), nullptr);
+    Tuple* fresh = pool.FindOrAddTuple(f);
+    EXPECT_EQ(fresh->GetFields(), f);
+    EXPECT_EQ(pool.GetCount(), 1);
+    EXPECT_TRUE(pool.CheckIntegrity(true)) << pool.GetIntegrityText();
+}
+
 TEST(TuplePool, ExactLookUpAgreesWithTheLinearSearchOnGeneratedTraffic)
 {
     Environment environment;
