@@ -30,11 +30,13 @@ inline constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 
 } // namespace slab_store
 
-// Slots of `SlotSize` bytes (a multiple of 16 from 32 on, at most a chunk).
+// Slots of `SlotSize` bytes (a multiple of 8 from 32 on, at most a chunk).
+// Slots are aligned to the largest power of two that divides SlotSize
+// (chunks start on huge-page boundaries).
 template <std::size_t SlotSize>
 class SlabStore {
 public:
-    static_assert(SlotSize % 16 == 0 && SlotSize >= 32 && SlotSize <= slab_store::kChunkBytes);
+    static_assert(SlotSize % 8 == 0 && SlotSize >= 32 && SlotSize <= slab_store::kChunkBytes);
 
     // A slot; std::bad_alloc when no chunk can be had.
     static void* Allocate()
@@ -173,5 +175,11 @@ public:
 
 private:
     // T is complete only where the operators are used.
-    static constexpr std::size_t SlotSize() { return sizeof(T) <= 32 ? 32 : (sizeof(T) + 15) / 16 * 16; }
+    // The object's size rounded up to its alignment (at least 8): a slot of
+    // that size keeps every object in the chunk aligned.
+    static constexpr std::size_t SlotSize()
+    {
+        constexpr std::size_t align = alignof(T) > 8 ? alignof(T) : 8;
+        return sizeof(T) <= 32 ? 32 : (sizeof(T) + align - 1) / align * align;
+    }
 };

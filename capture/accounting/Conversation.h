@@ -56,7 +56,7 @@ public:
     void ReleaseTuple();
     // Asks for the cache lines AddPacket updates for every frame: the run
     // from the conversation's times through the tuple pointer to the
-    // traffic's times and totals (72 bytes). On the allocator's 16-byte
+    // traffic's times and totals (72 bytes). On the slab's 8-byte
     // alignment such a run touches at most two lines, those of its first
     // and its last field.
     void PrefetchFrameFields() const
