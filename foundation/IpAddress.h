@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "foundation/NameEntry.h"
+#include "foundation/SlabStore.h"
 
-class IpAddress : public NameEntry {
+class IpAddress : public NameEntry, public SlabAllocated<IpAddress> {
 public:
     static constexpr int Length = 4;
 

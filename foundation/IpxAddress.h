@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "foundation/NameEntry.h"
+#include "foundation/SlabStore.h"
 
-class IpxAddress : public NameEntry {
+class IpxAddress : public NameEntry, public SlabAllocated<IpxAddress> {
 public:
     static constexpr int NetworkLength = 4;
     static constexpr int NodeLength = 6;

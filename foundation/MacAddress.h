@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "foundation/NameEntry.h"
+#include "foundation/SlabStore.h"
 
-class MacAddress : public NameEntry {
+class MacAddress : public NameEntry, public SlabAllocated<MacAddress> {
 public:
     static constexpr int Length = 6;
 

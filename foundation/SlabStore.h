@@ -1,13 +1,15 @@
 // SlabStore: storage for the many small objects of one size that the
-// accounting makes for every new flow (tuples, conversations). Objects come
+// engine makes for every new flow or station (tuples, conversations, hosts
+// and their address entries). Objects come
 // from 2 MiB chunks (huge pages where the kernel offers them, so a million
 // objects cost a few hundred page faults instead of tens of thousands) and
 // go back to a free list of the thread that frees them: taking or giving
 // one is a few instructions and never a system call. Chunks stay with the
 // program: when a thread ends, its free slots and the untouched rest of its
 // chunk are handed on to the next thread that needs slots of that size, so
-// threads that come and go do not strand memory. Under the address and thread sanitizers the objects come from
-// the ordinary heap, so that those tools still see every use of them.
+// threads that come and go do not strand memory. Under the address and
+// thread sanitizers the objects come from the ordinary heap, so that those
+// tools still see every use of them.
 #pragma once
 
 #include <atomic>
@@ -148,8 +150,8 @@ private:
     static inline std::atomic<Orphan*> s_Orphans{nullptr};
 };
 
-// Base of a class whose objects live in a SlabStore: its operator new and
-// delete. An object of another size (a derived class) goes to the ordinary
+// Base of a class whose objects live in a SlabStore (tuples, conversations,
+// hosts and their address entries): its operator new and delete. An object of another size (a derived class) goes to the ordinary
 // heap, as every object does under the sanitizers.
 template <class T>
 class SlabAllocated {
@@ -162,7 +164,7 @@ public:
 #endif
         return ::operator new(size);
     }
-    static void operator delete(void* object, std::size_t size) noexcept
+    static void operator delete(void* object, [[maybe_unused]] std::size_t size) noexcept
     {
 #ifndef KORVANE_SLABS_USE_HEAP
         if (size == sizeof(T)) {

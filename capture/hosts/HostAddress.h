@@ -22,6 +22,7 @@
 #include "foundation/MacAddress.h"
 #include "foundation/MemberDump.h"
 #include "foundation/SafeObject.h"
+#include "foundation/SlabStore.h"
 #include "foundation/Timestamp.h"
 
 class Packet;
@@ -71,7 +72,7 @@ struct HostNameTables {
     IpxAddressTable* m_Ipx = nullptr;
 };
 
-class HostAddress : public SafeObject, public MemberDump<HostAddress> {
+class HostAddress : public SafeObject, public MemberDump<HostAddress>, public SlabAllocated<HostAddress> {
 public:
     // Bits of m_ValidVector.
     static constexpr std::uint8_t ValidMac = 1;
