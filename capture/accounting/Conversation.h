@@ -97,4 +97,7 @@ private:
     // Its rank in member order among the set's entered members, times 16,
     // plus its destination kind; 0 while it is not entered.
     std::uint64_t m_ShapeOrder = 0;
+    // On the first member of a shape's own kind chain: bit k set while the
+    // shape has a member of kind k (the set's entry for the shape).
+    std::uint16_t m_ShapeKinds = 0;
 };

@@ -2,6 +2,7 @@
 #include "capture/accounting/Traffic.h"
 
 #include <atomic>
+#include <bit>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
@@ -81,9 +82,9 @@ std::uint64_t SameKey(std::uint64_t shapeHash, const HostAddress& host)
 using Chains = OpenHashMap<std::uint64_t, Conversation*>;
 using Link = Conversation* Conversation::*;
 
-// Appends a member to the chain of a key whose first member is *first
-// (null: a new chain). The first member's `prev` is the last.
-void Append(Chains& chains, std::uint64_t key, Conversation** first, Conversation& member, Link next, Link prev)
+// Appends a member to the chain whose first member is `first` (null: a new
+// chain, entered under the key). The first member's `prev` is the last.
+void Append(Chains& chains, std::uint64_t key, Conversation* first, Conversation& member, Link next, Link prev)
 {
     member.*next = nullptr;
     if (first == nullptr) {
@@ -91,10 +92,10 @@ void Append(Chains& chains, std::uint64_t key, Conversation** first, Conversatio
         chains.InsertAbsent(key, &member); // room reserved: no throw
         return;
     }
-    Conversation* last = (*first)->*prev;
+    Conversation* last = first->*prev;
     last->*next = &member;
     member.*prev = last;
-    (*first)->*prev = &member;
+    first->*prev = &member;
 }
 
 // Takes a member out of the chain of a key; true when the chain is gone.
@@ -169,41 +170,68 @@ void Traffic::NoteShape(Conversation& conversation)
         const HostAddress* destination = tuple->GetDestination();
         const unsigned kind = KindOf(destination, kNoDestination);
         const bool addressed = kind != kNoDestination && kind != 0;
-        // Room first: nothing below throws.
-        m_ShapeKinds.ReserveForOneMore();
-        m_KindChains.ReserveForOneMore();
-        if (addressed)
-            m_SameChains.ReserveForOneMore();
         // A key is one shape's (and one address set's): a chain found under
-        // it must be of this very shape, kind and addresses.
-        const std::uint64_t kindKey = KindKey(shapeHash, kind);
-        Conversation** kindFirst = m_KindChains.Find(kindKey);
-        if (kindFirst != nullptr && (((*kindFirst)->m_ShapeOrder & 15) != kind || !HasShape(**kindFirst, shape))) {
+        // it must be of this very shape, kind and addresses. Everything is
+        // checked and room made before anything changes.
+        Conversation* const* found = m_Shapes.Find(shapeHash);
+        Conversation* head = found != nullptr ? *found : nullptr;
+        if (head != nullptr && !HasShape(*head, shape)) {
             m_ShapesChanges = kShapesUnusable;
             return;
         }
+        // The chain of the member's kind: the shape's own (`head`), or one
+        // of m_KindChains.
+        const bool ownChain = head == nullptr || (head->m_ShapeOrder & 15) == kind;
+        std::uint64_t kindKey = 0;
+        Conversation* kindFirst = head;
+        if (!ownChain) {
+            kindKey = KindKey(shapeHash, kind);
+            found = m_KindChains.Find(kindKey);
+            kindFirst = found != nullptr ? *found : nullptr;
+            if (kindFirst != nullptr && ((kindFirst->m_ShapeOrder & 15) != kind || !HasShape(*kindFirst, shape))) {
+                m_ShapesChanges = kShapesUnusable;
+                return;
+            }
+        }
         std::uint64_t sameKey = 0;
-        Conversation** sameFirst = nullptr;
+        Conversation* sameFirst = nullptr;
         if (addressed) {
             sameKey = SameKey(shapeHash, *destination);
-            sameFirst = m_SameChains.Find(sameKey);
+            found = m_SameChains.Find(sameKey);
+            sameFirst = found != nullptr ? *found : nullptr;
             if (sameFirst != nullptr) {
-                const HostAddress* held = (*sameFirst)->GetTuple()->GetDestination();
-                if (((*sameFirst)->m_ShapeOrder & 15) != kind || !HasShape(**sameFirst, shape) || held == nullptr
+                const HostAddress* held = sameFirst->GetTuple()->GetDestination();
+                if ((sameFirst->m_ShapeOrder & 15) != kind || !HasShape(*sameFirst, shape) || held == nullptr
                     || !held->IsEqualExact(*destination)) {
                     m_ShapesChanges = kShapesUnusable;
                     return;
                 }
             }
         }
+        if (head == nullptr)
+            m_Shapes.ReserveForOneMore();
+        else if (kindFirst == nullptr)
+            m_KindChains.ReserveForOneMore();
+        if (addressed && sameFirst == nullptr)
+            m_SameChains.ReserveForOneMore();
+        // Nothing below throws.
         conversation.m_ShapeOrder = (m_NextShapeOrder++ << 4) | kind;
-        Append(m_KindChains, kindKey, kindFirst, conversation, &Conversation::m_KindNext, &Conversation::m_KindPrev);
+        if (head == nullptr) {
+            Append(m_Shapes, shapeHash, nullptr, conversation, &Conversation::m_KindNext, &Conversation::m_KindPrev);
+            conversation.m_ShapeKinds = static_cast<std::uint16_t>(1u << kind);
+        } else {
+            if (ownChain)
+                Append(m_Shapes, shapeHash, head, conversation, &Conversation::m_KindNext, &Conversation::m_KindPrev);
+            else
+                Append(m_KindChains, kindKey, kindFirst, conversation, &Conversation::m_KindNext,
+                       &Conversation::m_KindPrev);
+            head->m_ShapeKinds = static_cast<std::uint16_t>(head->m_ShapeKinds | (1u << kind));
+        }
         if (addressed) {
             conversation.m_SameKey = sameKey;
             Append(m_SameChains, sameKey, sameFirst, conversation, &Conversation::m_SameNext,
                    &Conversation::m_SamePrev);
         }
-        *m_ShapeKinds.TryEmplace(shapeHash, std::uint16_t{0}).first |= static_cast<std::uint16_t>(1u << kind);
     } catch (const std::bad_alloc&) {
         m_ShapesChanges = kShapesUnusable;
     }
@@ -218,29 +246,57 @@ void Traffic::ForgetShape(Conversation& conversation)
     // entered with.
     const std::uint64_t shapeHash = TupleFieldsHash{}(ShapeOf(*tuple));
     const auto kind = static_cast<unsigned>(conversation.m_ShapeOrder & 15);
-    conversation.m_ShapeOrder = 0;
     if (conversation.m_SamePrev != nullptr)
         Unlink(m_SameChains, conversation.m_SameKey, conversation, &Conversation::m_SameNext,
                &Conversation::m_SamePrev);
-    if (Unlink(m_KindChains, KindKey(shapeHash, kind), conversation, &Conversation::m_KindNext,
-               &Conversation::m_KindPrev)) {
-        if (std::uint16_t* kinds = m_ShapeKinds.Find(shapeHash)) {
-            *kinds = static_cast<std::uint16_t>(*kinds & ~(1u << kind));
-            if (*kinds == 0)
-                m_ShapeKinds.Erase(shapeHash);
-        }
+    Conversation** head = m_Shapes.Find(shapeHash);
+    const bool ownChain = head != nullptr && ((*head)->m_ShapeOrder & 15) == kind;
+    conversation.m_ShapeOrder = 0;
+    if (head == nullptr)
+        return;
+    const std::uint16_t kinds = (*head)->m_ShapeKinds;
+    if (!ownChain) {
+        // A chain of m_KindChains; when it is gone, so is its kind.
+        if (Unlink(m_KindChains, KindKey(shapeHash, kind), conversation, &Conversation::m_KindNext,
+                   &Conversation::m_KindPrev))
+            (*head)->m_ShapeKinds = static_cast<std::uint16_t>(kinds & ~(1u << kind));
+        return;
     }
+    conversation.m_ShapeKinds = 0;
+    if (!Unlink(m_Shapes, shapeHash, conversation, &Conversation::m_KindNext, &Conversation::m_KindPrev)) {
+        // The shape's kinds stay with its first member.
+        (*head)->m_ShapeKinds = kinds;
+        return;
+    }
+    // The shape's own chain is gone: another kind's chain, if any, takes
+    // its place (into the slot just freed: no growth).
+    const auto rest = static_cast<std::uint16_t>(kinds & ~(1u << kind));
+    if (rest == 0)
+        return;
+    const std::uint64_t nextKey = KindKey(shapeHash, static_cast<unsigned>(std::countr_zero(rest)));
+    Conversation** next = m_KindChains.Find(nextKey);
+    if (next == nullptr)
+        return;
+    Conversation* const first = *next;
+    m_KindChains.Erase(nextKey);
+    m_Shapes.TryEmplace(shapeHash, first);
+    first->m_ShapeKinds = rest;
 }
 
-Conversation* Traffic::KindHead(const TupleFields& shape, std::uint64_t shapeHash, unsigned kind) const
+Conversation* Traffic::KindHead(const TupleFields& shape, std::uint64_t shapeHash, Conversation* head,
+                                unsigned kind) const
 {
-    Conversation* const* first = m_KindChains.Find(KindKey(shapeHash, kind));
-    // The shape's kinds may hold bits of another shape of the same hash.
-    return first != nullptr && HasShape(**first, shape) ? *first : nullptr;
+    Conversation* first = head;
+    if ((head->m_ShapeOrder & 15) != kind) {
+        Conversation* const* found = m_KindChains.Find(KindKey(shapeHash, kind));
+        first = found != nullptr ? *found : nullptr;
+    }
+    // The shape's kinds may be those of another shape of the same hash.
+    return first != nullptr && HasShape(*first, shape) ? first : nullptr;
 }
 
-Conversation* Traffic::WalkShape(const TupleFields& shape, std::uint64_t shapeHash, const HostAddress* destination,
-                                 std::uint32_t kinds) const
+Conversation* Traffic::WalkShape(const TupleFields& shape, std::uint64_t shapeHash, Conversation* head,
+                                 const HostAddress* destination, std::uint32_t kinds) const
 {
     Conversation* best = nullptr;
     for (unsigned kind = 0; kind <= kNoDestination; ++kind) {
@@ -248,7 +304,7 @@ Conversation* Traffic::WalkShape(const TupleFields& shape, std::uint64_t shapeHa
             continue;
         // Each chain is in member order: its first match is its answer, and
         // members after the best so far cannot win.
-        for (Conversation* member = KindHead(shape, shapeHash, kind);
+        for (Conversation* member = KindHead(shape, shapeHash, head, kind);
              member != nullptr && (best == nullptr || member->m_ShapeOrder < best->m_ShapeOrder);
              member = member->m_KindNext) {
             if (DestinationsMatch(destination, member->GetTuple()->GetDestination())) {
@@ -264,15 +320,17 @@ Conversation* Traffic::FindByShape(const Tuple& tuple) const
 {
     const TupleFields shape = ShapeOf(tuple);
     const std::uint64_t shapeHash = TupleFieldsHash{}(shape);
-    const std::uint16_t* kinds = m_ShapeKinds.Find(shapeHash);
-    if (kinds == nullptr)
+    Conversation* const* found = m_Shapes.Find(shapeHash);
+    if (found == nullptr)
         return nullptr;
+    Conversation* head = *found;
+    const std::uint16_t kinds = head->m_ShapeKinds;
     const HostAddress* destination = tuple.GetDestination();
     const unsigned kind = KindOf(destination, kNoDestination);
     // A null or addressless destination matches every member: the first
     // member of the shape, the first of its kind chains.
-    if (kind == kNoDestination || kind == 0 || (*kinds & (1u << kind)) == 0)
-        return WalkShape(shape, shapeHash, destination, *kinds);
+    if (kind == kNoDestination || kind == 0 || (kinds & (1u << kind)) == 0)
+        return WalkShape(shape, shapeHash, head, destination, kinds);
     // Of the members of the destination's own kinds, those of its addresses
     // match and no other does: the first of their chain.
     Conversation* best = nullptr;
@@ -285,12 +343,12 @@ Conversation* Traffic::FindByShape(const Tuple& tuple) const
         else
             // Not what the key stands for (a host that changed its
             // addresses since): no shortcut.
-            return WalkShape(shape, shapeHash, destination, *kinds);
+            return WalkShape(shape, shapeHash, head, destination, kinds);
     }
-    const std::uint32_t others = *kinds & ~(1u << kind);
+    const std::uint32_t others = kinds & ~(1u << kind);
     if (others == 0)
         return best;
-    Conversation* other = WalkShape(shape, shapeHash, destination, others);
+    Conversation* other = WalkShape(shape, shapeHash, head, destination, others);
     if (other != nullptr && (best == nullptr || other->m_ShapeOrder < best->m_ShapeOrder))
         best = other;
     return best;
@@ -466,7 +524,7 @@ void Traffic::InvalidateCaches(Conversation* leaving)
     if (leaving == nullptr) {
         m_ByTuple.Clear();
         m_Unkeyed = 0;
-        m_ShapeKinds.Clear();
+        m_Shapes.Clear();
         m_KindChains.Clear();
         m_SameChains.Clear();
         m_ShapesChanges = Tuple::GetFieldChanges();

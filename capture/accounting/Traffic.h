@@ -89,11 +89,13 @@ private:
     Conversation* FindByIndex(const Tuple& tuple) const;
     // FindByShape by walking every kind chain of the shape (the answer when
     // the chain of equal addresses cannot be trusted for this tuple).
-    Conversation* WalkShape(const TupleFields& shape, std::uint64_t shapeHash, const HostAddress* destination,
-                            std::uint32_t kinds) const;
+    // `head` is the shape's entry in m_Shapes.
+    Conversation* WalkShape(const TupleFields& shape, std::uint64_t shapeHash, Conversation* head,
+                            const HostAddress* destination, std::uint32_t kinds) const;
     // The first member of a kind chain of the shape, or null (also when the
     // key belongs to another shape).
-    Conversation* KindHead(const TupleFields& shape, std::uint64_t shapeHash, unsigned kind) const;
+    Conversation* KindHead(const TupleFields& shape, std::uint64_t shapeHash, Conversation* head,
+                           unsigned kind) const;
     // Enters a new member in the shape look-up; a memory exception or a key
     // that two shapes share leaves the look-up unusable.
     void NoteShape(Conversation& conversation);
@@ -129,18 +131,25 @@ private:
     // the same addresses: they are chained apart (m_SameChains, keyed by
     // shape, kinds and addresses), and the first of that chain is the
     // first of them. Members of other kinds are few in practice and walked
-    // in their kind chains (m_KindChains), each in member order; the
-    // earliest match of all wins (Conversation::m_ShapeOrder).
+    // in their kind chains, each in member order; the earliest match of all
+    // wins (Conversation::m_ShapeOrder).
+    // Most shapes have members of one kind only: the shape's entry
+    // (m_Shapes) is the first member of its own kind chain (that of the
+    // shape's first member still there), which also holds the shape's kinds
+    // (Conversation::m_ShapeKinds); only the chains of further kinds have
+    // entries of their own (m_KindChains). When the shape's own chain
+    // empties, the chain of its lowest remaining kind takes its place.
     // A destination matching no kind chain but its own: one hash look-up
-    // for the shape's kinds (m_ShapeKinds) and one for the chain of its
-    // addresses, however many members share the shape.
+    // for the shape, a read of its first member, and one look-up for the
+    // chain of its addresses, however many members share the shape.
     // The keys are 64-bit hashes: a key that two shapes (or two address sets
     // of one shape) would share leaves the look-up unusable, and a look-up
     // checks what it finds against the tuple.
     static constexpr unsigned kNoDestination = 8; // the kind of a null destination
-    // shape hash -> bit k set while the shape has a member of kind k.
-    OpenHashMap<std::uint64_t, std::uint16_t> m_ShapeKinds;
-    // KindKey(shape hash, kind) -> the first member of that kind chain.
+    // shape hash -> the first member of the shape's own kind chain.
+    OpenHashMap<std::uint64_t, Conversation*> m_Shapes;
+    // KindKey(shape hash, kind) -> the first member of that kind chain, for
+    // the kinds of a shape other than that of its own chain.
     OpenHashMap<std::uint64_t, Conversation*> m_KindChains;
     // SameKey(shape hash, destination) -> the first member of that chain.
     OpenHashMap<std::uint64_t, Conversation*> m_SameChains;

@@ -677,9 +677,67 @@ protected:
         return m_Tuples.back().get();
     }
 
+    // The linear reference: the first member (in order) of the tuple's
+    // source host and numbers whose destination is the same host, a null
+    // one on either side, or has the same addresses of every kind both have.
+    static Conversation* FirstExactMatch(const std::vector<Conversation*>& members, const Tuple& tuple)
+    {
+        for (Conversation* member : members) {
+            const Tuple* held = member->GetTuple();
+            if (held->GetSource() != tuple.GetSource() || held->GetSession() != tuple.GetSession())
+                continue;
+            const HostAddress* a = tuple.GetDestination();
+            const HostAddress* b = held->GetDestination();
+            if (a == b || a == nullptr || b == nullptr || a->IsEqualExact(*b))
+                return member;
+        }
+        return nullptr;
+    }
+
     std::vector<std::unique_ptr<HostAddress>> m_Hosts;
     std::vector<std::unique_ptr<Tuple>> m_Tuples;
 };
+
+// One shape whose members' destinations are of several kinds: as the kind of
+// its first members leaves (or comes back), another kind's members take the
+// lead, and every destination still finds the first exact match.
+TEST_F(TrafficShapeTest, TheShapeOutlivesTheKindOfItsFirstMembers)
+{
+    HostAddress* source = Host(9, 1, -1, false);
+    const std::vector<HostAddress*> destinations = {
+        nullptr,          NewHost(),         Host(-1, 5, -1, false), Host(-1, 6, -1, false),
+        Host(3, -1, -1, false), Host(3, 5, -1, false), Host(4, 6, -1, true), Host(-1, 5, -1, true),
+        Host(-1, -1, 1, false),
+    };
+    std::vector<Tuple*> tuples;
+    for (HostAddress* destination : destinations)
+        tuples.push_back(Make(source, destination, 80));
+
+    Traffic traffic;
+    std::vector<Conversation*> members;
+    const auto add = [&](std::size_t destination) {
+        auto conversation = std::make_unique<Conversation>(tuples[destination]);
+        members.push_back(conversation.get());
+        ASSERT_TRUE(traffic.Add(std::move(conversation)));
+    };
+    const auto removeAt = [&](std::size_t at) {
+        ASSERT_TRUE(traffic.Remove(members[at]));
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    // Steps: a destination to add (>= 0), or -1 - the position of a member
+    // to remove.
+    const int steps[] = {2, 4, 5, 8, 3, 0, -1, -1, 2, -1, -2, 6, -1, -1, 7, 1, -2, -1, -1, 4, -1, -1};
+    for (const int step : steps) {
+        SCOPED_TRACE(step);
+        if (step >= 0)
+            add(static_cast<std::size_t>(step));
+        else
+            removeAt(static_cast<std::size_t>(-1 - step));
+        for (const Tuple* tuple : tuples)
+            ASSERT_EQ(traffic.FindForNewTuple(*tuple), FirstExactMatch(members, *tuple)) << tuple->Format(false);
+    }
+    EXPECT_TRUE(members.empty());
+}
 
 // Conversations of four shapes come and go at random; after every step the
 // conversation a new tuple counts in, for every shape and destination,
@@ -724,18 +782,7 @@ TEST_F(TrafficShapeTest, ANewTuplesConversationIsTheFirstExactMatchInMemberOrder
 
     Traffic traffic;
     std::vector<Conversation*> members; // in member order
-    const auto expectedFor = [&](const Tuple& tuple) -> Conversation* {
-        for (Conversation* member : members) {
-            const Tuple* held = member->GetTuple();
-            if (held->GetSource() != tuple.GetSource() || held->GetSession() != tuple.GetSession())
-                continue;
-            const HostAddress* a = tuple.GetDestination();
-            const HostAddress* b = held->GetDestination();
-            if (a == b || a == nullptr || b == nullptr || a->IsEqualExact(*b))
-                return member;
-        }
-        return nullptr;
-    };
+    const auto expectedFor = [&](const Tuple& tuple) { return FirstExactMatch(members, tuple); };
     const auto checkAll = [&](const char* road) {
         for (const Tuple* tuple : tuples) {
             ASSERT_EQ(traffic.FindForNewTuple(*tuple), expectedFor(*tuple))
