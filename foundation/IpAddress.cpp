@@ -86,9 +86,21 @@ void IpAddress::Assign(const IpAddress& other)
         Reset(StatusInvalid);
         return;
     }
-    CopyNames(other);
+    // The bytes first, so that the copied text, read against them, is kept
+    // as their formatted form; without memory for the names the value goes
+    // back to what it was.
+    std::uint8_t bytes[Length];
+    std::memcpy(bytes, m_Bytes, sizeof bytes);
+    const std::int8_t kind = m_Kind;
     std::memcpy(m_Bytes, other.m_Bytes, sizeof m_Bytes);
     m_Kind = other.m_Kind;
+    try {
+        CopyNames(other);
+    } catch (...) {
+        std::memcpy(m_Bytes, bytes, sizeof m_Bytes);
+        m_Kind = kind;
+        throw;
+    }
 }
 
 void IpAddress::SetInAddr(in_addr address, bool classify)

@@ -89,8 +89,9 @@ private:
     bool LookUpHostName(std::string_view name, std::uint32_t& address);
     void Store(std::uint32_t networkValue, bool classify);
 
+    // Small, so they fit in the end of NameEntry (40 bytes in all).
     std::uint8_t m_Bytes[Length] = {}; // network order
-    std::int32_t m_Kind = KindNotClassified;
+    std::int8_t m_Kind = KindNotClassified;
 };
 
 // The usual sign: -1 when a's first differing byte is the smaller, 1 when it

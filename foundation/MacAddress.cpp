@@ -82,37 +82,43 @@ bool MacAddress::SetFromText(const char* text, bool classify)
 
 bool MacAddress::SetFromText(std::string_view text, bool classify)
 {
-    m_Bytes.fill(0);
-    m_Kind = KindNotClassified;
-
-    text = TrimSpace(text);
-    if (text.empty())
-        return false;
-
     // Groups of one or two hex digits; any run of other characters between
     // groups is a separator, and whatever follows the sixth group is ignored.
-    std::array<std::uint8_t, Length> bytes{};
-    std::size_t at = 0;
-    for (int group = 0; group < Length; ++group) {
-        if (group > 0) {
-            while (at < text.size() && !IsHex(text[at]))
-                ++at;
-        }
-        if (at >= text.size() || !IsHex(text[at]))
+    const auto parse = [](std::string_view trimmed, std::array<std::uint8_t, Length>& bytes) {
+        if (trimmed.empty())
             return false;
-        int value = HexValue(text[at++]);
-        if (at < text.size() && IsHex(text[at]))
-            value = value * 16 + HexValue(text[at++]);
-        bytes[group] = static_cast<std::uint8_t>(value);
-    }
+        std::size_t at = 0;
+        for (int group = 0; group < Length; ++group) {
+            if (group > 0) {
+                while (at < trimmed.size() && !IsHex(trimmed[at]))
+                    ++at;
+            }
+            if (at >= trimmed.size() || !IsHex(trimmed[at]))
+                return false;
+            int value = HexValue(trimmed[at++]);
+            if (at < trimmed.size() && IsHex(trimmed[at]))
+                value = value * 16 + HexValue(trimmed[at++]);
+            bytes[group] = static_cast<std::uint8_t>(value);
+        }
+        return true;
+    };
 
+    std::array<std::uint8_t, Length> bytes{};
+    if (!parse(TrimSpace(text), bytes)) {
+        // The value is zeroed, but its text stays what it was.
+        KeepAddressText();
+        m_Bytes.fill(0);
+        m_Kind = KindNotClassified;
+        return false;
+    }
+    m_Kind = KindNotClassified;
     SetBytes(bytes.data(), classify);
     return true;
 }
 
 void MacAddress::Classify()
 {
-    m_Kind = ClassifyMacBytes(m_Bytes.data());
+    m_Kind = static_cast<std::int8_t>(ClassifyMacBytes(m_Bytes.data()));
 }
 
 int CompareMacAddresses(const MacAddress& a, const MacAddress& b)

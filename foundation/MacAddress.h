@@ -63,8 +63,10 @@ public:
 private:
     void Classify();
 
+    // One byte each: they fit in the end of NameEntry, so the whole value
+    // takes 40 bytes.
     std::array<std::uint8_t, Length> m_Bytes{};
-    std::int32_t m_Kind = KindNotClassified;
+    std::int8_t m_Kind = KindNotClassified;
 };
 
 // 1 when a sorts first (its first differing byte is the smaller), -1 when it

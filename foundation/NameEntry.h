@@ -1,12 +1,20 @@
 // NameEntry: the base of every address value (MAC, IPv4, IPX, NetBIOS): the
-// raw bytes through virtual access, a cached text form, the names (name 0
+// raw bytes through virtual access, a stored text form, the names (name 0
 // and its aliases) and a status that says whether the value is valid and how
 // far a host-name look-up for it has come.
+//
+// Nearly every entry is an address learnt from a frame: its stored text is
+// its formatted address and it has no names. Such an entry keeps no text at
+// all, only a mark that its text is the formatted address, and the text is
+// formatted when read. A text that differs from the formatted address (set
+// explicitly, copied from another entry, or kept while the bytes changed)
+// and the names live in a side block that only such entries have.
 #pragma once
 
 #include "foundation/PlatformUtilities.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,8 +40,8 @@ public:
     NameEntry() = default;
     // A program-wide constant or other object made with a copy mode: invalid.
     explicit NameEntry(std::int32_t copyMode) : SafeObject(copyMode), m_Status(StatusInvalid) {}
-    NameEntry(const NameEntry& other) = default;
-    NameEntry& operator=(const NameEntry& other) = default;
+    NameEntry(const NameEntry& other);
+    NameEntry& operator=(const NameEntry& other);
     ~NameEntry() override = default;
 
     // Sets the status and empties the address text and the names. Each
@@ -56,7 +64,7 @@ public:
     void SetStatus(std::int32_t status) { m_Status = status; }
     bool IsValid() const { return m_Status != StatusInvalid; }
 
-    void SetAddressText(std::string_view text) { m_AddressText.assign(text); }
+    void SetAddressText(std::string_view text);
     void SetAddressText(const char* text) { SetAddressText(text ? std::string_view(text) : std::string_view()); }
     // Replaces the name at the index; with no names yet the text becomes
     // name 0 whatever the index. An index outside the names changes nothing
@@ -67,7 +75,7 @@ public:
         return SetName(text ? std::string_view(text) : std::string_view(), index);
     }
     // Appends a name; returns its index.
-    int AddAlias(std::string_view text) { return m_Names.Add(text); }
+    int AddAlias(std::string_view text) { return MakeExtra().m_Names.Add(text); }
     int AddAlias(const char* text) { return AddAlias(text ? std::string_view(text) : std::string_view()); }
 
     // The cached text, or the formatted address while nothing is cached.
@@ -78,7 +86,7 @@ public:
     // text. With names: the name at a non-negative index (the address text
     // for an index past the last name), the address text for a negative one.
     std::string GetName(int index = 0) const;
-    const StringArray& GetNames() const { return m_Names; }
+    const StringArray& GetNames() const { return m_Extra ? m_Extra->m_Names : EmptyNames(); }
 
     // Decodes the result word of a host-name look-up: the socket error in
     // the high 16 bits, the buffer size the result needed in the low 16.
@@ -99,11 +107,40 @@ protected:
     }
     static std::string_view TrimSpace(std::string_view text);
 
-    // Stores the formatted address as the cached text (end of every set).
-    void StoreAddressText() { m_AddressText = FormatAddress(); }
+    // Stores the formatted address as the text (end of every set): only
+    // the mark, the text is formatted when read.
+    void StoreAddressText()
+    {
+        DropText();
+        m_TextIsFormatted = true;
+    }
+    // To be called before the bytes change without a new text: a text that
+    // follows the bytes is written out, so it reads as before.
+    void KeepAddressText();
 
 private:
-    std::string m_AddressText;
-    StringArray m_Names;
+    // What few entries have: a stored text other than the formatted address
+    // (never empty while stored), and the names.
+    struct Extra {
+        std::string m_Text;
+        StringArray m_Names;
+    };
+
+    static const StringArray& EmptyNames();
+    Extra& MakeExtra();
+    // The stored text as it reads: the side block's, the formatted address,
+    // or empty.
+    std::string GetStoredText() const;
+    // Forgets the stored text (the side block goes when it holds no names).
+    void DropText() noexcept;
+    // A copy of the other's side block (null when it has none).
+    static std::unique_ptr<Extra> CopyExtra(const NameEntry& other);
+
+    // The status first: it fills the end of SafeObject (4 bytes), the
+    // mark ends this class, and an address type puts its small fields
+    // right after it.
     std::int32_t m_Status = StatusValid;
+    std::unique_ptr<Extra> m_Extra;
+    // The stored text is the formatted address of the current bytes.
+    bool m_TextIsFormatted = false;
 };
