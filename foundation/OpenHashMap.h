@@ -21,6 +21,13 @@
 
 namespace open_hash {
 
+// The most entries an array of `capacity` slots takes before it grows:
+// 70%, where a run of linear probing stays a line or two long.
+constexpr std::size_t MaxSizeFor(std::size_t capacity)
+{
+    return capacity / 10 * 7 + capacity % 10 * 7 / 10;
+}
+
 // The 64-bit hash of a pointer or integer key (the slot comes from its high
 // bits, see OpenHashMap::Home).
 template <class Key>
@@ -227,9 +234,7 @@ private:
     static constexpr std::size_t kMinCapacity = 4;
 
 public:
-    // The most entries an array of `capacity` slots takes before it grows:
-    // 70%, where a run of linear probing stays a line or two long.
-    static constexpr std::size_t MaxSizeFor(std::size_t capacity) { return capacity / 10 * 7 + capacity % 10 * 7 / 10; }
+    static constexpr std::size_t MaxSizeFor(std::size_t capacity) { return open_hash::MaxSizeFor(capacity); }
 
 private:
 

@@ -16,19 +16,11 @@
 #include <cstddef>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVANE_SLABS_USE_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVANE_SLABS_USE_HEAP 1
-#endif
-#endif
+#include "foundation/ZeroedMemory.h"
 
 namespace slab_store {
 
-// A new chunk of `bytes` (a multiple of the huge-page size), or null.
-void* MapChunk(std::size_t bytes) noexcept;
-inline constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kChunkBytes = zeroed_memory::kHugePage;
 
 } // namespace slab_store
 
@@ -113,7 +105,7 @@ private:
             cache.m_Free = header;
             return;
         }
-        char* chunk = static_cast<char*>(slab_store::MapChunk(slab_store::kChunkBytes));
+        char* chunk = static_cast<char*>(zeroed_memory::MapHugePages(slab_store::kChunkBytes));
         if (chunk == nullptr)
             throw std::bad_alloc();
         cache.m_Next = chunk;
@@ -158,7 +150,7 @@ class SlabAllocated {
 public:
     static void* operator new(std::size_t size)
     {
-#ifndef KORVANE_SLABS_USE_HEAP
+#ifndef KORVANE_PLAIN_HEAP
         if (size == sizeof(T))
             return SlabStore<SlotSize()>::Allocate();
 #endif
@@ -166,7 +158,7 @@ public:
     }
     static void operator delete(void* object, [[maybe_unused]] std::size_t size) noexcept
     {
-#ifndef KORVANE_SLABS_USE_HEAP
+#ifndef KORVANE_PLAIN_HEAP
         if (size == sizeof(T)) {
             SlabStore<SlotSize()>::Free(object);
             return;

@@ -9,16 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/SlabStore.h"
-
 namespace zeroed_memory {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // From this size on an array is mapped on its own (fresh pages are zero).
-// Under the sanitizers everything comes from their heap, which they watch.
-#ifdef KORVANE_SLABS_USE_HEAP
+#ifdef KORVANE_PLAIN_HEAP
 constexpr std::size_t kMapFrom = static_cast<std::size_t>(-1);
 #else
 constexpr std::size_t kMapFrom = 2 * kHugePage;
@@ -31,28 +27,33 @@ std::size_t MappedBytes(std::size_t bytes)
 
 } // namespace
 
+void* MapHugePages(std::size_t bytes) noexcept
+{
+    // A huge page more than asked for, then the unaligned ends go back: the
+    // area starts on a huge-page boundary, where the kernel can back it
+    // with huge pages.
+    void* area = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start)
+        munmap(area, aligned - start);
+    const std::uintptr_t end = start + bytes + kHugePage;
+    if (end > aligned + bytes)
+        munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE); // a hint only
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
 void* Allocate(std::size_t bytes, std::size_t align) noexcept
 {
     if (bytes == 0)
         bytes = 1;
-    if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) / 2) {
-        const std::size_t size = MappedBytes(bytes);
-        void* area = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED)
-            return nullptr;
-        // The array starts on a huge-page boundary; the rest goes back.
-        const auto start = reinterpret_cast<std::uintptr_t>(area);
-        const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-        if (aligned > start)
-            munmap(area, aligned - start);
-        const std::uintptr_t end = start + size + kHugePage;
-        if (end > aligned + size)
-            munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-#ifdef MADV_HUGEPAGE
-        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE); // a hint only
-#endif
-        return reinterpret_cast<void*>(aligned);
-    }
+    if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) / 2)
+        return MapHugePages(MappedBytes(bytes));
     // calloc gives 16-byte alignment; a stricter one is made inside a larger
     // block whose start is kept just before the aligned address.
     const std::size_t extra = align > 16 ? align : 0;

@@ -9,7 +9,24 @@
 #include <cstddef>
 #include <new>
 
+// Under the address and thread sanitizers the engine's own storage (slab
+// stores, mapped arrays) gives way to the ordinary heap, which those tools
+// watch.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_PLAIN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_PLAIN_HEAP 1
+#endif
+#endif
+
 namespace zeroed_memory {
+
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// `bytes` (a multiple of kHugePage) of fresh zero pages mapped on a
+// huge-page boundary, with huge pages asked for; null when none can be had.
+void* MapHugePages(std::size_t bytes) noexcept;
 
 // `bytes` of zero bits aligned to `align` (a power of two, at most 4 KiB),
 // or null.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "capture/accounting/Tuple.h"
+#include "foundation/OpenHashMap.h"
 #include "foundation/ZeroedMemory.h"
 
 // A conversation set's link from a tuple to the conversation the set counts
@@ -41,10 +42,6 @@ public:
     ExactTupleMap& operator=(const ExactTupleMap&) = delete;
 
     static std::uint64_t HashOf(const TupleFields& fields) { return TupleFieldsHash{}(fields); }
-
-    std::size_t Size() const { return m_Size; }
-    bool IsEmpty() const { return m_Size == 0; }
-    std::size_t Capacity() const { return m_Capacity; }
 
     // The slot of a tuple with exactly these fields, or null.
     Slot* Find(const TupleFields& fields, std::uint64_t hash) const
@@ -110,7 +107,7 @@ public:
     // it was).
     void ReserveForOneMore()
     {
-        if (m_Size + 1 <= MaxSizeFor(m_Capacity))
+        if (m_Size + 1 <= open_hash::MaxSizeFor(m_Capacity))
             return;
         Rehash(m_Capacity == 0 ? kMinCapacity : m_Capacity * 2);
     }
@@ -128,7 +125,6 @@ public:
 
 private:
     static constexpr std::size_t kMinCapacity = 16;
-    static constexpr std::size_t MaxSizeFor(std::size_t capacity) { return capacity / 10 * 7 + capacity % 10 * 7 / 10; }
 
     std::size_t Home(std::uint64_t hash) const
     {

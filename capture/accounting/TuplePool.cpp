@@ -326,9 +326,9 @@ std::unique_ptr<Tuple> TuplePool::NewTuple(const TupleFields& fields)
     return std::make_unique<Tuple>(fields);
 }
 
-Tuple* TuplePool::FindEntry(const TupleFields& fields, ConversationLink** link) const
+Tuple* TuplePool::FindEntry(const TupleFields& fields, std::uint64_t hash, ConversationLink** link) const
 {
-    if (ExactTupleMap::Slot* slot = m_Exact.Find(fields, ExactTupleMap::HashOf(fields))) {
+    if (ExactTupleMap::Slot* slot = m_Exact.Find(fields, hash)) {
         if (link != nullptr)
             *link = &slot->m_Link;
         return slot->m_Tuple;
@@ -345,7 +345,7 @@ Tuple* TuplePool::FindEntry(const TupleFields& fields, ConversationLink** link) 
 
 Tuple* TuplePool::FindExact(const TupleFields& fields) const
 {
-    return FindEntry(fields, nullptr);
+    return FindEntry(fields, ExactTupleMap::HashOf(fields), nullptr);
 }
 
 Tuple* TuplePool::FindOrAddTuple(const Packet& packet, HostAddress* source, HostAddress* destination,
@@ -374,12 +374,13 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
     // has no address absorb the frames of every other station.
     if (link != nullptr)
         *link = nullptr;
-    if (Tuple* found = FindEntry(fields, link))
+    const std::uint64_t hash = ExactTupleMap::HashOf(fields);
+    if (Tuple* found = FindEntry(fields, hash, link))
         return found;
 
     std::unique_ptr<Tuple> tuple = NewTuple(fields);
     Tuple* raw = tuple.get();
-    Add(std::move(tuple)); // on a memory exception: nothing left, passes on
+    AddTuple(std::move(tuple), hash, true); // on a memory exception: nothing left, passes on
 
     if (m_Live && m_Hook != nullptr) {
         try {
@@ -391,14 +392,12 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
     return raw;
 }
 
-void TuplePool::IndexExact(Tuple* tuple)
+void TuplePool::IndexExact(Tuple* tuple, std::uint64_t hash, bool absent)
 {
     // The first tuple of a combination keeps the entry; a later one (added
     // without the duplicate test) is counted, as a tuple that may take the
     // entry over.
-    const TupleFields fields = tuple->GetFields();
-    const std::uint64_t hash = ExactTupleMap::HashOf(fields);
-    if (m_Exact.Find(fields, hash) != nullptr || (!m_ExactMoved.IsEmpty() && m_ExactMoved.Contains(fields)))
+    if (!absent && FindEntry(tuple->GetFields(), hash, nullptr) != nullptr)
         ++m_WithoutEntry;
     else
         m_Exact.Insert(tuple, hash); // room reserved by Add
@@ -489,12 +488,18 @@ bool TuplePool::Add(std::unique_ptr<TAO> member)
     const TAO& object = *member;
     if (typeid(object) != typeid(Tuple))
         return false;
+    const std::uint64_t hash = ExactTupleMap::HashOf(static_cast<const Tuple&>(object).GetFields());
+    return AddTuple(std::move(member), hash, false);
+}
+
+bool TuplePool::AddTuple(std::unique_ptr<TAO> member, std::uint64_t hash, bool absent)
+{
     auto* tuple = static_cast<Tuple*>(member.get());
     // Room in the hash first: when it cannot grow nothing was entered yet.
     m_Exact.ReserveForOneMore();
     if (!TAOPool::Add(std::move(member)))
         return false;
-    IndexExact(tuple); // rehash reserved above
+    IndexExact(tuple, hash, absent); // rehash reserved above
     return true;
 }
 

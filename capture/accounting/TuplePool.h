@@ -143,8 +143,6 @@ public:
         if (m_Indexed < m_Members.size())
             CatchUpFrom();
     }
-    // Whether members wait to be entered into the indexes.
-    bool HasWaitingMembers() const { return m_Indexed < m_Members.size(); }
     // CatchUp of every pool of the calling thread with waiting members. A
     // pool that runs out of memory keeps its waiting members.
     static void CatchUpAll();
@@ -293,7 +291,12 @@ protected:
 
 private:
     bool Fail(int code, int first, int second);
-    void IndexExact(Tuple* tuple);
+    // Enters a tuple just added into the exact-field look-up (room reserved);
+    // `hash`: its fields' hash; `absent`: the caller found neither map to
+    // hold its fields.
+    void IndexExact(Tuple* tuple, std::uint64_t hash, bool absent);
+    // Add with the hash of the tuple's fields, known absent or not.
+    bool AddTuple(std::unique_ptr<TAO> member, std::uint64_t hash, bool absent);
     // The one place the look-up cache (m_Exact, and the conversation links
     // kept in its entries) is invalidated: for a tuple about to leave, its
     // entries go (a later tuple of the same fields takes the entry over);
@@ -320,7 +323,7 @@ private:
     };
     OpenHashMap<TupleFields, ExactEntry, TupleFieldsHash> m_ExactMoved;
     // The entry of exactly these fields (in either map), or null.
-    Tuple* FindEntry(const TupleFields& fields, ConversationLink** link) const;
+    Tuple* FindEntry(const TupleFields& fields, std::uint64_t hash, ConversationLink** link) const;
     // Tuples added while another held the entry of their fields (those a
     // removal may hand an entry to), counted while ExactTrusted.
     std::size_t m_WithoutEntry = 0;
