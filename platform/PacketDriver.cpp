@@ -212,6 +212,9 @@ public:
         }
     }
 
+    // The link type the file's header gives.
+    std::uint32_t GetLinkType() const { return m_LinkType; }
+
     Result Next(FrameView& frame, std::string& errorText)
     {
         std::uint8_t head[24];
@@ -1454,6 +1457,44 @@ bool OpenLive(DriverAdapter& adapter, const std::string& name)
     return true;
 }
 
+// Whether frames of a capture file with this link type reach the engine as
+// the frames of the medium the driver reports for it. Files whose frames
+// have another layout (PPP and the other serial links, cooked and raw IP
+// captures, loopback, 802.11, LocalTalk) are refused when opened: their
+// frames would be read as Ethernet or named after another link. The media
+// without a packet filter (FDDI, ARCNET, ATM, IrDA) open, and their adapter
+// refuses to start.
+bool IsFileLinkTypeAccepted(int dlt)
+{
+    switch (dlt) {
+    case DLT_EN10MB:
+    case DLT_IEEE802:
+    case DLT_FDDI:
+    case DLT_ARCNET:
+    case DLT_ARCNET_LINUX:
+    case DLT_SUNATM:
+    case DLT_ATM_RFC1483:
+    case DLT_LINUX_IRDA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The link type of an adapter's frames in words: `link type 10 "FDDI"`, or
+// for a snoop file `snoop link type 8 "FDDI"`; empty for a live adapter.
+std::string LinkTypeText(const DriverAdapter& adapter)
+{
+    if (!adapter.m_Offline)
+        return std::string();
+    std::string text = adapter.m_Snoop ? "snoop link type " + std::to_string(adapter.m_Snoop->GetLinkType())
+                                       : "link type " + std::to_string(adapter.m_Dlt);
+    const char* description = adapter.m_Dlt >= 0 ? pcap_datalink_val_to_description(adapter.m_Dlt) : nullptr;
+    if (description)
+        text += std::string(" \"") + description + "\"";
+    return text;
+}
+
 } // namespace
 
 std::shared_ptr<PacketClock> GetMonotonicPacketClock()
@@ -1485,6 +1526,10 @@ int W32N_OpenAdapterA(const char* deviceName)
                                                       : OpenLive(*adapter, name);
     if (!opened)
         return -1;
+    if (adapter->m_Offline && !IsFileLinkTypeAccepted(adapter->m_Dlt)) {
+        SetLastError(EPROTONOSUPPORT, adapter->m_Name + ": " + LinkTypeText(*adapter) + " is not supported");
+        return -1;
+    }
     std::lock_guard lock(g_HandlesMutex);
     const int handle = g_NextHandle++;
     if (g_NextHandle <= 0)
@@ -1610,6 +1655,12 @@ std::string W32N_GetAdapterErrorText(int handle)
 {
     const auto adapter = Find(handle);
     return adapter ? adapter->m_ErrorText : std::string();
+}
+
+std::string W32N_GetLinkTypeText(int handle)
+{
+    const auto adapter = Find(handle);
+    return adapter ? LinkTypeText(*adapter) : std::string();
 }
 
 bool W32N_IsAtEnd(int handle)

@@ -148,6 +148,11 @@ int W32N_GetSelectableFd(int handle);
 // The driver's detail text of the handle's last failure (a truncated file,
 // an interface that went away); empty when there is none.
 std::string W32N_GetAdapterErrorText(int handle);
+// The link type of an offline handle's file in words, e.g. `link type 10
+// "FDDI"` (with "snoop " before it for a snoop file); empty for a live or
+// unknown handle. A file whose frames the driver cannot hand over as those of
+// an NDIS medium does not open: W32N_GetLastErrorText then names its link type.
+std::string W32N_GetLinkTypeText(int handle);
 // True when an offline adapter has released its last frame (or its file
 // ended in an error); false for a live adapter.
 bool W32N_IsAtEnd(int handle);

@@ -412,6 +412,10 @@ DataLinkPacket* CreateDataLinkPacket(Packet& packet, DecoderSlot& slot)
     }
     case Adapter::MediumWan:
         return slot.Emplace<DataLinkPacket_Wan>(packet);
+    case Adapter::Medium802_5:
+        // No decoder reads token ring frames; the frame keeps its link's
+        // name rather than the medium code, which is Ethernet's number.
+        return slot.Emplace<DataLinkPacket_Unknown>(packet, ProtocolNumber::DataLinkTokenRing);
     default:
         return slot.Emplace<DataLinkPacket_Unknown>(packet, static_cast<std::uint16_t>(medium));
     }

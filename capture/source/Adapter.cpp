@@ -156,7 +156,18 @@ bool Adapter::Start()
 {
     if (m_Channel)
         m_Channel->Start();
-    ApplyPacketFilter();
+    if (!ApplyPacketFilter()) {
+        // Without a packet filter the adapter never passes a frame (an
+        // offline one would never reach its end): it does not start.
+        if (m_Channel)
+            m_Channel->Stop();
+        const std::uint32_t filter = GetMediumPacketFilter(m_Info.m_Medium);
+        ReportNotification(7, 0,
+                           filter == 0 ? "medium " + std::to_string(m_Info.m_Medium) + " has no packet filter"
+                                       : "the packet filter cannot be set",
+                           "Adapter", "Start", m_Info.m_DeviceName);
+        return false;
+    }
     m_Running = 1;
     m_Info.m_State = AdapterInfo::StateRunning;
     return true;

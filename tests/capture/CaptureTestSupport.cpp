@@ -99,7 +99,7 @@ void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value)
 
 } // namespace
 
-std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames)
+std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std::uint32_t linkType)
 {
     std::vector<std::uint8_t> out;
     PutLittle32(out, 0xa1b23c4d); // nanosecond time stamps
@@ -108,7 +108,7 @@ std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames)
     PutLittle32(out, 0);
     PutLittle32(out, 0);
     PutLittle32(out, 262144); // snap length
-    PutLittle32(out, 1);      // Ethernet
+    PutLittle32(out, linkType);
     for (const TestFrame& frame : frames) {
         PutLittle32(out, static_cast<std::uint32_t>(frame.m_Seconds));
         PutLittle32(out, frame.m_Fraction);
@@ -119,11 +119,11 @@ std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames)
     return out;
 }
 
-std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames)
+std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames, std::uint32_t linkType)
 {
     std::vector<std::uint8_t> out = {'s', 'n', 'o', 'o', 'p', 0, 0, 0};
     PutBig32(out, 2);
-    PutBig32(out, 4);
+    PutBig32(out, linkType);
     for (const TestFrame& frame : frames) {
         const auto included = static_cast<std::uint32_t>(frame.m_Data.size());
         const std::uint32_t pad = (4 - included % 4) % 4;

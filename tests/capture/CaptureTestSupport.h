@@ -55,10 +55,12 @@ struct TestFrame {
 // source, type 0x0800, then a counting pattern.
 std::vector<std::uint8_t> MakeEthernetFrame(std::uint32_t length, std::uint8_t seed);
 
-// The file image of a nanosecond pcap file (link type Ethernet).
-std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames);
-// The file image of a snoop version 2 file (link type 4, Ethernet).
-std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames);
+// The file image of a nanosecond pcap file (link type 1, Ethernet, unless
+// another is given).
+std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std::uint32_t linkType = 1);
+// The file image of a snoop version 2 file (snoop link type 4, Ethernet,
+// unless another is given).
+std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames, std::uint32_t linkType = 4);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The output of a command run through the shell ("" when it fails).
 std::string RunCommand(const std::string& command);

@@ -162,6 +162,9 @@ std::vector<DecodeCase> MakeCases()
         {"ipx type 68 stays apart from netbios", 0, Ethernet2(kHostB, kHostA, 0x8137, Ipx(68, Bytes(12, 0))), 1,
          E::FrameEthernetII, 14, 0x8137, true, 532, 4, 20},
         {"localtalk medium", 4, Ethernet2(kHostB, kHostA, 0x0800, udpDns), 4, -1, 0, 0, false, 255, 0, 0},
+        // Token ring has no decoder: its frames take Token Ring's number,
+        // not the medium code 1, which is Ethernet's.
+        {"token ring medium", 1, Ethernet2(kHostB, kHostA, 0x0800, udpDns), 2, -1, 0, 0, false, 255, 0, 0},
         {"wan medium", 3, Ethernet2(kHostB, kHostA, 0x0800, udpDns), 5, -1, 0, 0, false, 255, 0, 0},
         {"ndis ppp", 19, Ethernet2(kHostB, kHostA, 0x0800, udpDns), 13, E::FrameEthernetII, 14, 0x0800, true, 17, -6,
          0},

@@ -49,7 +49,13 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
         return false;
     }
     adapter.OpenChannel();
-    adapter.Start();
+    if (!adapter.Start()) {
+        // The adapter's medium takes no packet filter: no frame would ever
+        // be released.
+        error = path + ": " + platform::W32N_GetLinkTypeText(adapter.GetDriverHandle()) + " is not supported";
+        adapter.Close();
+        return false;
+    }
     auto* channel = dynamic_cast<RecvChannel*>(adapter.GetChannel());
     if (!channel) {
         error = path + ": the adapter has no receive channel";
