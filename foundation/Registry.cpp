@@ -56,6 +56,7 @@ std::string GetRegistryErrorText(long code)
     case RegCode::InvalidParameter: return "the key path is not valid";
     case RegCode::RegistryCorrupt: return "the registry file is damaged";
     case RegCode::RegistryIoFailed: return "the registry file cannot be read or written";
+    case RegCode::FileTooLarge: return "the registry file would grow too large";
     case RegCode::UnsupportedType: return "the value has another type";
     }
     return "unknown registry error " + std::to_string(code);

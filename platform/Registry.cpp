@@ -19,8 +19,17 @@ namespace platform {
 
 namespace {
 
-// Hive files larger than this are refused as damaged rather than read into memory.
-constexpr off_t kMaxHiveFileSize = 64 * 1024 * 1024;
+// Hive files larger than this are refused as damaged rather than read into
+// memory, and a change that would make a hive's file larger is not saved, so
+// that the store never writes a file it would refuse to read back.
+constexpr std::size_t kMaxHiveFileSize = 64 * 1024 * 1024;
+
+// How many key names a path may hold below the root of a hive. Real settings
+// stay within a handful of levels and Windows itself stops at 512; the bound
+// keeps a crafted file (one key line naming a key 200,000 levels down) from
+// building a tree whose every walk costs that depth. A file with a deeper key
+// is damaged; creating a deeper key is refused.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 // The first line of every hive file: the format's name and version.
 constexpr std::string_view kMagic = "korvane-registry 1";
@@ -221,11 +230,23 @@ std::size_t Utf8Length(std::string_view s, std::size_t at)
     return length;
 }
 
-void AppendQuoted(std::string& out, std::string_view text)
+// Appends `text` with the escapes of a quoted string, without the quotes.
+// Escaping works byte by byte (a UTF-8 sequence never spans a backslash), so
+// the escaped form of a key path is the escaped names joined by an escaped backslash.
+void AppendEscaped(std::string& out, std::string_view text)
 {
     static const char kHex[] = "0123456789abcdef";
-    out += '"';
+    auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '\\' && c != '"'; };
     for (std::size_t i = 0; i < text.size();) {
+        // Printable ASCII goes out as it is, a run at a time.
+        std::size_t run = i;
+        while (run < text.size() && plain(static_cast<unsigned char>(text[run])))
+            ++run;
+        if (run > i) {
+            out.append(text.substr(i, run - i));
+            i = run;
+            continue;
+        }
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             if (std::size_t length = Utf8Length(text, i)) {
@@ -250,6 +271,12 @@ void AppendQuoted(std::string& out, std::string_view text)
         }
         ++i;
     }
+}
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    AppendEscaped(out, text);
     out += '"';
 }
 
@@ -269,10 +296,12 @@ void AppendValueLine(std::string& out, RegNamedValue const& entry)
         out += number;
     } else {
         out += "hex:";
+        std::size_t at = out.size();
+        out.resize(at + 2 * entry.value.data.size());
         for (char byte : entry.value.data) {
             unsigned char c = static_cast<unsigned char>(byte);
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
+            out[at++] = kHex[c >> 4];
+            out[at++] = kHex[c & 0xf];
         }
     }
     out += '\n';
@@ -326,6 +355,19 @@ public:
         }
         ++m_At;
         while (m_At < m_Line.size()) {
+            // Bytes that need no escape are taken a run at a time.
+            std::size_t run = m_At;
+            while (run < m_Line.size()) {
+                unsigned char b = static_cast<unsigned char>(m_Line[run]);
+                if (b == '"' || b == '\\' || b < 0x20 || b == 0x7f)
+                    break;
+                ++run;
+            }
+            if (run > m_At) {
+                text->append(m_Line.substr(m_At, run - m_At));
+                m_At = run;
+                continue;
+            }
             char c = m_Line[m_At++];
             if (c == '"')
                 return true;
@@ -445,6 +487,7 @@ const char* RegCodeName(RegCode code)
     case RegCode::InvalidParameter: return "ERROR_INVALID_PARAMETER";
     case RegCode::RegistryCorrupt: return "ERROR_REGISTRY_CORRUPT";
     case RegCode::RegistryIoFailed: return "ERROR_REGISTRY_IO_FAILED";
+    case RegCode::FileTooLarge: return "ERROR_FILE_TOO_LARGE";
     case RegCode::UnsupportedType: return "ERROR_UNSUPPORTED_TYPE";
     }
     return "unknown registry error";
@@ -479,6 +522,12 @@ RegValue RegValue::FromBinary(std::vector<std::uint8_t> const& bytes)
 struct RegistryStore::Node {
     std::vector<RegNamedValue> values;                              // in the order first set
     std::map<std::string, std::unique_ptr<Node>, CaseLess> subkeys; // names as created
+    Node* nextDoomed = nullptr; // links the nodes ~Node has still to free
+
+    Node() = default;
+    Node(Node&&) = default;
+    Node& operator=(Node&&) = default;
+    ~Node();
 
     RegNamedValue* FindValue(std::string_view name)
     {
@@ -489,10 +538,40 @@ struct RegistryStore::Node {
     }
 };
 
+// Frees the subtree without recursion, so that no depth of keys can exhaust
+// the stack: the children are unlinked onto a list, and each node taken from
+// it hands on its own children before it is deleted with none left. Nothing
+// here allocates.
+RegistryStore::Node::~Node()
+{
+    Node* doomed = nullptr;
+    auto unlink = [&doomed](Node& node) {
+        for (auto& entry : node.subkeys) {
+            Node* child = entry.second.release();
+            child->nextDoomed = doomed;
+            doomed = child;
+        }
+        node.subkeys.clear();
+    };
+    unlink(*this);
+    while (doomed) {
+        Node* node = doomed;
+        doomed = node->nextDoomed;
+        unlink(*node);
+        delete node;
+    }
+}
+
 struct RegistryStore::Hive {
+    // True once the file was read, found missing or found damaged. A file that
+    // exists but could not be read leaves it false, so the next use tries again.
     bool loaded = false;
     RegResult loadResult;
     bool setAsidePending = false; // the file on disk is damaged and must be moved away before saving
+    // Why the existing file could not be read; while set, no change is saved,
+    // since saving would replace a file nobody has seen.
+    std::optional<std::string> unreadable;
+    std::size_t fileSize = 0; // of the file last read or written, to size the next save's text
     Node root;
 };
 
@@ -524,44 +603,81 @@ RegistryStore::Hive& RegistryStore::Loaded(RegistryHive hive)
     auto& slot = m_Hives[HiveIndex(hive)];
     if (!slot)
         slot = std::make_unique<Hive>();
-    if (!slot->loaded) {
-        slot->loaded = true;
+    if (!slot->loaded)
         slot->loadResult = Load(hive, *slot);
-    }
     return *slot;
 }
+
+namespace {
+
+const char* FileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+} // namespace
 
 RegResult RegistryStore::Load(RegistryHive hive, Hive& into)
 {
     const std::string file = HiveFile(hive).string();
-    if (m_Folder.empty())
+    if (m_Folder.empty()) {
+        into.loaded = true;
         return Fail(RegCode::RegistryIoFailed,
                     std::string("no settings folder for ") + HiveName(hive) +
                         ": neither KORVANE_HOME, XDG_CONFIG_HOME nor HOME is set");
+    }
 
-    // The hive starts empty whatever happens below; a file that cannot be
-    // used is kept and moved aside before the first save.
-    auto unusable = [&](RegCode code, std::string const& why) {
+    // A file that is there but cannot be read (no permission, no descriptor
+    // left, an I/O error, not a regular file) is left where it is: nothing is
+    // known to be wrong with its contents. The hive is empty meanwhile, no
+    // change is saved over the file, and the next use reads it again.
+    auto unreadable = [&](std::string const& why) {
         into.root = Node{};
+        into.loaded = false;
+        into.unreadable = why;
+        return Fail(RegCode::RegistryIoFailed,
+                    "the registry file " + file + " " + why + "; " + HiveName(hive) +
+                        " is empty until it can be read, and no change is saved over it meanwhile");
+    };
+    // A file that was read and found malformed is kept and moved aside before
+    // the first save; the hive starts empty.
+    auto damaged = [&](std::string const& why) {
+        into.root = Node{};
+        into.loaded = true;
+        into.unreadable.reset();
         into.setAsidePending = true;
-        return Fail(code, "the registry file " + file + " " + why + "; " + HiveName(hive) +
-                              " starts empty, and the file is kept: it will be renamed to " + file +
-                              ".corrupt (or .corrupt-2, ...) before the next change is saved");
+        return Fail(RegCode::RegistryCorrupt,
+                    "the registry file " + file + " is damaged (" + why + "); " + HiveName(hive) +
+                        " starts empty, and the file is kept: it will be renamed to " + file +
+                        ".corrupt (or .corrupt-2, ...) before the next change is saved");
     };
 
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
+            into.loaded = true;
+            into.unreadable.reset();
             return {};
-        return unusable(RegCode::RegistryIoFailed, "cannot be opened (" + ErrnoText(errno) + ")");
+        }
+        return unreadable("cannot be opened (" + ErrnoText(errno) + ")");
     }
     struct stat info{};
     if (::fstat(fd.Get(), &info) != 0)
-        return unusable(RegCode::RegistryIoFailed, "cannot be examined (" + ErrnoText(errno) + ")");
+        return unreadable("cannot be examined (" + ErrnoText(errno) + ")");
     if (!S_ISREG(info.st_mode))
-        return unusable(RegCode::RegistryIoFailed, "is not a regular file");
-    if (info.st_size > kMaxHiveFileSize)
-        return unusable(RegCode::RegistryCorrupt, "is damaged (it is larger than any hive could be)");
+        return unreadable(std::string("cannot be read: it is ") + FileKind(info.st_mode) +
+                          ", not a regular file; remove or rename it");
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxHiveFileSize)
+        return damaged("it is larger than any hive could be");
 
     std::string content;
     char buffer[65536];
@@ -570,20 +686,23 @@ RegResult RegistryStore::Load(RegistryHive hive, Hive& into)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return unusable(RegCode::RegistryIoFailed, "cannot be read (" + ErrnoText(errno) + ")");
+            return unreadable("cannot be read (" + ErrnoText(errno) + ")");
         }
         if (got == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > static_cast<std::size_t>(kMaxHiveFileSize))
-            return unusable(RegCode::RegistryCorrupt, "is damaged (it is larger than any hive could be)");
+        if (content.size() > kMaxHiveFileSize)
+            return damaged("it is larger than any hive could be");
     }
 
     Node root;
     std::string error;
     if (!Parse(content, root, &error))
-        return unusable(RegCode::RegistryCorrupt, "is damaged (" + error + ")");
+        return damaged(error);
     into.root = std::move(root);
+    into.loaded = true;
+    into.unreadable.reset();
+    into.fileSize = content.size();
     return {};
 }
 
@@ -644,6 +763,9 @@ bool RegistryStore::Parse(std::string_view content, Node& root, std::string* err
             std::vector<std::string_view> names;
             if (!SplitPath(path, &names))
                 return damaged("malformed key path");
+            if (names.size() > kMaxKeyDepth)
+                return damaged("a key lies " + std::to_string(names.size()) + " levels deep; no key may lie deeper than " +
+                               std::to_string(kMaxKeyDepth));
             Node* node = &root;
             for (auto name : names) {
                 auto found = node->subkeys.find(name);
@@ -685,6 +807,7 @@ bool RegistryStore::Parse(std::string_view content, Node& root, std::string* err
             std::string_view hex = reader.Word();
             if (hex.substr(0, 4) != "hex:" || hex.size() % 2 != 0)
                 return damaged("binary data must be written as hex: and pairs of hexadecimal digits");
+            entry.value.data.reserve((hex.size() - 4) / 2);
             for (std::size_t i = 4; i < hex.size(); i += 2) {
                 int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
                 if (high < 0 || low < 0)
@@ -719,12 +842,70 @@ RegResult RegistryStore::Save(RegistryHive hive, Hive& from)
     };
     if (m_Folder.empty())
         return failed("no settings folder (neither KORVANE_HOME, XDG_CONFIG_HOME nor HOME is set)");
+    if (from.unreadable)
+        return failed("the registry file " + target.string() + " " + *from.unreadable +
+                      ", and saving would replace it unread");
+
+    // The text of the whole hive. Every key with values, and every key without
+    // subkeys, gets a key line with its full path; a key holding only subkeys
+    // is implied by theirs. So a chain of bare keys costs one line, and the
+    // text grows with the tree rather than with the square of its depth. The
+    // walk keeps its own stack, and stops as soon as the text is too large.
+    std::string text = std::string("# Korvane registry hive ") + HiveName(hive) +
+                       ", rewritten on every change.\n" + std::string(kMagic) + "\n";
+    // Most changes leave the size much as it was: one allocation, not a doubling series.
+    text.reserve(std::min(from.fileSize + from.fileSize / 8 + 4096, kMaxHiveFileSize + 4096));
+    std::size_t keyLines = 0, valueLines = 0;
+    std::string escapedPath; // the current key's path as written between the quotes
+    auto writeKey = [&](Node const& node) {
+        if (!node.values.empty() || node.subkeys.empty()) {
+            text += "key \"";
+            text += escapedPath;
+            text += "\"\n";
+            ++keyLines;
+        }
+        for (auto const& entry : node.values) {
+            AppendValueLine(text, entry);
+            ++valueLines;
+        }
+        return text.size() <= kMaxHiveFileSize;
+    };
+    struct Level {
+        Node const* node;
+        decltype(Node::subkeys)::const_iterator next; // the next subkey to write
+        std::size_t pathLength;                       // escapedPath's length before this key's name
+    };
+    bool fits = writeKey(from.root);
+    std::vector<Level> levels;
+    levels.push_back(Level{&from.root, from.root.subkeys.begin(), 0});
+    while (fits && !levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.node->subkeys.end()) {
+            escapedPath.resize(level.pathLength);
+            levels.pop_back();
+            continue;
+        }
+        auto const& [name, child] = *level.next++;
+        const std::size_t length = escapedPath.size();
+        if (level.node != &from.root)
+            escapedPath += "\\\\";
+        AppendEscaped(escapedPath, name);
+        fits = writeKey(*child);
+        levels.push_back(Level{child.get(), child->subkeys.begin(), length});
+    }
+    text += "end " + std::to_string(keyLines) + " " + std::to_string(valueLines) + "\n";
+    if (!fits || text.size() > kMaxHiveFileSize)
+        return Fail(RegCode::FileTooLarge,
+                    "the change to " + std::string(HiveName(hive)) + " was not saved: the hive would take more than " +
+                        std::to_string(kMaxHiveFileSize / (1024 * 1024)) +
+                        " MiB, the most a registry file may hold; the file " + target.string() + " stays as it was");
+
     std::string error;
     if (!EnsurePrivateFolder(m_Folder, &error))
         return failed(error);
 
     if (from.setAsidePending) {
-        // Keep the unreadable file under a name no earlier one has taken.
+        // Keep the damaged file under a name no earlier one has taken.
         std::string aside = target.string() + ".corrupt";
         struct stat taken{};
         for (int n = 2; ::lstat(aside.c_str(), &taken) == 0; ++n)
@@ -734,31 +915,6 @@ RegResult RegistryStore::Save(RegistryHive hive, Hive& from)
                           ErrnoText(errno) + ")");
         from.setAsidePending = false;
     }
-
-    std::string text = std::string("# Korvane registry hive ") + HiveName(hive) +
-                       ", rewritten on every change.\n" + std::string(kMagic) + "\n";
-    std::size_t keyLines = 0, valueLines = 0;
-    std::string path;
-    auto write = [&](auto& self, Node const& node) -> void {
-        text += "key ";
-        AppendQuoted(text, path);
-        text += '\n';
-        ++keyLines;
-        for (auto const& entry : node.values) {
-            AppendValueLine(text, entry);
-            ++valueLines;
-        }
-        for (auto const& [name, child] : node.subkeys) {
-            std::size_t length = path.size();
-            if (!path.empty())
-                path += '\\';
-            path += name;
-            self(self, *child);
-            path.resize(length);
-        }
-    };
-    write(write, from.root);
-    text += "end " + std::to_string(keyLines) + " " + std::to_string(valueLines) + "\n";
 
     std::string temporaryPath = target.string() + ".tmp-XXXXXX";
     FileDescriptor fd(::mkostemp(temporaryPath.data(), O_CLOEXEC));
@@ -783,6 +939,7 @@ RegResult RegistryStore::Save(RegistryHive hive, Hive& from)
     if (::rename(temporaryPath.c_str(), target.c_str()) != 0)
         return failed("cannot replace " + target.string() + " (" + ErrnoText(errno) + ")");
     temporary.Keep();
+    from.fileSize = text.size();
 
     // Make the rename itself durable; the data is already safe either way.
     FileDescriptor folder(::open(m_Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -828,6 +985,10 @@ RegResult RegistryStore::CreateKey(RegKey const& key, bool* created)
     std::vector<std::string_view> names;
     if (!SplitPath(key.path, &names))
         return BadPath(key);
+    if (names.size() > kMaxKeyDepth)
+        return Fail(RegCode::InvalidParameter, "a key path of " + std::to_string(names.size()) + " levels was given for " +
+                                                   HiveName(key.hive) + "; no key may lie deeper than " +
+                                                   std::to_string(kMaxKeyDepth) + " levels");
     Hive& hive = Loaded(key.hive);
     Node* at = &hive.root;
     Node* firstParent = nullptr; // where the first new key went, to undo a failed save

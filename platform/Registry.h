@@ -15,14 +15,24 @@
 // first use. Every change rewrites the hive's file through a temporary file in
 // the same folder (written, fsync'ed, renamed over the old one); when that
 // fails, the change is undone in memory too and the old file stays as it was.
-// A damaged file makes LoadStatus() fail with a text saying what is wrong and
-// where; the hive then starts empty, and before the next change is saved the
-// damaged file is moved aside to "<file>.corrupt" (or ".corrupt-2", ...), so
-// nothing is overwritten.
+// A damaged file (malformed, cut short, larger than 64 MiB, or holding a key
+// more than 512 levels deep) makes LoadStatus() fail with RegistryCorrupt and
+// a text saying what is wrong and where; the hive then starts empty, and
+// before the next change is saved the damaged file is moved aside to
+// "<file>.corrupt" (or ".corrupt-2", ...), so nothing is overwritten.
+// A file that is there but cannot be read (no permission, no file descriptor
+// left, an I/O error, a FIFO, folder or device at its path) makes LoadStatus()
+// fail with RegistryIoFailed and is left where it is: the hive is empty
+// meanwhile, every change to it is refused rather than saved over the unread
+// file, and each later use tries to read the file again.
+// Limits: keys lie at most 512 levels deep (CreateKey refuses deeper paths
+// with InvalidParameter), and a change that would make the hive's file larger
+// than 64 MiB is refused with FileTooLarge, so the store never writes a file
+// it would refuse to read.
 //
 // File format (UTF-8 text, one record a line, '#' lines are comments):
 //   korvane-registry 1
-//   key "SOFTWARE\\Korvane"              every key, parents before children
+//   key "SOFTWARE\\Korvane"              a key by its full path, parents before children
 //     sz "Name" "text\n"                 REG_SZ; also expand_sz, multi_sz
 //     dword "Count" 0x0000002a           REG_DWORD; dword_be for big-endian
 //     binary "Blob" hex:00ff10           REG_BINARY ("hex:" alone when empty)
@@ -30,6 +40,9 @@
 // Quoted strings escape \\ \" \n \r \t and write other control bytes, DEL and
 // bytes that are not valid UTF-8 as \xHH, so every byte value survives.
 // A file without its end line, or whose counts differ, counts as damaged (cut short).
+// A key line makes its missing parents too: the store writes one for every key
+// holding values and every key without subkeys, and leaves the keys that hold
+// only subkeys to be made by their descendants' lines.
 //
 // Thread-safe: one mutex guards each store. One store object should own a
 // folder's files in a process; Shared() hands out that object for the current
@@ -66,7 +79,8 @@ enum class RegCode : long {
     FileNotFound = 2,       // ERROR_FILE_NOT_FOUND: no such key or value
     AccessDenied = 5,       // ERROR_ACCESS_DENIED: deleting the root of a hive
     InvalidData = 13,       // ERROR_INVALID_DATA: dword data that is not 4 bytes, unknown type
-    InvalidParameter = 87,  // ERROR_INVALID_PARAMETER: a malformed key path
+    InvalidParameter = 87,  // ERROR_INVALID_PARAMETER: a malformed key path, or one too deep
+    FileTooLarge = 223,     // ERROR_FILE_TOO_LARGE: the change would make the hive file too large
     RegistryCorrupt = 1015, // ERROR_REGISTRY_CORRUPT: the hive file is damaged
     RegistryIoFailed = 1016,// ERROR_REGISTRY_IO_FAILED: the hive file cannot be read or written
     UnsupportedType = 1630, // ERROR_UNSUPPORTED_TYPE: typed query of a value of another type
@@ -131,8 +145,9 @@ public:
 
     // Reads the hive when not yet read and returns how its reading went: ok
     // when the file was read or does not exist yet; RegistryCorrupt or
-    // RegistryIoFailed otherwise (the hive is then empty in memory). Later
-    // calls return the same result.
+    // RegistryIoFailed otherwise (the hive is then empty in memory). Once the
+    // file was read, found missing or found damaged, later calls return the
+    // same result; a file that could not be read is tried again.
     RegResult LoadStatus(RegistryHive hive);
 
     // Ok when the key exists.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <grp.h>
 #include <optional>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -461,15 +463,277 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
     }
     EXPECT_EQ(ReadFile(m_Home / "HKCU.reg.corrupt"), first);
     EXPECT_EQ(ReadFile(m_Home / "HKCU.reg.corrupt-2"), second);
+}
 
-    // A hive path that is a folder is unusable too, and is kept the same way.
-    fs::remove(HiveFile());
-    fs::create_directory(HiveFile());
+// `levels` key names joined into one key path.
+std::string DeepPath(std::size_t levels, std::string const& name = "k")
+{
+    std::string path;
+    for (std::size_t i = 0; i < levels; ++i) {
+        if (i)
+            path += '\\';
+        path += name;
+    }
+    return path;
+}
+
+// A hive file with a single key line naming a key `levels` deep.
+std::string DeepHiveText(std::size_t levels)
+{
+    std::string escaped;
+    for (std::size_t i = 0; i < levels; ++i)
+        escaped += i ? "\\\\k" : "k";
+    return "korvane-registry 1\nkey \"" + escaped + "\"\nend 1 0\n";
+}
+
+// What is at `path`, told apart enough to see that it was left alone.
+std::string Describe(fs::path const& path)
+{
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    switch (status.type()) {
+    case fs::file_type::not_found: return "nothing";
+    case fs::file_type::directory: return "folder";
+    case fs::file_type::fifo: return "fifo";
+    case fs::file_type::regular: return "file of " + std::to_string(fs::file_size(path)) + " bytes";
+    default: return "something else";
+    }
+}
+
+// While it lives, every open() of this process fails with EMFILE: the soft
+// limit on descriptors is lowered to the lowest free one.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_Old);
+        int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowest);
+        rlimit none = m_Old;
+        none.rlim_cur = static_cast<rlim_t>(lowest);
+        m_Lowered = lowest >= 0 && ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+    }
+    ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &m_Old); }
+    NoDescriptorLeft(NoDescriptorLeft const&) = delete;
+    NoDescriptorLeft& operator=(NoDescriptorLeft const&) = delete;
+
+    bool Lowered() const { return m_Lowered; }
+
+private:
+    rlimit m_Old{};
+    bool m_Lowered = false;
+};
+
+// What a user may find at a hive's path. A file read and found malformed is
+// reported as damaged and moved aside at the next change; anything that
+// merely cannot be read is reported, left where it is, never saved over, and
+// read again at a later use once it can be.
+TEST_F(RegistryTest, HiveFilesThatCannotBeUsedAreReportedAndOnlyDamagedOnesMovedAside)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange; // puts the thing at the hive's path
+        RegCode code;
+        const char* says;         // part of the load's text
+        bool damaged;             // moved aside at the next change, else left where it is
+        bool noDescriptor = false;// the load and the change run with no descriptor left
+        bool needsNonRoot = false;// root reads a file whatever its mode
+    };
+    const std::vector<Case> cases = {
+        {"a key 200,000 levels deep", [&] { WriteFile(HiveFile(), DeepHiveText(200000)); },
+         RegCode::RegistryCorrupt, "200000 levels deep", true},
+        {"a key one level deeper than allowed", [&] { WriteFile(HiveFile(), DeepHiveText(513)); },
+         RegCode::RegistryCorrupt, "513 levels deep", true},
+        {"a file larger than any hive may be",
+         [&] {
+             MakeValidHive();
+             fs::resize_file(HiveFile(), 64 * 1024 * 1024 + 1);
+         },
+         RegCode::RegistryCorrupt, "larger", true},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(HiveFile().c_str(), 0600), 0); }, RegCode::RegistryIoFailed,
+         "named pipe", false},
+        {"a folder", [&] { fs::create_directories(HiveFile() / "inside"); }, RegCode::RegistryIoFailed, "folder",
+         false},
+        {"a hive while no file descriptor is left", [&] { MakeValidHive(); }, RegCode::RegistryIoFailed,
+         "cannot be opened", false, true},
+        {"a hive without read permission",
+         [&] {
+             MakeValidHive();
+             fs::permissions(HiveFile(), fs::perms::none);
+         },
+         RegCode::RegistryIoFailed, "Permission denied", false, false, true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsNonRoot && ::geteuid() == 0)
+            continue; // the row without descriptors covers a failed open for root
+        fs::remove_all(m_Home);
+        fs::create_directories(m_Home);
+        c.arrange();
+        const std::string before = Describe(HiveFile());
+        const std::vector<std::string> entries = FolderEntries(m_Home);
+
+        RegistryStore store;
+        platform::RegResult status, change;
+        {
+            std::optional<NoDescriptorLeft> limit;
+            if (c.noDescriptor) {
+                limit.emplace();
+                ASSERT_TRUE(limit->Lowered());
+            }
+            status = store.LoadStatus(RegistryHive::HKEY_CURRENT_USER);
+            change = store.CreateKey(kSettings.Sub("New"));
+        }
+        EXPECT_EQ(status.code, c.code) << status.message;
+        EXPECT_NE(status.message.find(HiveFile().string()), std::string::npos) << status.message;
+        EXPECT_NE(status.message.find(c.says), std::string::npos) << status.message;
+
+        if (c.damaged) {
+            EXPECT_TRUE(change) << change.message;
+            EXPECT_EQ(Describe(m_Home / "HKCU.reg.corrupt"), before);
+            EXPECT_EQ(FolderEntries(m_Home), (std::vector<std::string>{"HKCU.reg", "HKCU.reg.corrupt"}));
+            continue;
+        }
+        EXPECT_EQ(change.code, RegCode::RegistryIoFailed) << change.message;
+        EXPECT_NE(change.message.find(HiveFile().string()), std::string::npos) << change.message;
+        EXPECT_EQ(store.OpenKey(kSettings.Sub("New")).code, RegCode::FileNotFound);
+        EXPECT_EQ(Describe(HiveFile()), before);
+        EXPECT_EQ(FolderEntries(m_Home), entries);
+
+        // Once the file can be read, the same store reads it.
+        fs::remove_all(HiveFile());
+        MakeValidHive();
+        EXPECT_TRUE(store.LoadStatus(RegistryHive::HKEY_CURRENT_USER));
+        std::string text;
+        EXPECT_TRUE(store.QueryString(kSettings, "Path", &text));
+        EXPECT_EQ(text, "/data");
+        EXPECT_TRUE(store.CreateKey(kSettings.Sub("New")));
+    }
+}
+
+// The deepest key allowed is kept across a reload, whether it came from a
+// file or was created; one level more is refused either way, and nothing of
+// the refused key is saved.
+TEST_F(RegistryTest, KeysLieAtMostFiveHundredAndTwelveLevelsDeep)
+{
+    struct Case {
+        std::size_t levels;
+        bool fromFile;
+        bool allowed;
+    };
+    const Case cases[] = {{512, true, true}, {513, true, false}, {512, false, true}, {513, false, false}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + (c.fromFile ? " levels in a file" : " levels created"));
+        fs::remove_all(m_Home);
+        const RegKey deepest{RegistryHive::HKEY_CURRENT_USER, DeepPath(c.levels)};
+        if (c.fromFile) {
+            WriteFile(HiveFile(), DeepHiveText(c.levels));
+            RegistryStore store;
+            EXPECT_EQ(store.LoadStatus(RegistryHive::HKEY_CURRENT_USER).code,
+                      c.allowed ? RegCode::Success : RegCode::RegistryCorrupt);
+            EXPECT_EQ(store.OpenKey(deepest).code, c.allowed ? RegCode::Success : RegCode::FileNotFound);
+            if (!c.allowed)
+                continue;
+            ASSERT_TRUE(store.SetDword(deepest, "Level", static_cast<std::uint32_t>(c.levels)));
+        } else {
+            RegistryStore store;
+            platform::RegResult created = store.CreateKey(deepest);
+            if (!c.allowed) {
+                EXPECT_EQ(created.code, RegCode::InvalidParameter);
+                EXPECT_NE(created.message.find("512"), std::string::npos) << created.message;
+                EXPECT_EQ(store.OpenKey({RegistryHive::HKEY_CURRENT_USER, "k"}).code, RegCode::FileNotFound);
+                EXPECT_FALSE(fs::exists(HiveFile()));
+                continue;
+            }
+            ASSERT_TRUE(created) << created.message;
+            ASSERT_TRUE(store.SetDword(deepest, "Level", static_cast<std::uint32_t>(c.levels)));
+        }
+        RegistryStore reloaded;
+        ASSERT_TRUE(reloaded.LoadStatus(RegistryHive::HKEY_CURRENT_USER))
+            << reloaded.LoadStatus(RegistryHive::HKEY_CURRENT_USER).message;
+        std::uint32_t level = 0;
+        EXPECT_TRUE(reloaded.QueryDword(deepest, "Level", &level));
+        EXPECT_EQ(level, c.levels);
+        std::vector<std::string> names;
+        ASSERT_TRUE(reloaded.ListSubKeys({RegistryHive::HKEY_CURRENT_USER, DeepPath(c.levels - 1)}, &names));
+        EXPECT_EQ(names, std::vector<std::string>{"k"});
+    }
+}
+
+// A chain of keys that hold nothing but their subkey costs the file one line:
+// the file grows with the tree, not with the square of its depth.
+TEST_F(RegistryTest, ADeepChainOfBareKeysIsSavedInOneLine)
+{
+    const std::string name(100, 'n');
+    const RegKey deepest{RegistryHive::HKEY_CURRENT_USER, DeepPath(512, name)};
     RegistryStore store;
-    EXPECT_EQ(store.LoadStatus(RegistryHive::HKEY_CURRENT_USER).code, RegCode::RegistryIoFailed);
+    ASSERT_TRUE(store.CreateKey(deepest));
+    ASSERT_TRUE(store.CreateKey({RegistryHive::HKEY_CURRENT_USER, "Other"}));
+    // Each full path on a line of its own would take some 13 MB.
+    EXPECT_LT(fs::file_size(HiveFile()), 2 * deepest.path.size());
+
+    RegistryStore reloaded;
+    ASSERT_TRUE(reloaded.LoadStatus(RegistryHive::HKEY_CURRENT_USER));
+    EXPECT_TRUE(reloaded.OpenKey(deepest));
+    std::vector<std::string> names;
+    ASSERT_TRUE(reloaded.ListSubKeys({RegistryHive::HKEY_CURRENT_USER, ""}, &names));
+    EXPECT_EQ(names, (std::vector<std::string>{name, "Other"}));
+}
+
+// The store never writes a hive it would refuse to read: the largest file a
+// load takes can be saved and read back, and a change that would pass it is
+// refused with the old file and the old values kept, a damaged file included.
+TEST_F(RegistryTest, AChangeThatWouldOutgrowTheHiveFileLimitIsRefused)
+{
+    constexpr std::size_t kLimit = 64 * 1024 * 1024;
+    RegistryStore store;
     ASSERT_TRUE(store.CreateKey(kSettings));
-    EXPECT_TRUE(fs::is_directory(m_Home / "HKCU.reg.corrupt-3"));
-    EXPECT_TRUE(fs::is_regular_file(HiveFile()));
+    ASSERT_TRUE(store.SetString(kSettings, "Fill", std::string(1000, 'f')));
+    // Plain letters cost one byte each in the file.
+    const std::size_t fill = 1000 + kLimit - fs::file_size(HiveFile());
+    ASSERT_TRUE(store.SetString(kSettings, "Fill", std::string(fill, 'f')));
+    ASSERT_EQ(fs::file_size(HiveFile()), kLimit);
+    const std::string full = ReadFile(HiveFile());
+    {
+        RegistryStore reloaded;
+        EXPECT_TRUE(reloaded.LoadStatus(RegistryHive::HKEY_CURRENT_USER))
+            << reloaded.LoadStatus(RegistryHive::HKEY_CURRENT_USER).message;
+    }
+
+    struct Step {
+        const char* what;
+        std::function<platform::RegResult()> change;
+    };
+    const Step refused[] = {
+        {"growing a value by one byte", [&] { return store.SetString(kSettings, "Fill", std::string(fill + 1, 'f')); }},
+        {"adding a value", [&] { return store.SetDword(kSettings, "One", 1); }},
+        {"adding a key", [&] { return store.CreateKey(kSettings.Sub("More")); }},
+    };
+    for (auto const& step : refused) {
+        platform::RegResult result = step.change();
+        EXPECT_EQ(result.code, RegCode::FileTooLarge) << step.what;
+        EXPECT_NE(result.message.find("64 MiB"), std::string::npos) << step.what << ": " << result.message;
+        EXPECT_NE(result.message.find(HiveFile().string()), std::string::npos) << step.what;
+    }
+    std::string text;
+    ASSERT_TRUE(store.QueryString(kSettings, "Fill", &text));
+    EXPECT_EQ(text.size(), fill);
+    std::uint32_t number = 0;
+    EXPECT_EQ(store.QueryDword(kSettings, "One", &number).code, RegCode::FileNotFound);
+    EXPECT_EQ(store.OpenKey(kSettings.Sub("More")).code, RegCode::FileNotFound);
+    EXPECT_TRUE(ReadFile(HiveFile()) == full);
+    EXPECT_EQ(FolderEntries(m_Home), std::vector<std::string>{"HKCU.reg"});
+    // Shrinking is always possible.
+    EXPECT_TRUE(store.SetString(kSettings, "Fill", "small"));
+
+    // A damaged file is not moved aside for a change that is not saved.
+    WriteFile(HiveFile(), "garbage");
+    RegistryStore fresh;
+    EXPECT_EQ(fresh.LoadStatus(RegistryHive::HKEY_CURRENT_USER).code, RegCode::RegistryCorrupt);
+    EXPECT_EQ(fresh.SetString({RegistryHive::HKEY_CURRENT_USER, ""}, "Fill", std::string(kLimit, 'f')).code,
+              RegCode::FileTooLarge);
+    EXPECT_EQ(ReadFile(HiveFile()), "garbage");
+    EXPECT_EQ(FolderEntries(m_Home), std::vector<std::string>{"HKCU.reg"});
 }
 
 TEST_F(RegistryTest, SavingLeavesNoTemporaryFilesAndAPrivateHive)
