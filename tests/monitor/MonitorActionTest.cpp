@@ -236,6 +236,36 @@ TEST_F(ActionTest, SplitSelectionsMakesOneSubActionPerSelection)
     EXPECT_EQ(single->GetData()->GetSize(), 1u);
 }
 
+TEST_F(ActionTest, RunningOutOfMemoryWhileSplittingPassesOnAndKeepsWhatWasComplete)
+{
+    const auto action = Action();
+    for (const char* mac : {"00:00:00:00:00:0a", "00:00:00:00:00:0b", "00:00:00:00:00:0c"})
+        action->AddSelection(Select(Host(mac), KEY_Source));
+    action->m_ElementsBeforeFailure = 1;
+    // The template, the second sub-action and its element are freed (ASan).
+    EXPECT_THROW(action->SplitSelections(std::make_unique<TestElement>()), std::bad_alloc);
+    EXPECT_EQ(action->GetSubActionCount(), 1u);
+}
+
+TEST_F(ActionTest, RunningOutOfMemoryLosesAFrameButNotAConversation)
+{
+    const auto action = Action();
+    action->AddSelection(std::make_unique<Tuple>(KEY_Source));
+    action->AddMergedElement(std::make_unique<TestElement>(), -1);
+    action->m_ElementsBeforeFailure = 0;
+    const auto tuple = Traffic(Host("00:00:00:00:00:0a"), Host("00:00:00:00:00:0b"));
+    Conversation conversation(tuple.get());
+    TestFrame frame(64, 5);
+    EXPECT_NO_THROW(action->AccountPacket(frame.m_Packet, &conversation));
+    EXPECT_TRUE(action->GetData()->IsEmpty());
+    EXPECT_THROW(action->AccountConversation(conversation), std::bad_alloc);
+    // Memory again: the next frame makes its row.
+    action->m_ElementsBeforeFailure = -1;
+    action->AccountPacket(frame.m_Packet, &conversation);
+    ASSERT_EQ(action->GetData()->GetSize(), 1u);
+    EXPECT_EQ(action->Element(0)->m_Statistic.GetPackets(), 1);
+}
+
 TEST_F(ActionTest, ACloneForASelectionOutsideTheSetHasNoSelection)
 {
     const auto action = Action();
