@@ -233,6 +233,8 @@ TEST_F(ActionArrayTest, DisplayWindowOverElementsAsRows)
          MonitorDataItemDisplay(Minutes(60), 0, 2), 3, {3, 4}},
         {"a count below -1 stops at the limit", std::vector<Timestamp>(4, kNow), MonitorDataItemDisplay(1, -5), 3,
          {3}},
+        {"rows that never saw traffic, then a count below -1", std::vector<Timestamp>(4, Timestamp()),
+         MonitorDataItemDisplay(Minutes(60), 0, -5), 0, {}},
         {"empty array", {}, MonitorDataItemDisplay(Minutes(1), 0, 1), 0, {}},
     };
     for (const auto& c : cases) {
