@@ -110,5 +110,11 @@ int main(int argc, char** argv)
     std::printf("seconds: %.3f\n", seconds);
     std::printf("frames per second: %.0f\n", seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
     std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
+    // A run that lost frames for lack of memory measured less than the file.
+    if (const std::uint64_t lost = accounting.GetFramesLostForMemory(); lost != 0) {
+        std::fprintf(stderr, "korvane-replay-bench: %s: %llu frame%s not accounted for lack of memory\n", path,
+                     static_cast<unsigned long long>(lost), lost == 1 ? "" : "s");
+        return 1;
+    }
     return 0;
 }

@@ -437,6 +437,7 @@ bool Traffic::AddPacket(Packet& packet)
         }
     } catch (const std::bad_alloc&) {
         // The frame is lost: what it had entered was taken out again.
+        ++m_FramesLostForMemory;
         return false;
     }
     conversation->AddPacket(packet);

@@ -28,8 +28,11 @@ public:
 
     // Counts one frame in the conversation of its tuple. False when the
     // frame is lost because memory ran out (counted nowhere; the tables are
-    // as they were before it).
+    // as they were before it, and GetFramesLostForMemory counts it).
     bool AddPacket(Packet& packet);
+    // The frames AddPacket lost for lack of memory since this set was made
+    // (emptying the set keeps the count: the frames stay lost).
+    std::uint64_t GetFramesLostForMemory() const { return m_FramesLostForMemory; }
 
     // A conversation sharing the model's tuple, with its traffic and times.
     std::unique_ptr<TAO> CreateMember(const TAO& model) override;
@@ -162,4 +165,6 @@ private:
     // shapes are not trusted until the set is emptied again.
     static constexpr std::uint64_t kShapesUnusable = ~std::uint64_t{0};
     std::uint64_t m_ShapesChanges = 0;
+    // See GetFramesLostForMemory.
+    std::uint64_t m_FramesLostForMemory = 0;
 };

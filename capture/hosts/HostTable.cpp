@@ -248,6 +248,28 @@ HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
     return LearnCandidate(frame, sourceSide, &key, epoch, now);
 }
 
+bool HostTable::LearnFrame(const Packet& frame)
+{
+    const std::size_t hostsBefore = m_Hosts.size();
+    HostAddress* source = nullptr;
+    try {
+        source = LearnSource(frame);
+        LearnDestination(frame);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // The destination side failed after the source side had added a
+        // host of its own: that host goes with the frame. A known host, or
+        // one that something already uses, stays.
+        if (source != nullptr && !source->IsInUse() &&
+            std::any_of(m_Hosts.begin() + static_cast<std::ptrdiff_t>(hostsBefore), m_Hosts.end(),
+                        [source](const auto& host) { return host.get() == source; }) &&
+            Remove(source))
+            delete source;
+        ++m_FramesLostForMemory;
+        return false;
+    }
+}
+
 HostAddress* HostTable::LearnKnownSide(const HostSideCache::Entry& entry, const Timestamp& now)
 {
     // What the candidate's way does for this side: the known host takes the

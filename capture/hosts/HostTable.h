@@ -112,9 +112,16 @@ public:
     // MAC-only set.
     bool IsPacketMacReported(const Packet& frame, bool sourceSide) const;
 
+    // One side of a frame; std::bad_alloc when memory runs out.
     HostAddress* LearnSource(const Packet& frame) { return LearnHost(frame, true); }
     HostAddress* LearnDestination(const Packet& frame) { return LearnHost(frame, false); }
     HostAddress* LearnHost(const Packet& frame, bool sourceSide);
+    // Both sides of a frame, source first. False when memory runs out: the
+    // frame is lost (GetFramesLostForMemory counts it), and a host that its
+    // source side had just added goes again.
+    bool LearnFrame(const Packet& frame);
+    // The frames LearnFrame lost for lack of memory since the table was made.
+    std::uint64_t GetFramesLostForMemory() const { return m_FramesLostForMemory; }
     // Whether frame sides already learnt are remembered (on by default; off,
     // every side is learnt through a candidate host).
     void SetSideCacheOn(bool on)
@@ -240,4 +247,6 @@ private:
     // What this table's last integrity check found.
     std::string m_IntegrityText;
     IntegrityCode m_IntegrityCode = IntegrityIntact;
+    // See GetFramesLostForMemory.
+    std::uint64_t m_FramesLostForMemory = 0;
 };

@@ -2,7 +2,8 @@
 // requests answered from a table, its opening and channel as a FakeDevice
 // says), fake channels, an adapter set that makes fake adapters, and
 // recorders of what the capture code reports: adapter state, host address
-// state and new tuples.
+// state and new tuples; a tuple pool and an address table that run out of
+// memory when told.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "capture/accounting/TuplePool.h"
 #include "capture/hosts/HostAddress.h"
 #include "capture/hosts/HostTable.h"
+#include "capture/hosts/NameTable.h"
 #include "capture/source/Adapter.h"
 #include "capture/source/AdapterSet.h"
 #include "capture/source/AdapterStateSink.h"
@@ -324,6 +327,38 @@ public:
     std::vector<Tuple*> m_Offered;
     std::function<void(Tuple&)> m_OnOffer;
     bool m_Throw = false;
+};
+
+// A tuple pool whose new tuples cannot be made while m_Fail is set, as
+// when memory has run out.
+class FailingTuplePool : public TuplePool {
+public:
+    bool m_Fail = false;
+
+protected:
+    std::unique_ptr<Tuple> NewTuple(const TupleFields& fields) override
+    {
+        if (m_Fail)
+            throw std::bad_alloc();
+        return TuplePool::NewTuple(fields);
+    }
+};
+
+// A table of hardware addresses that builds m_BuildsLeft more entries and
+// then runs out of memory for every further one (never while negative).
+class FailingMacTable : public MacAddressTable {
+public:
+    mutable int m_BuildsLeft = -1;
+
+protected:
+    std::unique_ptr<MacAddress> BuildEntry(const std::uint8_t* bytes) const override
+    {
+        if (m_BuildsLeft == 0)
+            throw std::bad_alloc();
+        if (m_BuildsLeft > 0)
+            --m_BuildsLeft;
+        return MacAddressTable::BuildEntry(bytes);
+    }
 };
 
 } // namespace capture_fakes

@@ -11,24 +11,13 @@
 #include "capture/hosts/HostAddress.h"
 #include "capture/accounting/Traffic.h"
 #include "tests/capture/AccountingTestSupport.h"
+#include "tests/capture/CaptureFakes.h"
 
 namespace {
 
 using namespace accounting_test;
 
-// A pool whose next new tuple can be made to fail.
-class FailingPool : public TuplePool {
-public:
-    bool m_Fail = false;
-
-protected:
-    std::unique_ptr<Tuple> NewTuple(const TupleFields& fields) override
-    {
-        if (m_Fail)
-            throw std::bad_alloc();
-        return TuplePool::NewTuple(fields);
-    }
-};
+using capture_fakes::FailingTuplePool;
 
 class EnvironmentTest : public ::testing::Test {
 protected:
@@ -94,8 +83,8 @@ TEST_F(EnvironmentTest, GetOrCreateReturnsTheSharedEntry)
 
 TEST(EnvironmentMemory, AFrameThatRunsOutOfMemoryLeavesTheTablesAsTheyWere)
 {
-    auto pool = std::make_unique<FailingPool>();
-    FailingPool* failing = pool.get();
+    auto pool = std::make_unique<FailingTuplePool>();
+    FailingTuplePool* failing = pool.get();
     Environment environment(false, std::move(pool));
     TestPacket first(UdpFrame(1, 2, 1030, 53));
     Tuple* known = environment.GetPacketTuple(first);

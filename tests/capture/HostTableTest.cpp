@@ -1,8 +1,8 @@
 // Host learning through the host table: sequences of hand-built frames,
 // decoded through Packet, against the expected table (host formats in list
 // order), the address-state reports and the self-check; plus MAC-only
-// reporting, the in-use guard of Remove, the dumps and that a frame between
-// known stations allocates nothing.
+// reporting, the in-use guard of Remove, the dumps, that a frame between
+// known stations allocates nothing, and frames lost for lack of memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -385,6 +385,87 @@ TEST_F(HostTableTest, DumpsListHostsAndIndexes)
     EXPECT_NE(all.find("AUTH[1]="), std::string::npos);
     EXPECT_NE(all.find("PROV[1]="), std::string::npos);
     EXPECT_NE(all.find("HostTable::m_IpxIndex (size 0)\n\nindex\titems...\n\n"), std::string::npos);
+}
+
+// A host table on an address table that can run out of memory.
+struct FailingWorld {
+    FailingWorld() { table.SetAddressStateSink(&sink); }
+
+    bool Learn(const Bytes& frame)
+    {
+        Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
+        packet.Decode();
+        return table.LearnFrame(packet);
+    }
+    std::vector<std::string> Hosts() const
+    {
+        std::vector<std::string> hosts;
+        for (int i = 0; i < table.GetCount(); ++i)
+            hosts.push_back(table.GetAt(i)->Format(false));
+        return hosts;
+    }
+
+    capture_fakes::FailingMacTable mac;
+    IpAddressTable ip{false};
+    IpxAddressTable ipx;
+    capture_fakes::AddressStateRecorder sink;
+    HostTable table{HostNameTables{&mac, &ip, &ipx}};
+};
+
+// A frame whose learning runs out of memory is lost and counted once; a
+// host its source side had added goes with it, a known host stays; learnt
+// again with memory, the frame leaves the table a table that never failed
+// would have.
+TEST(HostTableMemory, AFrameLostForMemoryIsCountedAndItsNewSourceGoes)
+{
+    struct Case {
+        const char* m_Name;
+        std::vector<Bytes> m_Before;
+        // Address entries built before memory runs out.
+        int m_Builds;
+        Bytes m_Frame;
+        bool m_Learnt;
+        // Hosts in the table after the frame (known hosts only, unless learnt).
+        int m_Hosts;
+    };
+    const Case cases[] = {
+        {"two new stations, the destination's address fails", {}, 1, IpFrame(1, 1, 2, 2), false, 0},
+        {"two new stations, the source's address fails", {}, 0, IpFrame(1, 1, 2, 2), false, 0},
+        {"a known source, a new destination", {IpFrame(1, 1, 3, 3)}, 0, IpFrame(1, 1, 2, 2), false, 2},
+        {"a new source, a known destination", {IpFrame(3, 3, 2, 2)}, 0, IpFrame(1, 1, 2, 2), false, 2},
+        {"two known stations need no memory", {IpFrame(1, 1, 2, 2)}, 0, IpFrame(2, 2, 1, 1), true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        FailingWorld world;
+        FailingWorld reference;
+        for (const Bytes& frame : c.m_Before) {
+            ASSERT_TRUE(world.Learn(frame));
+            ASSERT_TRUE(reference.Learn(frame));
+        }
+        world.mac.m_BuildsLeft = c.m_Builds;
+        EXPECT_EQ(world.Learn(c.m_Frame), c.m_Learnt);
+        EXPECT_EQ(world.table.GetFramesLostForMemory(), c.m_Learnt ? 0u : 1u);
+        EXPECT_EQ(world.table.GetCount(), c.m_Hosts);
+        EXPECT_EQ(world.table.GetUnindexedCount(), 0);
+        EXPECT_TRUE(world.table.CheckIntegrity(true)) << world.table.GetIntegrityText();
+        if (c.m_Learnt)
+            continue;
+        // Lost again while memory stays short: counted again.
+        EXPECT_FALSE(world.Learn(c.m_Frame));
+        EXPECT_EQ(world.table.GetFramesLostForMemory(), 2u);
+
+        world.mac.m_BuildsLeft = -1;
+        EXPECT_TRUE(world.Learn(c.m_Frame));
+        EXPECT_EQ(world.table.GetFramesLostForMemory(), 2u);
+        ASSERT_TRUE(reference.Learn(c.m_Frame));
+        if (c.m_Before.empty()) {
+            EXPECT_EQ(world.Hosts(), reference.Hosts());
+        } else {
+            EXPECT_EQ(world.table.GetCount(), reference.table.GetCount());
+        }
+        EXPECT_TRUE(world.table.CheckIntegrity(true)) << world.table.GetIntegrityText();
+    }
 }
 
 } // namespace

@@ -245,6 +245,63 @@ TEST_F(TrafficTest, AFrameLostToMemoryIsCountedNowhere)
     EXPECT_EQ(traffic.GetConversation(0)->GetTraffic().GetPackets(), 2);
 }
 
+// Wherever on a frame's road memory runs out (its tuple, its conversation),
+// the set counts the frame as lost, once per frame, and only such frames:
+// what was counted and what was lost add up to every frame offered.
+TEST(TrafficMemory, EveryFrameLostForMemoryIsCountedOnce)
+{
+    struct Case {
+        const char* m_Name;
+        bool m_TupleFails;
+        bool m_ConversationFails;
+    };
+    const Case cases[] = {
+        {"its tuple cannot be made", true, false},
+        {"its conversation cannot be made", false, true},
+        {"neither can be made", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        auto pool = std::make_unique<capture_fakes::FailingTuplePool>();
+        capture_fakes::FailingTuplePool& tuples = *pool;
+        Environment environment(false, std::move(pool));
+        FailingTraffic traffic(&environment);
+        TestPacket known(UdpFrame(1, 2, 1030, 53), 5);
+        ASSERT_TRUE(traffic.AddPacket(known));
+        EXPECT_EQ(traffic.GetFramesLostForMemory(), 0u);
+
+        tuples.m_Fail = c.m_TupleFails;
+        traffic.m_Fail = c.m_ConversationFails;
+        std::int64_t offered = 1;
+        std::uint64_t lost = 0;
+        for (const Bytes& bytes : {UdpFrame(3, 4, 1030, 53), UdpFrame(2, 1, 53, 1030), UdpFrame(3, 4, 1030, 53)}) {
+            TestPacket fresh(bytes, 6);
+            EXPECT_FALSE(traffic.AddPacket(fresh));
+            ++offered;
+            EXPECT_EQ(traffic.GetFramesLostForMemory(), ++lost);
+            // A known frame needs no memory: counted, not lost.
+            EXPECT_TRUE(traffic.AddPacket(known));
+            ++offered;
+            EXPECT_EQ(traffic.GetFramesLostForMemory(), lost);
+        }
+        EXPECT_EQ(traffic.GetCount(), 1);
+        EXPECT_EQ(traffic.GetConversation(0)->GetTraffic().GetPackets() +
+                      static_cast<std::int64_t>(traffic.GetFramesLostForMemory()),
+                  offered);
+
+        // With memory back the frames count again; the lost ones stay lost,
+        // also once the set is emptied.
+        tuples.m_Fail = false;
+        traffic.m_Fail = false;
+        TestPacket fresh(UdpFrame(3, 4, 1030, 53), 7);
+        EXPECT_TRUE(traffic.AddPacket(fresh));
+        EXPECT_EQ(traffic.GetCount(), 2);
+        traffic.RemoveAll();
+        EXPECT_EQ(traffic.GetFramesLostForMemory(), lost);
+        EXPECT_TRUE(environment.CheckIntegrity(0, true));
+    }
+}
+
 TEST_F(TrafficTest, AKnownFrameAllocatesNothing)
 {
     if (!allocation_counter::Available())

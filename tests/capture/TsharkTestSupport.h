@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +40,11 @@ struct RunResult {
 };
 
 // Runs a program (no shell) with its standard output collected and its
-// standard error kept in a file of the folder.
-inline RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder& folder)
+// standard error kept in a file of the folder. With an address-space limit
+// (bytes) the program runs under that RLIMIT_AS, so that its allocations
+// fail once it has mapped that much.
+inline RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder& folder,
+                            std::uint64_t addressSpaceLimit = 0)
 {
     RunResult result;
     int pipeFds[2];
@@ -48,27 +52,50 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const Temporar
         return result;
     static std::atomic<unsigned> runs{0};
     const std::string errPath = folder.Path("stderr-" + std::to_string(runs++) + ".txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    bool spawned = false;
+    if (addressSpaceLimit == 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    } else {
+        // posix_spawn sets no resource limits: fork, then only calls that
+        // are safe between fork and exec.
+        const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+        pid = ::fork();
+        if (pid == 0) {
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::dup2(pipeFds[1], STDOUT_FILENO) < 0)
+                ::_exit(127);
+            if (err != STDERR_FILENO)
+                ::close(err);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        spawned = pid > 0;
+    }
     ::close(pipeFds[1]);
-    if (spawned == 0) {
+    if (spawned) {
         char buffer[65536];
         ssize_t got;
         while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
             result.m_Out.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(pipeFds[0]);
-    if (spawned != 0)
+    if (!spawned)
         return result;
     int status = 0;
     ::waitpid(pid, &status, 0);

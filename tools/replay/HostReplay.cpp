@@ -2,8 +2,6 @@
 // --conversations and --totals.
 #include "tools/replay/HostReplay.h"
 
-#include <new>
-
 #include "capture/decode/Packet.h"
 #include "tools/replay/ReplayMode.h"
 
@@ -64,20 +62,19 @@ HostReplay::HostReplay() : m_Environment(false), m_Traffic(&m_Environment) {}
 // The conversations (declared last) go before the tuples they refer to.
 HostReplay::~HostReplay() = default;
 
-void HostReplay::Learn(const Packet& packet)
+bool HostReplay::Learn(const Packet& packet)
 {
-    HostTable& table = m_Environment.GetHostTable();
-    table.LearnSource(packet);
-    table.LearnDestination(packet);
+    return m_Environment.GetHostTable().LearnFrame(packet);
 }
 
 bool HostReplay::Account(Packet& packet)
 {
-    try {
-        return m_Traffic.AddPacket(packet);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return m_Traffic.AddPacket(packet);
+}
+
+std::uint64_t HostReplay::GetFramesLostForMemory() const
+{
+    return GetTable().GetFramesLostForMemory() + m_Traffic.GetFramesLostForMemory();
 }
 
 TrafficSum HostReplay::GetSent(const HostAddress& host) const

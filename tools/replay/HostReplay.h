@@ -49,12 +49,16 @@ public:
     HostReplay& operator=(const HostReplay&) = delete;
 
     // Learns the source side, then the destination side of the packet (host
-    // learning alone, nothing counted).
-    void Learn(const Packet& packet);
+    // learning alone, nothing counted). False when the frame was lost for
+    // lack of memory.
+    bool Learn(const Packet& packet);
     // The whole road of a frame: its hosts, interface and tuple in the
     // environment, and its count in the conversation of that tuple. False
     // when the frame was lost for lack of memory.
     bool Account(Packet& packet);
+    // The frames Learn and Account lost for lack of memory, as the engine
+    // counted them (the host table's and the conversations' own counts).
+    std::uint64_t GetFramesLostForMemory() const;
 
     HostTable& GetTable() { return m_Environment.GetHostTable(); }
     const HostTable& GetTable() const { return const_cast<Environment&>(m_Environment).GetHostTable(); }

@@ -112,8 +112,11 @@ class AccountingMode : public ReplayMode {
 public:
     explicit AccountingMode(std::ostream& out) : m_Out(out) {}
 
+    // A frame lost for lack of memory is counted by the engine, and read
+    // back from it at the end.
     void OnPacket(Packet& packet) override { m_Accounting.Account(packet); }
     void Finish() override { (m_Accounting.*Write)(m_Out); }
+    std::uint64_t GetFramesLostForMemory() const override { return m_Accounting.GetFramesLostForMemory(); }
 
 private:
     std::ostream& m_Out;

@@ -3,6 +3,7 @@
 // command-line option to its maker, so a new output is one class and one row.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -18,6 +19,9 @@ public:
     virtual void OnPacket(Packet& packet) = 0;
     // Called after the last frame.
     virtual void Finish() {}
+    // The frames the mode could not take into its output for lack of memory
+    // (its output then covers the others only).
+    virtual std::uint64_t GetFramesLostForMemory() const { return 0; }
 };
 
 struct ReplayModeEntry {

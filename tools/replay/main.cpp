@@ -1,8 +1,10 @@
 // korvane-replay: decodes a capture file through the engine (offline
 // adapter, receive channel, frame sink, packet decoders) and prints one of
 // the outputs of ReplayMode.h as CSV on standard output.
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "tools/replay/CaptureReplay.h"
@@ -44,11 +46,27 @@ int main(int argc, char** argv)
     std::string error;
     const bool ok = replay::ReplayCapturePackets(
         argv[2], [&mode](Packet& packet) { mode->OnPacket(packet); }, error);
-    mode->Finish();
+    // Writing may need memory too (the host rows read the conversation
+    // indexes, which are built when first read).
+    bool written = true;
+    try {
+        mode->Finish();
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
     std::cout.flush();
+    // Frames the engine could not account for lack of memory are missing
+    // from the output: it is incomplete, and the exit status says so.
+    const std::uint64_t lost = mode->GetFramesLostForMemory();
+    if (lost != 0)
+        std::fprintf(stderr, "korvane-replay: %s: %llu frame%s not accounted for lack of memory\n", argv[2],
+                     static_cast<unsigned long long>(lost), lost == 1 ? "" : "s");
+    if (!written)
+        std::fprintf(stderr, "korvane-replay: %s: memory ran out while writing the output; it is incomplete\n",
+                     argv[2]);
     if (!ok) {
         std::fprintf(stderr, "korvane-replay: %s\n", error.c_str());
         return 1;
     }
-    return std::cout ? 0 : 1;
+    return std::cout && lost == 0 && written ? 0 : 1;
 }
