@@ -68,6 +68,10 @@ int HistoryBuffer::StepIndex(int index, int n) const
 {
     if (n == 0)
         return index;
+    // A whole ring or more back (or ahead) is older (or newer) than any
+    // interval held.
+    if (n <= -m_EntryCount || n >= m_EntryCount)
+        return -1;
     // In 64 bits: a step near the int range must not overflow.
     std::int64_t stepped = static_cast<std::int64_t>(index) + n;
     if (n < 0 && stepped < 0)
