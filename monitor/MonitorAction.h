@@ -1,0 +1,177 @@
+// MonitorAction: the common engine of the monitor's standing queries
+// (trends, alarms, conversation lists, summaries): the selection and
+// exception tuples, the rows ("elements") made from them (one merged row,
+// one row per value of an open key field, or one sub-action per
+// selection), the routing of packets to the rows, the statistic
+// parameters and the display window. The kinds add what their rows hold and
+// what their replies carry.
+//
+// Built on the requesting thread (constructor, selections, statistic
+// parameters, the kind's selection into rows); from the post of its install
+// message on, only the monitor thread touches it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "capture/accounting/Tuple.h"
+#include "monitor/MonitorActionArray.h"
+#include "monitor/MonitorActionElement.h"
+#include "monitor/MonitorActionSet.h"
+#include "monitor/MonitorData.h"
+#include "monitor/MonitorDataCriteria.h"
+#include "monitor/MonitorDataItemDisplay.h"
+
+class Conversation;
+class HostAddress;
+class Packet;
+class TAO;
+
+namespace platform {
+class WinThread;
+}
+
+// The key value of one element: the host for KEY_Source and
+// KEY_Destination, the field's number for the other keys.
+struct MonitorElementKey {
+    const HostAddress* m_Host = nullptr;
+    std::uint32_t m_Value = 0;
+};
+
+class MonitorAction : public MonitorData {
+public:
+    enum SelectionType : std::int32_t {
+        SELECTION_UNSET = 0,    // no element yet
+        SELECTION_MERGED = 1,   // one element for all selections, or one per key value when dynamic
+        SELECTION_DISCRETE = 2, // one sub-action per selection
+    };
+    // "SELECTION_UNSET" ... "SELECTION_DISCRETE"; "selection?" for others.
+    static const char* GetSelectionTypeName(std::int32_t type);
+
+    // Deletes the sub-actions, the elements, the template element and the
+    // criteria. Detaches nothing from tuples.
+    ~MonitorAction() override;
+    MonitorAction(const MonitorAction&) = delete;
+    MonitorAction& operator=(const MonitorAction&) = delete;
+
+    std::string FormatClassName(std::uint32_t flags = 0, int level = 0) const override;
+    std::string FormatMembers(std::uint32_t flags = 0, int level = 0, bool trailing = false) const override;
+    std::string FormatMemberHeader(std::uint32_t flags = 0, int level = 0, bool trailing = false) const override;
+
+    // Some selection matches the tuple and no exception does.
+    virtual bool Matches(const Tuple& tuple) const;
+    // One frame of an attached tuple, counted in `conversation`. A dynamic
+    // action finds (or makes) the element of the tuple's open key value;
+    // the others hand the frame to every element. Running out of memory
+    // loses the frame for this action only.
+    virtual void AccountPacket(const Packet& packet, TAO* conversation);
+    // The same routing for a whole conversation; exceptions pass on.
+    virtual void AccountConversation(const Conversation& conversation);
+    // The criteria take the tuple. The selection decides whether the action
+    // is dynamic: the last one added wins.
+    virtual bool AddSelection(std::unique_ptr<Tuple> tuple);
+    virtual bool AddException(std::unique_ptr<Tuple> tuple);
+    // The key value of the element at the position; none here.
+    virtual MonitorElementKey GetElementKey(int position) const;
+    // Takes the element as the merged element of the next selection (or as
+    // the template of a dynamic action). False without a selection (or
+    // when every selection has its element already); the element is then
+    // not taken and deleted.
+    virtual bool AddMergedElement(std::unique_ptr<MonitorActionElement> element, int index);
+    // One selection: AddMergedElement of the template. Several: one
+    // sub-action per selection, each with its own element made from the
+    // template. False without a selection.
+    virtual bool SplitSelections(std::unique_ptr<MonitorActionElement> templateElement);
+    // Sends a periodic reply to the reply thread.
+    virtual void SendUpdate() = 0;
+    // Sends the initial reply to the reply thread.
+    virtual void SendInitialize() = 0;
+    // The first key bit of the tuple (in bit order) whose field is empty:
+    // a host that is absent, has no known address or is a network address,
+    // interface 0xFFFF, a number 0. 0 when there is none.
+    virtual std::uint32_t GetWildcardKey(const Tuple& tuple) const;
+    // A sub-action for the selection at the index (the kind's class).
+    virtual std::unique_ptr<MonitorAction> CloneForSelection(int selectionIndex) = 0;
+    // A new element of the kind made from the template.
+    virtual std::unique_ptr<MonitorActionElement> CreateElement(const MonitorActionElement& templateElement) const = 0;
+    // A new element from the template for the tuple's value of the open key
+    // field; its selector is an owned copy of the tuple keyed by that field
+    // alone. Null without a template or an element array.
+    virtual MonitorActionElement* CreateDynamicElement(const Tuple& tuple);
+    // The selection type is set, there is a selection, and a discrete
+    // action has its sub-actions.
+    virtual bool IsValid() const;
+
+    // Keeps mode, evaluation and rate base for elements made later and
+    // passes them, the capacity and the period as interval to the template
+    // and to every element. m_Capacity is not changed.
+    void SetStatisticParameters(std::int32_t statisticMode, std::int32_t statisticEvaluation, double rateBase,
+                                double capacity);
+    // The registered thread of that id (null when there is none).
+    void SetReplyThread(std::uint32_t threadId);
+    void SetReplyThread(platform::WinThread* thread) { m_ReplyThread = thread; }
+    platform::WinThread* GetReplyThread() const { return m_ReplyThread; }
+
+    // The sub-action at the index; null without sub-actions.
+    MonitorAction* GetSubAction(std::size_t index) const;
+    std::size_t GetSubActionCount() const;
+    const MonitorActionSet* GetSubActionSet() const { return m_SubAction.get(); }
+    MonitorAction* GetParentAction() const { return m_ParentAction; }
+
+    std::int32_t GetSelectionType() const { return m_SelectionType; }
+    const MonitorDataCriteria& GetCriteria() const { return m_Criteria; }
+    MonitorActionArray* GetData() const { return m_Data.get(); }
+    MonitorActionElement* GetTemplateDataElement() const { return m_TemplateDataElement.get(); }
+    bool IsDynamic() const { return m_DynamicDataArray; }
+    std::uint32_t GetWildcardKey() const { return m_WildcardKey; }
+    std::uint32_t GetKey() const { return m_Key; }
+    void SetKey(std::uint32_t key) { m_Key = key; }
+    double GetCapacity() const { return m_Capacity; }
+    std::int32_t GetStatisticMode() const { return m_StatisticMode; }
+    std::int32_t GetStatisticEvaluation() const { return m_StatisticEvaluation; }
+    double GetRateBase() const { return m_RateBase; }
+    const MonitorDataItemDisplay& GetDisplayWindow() const { return m_DisplayWindow; }
+    void SetDisplayWindow(const MonitorDataItemDisplay& window) { m_DisplayWindow = window; }
+
+    static const MemberDumpTable<MonitorAction> s_MemberTable;
+
+protected:
+    // MonitorData with these values; the first update time is aligned down
+    // to a multiple of the period on the absolute time scale, so it falls
+    // on the first period boundary after creation. The kind creates m_Data.
+    MonitorAction(std::uint64_t identifier, std::int32_t attachMode, std::int32_t scope, std::int32_t target,
+                  std::int32_t dataType, const TimeSpan& period, std::uint32_t repetitions,
+                  const MonitorClock& clock = GetDefaultMonitorClock());
+    // A merged sub-action of the parent for the parent's selection at the
+    // index: the parent's MonitorData, reply thread, capacity, statistic
+    // parameters and display window; its exceptions and, as its only
+    // selection, that selection (hosts copied). The kind creates m_Data.
+    MonitorAction(MonitorAction& parent, int selectionIndex);
+
+    platform::WinThread* m_ReplyThread = nullptr;
+    std::int32_t m_SelectionType = SELECTION_UNSET;
+    MonitorDataCriteria m_Criteria;
+    // The sub-actions of a discrete action; null otherwise.
+    std::unique_ptr<MonitorActionSet> m_SubAction;
+    // The action this sub-action was cloned from; not owned.
+    MonitorAction* m_ParentAction = nullptr;
+    std::unique_ptr<MonitorActionArray> m_Data;
+    // The position in the selections of the selection that the next merged
+    // element takes as its selector.
+    int m_NextSelectionIndex = 0;
+    // One element per value of the open key field (m_WildcardKey).
+    bool m_DynamicDataArray = false;
+    // The element a dynamic action copies for every new key value.
+    std::unique_ptr<MonitorActionElement> m_TemplateDataElement;
+    std::uint32_t m_WildcardKey = 0;
+    // Key bits that the statistic filter compares per frame; 0 = no filter.
+    std::uint32_t m_Key = 0;
+    // The octets the selected links carry in one period.
+    double m_Capacity = 0.0;
+    std::int32_t m_StatisticMode = 0;
+    std::int32_t m_StatisticEvaluation = 0;
+    double m_RateBase = 1000.0;
+    MonitorDataItemDisplay m_DisplayWindow;
+};

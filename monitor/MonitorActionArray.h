@@ -1,0 +1,90 @@
+// MonitorActionArray: the rows of one monitor action, or the snapshot of
+// them that a reply carries. It owns its elements, passes the action's
+// per-row operations on to them in position order, and trims them by a
+// display window before each update.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/TimeSpan.h"
+#include "foundation/Timestamp.h"
+#include "monitor/MonitorActionElement.h"
+
+class MonitorDataItemDisplay;
+
+class MonitorActionArray {
+public:
+    enum Mode : std::int32_t {
+        MODE_UNSET = 0,
+        MODE_FIXED = 1,
+        MODE_VARIABLE = 2,
+    };
+    // "MODE_UNSET", "MODE_FIXED", "MODE_VARIABLE"; "mode?" for other values.
+    static const char* GetModeName(std::int32_t mode);
+
+    MonitorActionArray() = default;
+    MonitorActionArray(const MonitorActionArray&) = delete;
+    MonitorActionArray& operator=(const MonitorActionArray&) = delete;
+    virtual ~MonitorActionArray() = default;
+
+    // The element's index becomes the current size, its selector the tuple
+    // (SetSelector with the copy mode), and it is appended; `index` is not
+    // used. When memory runs out the element is deleted and the exception
+    // passes on.
+    bool AddElement(std::unique_ptr<MonitorActionElement> element, Tuple* selector, int index,
+                    std::int32_t copyMode);
+    MonitorActionElement* GetAt(std::size_t position) const
+    {
+        return position < m_Elements.size() ? m_Elements[position].get() : nullptr;
+    }
+    std::size_t GetSize() const { return m_Elements.size(); }
+    bool IsEmpty() const { return m_Elements.empty(); }
+    std::int32_t GetMode() const { return m_Mode; }
+    // The first element whose selector matches the tuple on the selector's
+    // own key bits; null when none does.
+    MonitorActionElement* FindBySelector(const Tuple& tuple) const;
+    // Deletes the elements at positions 0 to last (all of them when last is
+    // negative or beyond the end). Elements after `last` stay, moved to the
+    // front and renumbered.
+    void RemoveAll(int last = -1);
+
+    // The element operations of the same names, in position order.
+    void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action);
+    void AccountConversation(const Conversation& conversation, const MonitorAction& action);
+    void PrepareUpdate();
+    void Clear();
+    void SetCapacity(double octets);
+    void SetParameters(const TimeSpan& interval, std::int32_t statisticMode, std::int32_t statisticEvaluation,
+                       double rateBase, double capacity);
+
+    // Trims the rows by the window as of `now`; the number of rows removed.
+    // With rowsAreElements the elements themselves are the rows (dynamic
+    // arrays, sub-action arrays): stale and surplus elements are deleted.
+    // Otherwise each element trims its own rows.
+    virtual int ApplyDisplayWindow(const MonitorDataItemDisplay& window, bool rowsAreElements, const Timestamp& now);
+    // The sum of the elements' row counts.
+    virtual int GetRowCount() const;
+
+    virtual std::string FormatDump(std::uint32_t flags = 0, int level = 0) const;
+    virtual std::string FormatDumpWithAddress(std::uint32_t flags = 0, int level = 0) const;
+    virtual std::string FormatClassName(std::uint32_t flags = 0, int level = 0) const;
+    virtual std::string FormatMembers(std::uint32_t flags = 0, int level = 0, bool trailing = false) const;
+    virtual std::string FormatMemberHeader(std::uint32_t flags = 0, int level = 0, bool trailing = false) const;
+    // One line per element: the index column, then the element's dump.
+    virtual std::string FormatElements(std::uint32_t flags = 0, int level = 0) const;
+    virtual std::string FormatElementIndex(std::size_t position) const;
+    virtual std::string FormatElementRow(std::size_t position, std::uint32_t flags = 0, int level = 0) const;
+
+protected:
+    // Deletes the element at the position; the later ones move up.
+    void DeleteAt(std::size_t position);
+    // Every element's index becomes its position.
+    void Renumber();
+
+    std::vector<std::unique_ptr<MonitorActionElement>> m_Elements;
+    std::int32_t m_Mode = MODE_UNSET;
+};
