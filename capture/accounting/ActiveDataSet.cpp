@@ -11,7 +11,9 @@ ActiveDataSet::Settings ActiveDataSet::Settle(const TimeSpan& historySpan, const
     settings.m_Clock = clock != nullptr ? clock : &GetSteadyWallClock();
     settings.m_HistorySpan = historySpan.GetRaw() == 0 ? TimeSpan(86'400'000, TimeUnitMilliseconds) : historySpan;
     settings.m_IntervalSpan = intervalSpan.GetRaw() == 0 ? TimeSpan(300'000, TimeUnitMilliseconds) : intervalSpan;
-    settings.m_SampleSpan = sampleSpan.GetRaw() == 0 ? TimeSpan(500, TimeUnitMilliseconds) : sampleSpan;
+    // A sample span below zero would make the tick period negative: it
+    // counts as no span given.
+    settings.m_SampleSpan = sampleSpan.GetRaw() <= 0 ? TimeSpan(500, TimeUnitMilliseconds) : sampleSpan;
     settings.m_Start = settings.m_Clock->Now();
     return settings;
 }

@@ -20,7 +20,7 @@ public:
     static constexpr unsigned ResetHistory = 8;
 
     // Zero spans take their defaults: interval 300 s, history 24 h, sample
-    // 500 ms. The start is the clock's now (the steady wall clock when
+    // 500 ms (also for a sample span below zero). The start is the clock's now (the steady wall clock when
     // null); the ring grows from its start at the data start. Interval
     // summaries come from `makeSummaries` (none kept when it is empty);
     // frames are accounted under the tuples of `environment` (the live one

@@ -432,6 +432,10 @@ TEST_F(ActiveDataSetTest, ZeroSpansTakeTheirDefaults)
     EXPECT_EQ(monitor->GetHistory().GetCurrentIndex(), 1);
 
     EXPECT_THROW(ActiveDataSet(Ms(60'000), TimeSpan(), TimeSpan(), &m_Clock, {}, &m_Environment), std::bad_alloc);
+    EXPECT_THROW(ActiveDataSet(TimeSpan(), Ms(-300'000), TimeSpan(), &m_Clock, {}, &m_Environment), std::bad_alloc);
+    const ActiveDataSet negativeSample(TimeSpan(), TimeSpan(), Ms(-500), &m_Clock, {}, &m_Environment);
+    EXPECT_EQ(negativeSample.GetSampleSpan(), Ms(500));
+    EXPECT_EQ(negativeSample.GetTimeToNextSample(At(100)), Ms(400));
 }
 
 TEST_F(ActiveDataSetTest, TimeToNextSample)
