@@ -243,12 +243,14 @@ std::string MonitorAction::FormatClassName(std::uint32_t flags, int) const
 
 std::string MonitorAction::FormatMembers(std::uint32_t flags, int level, bool trailing) const
 {
-    return MonitorData::FormatMembers(flags, level, true) + FormatMembersOf<MonitorAction>(this, flags, level, trailing);
+    return MonitorData::FormatMembers(flags, level, true)
+           + FormatMembersOf<MonitorAction>(this, flags, level, trailing);
 }
 
 std::string MonitorAction::FormatMemberHeader(std::uint32_t flags, int level, bool trailing) const
 {
-    return MonitorData::FormatMemberHeader(flags, level, true) + FormatMemberHeaderOf<MonitorAction>(flags, level, trailing);
+    return MonitorData::FormatMemberHeader(flags, level, true)
+           + FormatMemberHeaderOf<MonitorAction>(flags, level, trailing);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "capture/accounting/Conversation.h"
@@ -104,6 +105,10 @@ public:
     }
     std::unique_ptr<MonitorActionElement> CreateElement(const MonitorActionElement& templateElement) const override
     {
+        if (m_ElementsBeforeFailure == 0)
+            throw std::bad_alloc();
+        if (m_ElementsBeforeFailure > 0)
+            --m_ElementsBeforeFailure;
         return std::make_unique<TestElement>(static_cast<const TestElement&>(templateElement),
                                              SafeObject::PointerAssignment);
     }
@@ -117,6 +122,8 @@ public:
     TestElement* Element(std::size_t position) const { return static_cast<TestElement*>(m_Data->GetAt(position)); }
 
     std::vector<MonitorElementKey> m_ElementKeys;
+    // CreateElement runs out of memory after this many elements (-1: never).
+    mutable int m_ElementsBeforeFailure = -1;
     int m_Updates = 0;
     int m_Initializes = 0;
 };
