@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -18,61 +17,15 @@
 #include "capture/accounting/IntervalData.h"
 #include "monitor/IntervalSummarySet.h"
 #include "monitor/MonitorClock.h"
+#include "tests/monitor/FailingAllocation.h"
 #include "tests/monitor/MonitorActionTestSupport.h"
-
-// Allocation failure on demand: the test arms a count of allocations that
-// still succeed on its own thread; the next one throws std::bad_alloc.
-namespace {
-thread_local long t_AllocationsLeft = -1;
-}
-
-void* operator new(std::size_t size)
-{
-    if (t_AllocationsLeft == 0) {
-        t_AllocationsLeft = -1;
-        throw std::bad_alloc();
-    }
-    if (t_AllocationsLeft > 0)
-        --t_AllocationsLeft;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace {
 
 using monitor_test::HostFixture;
 using monitor_test::TestAction;
 using monitor_test::TestElement;
-
-// Arms the failure for its scope.
-class FailAfter {
-public:
-    explicit FailAfter(long allocations) { t_AllocationsLeft = allocations; }
-    ~FailAfter() { t_AllocationsLeft = -1; }
-    FailAfter(const FailAfter&) = delete;
-    FailAfter& operator=(const FailAfter&) = delete;
-};
+using monitor_test::FailAfter;
 
 TimeSpan Ms(std::int64_t ms)
 {
