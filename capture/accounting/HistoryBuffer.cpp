@@ -159,9 +159,9 @@ void HistoryBuffer::Advance()
 
     std::exception_ptr failure;
     IntervalData* current = GetEntry(m_CurrentIndex);
+    current->SetTime(m_IntervalEnd);
     try {
         current->Reset();
-        current->SetTime(m_IntervalEnd);
         current->AddSummaryCopies(closing->GetSummaries());
     } catch (const std::bad_alloc&) {
         // The ring must stay consistent: the end moves on first.
