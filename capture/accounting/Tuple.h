@@ -24,6 +24,7 @@ class InterfaceInfo;
 class IpAddress;
 class IpxAddress;
 class MacAddress;
+class MonitorAction;
 class Packet;
 class Tuple;
 
@@ -125,6 +126,8 @@ public:
     virtual ~TupleActionSets() = default;
     // One frame of the tuple, counted in `conversation`.
     virtual void AccountPacket(Packet& packet, TAO* conversation) = 0;
+    // Whether the action is attached (under its own target).
+    virtual bool HasAction(const MonitorAction* action) const = 0;
 };
 
 // The exact fields of a tuple: the two host pointers (the host table keeps
@@ -274,6 +277,8 @@ public:
     TupleActionSets* GetActions() const { return m_Actions.get(); }
     void SetActions(std::unique_ptr<TupleActionSets> actions) { m_Actions = std::move(actions); }
     std::unique_ptr<TupleActionSets> ReleaseActions() { return std::move(m_Actions); }
+    // Whether the action is attached to this tuple; false without sets.
+    bool HasAction(const MonitorAction* action) const { return m_Actions != nullptr && m_Actions->HasAction(action); }
 
     // The last time becomes the frame's time; the frame goes to the attached
     // actions with its conversation.

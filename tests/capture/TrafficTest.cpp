@@ -192,6 +192,7 @@ TEST_F(TrafficTest, ConversationCopiesOwnTheirTupleOnlyWhenAsked)
 struct RecordingActions : TupleActionSets {
     explicit RecordingActions(std::vector<TAO*>& seen) : m_Seen(seen) {}
     void AccountPacket(Packet&, TAO* conversation) override { m_Seen.push_back(conversation); }
+    bool HasAction(const MonitorAction*) const override { return false; }
     std::vector<TAO*>& m_Seen;
 };
 

@@ -394,6 +394,8 @@ public:
         m_Times.push_back(packet.GetTime());
         m_Conversation = conversation;
     }
+    bool HasAction(const MonitorAction* action) const override { return action == m_Attached; }
+    const MonitorAction* m_Attached = nullptr;
     std::vector<std::uint64_t> m_Times;
     TAO* m_Conversation = nullptr;
 };
@@ -413,6 +415,19 @@ TEST_F(TupleTest, StampFromPacketSetsTheLastTimeAndReachesTheActions)
     tuple->StampFromPacket(packet, &conversationStandIn);
     EXPECT_EQ(seen->m_Times, std::vector<std::uint64_t>{4242});
     EXPECT_EQ(seen->m_Conversation, &conversationStandIn);
+}
+
+TEST_F(TupleTest, HasActionAsksTheAttachedSets)
+{
+    const auto tuple = Frame(Host(nullptr, "10.0.0.1"), Host(nullptr, "10.0.0.2"));
+    // Only the address is compared: no action object is needed.
+    const auto* action = reinterpret_cast<const MonitorAction*>(tuple.get());
+    EXPECT_FALSE(tuple->HasAction(action)) << "no sets attached";
+    auto actions = std::make_unique<RecordingActions>();
+    actions->m_Attached = action;
+    tuple->SetActions(std::move(actions));
+    EXPECT_TRUE(tuple->HasAction(action));
+    EXPECT_FALSE(tuple->HasAction(nullptr));
 }
 
 // The tuples of a busy network: a few hundred hosts laid out as the heap

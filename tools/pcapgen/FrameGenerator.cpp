@@ -924,6 +924,20 @@ std::vector<Frame> GenerateFanoutFrames(const Options& options) { return FlowSce
 
 std::vector<Frame> GenerateNewStationFrames(const Options& options) { return FlowScenario(options).NewStations(); }
 
+void RetimeFrames(std::vector<Frame>& frames, std::uint64_t startMicroseconds, std::uint64_t maxGapMicroseconds,
+                  std::uint64_t seed)
+{
+    // A sequence of its own, so the frames' bytes stay those of the seed.
+    Random random(seed ^ 0x54494D45ULL);
+    const std::uint64_t maxGap = maxGapMicroseconds == 0 ? 1 : maxGapMicroseconds;
+    std::uint64_t time = startMicroseconds;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0)
+            time += 1 + random.Next() % maxGap;
+        frames[i].m_TimeMicroseconds = time;
+    }
+}
+
 std::vector<std::uint8_t> MakePcapImage(const std::vector<Frame>& frames)
 {
     std::vector<std::uint8_t> image;

@@ -67,6 +67,12 @@ std::array<std::uint8_t, 6> HostMac(std::uint32_t host);
 std::uint32_t HostIp(std::uint32_t host);
 std::uint32_t HostIpxNetwork(std::uint32_t host);
 
+// Lays the frames out in time again: the first at `startMicroseconds`,
+// each next one a pseudo-random 1 to `maxGapMicroseconds` after the one
+// before (the same seed, the same times). A gap of 0 counts as 1.
+void RetimeFrames(std::vector<Frame>& frames, std::uint64_t startMicroseconds, std::uint64_t maxGapMicroseconds,
+                  std::uint64_t seed);
+
 // The image of a classic pcap file (microsecond time stamps, link type
 // Ethernet, snap length 65535).
 std::vector<std::uint8_t> MakePcapImage(const std::vector<Frame>& frames);

@@ -32,6 +32,10 @@ void Usage(std::FILE* out)
                "      newstations   every frame a TCP SYN between two stations never seen\n"
                "                    before (new MAC and IPv4 on both sides)\n"
                "  --source-port N   fanout: every probe from this port (default random)\n"
+               "  --start SECONDS   the first frame exactly at this Unix time (default\n"
+               "                    1704067200 once --max-gap is given, else the scenario's times)\n"
+               "  --max-gap US      each frame 1 to US microseconds after the one before\n"
+               "                    (default: the scenario's own times; with --start, 2000)\n"
                "  --frames-dir DIR  also write each frame's captured bytes to DIR/frame-NNNNNN.bin\n",
                out);
 }
@@ -55,6 +59,9 @@ int main(int argc, char** argv)
     std::string framesDir;
     std::string scenario;
     bool hostsGiven = false;
+    bool retime = false;
+    unsigned long long start = 1704067200ULL; // 2024-01-01 00:00:00 UTC
+    unsigned long long maxGap = 2000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -82,6 +89,14 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--source-port" && ParseNumber(value, 65535, number) && number > 0) {
             options.m_SourcePort = static_cast<std::uint16_t>(number);
+            ++i;
+        } else if (arg == "--start" && ParseNumber(value, 0xFFFFFFFFULL, number)) {
+            start = number;
+            retime = true;
+            ++i;
+        } else if (arg == "--max-gap" && ParseNumber(value, 3600ULL * 1000000ULL, number) && number > 0) {
+            maxGap = number;
+            retime = true;
             ++i;
         } else if (arg == "--frames-dir" && value) {
             framesDir = value;
@@ -120,6 +135,8 @@ int main(int argc, char** argv)
     } else {
         frames = pcapgen::GenerateFrames(options);
     }
+    if (retime)
+        pcapgen::RetimeFrames(frames, start * 1000000ULL, maxGap, options.m_Seed);
     std::string error;
     if (!pcapgen::WritePcapFile(output, frames, error)) {
         std::fprintf(stderr, "korvane-pcapgen: %s\n", error.c_str());

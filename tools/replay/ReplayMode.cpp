@@ -7,8 +7,11 @@
 //                as source and as destination (HostReplay.h);
 //   --conversations  one row per tuple counted: its hosts and numbers, frames
 //                and octets;
-//   --totals     the frames and octets of every conversation together.
-// The last three run each frame through the engine's accounting and read
+//   --totals     the frames and octets of every conversation together;
+//   --intervals  the frames and octets of each 5-minute interval the
+//                monitor's history keeps, oldest first, then of the total
+//                (IntervalReplay.h).
+// The last four run each frame through the engine's accounting and read
 // its conversations.
 #include "tools/replay/ReplayMode.h"
 
@@ -21,6 +24,7 @@
 #include "capture/decode/DataLinkPackets.h"
 #include "capture/decode/Packet.h"
 #include "tools/replay/HostReplay.h"
+#include "tools/replay/IntervalReplay.h"
 
 namespace replay {
 namespace {
@@ -123,6 +127,24 @@ private:
     HostReplay m_Accounting;
 };
 
+// The monitor's data set on the capture's clock: samples, intervals and
+// the history ring.
+class IntervalsMode : public ReplayMode {
+public:
+    explicit IntervalsMode(std::ostream& out) : m_Out(out) {}
+
+    void OnPacket(Packet& packet) override { m_Intervals.Account(packet); }
+    void Finish() override
+    {
+        m_Intervals.Finish();
+        m_Intervals.WriteCsv(m_Out);
+    }
+
+private:
+    std::ostream& m_Out;
+    IntervalReplay m_Intervals;
+};
+
 using HostsMode = AccountingMode<&HostReplay::WriteCsv>;
 using ConversationsMode = AccountingMode<&HostReplay::WriteConversationsCsv>;
 using TotalsMode = AccountingMode<&HostReplay::WriteTotalsCsv>;
@@ -146,6 +168,10 @@ constexpr ReplayModeEntry kModes[] = {
      "per tuple counted: source, destination (IP, else MAC), interface, the numbers of five layers, frames, octets",
      &Make<ConversationsMode>},
     {"--totals", "frames and octets of all conversations (octets = frame length)", &Make<TotalsMode>},
+    {"--intervals",
+     "per 5-minute interval of the monitor's 8-hour history, oldest first, on the capture's clock: start (ISO 8601 "
+     "UTC), frames, octets; then the total of the whole capture (start \"total\")",
+     &Make<IntervalsMode>},
 };
 
 } // namespace

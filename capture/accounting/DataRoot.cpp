@@ -1,0 +1,11 @@
+// DataRoot: the sum of its conversations.
+#include "capture/accounting/DataRoot.h"
+
+TrafficData DataRoot::GetTotalTraffic() const
+{
+    TrafficData sum;
+    m_Traffic.ForEachMember([&sum](const TAO* member) {
+        sum.Add(static_cast<const Conversation*>(member)->GetTraffic());
+    });
+    return sum;
+}

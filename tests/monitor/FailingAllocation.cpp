@@ -1,0 +1,59 @@
+// The monitor test program's operator new and delete, on malloc and free,
+// with the failure on demand of FailingAllocation.h.
+#include "tests/monitor/FailingAllocation.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local long t_AllocationsLeft = -1;
+
+} // namespace
+
+namespace monitor_test {
+
+void SetAllocationsLeft(long allocations)
+{
+    t_AllocationsLeft = allocations;
+}
+
+} // namespace monitor_test
+
+void* operator new(std::size_t size)
+{
+    if (t_AllocationsLeft == 0) {
+        t_AllocationsLeft = -1;
+        throw std::bad_alloc();
+    }
+    if (t_AllocationsLeft > 0)
+        --t_AllocationsLeft;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
