@@ -23,7 +23,7 @@ const char* MonitorAction::GetSelectionTypeName(std::int32_t type)
 
 MonitorAction::MonitorAction(std::uint64_t identifier, std::int32_t attachMode, std::int32_t scope,
                              std::int32_t target, std::int32_t dataType, const TimeSpan& period,
-                             std::uint32_t repetitions, const MonitorClock& clock)
+                             std::uint32_t repetitions, const DataSetClock& clock)
     : MonitorData(identifier, attachMode, scope, target, dataType, period, repetitions, clock)
 {
     // The first update falls on the first period boundary after creation.

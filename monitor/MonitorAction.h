@@ -143,7 +143,7 @@ protected:
     // on the first period boundary after creation. The kind creates m_Data.
     MonitorAction(std::uint64_t identifier, std::int32_t attachMode, std::int32_t scope, std::int32_t target,
                   std::int32_t dataType, const TimeSpan& period, std::uint32_t repetitions,
-                  const MonitorClock& clock = GetDefaultMonitorClock());
+                  const DataSetClock& clock = GetSteadyWallClock());
     // A merged sub-action of the parent for the parent's selection at the
     // index: the parent's MonitorData, reply thread, capacity, statistic
     // parameters and display window; its exceptions and, as its only

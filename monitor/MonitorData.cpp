@@ -38,7 +38,7 @@ const char* MonitorData::GetDataTypeName(std::int32_t dataType)
 
 MonitorData::MonitorData(std::uint64_t identifier, std::int32_t attachMode, std::int32_t scope, std::int32_t target,
                          std::int32_t dataType, const TimeSpan& period, std::uint32_t repetitions,
-                         const MonitorClock& clock)
+                         const DataSetClock& clock)
     : m_Target(target)
     , m_DataType(dataType)
     , m_Period(AtLeastMinimumPeriod(period))

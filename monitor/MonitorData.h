@@ -13,7 +13,7 @@
 #include "foundation/TimeRange.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
-#include "monitor/MonitorClock.h"
+#include "capture/accounting/DataSetClock.h"
 
 class ActiveDataSet;
 
@@ -46,7 +46,7 @@ public:
     // not installed.
     MonitorData(std::uint64_t identifier, std::int32_t attachMode, std::int32_t scope, std::int32_t target,
                 std::int32_t dataType, const TimeSpan& period, std::uint32_t repetitions,
-                const MonitorClock& clock = GetDefaultMonitorClock());
+                const DataSetClock& clock = GetSteadyWallClock());
     // Every field but the installed flag, which a copy never has.
     MonitorData(const MonitorData& other);
     MonitorData& operator=(const MonitorData&) = delete;

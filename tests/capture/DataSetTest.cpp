@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/accounting/ActiveDataSet.h"
+#include "capture/accounting/DataSetClock.h"
 #include "capture/accounting/Environment.h"
 #include "capture/accounting/HistoryBuffer.h"
 #include "tests/capture/AccountingTestSupport.h"
@@ -594,3 +595,18 @@ TEST_F(ActiveDataSetTest, HistoryOperationsForwardToTheRing)
 }
 
 } // namespace
+
+TEST(SteadyWallClock, StartsAtTheWallClockAndNeverGoesBack)
+{
+    const SteadyWallClock clock;
+    const Timestamp wall = GetCurrentTimestamp();
+    Timestamp previous = clock.Now();
+    // Within a minute of the wall clock (the two were read a moment apart).
+    EXPECT_LT(SubtractTimestamps(wall, previous).GetInUnits(TimeUnitSeconds), 60);
+    EXPECT_LT(SubtractTimestamps(previous, wall).GetInUnits(TimeUnitSeconds), 60);
+    for (int i = 0; i < 1000; ++i) {
+        const Timestamp now = clock.Now();
+        EXPECT_LE(previous, now);
+        previous = now;
+    }
+}

@@ -16,7 +16,7 @@
 #include "capture/accounting/HistoryBuffer.h"
 #include "capture/accounting/IntervalData.h"
 #include "monitor/IntervalSummarySet.h"
-#include "monitor/MonitorClock.h"
+#include "capture/accounting/DataSetClock.h"
 #include "tests/monitor/FailingAllocation.h"
 #include "tests/monitor/MonitorActionTestSupport.h"
 
@@ -38,7 +38,7 @@ const Timestamp kGridStart = Timestamp::FromCTime(1797260700);
 // A summary kind whose capacity the test sets.
 class SummaryAction : public TestAction {
 public:
-    SummaryAction(std::uint64_t identifier, const MonitorClock& clock)
+    SummaryAction(std::uint64_t identifier, const DataSetClock& clock)
         : TestAction(identifier, MonitorData::TARGET_CURRENT, MonitorData::DATA_PERIODIC, Ms(300'000), clock)
     {
     }
@@ -97,7 +97,7 @@ protected:
         return packets;
     }
 
-    SettableMonitorClock m_Clock{kGridStart};
+    SettableClock m_Clock{kGridStart};
     std::uint64_t m_NextId = 0x5000;
 };
 

@@ -46,7 +46,7 @@ protected:
         return std::make_unique<TestAction>(0xABC, MonitorData::TARGET_CURRENT, dataType, Seconds(10), m_Clock);
     }
 
-    SettableMonitorClock m_Clock{At(3'700)};
+    SettableClock m_Clock{At(3'700)};
 };
 
 TEST_F(ActionTest, TheFirstUpdateFallsOnTheFirstPeriodBoundaryAfterCreation)
@@ -65,7 +65,7 @@ TEST_F(ActionTest, TheFirstUpdateFallsOnTheFirstPeriodBoundaryAfterCreation)
         {3'700, TimeSpan(), 4'000},        // no zero divisor
     };
     for (const auto& c : cases) {
-        const SettableMonitorClock clock(At(c.m_CreatedMs));
+        const SettableClock clock(At(c.m_CreatedMs));
         const TestAction action(1, MonitorData::TARGET_CURRENT, MonitorData::DATA_CUMULATIVE, c.m_Period, clock);
         EXPECT_EQ(action.GetCreateTime(), At(c.m_CreatedMs));
         EXPECT_EQ(action.GetUpdateTime(), At(c.m_DueMs)) << c.m_CreatedMs << " " << c.m_Period.GetRaw();

@@ -86,7 +86,7 @@ public:
 class TestAction : public MonitorAction {
 public:
     TestAction(std::uint64_t identifier, std::int32_t target, std::int32_t dataType, const TimeSpan& period,
-               const MonitorClock& clock = GetDefaultMonitorClock())
+               const DataSetClock& clock = GetSteadyWallClock())
         : MonitorAction(identifier, 3, 2, target, dataType, period, 0, clock)
     {
         m_Data = std::make_unique<MonitorActionArray>();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "monitor/MonitorClock.h"
+#include "capture/accounting/DataSetClock.h"
 #include "monitor/MonitorData.h"
 #include "monitor/MonitorDataItemDisplay.h"
 
@@ -35,7 +35,7 @@ TimeSpan Seconds(std::int64_t n)
 
 TEST(MonitorData, CreateTimeComesFromTheClockAndTheFirstDueTimeIsOnePeriodLater)
 {
-    const SettableMonitorClock clock(At(3'700));
+    const SettableClock clock(At(3'700));
     const TestData data(0x1234, 3, 2, MonitorData::TARGET_CURRENT, MonitorData::DATA_CUMULATIVE, Seconds(5), 7, clock);
     EXPECT_EQ(data.GetCreateTime(), At(3'700));
     EXPECT_EQ(data.GetUpdateTime(), At(8'700));
@@ -46,22 +46,6 @@ TEST(MonitorData, CreateTimeComesFromTheClockAndTheFirstDueTimeIsOnePeriodLater)
     EXPECT_EQ(data.GetDataType(), MonitorData::DATA_CUMULATIVE);
     EXPECT_EQ(data.GetRepetitions(), 7u);
     EXPECT_FALSE(data.IsInstalled());
-}
-
-TEST(MonitorClock, TheRealClockStartsAtTheWallClockAndNeverGoesBack)
-{
-    const RealMonitorClock clock;
-    const Timestamp wall = GetCurrentTimestamp();
-    Timestamp previous = clock.Now();
-    // Within a minute of the wall clock (the two were read a moment apart).
-    EXPECT_LT(SubtractTimestamps(wall, previous).GetInUnits(TimeUnitSeconds), 60);
-    EXPECT_LT(SubtractTimestamps(previous, wall).GetInUnits(TimeUnitSeconds), 60);
-    for (int i = 0; i < 1000; ++i) {
-        const Timestamp now = clock.Now();
-        EXPECT_LE(previous, now);
-        previous = now;
-    }
-    EXPECT_EQ(&GetDefaultMonitorClock(), &RealMonitorClock::Instance());
 }
 
 TEST(MonitorData, APeriodBelowOneSecondIsRaisedToOneSecond)
@@ -77,7 +61,7 @@ TEST(MonitorData, APeriodBelowOneSecondIsRaisedToOneSecond)
         {TimeSpan(1500, TimeUnitMilliseconds), TimeSpan(1500, TimeUnitMilliseconds)},
         {Seconds(300), Seconds(300)},
     };
-    const SettableMonitorClock clock(At(0));
+    const SettableClock clock(At(0));
     for (const auto& c : cases) {
         const TestData data(1, 3, 2, MonitorData::TARGET_TOTAL, MonitorData::DATA_PERIODIC, c.m_Period, 0, clock);
         EXPECT_EQ(data.GetPeriod(), c.m_Stored) << c.m_Period.GetRaw();
@@ -87,7 +71,7 @@ TEST(MonitorData, APeriodBelowOneSecondIsRaisedToOneSecond)
 
 TEST(MonitorData, ACopyIsNeverInstalled)
 {
-    const SettableMonitorClock clock(At(1'000));
+    const SettableClock clock(At(1'000));
     for (const bool installed : {false, true}) {
         TestData source(9, 3, 2, MonitorData::TARGET_LATEST, MonitorData::DATA_PERIODIC, Seconds(10), 4, clock);
         source.SetInstalled(installed);
@@ -135,7 +119,7 @@ TEST(MonitorData, EnumerationTexts)
 
 TEST(MonitorData, DumpShowsTheIdentifierInHexAndAnUnknownTargetAsTargetQuestion)
 {
-    const SettableMonitorClock clock(At(0));
+    const SettableClock clock(At(0));
     const TestData data(0xDEADBEEF, 3, 2, 3, MonitorData::DATA_CUMULATIVE, Seconds(5), 0, clock);
     const std::string row = data.FormatMembers(DumpStyleBare | DumpSeparatorPad);
     // The identifier opens the row; the data type follows the target's
