@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -36,23 +39,36 @@ struct RunResult {
     int m_Status = -1; // exit code, or -1 when the program did not exit normally
     std::string m_Out;
     std::string m_Err;
+    // The program was still running at the run's time limit and was killed.
+    bool m_Killed = false;
+};
+
+// A descriptor of the test handed to the program as one of its own (its
+// standard input by default), and a time limit after which a program that
+// hangs is killed rather than holding up the test (0: none).
+struct RunOptions {
+    int m_InputFd = -1;
+    int m_InputAs = STDIN_FILENO;
+    int m_LimitSeconds = 0;
 };
 
 // Runs a program (no shell) with its standard output collected and its
 // standard error kept in a file of the folder.
-inline RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder& folder)
+inline RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder& folder,
+                            const RunOptions& options = {})
 {
     RunResult result;
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return result;
     static std::atomic<unsigned> runs{0};
     const std::string errPath = folder.Path("stderr-" + std::to_string(runs++) + ".txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.m_InputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.m_InputFd, options.m_InputAs);
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -62,10 +78,26 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const Temporar
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned == 0) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(options.m_LimitSeconds);
         char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        for (;;) {
+            if (options.m_LimitSeconds > 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
+                pollfd entry{pipeFds[0], POLLIN, 0};
+                if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+                    ::kill(pid, SIGKILL);
+                    result.m_Killed = true;
+                    break;
+                }
+            }
+            const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
             result.m_Out.append(buffer, static_cast<std::size_t>(got));
+        }
     }
     ::close(pipeFds[0]);
     if (spawned != 0)

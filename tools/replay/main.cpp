@@ -3,6 +3,7 @@
 // the outputs of ReplayMode.h as CSV on standard output.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "tools/replay/CaptureReplay.h"
@@ -40,11 +41,23 @@ int main(int argc, char** argv)
     }
 
     std::ios::sync_with_stdio(false);
-    std::unique_ptr<replay::ReplayMode> mode = selected->m_Make(std::cout);
+    // The mode is made (and may write its heading) with the first frame, so
+    // that a file that fails before any frame leaves the output empty; a
+    // file without frames still gets the mode's whole output.
+    std::unique_ptr<replay::ReplayMode> mode;
     std::string error;
     const bool ok = replay::ReplayCapturePackets(
-        argv[2], [&mode](Packet& packet) { mode->OnPacket(packet); }, error);
-    mode->Finish();
+        argv[2],
+        [&mode, selected](Packet& packet) {
+            if (!mode)
+                mode = selected->m_Make(std::cout);
+            mode->OnPacket(packet);
+        },
+        error);
+    if (!mode && ok)
+        mode = selected->m_Make(std::cout);
+    if (mode)
+        mode->Finish();
     std::cout.flush();
     if (!ok) {
         std::fprintf(stderr, "korvane-replay: %s\n", error.c_str());
