@@ -2,6 +2,7 @@
 // (libpcap) and snoop version 2 files (a reader of our own).
 #include "platform/PacketDriver.h"
 
+#include <fcntl.h>
 #include <linux/ethtool.h>
 #include <linux/if_packet.h>
 #include <linux/sockios.h>
@@ -79,6 +80,13 @@ public:
         m_Fd = fd;
     }
     int get() const { return m_Fd; }
+    // Gives the descriptor up without closing it.
+    int Release()
+    {
+        const int fd = m_Fd;
+        m_Fd = -1;
+        return fd;
+    }
 
 private:
     int m_Fd = -1;
@@ -160,26 +168,25 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* p)
 
 // Reads snoop version 2 files: a 16-byte header, then records of a 24-byte
 // head (original length, included length, record length, cumulative drops,
-// seconds, microseconds; all big-endian) and the record body.
+// seconds, microseconds; all big-endian) and the record body. The records
+// are read in order from a stream, so that a pipe serves as well as a file.
 class SnoopReader {
 public:
     enum Result { Frame = 1, End = 0, Error = -1 };
 
-    // False with the reason in errorText.
-    bool Open(const std::string& path, std::string& errorText)
+    // Takes the stream (at the file's start, before any read from it) and
+    // reads its header. False with the reason in errorText.
+    bool Open(std::FILE* stream, const std::string& path, std::string& errorText)
     {
+        m_Path = path;
+        m_File.reset(stream);
         // The records are read a few bytes at a time: through a larger
         // buffer than the stream's own.
         m_StreamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
-        m_File.rdbuf()->pubsetbuf(m_StreamBuffer.get(), static_cast<std::streamsize>(kStreamBufferSize));
-        m_File.open(path, std::ios::binary);
-        if (!m_File) {
-            errorText = path + ": " + std::strerror(errno);
-            return false;
-        }
+        setvbuf(m_File.get(), m_StreamBuffer.get(), _IOFBF, kStreamBufferSize);
         std::uint8_t header[16];
         if (!ReadExactly(header, sizeof header)) {
-            errorText = path + ": truncated snoop file header";
+            errorText = ReadFailure("truncated snoop file header");
             return false;
         }
         if (std::memcmp(header, "snoop\0\0\0", 8) != 0) {
@@ -192,7 +199,6 @@ public:
             return false;
         }
         m_LinkType = ReadBigEndian32(header + 12);
-        m_Path = path;
         return true;
     }
 
@@ -219,10 +225,10 @@ public:
     {
         std::uint8_t head[24];
         const std::size_t got = ReadSome(head, sizeof head);
-        if (got == 0 && m_File.eof())
+        if (got == 0 && std::feof(m_File.get()))
             return End;
         if (got != sizeof head) {
-            errorText = m_Path + ": truncated snoop record header";
+            errorText = ReadFailure("truncated snoop record header");
             return Error;
         }
         const std::uint32_t original = ReadBigEndian32(head);
@@ -251,7 +257,7 @@ public:
         }
         m_Buffer.resize(body);
         if (body != 0 && !ReadExactly(m_Buffer.data(), body)) {
-            errorText = m_Path + ": truncated snoop record";
+            errorText = ReadFailure("truncated snoop record");
             return Error;
         }
         frame.m_Data = m_Buffer.data();
@@ -266,15 +272,24 @@ public:
     }
 
 private:
-    std::size_t ReadSome(std::uint8_t* to, std::size_t count)
-    {
-        m_File.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(count));
-        return static_cast<std::size_t>(m_File.gcount());
-    }
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::size_t ReadSome(std::uint8_t* to, std::size_t count) { return std::fread(to, 1, count, m_File.get()); }
     bool ReadExactly(std::uint8_t* to, std::size_t count) { return ReadSome(to, count) == count; }
 
+    // The text of a short read: the system's reason when the stream failed,
+    // else what was cut short.
+    std::string ReadFailure(const char* shortText) const
+    {
+        if (std::ferror(m_File.get()) && errno != 0)
+            return m_Path + ": " + std::strerror(errno);
+        return m_Path + ": " + shortText;
+    }
+
     std::unique_ptr<char[]> m_StreamBuffer; // outlives m_File
-    std::ifstream m_File;
+    std::unique_ptr<std::FILE, FileCloser> m_File;
     std::string m_Path;
     std::uint32_t m_LinkType = 0;
     std::vector<std::uint8_t> m_Buffer;
@@ -751,6 +766,9 @@ public:
     DirectRecordReader m_Direct;
     std::unique_ptr<SnoopReader> m_Snoop;
     int m_Dlt = -1;
+    // Bytes of frame check sequence at the end of each frame of the file
+    // (0: none, as usual).
+    std::uint32_t m_FrameCheckBytes = 0;
     bool m_Nanosecond = false;
     Fd m_Epoll;
     EventObject m_Ready;
@@ -937,6 +955,15 @@ public:
         m_Drops += delta;
     }
 
+    // A frame's lengths without the check sequence at its end: the bytes
+    // of it that were captured are left out, and the original length no
+    // longer counts it (the data link adds its own frame check).
+    [[gnu::noinline]] void WithoutFrameCheck(std::uint32_t& captured, std::uint32_t& original) const
+    {
+        original = original > m_FrameCheckBytes ? original - m_FrameCheckBytes : 0;
+        captured = std::min(captured, original);
+    }
+
     void CompleteHead(const FrameView* frame)
     {
         const PendingRead read = m_Reads.front();
@@ -944,8 +971,12 @@ public:
         PacketDriverArea& area = *read.m_Area;
         std::uint32_t length = 0;
         if (frame) {
+            std::uint32_t captured = frame->m_CapturedLength;
+            std::uint32_t original = frame->m_OriginalLength;
+            if (m_FrameCheckBytes != 0) [[unlikely]]
+                WithoutFrameCheck(captured, original);
             const std::uint32_t capacity = std::min(area.m_DataSize, kPacketDataSize);
-            length = std::min(frame->m_CapturedLength, capacity);
+            length = std::min(captured, capacity);
             if (length != 0)
                 std::memcpy(area.m_FrameData, frame->m_Data, length);
             ++m_Passed;
@@ -955,7 +986,7 @@ public:
             area.m_SequenceNumber = m_Passed + m_Drops;
             area.m_TimeStamp = frame->m_FileTime;
             area.m_FrameLength = length;
-            area.m_OriginalLength = std::max(frame->m_OriginalLength, length);
+            area.m_OriginalLength = std::max(original, length);
         } else {
             area.m_Status = kNdisStatusFailure;
             area.m_FrameLength = 0;
@@ -1341,56 +1372,149 @@ int PcapErrorToErrno(int result)
     }
 }
 
+// A capture file opened once, with its first bytes looked at. A pipe, a
+// FIFO or the standard input cannot be read twice: its stream gives back
+// the bytes looked at before it goes on reading the descriptor. A regular
+// file is read from its own descriptor, positioned back where it stood.
+struct CaptureStream {
+    std::FILE* m_Stream = nullptr;
+    std::uint8_t m_Magic[8] = {};
+    std::size_t m_MagicLength = 0;
+    // A regular file read from its first byte: it may also be read at
+    // offsets (the direct reading).
+    bool m_WholeRegularFile = false;
+};
+
+// The state of a stream over a descriptor that has already been read from.
+struct ReplayedDescriptor {
+    int m_Fd = -1;
+    std::uint8_t m_Head[8] = {};
+    std::size_t m_HeadLength = 0;
+    std::size_t m_HeadGiven = 0;
+};
+
+ssize_t ReadReplayedDescriptor(void* cookie, char* to, std::size_t count)
+{
+    auto& source = *static_cast<ReplayedDescriptor*>(cookie);
+    if (source.m_HeadGiven < source.m_HeadLength) {
+        const std::size_t given = std::min(count, source.m_HeadLength - source.m_HeadGiven);
+        std::memcpy(to, source.m_Head + source.m_HeadGiven, given);
+        source.m_HeadGiven += given;
+        return static_cast<ssize_t>(given);
+    }
+    for (;;) {
+        const ssize_t got = ::read(source.m_Fd, to, count);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+int CloseReplayedDescriptor(void* cookie)
+{
+    auto* source = static_cast<ReplayedDescriptor*>(cookie);
+    const int result = ::close(source->m_Fd);
+    delete source;
+    return result;
+}
+
+// Reads up to `count` bytes, fewer only at the end of the data. -1 on error.
+ssize_t ReadUpTo(int fd, std::uint8_t* to, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd, to + done, count - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Opens PATH ("-": the standard input) for reading and looks at its first
+// bytes. False with the driver's last error set.
+bool OpenCaptureStream(const std::string& path, CaptureStream& opened)
+{
+    auto fail = [&path](int code) {
+        SetLastError(code, path + ": " + std::strerror(code));
+        return false;
+    };
+    // The standard input is read through a descriptor of its own, so that
+    // closing the capture leaves descriptor 0 open.
+    Fd fd(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(errno ? errno : ENOENT);
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0)
+        return fail(errno);
+    const bool regular = S_ISREG(status.st_mode);
+    const off_t start = regular ? lseek(fd.get(), 0, SEEK_CUR) : -1;
+    const ssize_t got = ReadUpTo(fd.get(), opened.m_Magic, sizeof opened.m_Magic);
+    if (got < 0)
+        return fail(errno);
+    opened.m_MagicLength = static_cast<std::size_t>(got);
+    if (regular && start >= 0) {
+        if (lseek(fd.get(), start, SEEK_SET) != start)
+            return fail(errno);
+        opened.m_Stream = fdopen(fd.get(), "rb");
+        if (!opened.m_Stream)
+            return fail(errno);
+        opened.m_WholeRegularFile = start == 0;
+    } else {
+        auto source = std::make_unique<ReplayedDescriptor>();
+        source->m_Fd = fd.get();
+        std::memcpy(source->m_Head, opened.m_Magic, opened.m_MagicLength);
+        source->m_HeadLength = opened.m_MagicLength;
+        const cookie_io_functions_t functions = {ReadReplayedDescriptor, nullptr, nullptr, CloseReplayedDescriptor};
+        opened.m_Stream = fopencookie(source.get(), "rb", functions);
+        if (!opened.m_Stream)
+            return fail(errno);
+        source.release(); // the stream closes it
+    }
+    fd.Release(); // the stream owns the descriptor
+    return true;
+}
+
 bool OpenOffline(DriverAdapter& adapter, const std::string& path)
 {
     adapter.m_Offline = true;
     adapter.m_Name = path;
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
-            const int code = errno ? errno : ENOENT;
-            SetLastError(code, path + ": " + std::strerror(code));
+    CaptureStream opened;
+    if (!OpenCaptureStream(path, opened))
+        return false;
+    if (opened.m_MagicLength == 8 && std::memcmp(opened.m_Magic, "snoop\0\0\0", 8) == 0) {
+        adapter.m_Snoop = std::make_unique<SnoopReader>();
+        std::string text;
+        if (!adapter.m_Snoop->Open(opened.m_Stream, path, text)) {
+            SetLastError(EINVAL, text);
             return false;
         }
-        char magic[8] = {};
-        probe.read(magic, sizeof magic);
-        if (probe.gcount() == 8 && std::memcmp(magic, "snoop\0\0\0", 8) == 0) {
-            adapter.m_Snoop = std::make_unique<SnoopReader>();
-            std::string text;
-            if (!adapter.m_Snoop->Open(path, text)) {
-                SetLastError(EINVAL, text);
-                return false;
-            }
-            adapter.m_Dlt = adapter.m_Snoop->GetDlt();
-        }
-    }
-    if (!adapter.m_Snoop) {
+        adapter.m_Dlt = adapter.m_Snoop->GetDlt();
+    } else {
         char errorBuffer[PCAP_ERRBUF_SIZE] = {};
-        if (path == "-") {
-            // libpcap's name for the standard input.
-            adapter.m_Pcap.reset(pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO,
-                                                                         errorBuffer));
-        } else if (FILE* stream = std::fopen(path.c_str(), "rb")) {
-            // What libpcap itself reads goes through a larger buffer than
-            // the stream's default.
-            adapter.m_StreamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
-            setvbuf(stream, adapter.m_StreamBuffer.get(), _IOFBF, kStreamBufferSize);
-            adapter.m_Pcap.reset(
-                pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, errorBuffer));
-            if (!adapter.m_Pcap)
-                std::fclose(stream);
-        } else {
-            std::snprintf(errorBuffer, sizeof errorBuffer, "%s: %s", path.c_str(), std::strerror(errno));
-        }
+        // What libpcap itself reads goes through a larger buffer than the
+        // stream's default.
+        adapter.m_StreamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+        setvbuf(opened.m_Stream, adapter.m_StreamBuffer.get(), _IOFBF, kStreamBufferSize);
+        adapter.m_Pcap.reset(
+            pcap_fopen_offline_with_tstamp_precision(opened.m_Stream, PCAP_TSTAMP_PRECISION_NANO, errorBuffer));
         if (!adapter.m_Pcap) {
+            std::fclose(opened.m_Stream);
             SetLastError(EINVAL, errorBuffer);
             return false;
         }
         adapter.m_Nanosecond = pcap_get_tstamp_precision(adapter.m_Pcap.get()) == PCAP_TSTAMP_PRECISION_NANO;
         adapter.m_Dlt = pcap_datalink(adapter.m_Pcap.get());
-        // The direct reading takes the file from its start: not the
-        // standard input, which may stand anywhere.
-        if (path != "-")
+        // A file that holds each frame's check sequence: the frames are
+        // handed on without it, as from an adapter.
+        const int extension = pcap_datalink_ext(adapter.m_Pcap.get());
+        if (LT_FCS_LENGTH_PRESENT(extension))
+            adapter.m_FrameCheckBytes = static_cast<std::uint32_t>(LT_FCS_LENGTH(extension)) * 2;
+        // The direct reading reads the file at offsets from its start.
+        if (opened.m_WholeRegularFile)
             adapter.m_Direct.Start(adapter.m_Pcap.get());
     }
     adapter.m_Timer.Reset(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));

@@ -113,7 +113,9 @@ public:
 std::shared_ptr<PacketClock> GetMonotonicPacketClock();
 
 // Opens an adapter: an interface name for live capture, or "file:PATH" for a
-// capture file. Returns a handle, or -1 (W32N_GetLastError says why).
+// capture file. The file is opened once and read in order, so that PATH may
+// also be a FIFO, a pipe (/dev/fd/N) or "-", the standard input. Returns a
+// handle, or -1 (W32N_GetLastError says why).
 int W32N_OpenAdapterA(const char* deviceName);
 // Closes the handle; pending reads are dropped. 0 = success.
 std::uint8_t W32N_CloseAdapter(int handle);

@@ -50,17 +50,30 @@ public:
     void Decode();
     bool IsDecoded() const { return m_DataLink.Get() != nullptr; }
 
-    // Captured length + the data link's frame-check length (0 at least).
+    // The frame was longer than the bytes at GetData (it was cut to what a
+    // receive slot holds): its lengths count `length` bytes, while the
+    // decoders read GetLength bytes. A length below GetLength changes nothing;
+    // what a damaged file may claim is held to 1 GiB beyond the bytes, so
+    // that the sums stay within an int.
+    void SetLengthBeforeCut(std::uint32_t length)
+    {
+        const auto have = static_cast<std::uint32_t>(m_Length);
+        m_CutBytes = length > have ? static_cast<int>(std::min(length - have, kMaximumCutBytes)) : 0;
+    }
+
+    // Captured length (before a cut) + the data link's frame-check length
+    // (0 at least).
     int GetFrameLength() const
     {
         const DataLinkPacket* dataLink = GetDataLink();
-        return std::max(0, m_Length + (dataLink ? dataLink->GetFrameCheckLength() : 0));
+        return std::max(0, m_Length + m_CutBytes + (dataLink ? dataLink->GetFrameCheckLength() : 0));
     }
-    // Captured length + the data link's line overhead (0 at least).
+    // Captured length (before a cut) + the data link's line overhead (0 at
+    // least).
     int GetWireLength() const
     {
         const DataLinkPacket* dataLink = GetDataLink();
-        return std::max(0, m_Length + (dataLink ? dataLink->GetLineOverhead() : 0));
+        return std::max(0, m_Length + m_CutBytes + (dataLink ? dataLink->GetLineOverhead() : 0));
     }
     // For the source and the destination separately: a packet kind of 0 or 1
     // takes the decoder's kind when that is neither 0 nor 1.
@@ -103,6 +116,9 @@ private:
     std::uint32_t m_Drops = 0;
     const std::uint8_t* m_Data = nullptr;
     int m_Length = 0;
+    // Bytes of the frame beyond m_Length that were cut off but count.
+    static constexpr std::uint32_t kMaximumCutBytes = 1u << 30;
+    int m_CutBytes = 0;
     // Destroyed in reverse order: application first.
     DecoderSlot m_DataLink;
     DecoderSlot m_Network;

@@ -35,6 +35,10 @@ struct CapturedFrame {
     // The frame's length on the wire (more than m_Length only when the kernel
     // cut the frame).
     std::uint32_t m_OriginalLength = 0;
+    // The length the frame counts as: m_Length, or m_OriginalLength when the
+    // frame was longer than a receive slot holds (a frame above 64 KiB: the
+    // bytes beyond the slot are not decoded, yet they crossed the wire).
+    std::uint32_t m_CountedLength = 0;
     Adapter* m_Adapter = nullptr;
     // Frames lost just before this one.
     std::uint32_t m_Drops = 0;

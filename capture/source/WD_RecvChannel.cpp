@@ -163,7 +163,8 @@ bool WD_RecvChannel::Process(unsigned slot)
     const std::uint32_t drops = CountDrops(area.m_SequenceNumber);
 
     // Never more than the slot holds, nor more than the driver transferred.
-    std::uint32_t length = std::min({area.m_FrameLength, area.m_DataSize, platform::kPacketDataSize});
+    const std::uint32_t capacity = std::min(area.m_DataSize, platform::kPacketDataSize);
+    std::uint32_t length = std::min(area.m_FrameLength, capacity);
     constexpr auto kHead = static_cast<std::uint32_t>(offsetof(platform::PacketDriverArea, m_FrameData));
     const std::uint32_t transferred = s->m_ByteCount > kHead ? s->m_ByteCount - kHead : 0;
     length = std::min(length, transferred);
@@ -172,6 +173,9 @@ bool WD_RecvChannel::Process(unsigned slot)
     frame.m_Data = area.m_FrameData;
     frame.m_Length = length;
     frame.m_OriginalLength = std::max(area.m_OriginalLength, length);
+    // A frame that filled its slot and was longer was cut here (or by the
+    // kernel at the same length): it counts as long as it was.
+    frame.m_CountedLength = length == capacity ? frame.m_OriginalLength : length;
     frame.m_Adapter = m_Owner;
     frame.m_Drops = drops;
     frame.m_TimeStamp = area.m_TimeStamp;

@@ -97,9 +97,14 @@ void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+std::uint32_t OriginalLength(const TestFrame& frame)
+{
+    return frame.m_OriginalLength != 0 ? frame.m_OriginalLength : static_cast<std::uint32_t>(frame.m_Data.size());
+}
+
 } // namespace
 
-std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std::uint32_t linkType)
+std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std::uint32_t linkTypeField)
 {
     std::vector<std::uint8_t> out;
     PutLittle32(out, 0xa1b23c4d); // nanosecond time stamps
@@ -108,13 +113,56 @@ std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std
     PutLittle32(out, 0);
     PutLittle32(out, 0);
     PutLittle32(out, 262144); // snap length
-    PutLittle32(out, linkType);
+    PutLittle32(out, linkTypeField);
     for (const TestFrame& frame : frames) {
         PutLittle32(out, static_cast<std::uint32_t>(frame.m_Seconds));
         PutLittle32(out, frame.m_Fraction);
         PutLittle32(out, static_cast<std::uint32_t>(frame.m_Data.size()));
-        PutLittle32(out, static_cast<std::uint32_t>(frame.m_Data.size()));
+        PutLittle32(out, OriginalLength(frame));
         out.insert(out.end(), frame.m_Data.begin(), frame.m_Data.end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> MakePcapNgFile(const std::vector<TestFrame>& frames)
+{
+    std::vector<std::uint8_t> out;
+    // A block: type, total length, body (padded to 4 bytes), total length.
+    auto block = [&out](std::uint32_t type, const std::vector<std::uint8_t>& body) {
+        const auto padded = static_cast<std::uint32_t>((body.size() + 3) / 4 * 4);
+        PutLittle32(out, type);
+        PutLittle32(out, 12 + padded);
+        out.insert(out.end(), body.begin(), body.end());
+        out.insert(out.end(), padded - body.size(), 0);
+        PutLittle32(out, 12 + padded);
+    };
+    std::vector<std::uint8_t> section;
+    PutLittle32(section, 0x1A2B3C4D); // byte-order magic
+    PutLittle16(section, 1);
+    PutLittle16(section, 0);
+    PutLittle32(section, 0xFFFFFFFF); // section length unknown
+    PutLittle32(section, 0xFFFFFFFF);
+    block(0x0A0D0D0A, section);
+    std::vector<std::uint8_t> interface;
+    PutLittle16(interface, 1); // Ethernet
+    PutLittle16(interface, 0);
+    PutLittle32(interface, 262144);
+    PutLittle16(interface, 9); // if_tsresol: 10^-9 s
+    PutLittle16(interface, 1);
+    interface.insert(interface.end(), {9, 0, 0, 0});
+    PutLittle32(interface, 0); // end of options
+    block(1, interface);
+    for (const TestFrame& frame : frames) {
+        const std::uint64_t ticks =
+            static_cast<std::uint64_t>(frame.m_Seconds) * 1'000'000'000ULL + frame.m_Fraction;
+        std::vector<std::uint8_t> packet;
+        PutLittle32(packet, 0);
+        PutLittle32(packet, static_cast<std::uint32_t>(ticks >> 32));
+        PutLittle32(packet, static_cast<std::uint32_t>(ticks));
+        PutLittle32(packet, static_cast<std::uint32_t>(frame.m_Data.size()));
+        PutLittle32(packet, OriginalLength(frame));
+        packet.insert(packet.end(), frame.m_Data.begin(), frame.m_Data.end());
+        block(6, packet);
     }
     return out;
 }

@@ -49,15 +49,23 @@ struct TestFrame {
     std::int64_t m_Seconds = 0;
     std::uint32_t m_Fraction = 0; // microseconds (snoop) or nanoseconds (pcap)
     std::uint32_t m_CumulativeDrops = 0;
+    // The frame's length before capture cut it (pcap, pcapng); 0: as long
+    // as m_Data.
+    std::uint32_t m_OriginalLength = 0;
 };
 
 // An Ethernet frame of `length` bytes: broadcast destination, a fixed
 // source, type 0x0800, then a counting pattern.
 std::vector<std::uint8_t> MakeEthernetFrame(std::uint32_t length, std::uint8_t seed);
 
-// The file image of a nanosecond pcap file (link type 1, Ethernet, unless
-// another is given).
-std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std::uint32_t linkType = 1);
+// The file image of a nanosecond pcap file with snap length 262144. The
+// link-type field is Ethernet (1) unless given (its upper bits may say that
+// each frame ends in its frame check sequence).
+std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std::uint32_t linkTypeField = 1);
+// The file image of a little-endian pcapng file: a section,
+// one Ethernet interface with nanosecond time stamps, an enhanced packet
+// block per frame.
+std::vector<std::uint8_t> MakePcapNgFile(const std::vector<TestFrame>& frames);
 // The file image of a snoop version 2 file (snoop link type 4, Ethernet,
 // unless another is given).
 std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames, std::uint32_t linkType = 4);

@@ -122,7 +122,7 @@ TEST(ReplayToolMemory, FramesLostForMemoryAreReportedAndFailTheRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_Mode);
-        const RunResult limited = RunProgram({KORVANE_REPLAY_PATH, c.m_Mode, capture}, folder, kLimit);
+        const RunResult limited = RunProgram({KORVANE_REPLAY_PATH, c.m_Mode, capture}, folder, {.m_AddressSpaceLimit = kLimit});
         if (!c.m_Accounts) {
             EXPECT_EQ(limited.m_Status, 0) << limited.m_Err;
             EXPECT_EQ(limited.m_Err, "");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,18 +40,30 @@ struct RunResult {
     int m_Status = -1; // exit code, or -1 when the program did not exit normally
     std::string m_Out;
     std::string m_Err;
+    // The program was still running at the run's time limit and was killed.
+    bool m_Killed = false;
+};
+
+// A descriptor of the test handed to the program as one of its own (its
+// standard input by default), and a time limit after which a program that
+// hangs is killed rather than holding up the test (0: none).
+struct RunOptions {
+    int m_InputFd = -1;
+    int m_InputAs = STDIN_FILENO;
+    int m_LimitSeconds = 0;
+    // With an address-space limit (bytes) the program runs under that
+    // RLIMIT_AS, so that its allocations fail once it has mapped that much.
+    std::uint64_t m_AddressSpaceLimit = 0;
 };
 
 // Runs a program (no shell) with its standard output collected and its
-// standard error kept in a file of the folder. With an address-space limit
-// (bytes) the program runs under that RLIMIT_AS, so that its allocations
-// fail once it has mapped that much.
+// standard error kept in a file of the folder.
 inline RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder& folder,
-                            std::uint64_t addressSpaceLimit = 0)
+                            const RunOptions& options = {})
 {
     RunResult result;
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return result;
     static std::atomic<unsigned> runs{0};
     const std::string errPath = folder.Path("stderr-" + std::to_string(runs++) + ".txt");
@@ -58,19 +73,21 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const Temporar
     argv.push_back(nullptr);
     pid_t pid = -1;
     bool spawned = false;
-    if (addressSpaceLimit == 0) {
+    if (options.m_AddressSpaceLimit == 0) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+        if (options.m_InputFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, options.m_InputFd, options.m_InputAs);
         spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
     } else {
         // posix_spawn sets no resource limits: fork, then only calls that
         // are safe between fork and exec.
-        const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+        const rlimit limit{options.m_AddressSpaceLimit, options.m_AddressSpaceLimit};
         pid = ::fork();
         if (pid == 0) {
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -80,6 +97,8 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const Temporar
                 ::close(err);
             ::close(pipeFds[0]);
             ::close(pipeFds[1]);
+            if (options.m_InputFd >= 0 && ::dup2(options.m_InputFd, options.m_InputAs) < 0)
+                ::_exit(127);
             if (::setrlimit(RLIMIT_AS, &limit) != 0)
                 ::_exit(127);
             ::execv(argv[0], argv.data());
@@ -89,10 +108,26 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const Temporar
     }
     ::close(pipeFds[1]);
     if (spawned) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(options.m_LimitSeconds);
         char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        for (;;) {
+            if (options.m_LimitSeconds > 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
+                pollfd entry{pipeFds[0], POLLIN, 0};
+                if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+                    ::kill(pid, SIGKILL);
+                    result.m_Killed = true;
+                    break;
+                }
+            }
+            const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
             result.m_Out.append(buffer, static_cast<std::size_t>(got));
+        }
     }
     ::close(pipeFds[0]);
     if (!spawned)
