@@ -159,10 +159,15 @@ Bytes MakePcap(const std::vector<TestFrame>& frames)
     return MakePcapFile(frames);
 }
 
+Bytes MakeSnoop(const std::vector<TestFrame>& frames)
+{
+    return MakeSnoopFile(frames);
+}
+
 const FileKind kFileKinds[] = {
     {"pcap", &MakePcap},
     {"pcapng", &MakePcapNgFile},
-    {"snoop", &MakeSnoopFile},
+    {"snoop", &MakeSnoop},
 };
 
 // One way of handing a file's bytes to the tool: the path it is given and
