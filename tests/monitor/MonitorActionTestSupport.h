@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -91,14 +92,40 @@ public:
     {
         m_Data = std::make_unique<MonitorActionArray>();
     }
-    TestAction(TestAction& parent, int selectionIndex) : MonitorAction(parent, selectionIndex)
+    TestAction(std::uint64_t identifier, std::int32_t attachMode, std::int32_t scope, std::int32_t target,
+               std::int32_t dataType, const TimeSpan& period, std::uint32_t repetitions, const DataSetClock& clock)
+        : MonitorAction(identifier, attachMode, scope, target, dataType, period, repetitions, clock)
     {
         m_Data = std::make_unique<MonitorActionArray>();
     }
+    TestAction(TestAction& parent, int selectionIndex)
+        : MonitorAction(parent, selectionIndex)
+        , m_PacketLog(parent.m_PacketLog)
+    {
+        m_Data = std::make_unique<MonitorActionArray>();
+    }
+    ~TestAction() override
+    {
+        if (m_Deleted != nullptr)
+            *m_Deleted = true;
+    }
 
-    bool Activate(ActiveDataSet*) override { return true; }
-    void SendUpdate() override { ++m_Updates; }
+    void AccountPacket(const Packet& packet, TAO* conversation) override
+    {
+        if (m_PacketLog != nullptr)
+            m_PacketLog->push_back(GetIdentifier());
+        MonitorAction::AccountPacket(packet, conversation);
+    }
+    void SendUpdate() override
+    {
+        ++m_Updates;
+        m_UpdatesDue.push_back(m_UpdateTime);
+        if (m_OnUpdate)
+            m_OnUpdate(*this);
+    }
     void SendInitialize() override { ++m_Initializes; }
+    // A period as a kind might set it after construction.
+    void SetPeriod(const TimeSpan& period) { m_Period = period; }
     std::unique_ptr<MonitorAction> CloneForSelection(int selectionIndex) override
     {
         return std::make_unique<TestAction>(*this, selectionIndex);
@@ -122,6 +149,15 @@ public:
     TestElement* Element(std::size_t position) const { return static_cast<TestElement*>(m_Data->GetAt(position)); }
 
     std::vector<MonitorElementKey> m_ElementKeys;
+    // Where every frame routed to the action (or a sub-action) notes the
+    // action's identifier.
+    std::vector<std::uint64_t>* m_PacketLog = nullptr;
+    // The due time of each update sent.
+    std::vector<Timestamp> m_UpdatesDue;
+    // Runs in every update (it must not delete this action).
+    std::function<void(TestAction&)> m_OnUpdate;
+    // Set when the action is deleted.
+    bool* m_Deleted = nullptr;
     // CreateElement runs out of memory after this many elements (-1: never).
     mutable int m_ElementsBeforeFailure = -1;
     int m_Updates = 0;
