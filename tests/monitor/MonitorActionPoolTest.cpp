@@ -375,10 +375,14 @@ TEST_F(ActionPoolTest, RunningOutOfMemoryWhileInstallingLeavesNothingRegistered)
 TEST_F(ActionPoolTest, RunningOutOfMemoryWhileOfferingATupleDetachesThePoolsActions)
 {
     Tuple* tuple = Account(kDns);
+    // Each action joins a list of its own, so each attach needs memory.
     Spec later;
     later.m_Scope = 1;
+    later.m_Target = MonitorData::TARGET_CURRENT;
     Install(m_Pools.m_TrendPool, Make(1, {kDns}, later));
+    later.m_Target = MonitorData::TARGET_TOTAL;
     Install(m_Pools.m_TrendPool, Make(2, {kDns}, later));
+    later.m_Target = MonitorData::TARGET_LATEST;
     Install(m_Pools.m_TrendPool, Make(3, {kDns, kNtp}, later));
     ASSERT_EQ(tuple->GetActions(), nullptr);
     bool attached = false;
@@ -394,6 +398,29 @@ TEST_F(ActionPoolTest, RunningOutOfMemoryWhileOfferingATupleDetachesThePoolsActi
     }
     ASSERT_TRUE(attached);
     EXPECT_EQ(tuple->GetActions()->GetCount(), 3u);
+}
+
+TEST_F(ActionPoolTest, RunningOutOfMemoryWhileAttachingADiscreteActionDetachesItsSubActions)
+{
+    Tuple* tuple = Account(kDns);
+    // More sub-actions on one tuple than its list holds without growing.
+    Spec later;
+    later.m_Scope = 1;
+    TestAction* action = Install(m_Pools.m_TrendPool, Make(1, std::vector<std::uint16_t>(40, kDns), later));
+    ASSERT_NE(action, nullptr);
+    ASSERT_EQ(action->GetSubActionCount(), 40u);
+    bool attached = false;
+    for (long allowed = 0; allowed < 200 && !attached; ++allowed) {
+        SCOPED_TRACE(allowed);
+        try {
+            FailAfter failure(allowed);
+            attached = action->AttachToTuple(*tuple);
+        } catch (const std::bad_alloc&) {
+            EXPECT_EQ(tuple->GetActions(), nullptr);
+        }
+    }
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(tuple->GetActions()->GetCount(), 40u);
 }
 
 // --- activation -------------------------------------------------------------
