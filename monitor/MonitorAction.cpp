@@ -65,7 +65,13 @@ MonitorAction::MonitorAction(MonitorAction& parent, int selectionIndex)
     }
 }
 
-MonitorAction::~MonitorAction() = default;
+MonitorAction::~MonitorAction()
+{
+    // Deleted while installed (not through Uninstall or the pool): it still
+    // leaves its pool and its tuples, so no tuple keeps a pointer to it.
+    if (m_Pool != nullptr)
+        m_Pool->Remove(this);
+}
 
 bool MonitorAction::Matches(const Tuple& tuple) const
 {

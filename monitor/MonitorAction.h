@@ -56,7 +56,8 @@ public:
     static const char* GetSelectionTypeName(std::int32_t type);
 
     // Deletes the sub-actions, the elements, the template element and the
-    // criteria. Detaches nothing from tuples.
+    // criteria. An action still in a pool leaves it first (and with it
+    // every tuple); the pools and Uninstall take it out before deleting.
     ~MonitorAction() override;
     MonitorAction(const MonitorAction&) = delete;
     MonitorAction& operator=(const MonitorAction&) = delete;

@@ -328,6 +328,28 @@ TEST_F(ActionPoolTest, DeletingActionsDetachesThemFromEveryTupleFirst)
     Account(kDns);
 }
 
+TEST_F(ActionPoolTest, AnInstalledActionDeletedDirectlyLeavesItsPoolAndTuples)
+{
+    Tuple* tuple = Account(kDns);
+    TestAction* action = Install(m_Pools.m_ConversationPool, Make(8, {kDns, kNtp}));
+    ASSERT_NE(tuple->GetActions(), nullptr);
+    delete action;
+    EXPECT_EQ(m_Pools.m_ConversationPool.Find(8), nullptr);
+    EXPECT_EQ(tuple->GetActions(), nullptr);
+    Account(kDns);
+}
+
+TEST(MonitorActionPools, TheProgramsPoolsAreTheFourOfOneOwner)
+{
+    MonitorActionPools& pools = GetMonitorActionPools();
+    EXPECT_EQ(&g_AlarmPool, &pools.m_AlarmPool);
+    EXPECT_EQ(&g_TrendPool, &pools.m_TrendPool);
+    EXPECT_EQ(&g_ConversationPool, &pools.m_ConversationPool);
+    EXPECT_EQ(&g_SummaryPool, &pools.m_SummaryPool);
+    EXPECT_EQ(&g_TrendPool.GetEnvironment(), &g_Environment);
+    EXPECT_TRUE(g_AlarmPool.IsEmpty());
+}
+
 TEST_F(ActionPoolTest, ResetAllSparesTheAlarms)
 {
     TestAction* alarm = Install(m_Pools.m_AlarmPool, Make(1, {kDns}));
