@@ -129,7 +129,13 @@ bool HostIndexElementMAC::PrimaryTakesIp(const IpAddress& ip) const
     if (ip.GetKind() == IpAddress::KindBroadcast)
         return false;
     const HostAddress* primary = m_Primary ? m_Primary->GetFirst() : nullptr;
-    return primary == nullptr || !primary->GetIp()->IsValid();
+    if (primary != nullptr && primary->GetIp()->IsValid())
+        return false;
+    // An address that a further host of this MAC already holds stays with
+    // that host: the primary host taking it too would give two hosts of the
+    // same addresses. (Only after a primary host was removed does an element
+    // hold such a host while its primary host lacks the address.)
+    return primary == nullptr || !m_IpMap || m_IpMap->FindList(GetIpKey(ip)) == nullptr;
 }
 
 bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
@@ -137,7 +143,37 @@ bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
     if (ipx.GetKind() == IpxAddress::KindBroadcast)
         return false;
     const HostAddress* primary = m_Primary ? m_Primary->GetFirst() : nullptr;
-    return primary == nullptr || !primary->GetIpx()->IsValid();
+    if (primary != nullptr && primary->GetIpx()->IsValid())
+        return false;
+    return primary == nullptr || !m_IpxMap || m_IpxMap->FindList(GetIpxKey(ipx)) == nullptr;
+}
+
+bool HostIndexElementMAC::IsPrimaryMissing() const
+{
+    if (m_Primary)
+        return false;
+    bool missing = false;
+    if (m_IpMap) {
+        m_IpMap->ForEachList([&missing](std::uint64_t, const HostAddressList* list) {
+            for (const HostAddress* host : list->GetHosts())
+                missing = missing || host->GetIp()->GetKind() != IpAddress::KindBroadcast;
+        });
+    }
+    if (m_IpxMap) {
+        m_IpxMap->ForEachList([&missing](std::uint64_t, const HostAddressList* list) {
+            for (const HostAddress* host : list->GetHosts())
+                missing = missing || host->GetIpx()->GetKind() != IpxAddress::KindBroadcast;
+        });
+    }
+    return missing;
+}
+
+void HostIndexElementMAC::SetPrimary(HostAddress* host) noexcept
+{
+    // The first member of a list is kept in place: nothing is allocated.
+    m_Primary.emplace();
+    m_Primary->AddOrMerge(host);
+    AdvanceHostLearningEpoch();
 }
 
 void HostIndexElementMAC::Clear()
