@@ -82,12 +82,32 @@ HostAddress* HostIndexElementMAC::AddPrimary(HostAddress* host)
     }
 }
 
+HostAddress* HostIndexElementMAC::JoinPrimary(HostAddress* host, bool& joined)
+{
+    const bool member = m_Primary && m_Primary->Contains(host);
+    HostAddress* result = AddPrimary(host);
+    joined = result == host && !member;
+    return result;
+}
+
+void HostIndexElementMAC::LeavePrimary(const HostAddress* host) noexcept
+{
+    if (m_Primary && m_Primary->Remove(host) && m_Primary->IsEmpty()) {
+        m_Primary.reset();
+        AdvanceHostLearningEpoch();
+    }
+}
+
 HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
 {
+    // A host that joined the primary list here leaves it again when memory
+    // runs out for its map entry: nothing of a failed frame side stays.
+    HostAddress* const given = host;
+    bool joined = false;
     if (!otherDone && host->HasIpx())
         host = AddByIpx(host, true);
     else if (PrimaryTakesIp(*host->GetIp()))
-        host = AddPrimary(host);
+        host = JoinPrimary(host, joined);
     bool created = false;
     if (!m_IpMap) {
         m_IpMap.emplace();
@@ -99,27 +119,33 @@ HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
     } catch (...) {
         if (created)
             m_IpMap.reset();
+        if (joined)
+            LeavePrimary(given);
         throw;
     }
 }
 
 HostAddress* HostIndexElementMAC::AddByIpx(HostAddress* host, bool otherDone)
 {
+    HostAddress* const given = host;
+    bool joined = false;
     if (!otherDone && host->HasIp())
         host = AddByIp(host, true);
     else if (PrimaryTakesIpx(*host->GetIpx()))
-        host = AddPrimary(host);
+        host = JoinPrimary(host, joined);
     bool created = false;
-    if (!m_IpxMap) {
-        m_IpxMap = std::make_unique<HostAddressIpxMap>();
-        created = true;
-        AdvanceHostLearningEpoch();
-    }
     try {
+        if (!m_IpxMap) {
+            m_IpxMap = std::make_unique<HostAddressIpxMap>();
+            created = true;
+            AdvanceHostLearningEpoch();
+        }
         return m_IpxMap->Add(host);
     } catch (...) {
         if (created)
             m_IpxMap.reset();
+        if (joined)
+            LeavePrimary(given);
         throw;
     }
 }

@@ -100,6 +100,11 @@ public:
     HostAddressIpxMap* GetIpxMap() const { return m_IpxMap.get(); }
 
 private:
+    // AddPrimary, telling whether the host itself was appended.
+    HostAddress* JoinPrimary(HostAddress* host, bool& joined);
+    // Takes the host out of the primary list again (an emptied list goes).
+    void LeavePrimary(const HostAddress* host) noexcept;
+
     // The primary list and the IP map (nearly every station has both) live
     // in the element; the rarer IPX map on its own.
     mutable std::optional<HostAddressList> m_Primary;
