@@ -158,10 +158,12 @@ bool HostIndexElementMAC::PrimaryTakesIp(const IpAddress& ip) const
     if (primary != nullptr && primary->GetIp()->IsValid())
         return false;
     // An address that a further host of this MAC already holds stays with
-    // that host: the primary host taking it too would give two hosts of the
-    // same addresses. (Only after a primary host was removed does an element
-    // hold such a host while its primary host lacks the address.)
-    return primary == nullptr || !m_IpMap || m_IpMap->FindList(GetIpKey(ip)) == nullptr;
+    // that host: a new primary host would be left in the primary list while
+    // the map hands back the further host, and a primary host taking it too
+    // would give two hosts of the same addresses. (Only after a primary host
+    // was removed does an element hold such a host while it has no primary
+    // host, or one that lacks the address.)
+    return !m_IpMap || m_IpMap->FindList(GetIpKey(ip)) == nullptr;
 }
 
 bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
@@ -171,7 +173,7 @@ bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
     const HostAddress* primary = m_Primary ? m_Primary->GetFirst() : nullptr;
     if (primary != nullptr && primary->GetIpx()->IsValid())
         return false;
-    return primary == nullptr || !m_IpxMap || m_IpxMap->FindList(GetIpxKey(ipx)) == nullptr;
+    return !m_IpxMap || m_IpxMap->FindList(GetIpxKey(ipx)) == nullptr;
 }
 
 bool HostIndexElementMAC::IsPrimaryMissing() const

@@ -83,8 +83,8 @@ public:
     HostAddress* AddByIp(HostAddress* host, bool otherDone);
     HostAddress* AddByIpx(HostAddress* host, bool otherDone);
     // Whether a new host of the address joins the primary host: the address
-    // is no broadcast one, and there is no primary host yet or it lacks an
-    // address of that kind which no further host of this MAC holds.
+    // is no broadcast one, no further host of this MAC holds it, and there
+    // is no primary host yet or it lacks an address of that kind.
     bool PrimaryTakesIp(const IpAddress& ip) const;
     bool PrimaryTakesIpx(const IpxAddress& ipx) const;
     // Whether the element holds a host filed under a network address that

@@ -481,6 +481,32 @@ TEST_F(HostTableTest, IntegrityCheckFindsHostsAndElementsLearningNeverLeaves)
     }
 }
 
+// However a MAC element came to lack its primary host while further hosts of
+// that MAC stay (here the element drops it by hand), a frame of an address
+// such a host holds reaches that host, and its candidate host stays out of
+// the index.
+TEST_F(HostTableTest, AFrameOfAnAddressAFurtherHostHoldsNeverJoinsAMissingPrimary)
+{
+    Learn(IpFrame(1, 1, 2, 2));
+    Learn(IpFrame(1, 3, 2, 2));
+    HostAddress* primary = FindHost(Host(1, "AUTH", 1, "AUTH"));
+    HostAddress* second = FindHost(Host(1, "AUTH", 3, "AUTH"));
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* element = dynamic_cast<HostIndexElementMAC*>(m_Table.GetMacIndex().Find(*primary));
+    ASSERT_NE(element, nullptr);
+    element->Remove(primary);
+    ASSERT_EQ(element->GetPrimaryList(), nullptr);
+
+    const Bytes frame = IpFrame(1, 3, 2, 2);
+    Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
+    packet.Decode();
+    EXPECT_EQ(m_Table.LearnSource(packet), second);
+    EXPECT_EQ(element->GetPrimaryList(), nullptr);
+    EXPECT_EQ(StrayMacIndexMembers(m_Table), 0) << m_Table.FormatAll(false);
+    EXPECT_EQ(m_Table.GetCount(), 3);
+}
+
 TEST_F(HostTableTest, AddHostAndFind)
 {
     auto host = std::make_unique<HostAddress>(m_Mac.GetOrCreate(Mac(7).data(), false), HostAddressAuthoritative, false);
