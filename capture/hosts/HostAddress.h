@@ -389,6 +389,8 @@ public:
     // Removes the host from its key's list; an emptied list goes.
     bool Remove(const HostAddress* host);
     HostAddressList* Lookup(const HostAddress& host) const;
+    // The list of a key, or null.
+    HostAddressList* FindList(std::uint64_t key) const;
     bool Contains(const HostAddress* host) const;
     void RemoveAll()
     {
@@ -415,7 +417,6 @@ public:
 private:
     using ListMap = std::unordered_map<std::uint64_t, std::unique_ptr<HostAddressList>>;
 
-    HostAddressList* FindList(std::uint64_t key) const;
     // Moves the one list into the chained map (nothing changes when memory
     // runs out).
     void MakeListMap();

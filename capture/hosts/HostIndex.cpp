@@ -82,12 +82,32 @@ HostAddress* HostIndexElementMAC::AddPrimary(HostAddress* host)
     }
 }
 
+HostAddress* HostIndexElementMAC::JoinPrimary(HostAddress* host, bool& joined)
+{
+    const bool member = m_Primary && m_Primary->Contains(host);
+    HostAddress* result = AddPrimary(host);
+    joined = result == host && !member;
+    return result;
+}
+
+void HostIndexElementMAC::LeavePrimary(const HostAddress* host) noexcept
+{
+    if (m_Primary && m_Primary->Remove(host) && m_Primary->IsEmpty()) {
+        m_Primary.reset();
+        AdvanceHostLearningEpoch();
+    }
+}
+
 HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
 {
+    // A host that joined the primary list here leaves it again when memory
+    // runs out for its map entry: nothing of a failed frame side stays.
+    HostAddress* const given = host;
+    bool joined = false;
     if (!otherDone && host->HasIpx())
         host = AddByIpx(host, true);
     else if (PrimaryTakesIp(*host->GetIp()))
-        host = AddPrimary(host);
+        host = JoinPrimary(host, joined);
     bool created = false;
     if (!m_IpMap) {
         m_IpMap.emplace();
@@ -99,27 +119,33 @@ HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
     } catch (...) {
         if (created)
             m_IpMap.reset();
+        if (joined)
+            LeavePrimary(given);
         throw;
     }
 }
 
 HostAddress* HostIndexElementMAC::AddByIpx(HostAddress* host, bool otherDone)
 {
+    HostAddress* const given = host;
+    bool joined = false;
     if (!otherDone && host->HasIp())
         host = AddByIp(host, true);
     else if (PrimaryTakesIpx(*host->GetIpx()))
-        host = AddPrimary(host);
+        host = JoinPrimary(host, joined);
     bool created = false;
-    if (!m_IpxMap) {
-        m_IpxMap = std::make_unique<HostAddressIpxMap>();
-        created = true;
-        AdvanceHostLearningEpoch();
-    }
     try {
+        if (!m_IpxMap) {
+            m_IpxMap = std::make_unique<HostAddressIpxMap>();
+            created = true;
+            AdvanceHostLearningEpoch();
+        }
         return m_IpxMap->Add(host);
     } catch (...) {
         if (created)
             m_IpxMap.reset();
+        if (joined)
+            LeavePrimary(given);
         throw;
     }
 }
@@ -129,7 +155,15 @@ bool HostIndexElementMAC::PrimaryTakesIp(const IpAddress& ip) const
     if (ip.GetKind() == IpAddress::KindBroadcast)
         return false;
     const HostAddress* primary = m_Primary ? m_Primary->GetFirst() : nullptr;
-    return primary == nullptr || !primary->GetIp()->IsValid();
+    if (primary != nullptr && primary->GetIp()->IsValid())
+        return false;
+    // An address that a further host of this MAC already holds stays with
+    // that host: a new primary host would be left in the primary list while
+    // the map hands back the further host, and a primary host taking it too
+    // would give two hosts of the same addresses. (Only after a primary host
+    // was removed does an element hold such a host while it has no primary
+    // host, or one that lacks the address.)
+    return !m_IpMap || m_IpMap->FindList(GetIpKey(ip)) == nullptr;
 }
 
 bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
@@ -137,7 +171,37 @@ bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
     if (ipx.GetKind() == IpxAddress::KindBroadcast)
         return false;
     const HostAddress* primary = m_Primary ? m_Primary->GetFirst() : nullptr;
-    return primary == nullptr || !primary->GetIpx()->IsValid();
+    if (primary != nullptr && primary->GetIpx()->IsValid())
+        return false;
+    return !m_IpxMap || m_IpxMap->FindList(GetIpxKey(ipx)) == nullptr;
+}
+
+bool HostIndexElementMAC::IsPrimaryMissing() const
+{
+    if (m_Primary)
+        return false;
+    bool missing = false;
+    if (m_IpMap) {
+        m_IpMap->ForEachList([&missing](std::uint64_t, const HostAddressList* list) {
+            for (const HostAddress* host : list->GetHosts())
+                missing = missing || host->GetIp()->GetKind() != IpAddress::KindBroadcast;
+        });
+    }
+    if (m_IpxMap) {
+        m_IpxMap->ForEachList([&missing](std::uint64_t, const HostAddressList* list) {
+            for (const HostAddress* host : list->GetHosts())
+                missing = missing || host->GetIpx()->GetKind() != IpxAddress::KindBroadcast;
+        });
+    }
+    return missing;
+}
+
+void HostIndexElementMAC::SetPrimary(HostAddress* host) noexcept
+{
+    // The first member of a list is kept in place: nothing is allocated.
+    m_Primary.emplace();
+    m_Primary->AddOrMerge(host);
+    AdvanceHostLearningEpoch();
 }
 
 void HostIndexElementMAC::Clear()

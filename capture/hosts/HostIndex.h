@@ -82,14 +82,29 @@ public:
     HostAddress* AddPrimary(HostAddress* host);
     HostAddress* AddByIp(HostAddress* host, bool otherDone);
     HostAddress* AddByIpx(HostAddress* host, bool otherDone);
+    // Whether a new host of the address joins the primary host: the address
+    // is no broadcast one, no further host of this MAC holds it, and there
+    // is no primary host yet or it lacks an address of that kind.
     bool PrimaryTakesIp(const IpAddress& ip) const;
     bool PrimaryTakesIpx(const IpxAddress& ipx) const;
+    // Whether the element holds a host filed under a network address that
+    // is no broadcast one but has no primary host: learning never leaves it
+    // so (the first such host becomes the primary host).
+    bool IsPrimaryMissing() const;
+    // Makes the host, already filed in a map of the element, its primary
+    // host; the element must have none.
+    void SetPrimary(HostAddress* host) noexcept;
 
     HostAddressList* GetPrimaryList() const { return m_Primary ? &*m_Primary : nullptr; }
     HostAddressIpMap* GetIpMap() const { return m_IpMap ? &*m_IpMap : nullptr; }
     HostAddressIpxMap* GetIpxMap() const { return m_IpxMap.get(); }
 
 private:
+    // AddPrimary, telling whether the host itself was appended.
+    HostAddress* JoinPrimary(HostAddress* host, bool& joined);
+    // Takes the host out of the primary list again (an emptied list goes).
+    void LeavePrimary(const HostAddress* host) noexcept;
+
     // The primary list and the IP map (nearly every station has both) live
     // in the element; the rarer IPX map on its own.
     mutable std::optional<HostAddressList> m_Primary;

@@ -508,7 +508,32 @@ bool HostTable::Remove(HostAddress* host)
     const auto it = std::next(newest).base();
     it->release();
     m_Hosts.erase(it);
+    // The host was its MAC's primary host and further hosts of that MAC
+    // stay: the earliest of them that learning would have made the primary
+    // host, had the removed one never come, takes its place.
+    if (auto* element = dynamic_cast<HostIndexElementMAC*>(m_MacIndex.Find(*host));
+        element != nullptr && element->IsPrimaryMissing())
+        ReplacePrimary(*element, GetMacKey(*host->GetMac()));
     return true;
+}
+
+void HostTable::ReplacePrimary(HostIndexElementMAC& element, std::uint64_t macKey)
+{
+    // The table lists its hosts in the order they were learnt: the first
+    // host of this MAC filed under an address that is no broadcast one.
+    for (const auto& entry : m_Hosts) {
+        HostAddress* host = entry.get();
+        if (!host->HasMac() || GetMacKey(*host->GetMac()) != macKey)
+            continue;
+        const bool byIp = host->HasIp() && host->GetIp()->GetKind() != IpAddress::KindBroadcast &&
+                          element.GetIpMap() != nullptr && element.GetIpMap()->Contains(host);
+        const bool byIpx = host->HasIpx() && host->GetIpx()->GetKind() != IpxAddress::KindBroadcast &&
+                           element.GetIpxMap() != nullptr && element.GetIpxMap()->Contains(host);
+        if (byIp || byIpx) {
+            element.SetPrimary(host);
+            return;
+        }
+    }
 }
 
 HostAddress* HostTable::FindEqual(const HostAddress& host) const
@@ -657,6 +682,21 @@ bool HostTable::CheckIntegrity(bool force)
         return true;
     m_IntegrityCode = IntegrityIntact;
     m_IntegrityText.clear();
+    // The indexes hold hosts of the table only: anything else (a frame
+    // side's candidate host, a host already removed) is a bad list item.
+    std::unordered_set<const HostAddress*> tableHosts;
+    bool knowsHosts = true;
+    try {
+        tableHosts.reserve(m_Hosts.size());
+        for (const auto& host : m_Hosts)
+            tableHosts.insert(host.get());
+    } catch (const std::bad_alloc&) {
+        // Without memory that one test is left out.
+        knowsHosts = false;
+    }
+    const auto isForeign = [&tableHosts, knowsHosts](const HostAddress* host) {
+        return knowsHosts && tableHosts.count(host) == 0;
+    };
 
     // 1. The hosts.
     for (std::size_t i = 0; i < m_Hosts.size(); ++i) {
@@ -701,11 +741,14 @@ bool HostTable::CheckIntegrity(bool force)
             if (primary->GetCount() != 1)
                 return Fail(IntegrityBadMacElement, index, 0);
             lists.push_back(primary);
+        } else if (element->IsPrimaryMissing()) {
+            // The first host of a non-broadcast address is the primary host.
+            return Fail(IntegrityBadMacElement, index, 0);
         }
         for (const HostAddressList* list : lists) {
             int position = 0;
             for (HostAddress* host : list->GetHosts()) {
-                if (host == nullptr)
+                if (host == nullptr || isForeign(host))
                     return Fail(IntegrityBadMacListItem, index, position);
                 if (host->m_MacIndexMarker != -1 && host->m_MacIndexMarker != index)
                     return Fail(IntegrityItemMacSet, index, position);
@@ -723,7 +766,7 @@ bool HostTable::CheckIntegrity(bool force)
     }
 
     // 4. and 5. The network indexes.
-    const auto checkNetwork = [this](const HostIndex& networkIndex, bool ip) {
+    const auto checkNetwork = [this, &isForeign](const HostIndex& networkIndex, bool ip) {
         const IntegrityCode elementCode = ip ? IntegrityBadIpElement : IntegrityBadIpxElement;
         const IntegrityCode itemCode = ip ? IntegrityBadIpListItem : IntegrityBadIpxListItem;
         const IntegrityCode setCode = ip ? IntegrityItemIpSet : IntegrityItemIpxSet;
@@ -751,7 +794,7 @@ bool HostTable::CheckIntegrity(bool force)
                     return Fail(elementCode, position, 0);
                 int item = 0;
                 for (HostAddress* host : list->GetHosts()) {
-                    if (host == nullptr)
+                    if (host == nullptr || isForeign(host))
                         return Fail(itemCode, position, item);
                     std::int32_t& marker = ip ? host->m_IpIndexMarker : host->m_IpxIndexMarker;
                     if (marker != -1)

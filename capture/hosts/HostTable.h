@@ -140,7 +140,10 @@ public:
     bool AddHost(HostAddress* host);
     // Takes the host out of the indexes and the list (not deleted: the
     // caller now owns it). False when it is not in the table, and when it is
-    // in use (a tuple or interface still points at it).
+    // in use (a tuple or interface still points at it). When it was its
+    // MAC's primary host and further hosts of that MAC stay, the earliest of
+    // them with an address of its own becomes the primary host, so that
+    // learning goes on as if the removed host had never been learnt.
     bool Remove(HostAddress* host);
     HostAddress* FindEqual(const HostAddress& host) const;
     HostAddress* FindIdentical(const HostAddress& host) const;
@@ -225,6 +228,10 @@ private:
     // A remembered side: what LearnCandidate does for it.
     HostAddress* LearnKnownSide(const HostSideCache::Entry& entry, const Timestamp& now);
     HostAddress* KeepUnindexed(UnindexedKind kind, std::uint64_t key);
+    // After a primary host was removed: the first remaining host of the MAC
+    // (by the table's order) filed under an address that is no broadcast
+    // one becomes the element's primary host.
+    void ReplacePrimary(HostIndexElementMAC& element, std::uint64_t macKey);
     void NetworkAdd(HostAddress* known, std::uint16_t protocol, bool macOnly);
     void PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol, const Timestamp& now);
     bool Fail(IntegrityCode code, int first, int second);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "capture/hosts/NameTable.h"
 #include "capture/decode/Packet.h"
 #include "foundation/RunFlags.h"
+#include "foundation/StringPrintf.h"
 #include "tests/capture/CaptureFakes.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tests/support/AllocationCounter.h"
@@ -301,6 +303,208 @@ TEST_F(HostTableTest, RemoveSparesHostsInUse)
     Learn(IpFrame(1, 1, 2, 2));
     EXPECT_EQ(m_Table.GetCount(), 2);
     EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
+}
+
+// The hosts a MAC index element holds (primary list and both maps) that are
+// not hosts of the table.
+int StrayMacIndexMembers(const HostTable& table)
+{
+    std::vector<const HostAddress*> hosts;
+    for (int i = 0; i < table.GetCount(); ++i)
+        hosts.push_back(table.GetAt(i));
+    const auto stray = [&hosts](const HostAddressList* list) {
+        int count = 0;
+        for (const HostAddress* member : list->GetHosts())
+            count += std::find(hosts.begin(), hosts.end(), member) == hosts.end() ? 1 : 0;
+        return count;
+    };
+    int count = 0;
+    for (const HostIndexElement* base : table.GetMacIndex().GetOrderedElements()) {
+        const auto* element = dynamic_cast<const HostIndexElementMAC*>(base);
+        if (element == nullptr)
+            continue;
+        if (const HostAddressList* primary = element->GetPrimaryList())
+            count += stray(primary);
+        for (const HostAddressMap* map : {static_cast<const HostAddressMap*>(element->GetIpMap()),
+                                          static_cast<const HostAddressMap*>(element->GetIpxMap())}) {
+            if (map != nullptr)
+                map->ForEachList([&](std::uint64_t, const HostAddressList* list) { count += stray(list); });
+        }
+    }
+    return count;
+}
+
+// Taking a station's primary host out of the table while further hosts of
+// that MAC address stay: learning goes on as if the removed host had never
+// been learnt, as far as the remaining hosts allow. The first remaining host
+// with an address of its own takes the primary's place, so a later frame of
+// that MAC reaches a host of the table and its candidate host is never left
+// in an index.
+TEST_F(HostTableTest, RemovingAPrimaryHostLeavesLearningOnTheRemainingHosts)
+{
+    const Bytes plainFrom1 = Ethernet(Mac(2), Mac(1), 0x88b5, Bytes(20, 0));
+    const auto ipxFrom1 = [](std::uint8_t net) {
+        return Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), net, Mac(1)));
+    };
+    const auto ipx = [](std::uint8_t net, const char* state) {
+        return StringPrintf(", IPX=%08x,024b56000001 (%s)", net, state);
+    };
+    const std::string m1 = "MAC=" + M(1) + " (AUTH)";
+    const struct {
+        const char* m_Name;
+        std::vector<Bytes> m_Before;
+        // The host taken out (its Format).
+        std::string m_Removed;
+        std::vector<Bytes> m_After;
+        std::vector<std::string> m_Hosts;
+    } cases[] = {
+        {"a second IP address of the MAC stays",
+         {IpFrame(1, 1, 2, 2), IpFrame(1, 3, 2, 2)},
+         Host(1, "AUTH", 1, "AUTH"),
+         {IpFrame(1, 3, 2, 2), plainFrom1, IpFrame(1, 5, 2, 2), IpFrame(1, 3, 2, 2)},
+         // The frame without network layer joins the host of IP 3, now the
+         // station's primary host; IP 5 is a host of its own.
+         {Host(2, "PROV", 2, "PROV"), Host(1, "AUTH", 3, "AUTH"), Host(1, "AUTH", 5, "AUTH")}},
+        {"a second IPX address of the MAC stays",
+         {ipxFrom1(1), ipxFrom1(3)},
+         m1 + ipx(1, "AUTH"),
+         {ipxFrom1(3), plainFrom1, IpFrame(1, 5, 2, 2), ipxFrom1(3)},
+         // The host of IPX network 3 is the primary host now: it takes the
+         // first IP address seen.
+         {Host(2, "PROV", 2, "PROV") + ", IPX=00000001,024b56000002 (PROV)",
+          m1 + ", IP=10.0.0.5 (AUTH)" + ipx(3, "AUTH")}},
+        {"further IP and IPX hosts stay; the earlier one becomes primary",
+         {IpFrame(1, 1, 2, 2), ipxFrom1(1), ipxFrom1(3), IpFrame(1, 3, 2, 2)},
+         Host(1, "AUTH", 1, "AUTH") + ipx(1, "AUTH"),
+         // IP 3 has a host of its own: it stays there and is not taken by
+         // the new primary host (the host of IPX network 3).
+         {IpFrame(1, 3, 2, 2), ipxFrom1(3), plainFrom1, IpFrame(1, 3, 2, 2)},
+         {Host(2, "PROV", 2, "PROV") + ", IPX=00000001,024b56000002 (PROV)", m1 + ipx(3, "AUTH"),
+          Host(1, "AUTH", 3, "AUTH")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        m_Table.Clear();
+        for (const Bytes& frame : c.m_Before)
+            Learn(frame);
+        HostAddress* removed = FindHost(c.m_Removed);
+        ASSERT_NE(removed, nullptr) << testing::PrintToString(Hosts());
+        ASSERT_TRUE(m_Table.Remove(removed));
+        const std::unique_ptr<HostAddress> owned(removed);
+        ASSERT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText() << m_Table.FormatAll(false);
+        for (const Bytes& frame : c.m_After) {
+            Learn(frame);
+            EXPECT_EQ(StrayMacIndexMembers(m_Table), 0) << m_Table.FormatAll(false);
+            ASSERT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText() << m_Table.FormatAll(false);
+        }
+        EXPECT_EQ(Hosts(), c.m_Hosts);
+    }
+}
+
+// The self-check finds the states that learning never leaves and that a
+// removed primary host used to leave behind: an index list holding a host
+// the table does not hold (a frame side's candidate host left there), and a
+// MAC element whose primary host went while further hosts of addresses it
+// would have taken stay. The states are made by hand through the elements.
+TEST_F(HostTableTest, IntegrityCheckFindsHostsAndElementsLearningNeverLeaves)
+{
+    const auto macElement = [this](const HostAddress& host) {
+        return dynamic_cast<HostIndexElementMAC*>(m_Table.GetMacIndex().Find(host));
+    };
+    const auto position = [](const HostIndex& index, const HostIndexElement* element) {
+        const std::vector<HostIndexElement*> ordered = index.GetOrderedElements();
+        return static_cast<int>(std::find(ordered.begin(), ordered.end(), element) - ordered.begin());
+    };
+    const struct {
+        const char* m_Name;
+        // Breaks the table of IpFrame(1, 1, 2, 2), IpFrame(1, 3, 2, 2)
+        // (hosts m1/IP1, m2/IP2, m1/IP3) with the stray host (m1/IP9, or
+        // m9/IP3 for the IP index); returns the expected text.
+        std::function<std::string(HostAddress& primary, HostAddress& second, HostAddress& strayByMac,
+                                  HostAddress& strayByIp)>
+            m_Break;
+        HostTable::IntegrityCode m_Code;
+    } cases[] = {
+        {"a MAC element's IP map holds a host the table does not",
+         [&](HostAddress& primary, HostAddress&, HostAddress& stray, HostAddress&) {
+             HostIndexElementMAC* element = macElement(primary);
+             element->GetIpMap()->Add(&stray);
+             return StringPrintf("_BAD_MAC_LIST_ITEM index %d item 0",
+                                 position(m_Table.GetMacIndex(), element));
+         },
+         HostTable::IntegrityBadMacListItem},
+        {"a MAC element's primary list holds a host the table does not",
+         [&](HostAddress& primary, HostAddress&, HostAddress& stray, HostAddress&) {
+             HostIndexElementMAC* element = macElement(primary);
+             element->GetPrimaryList()->Remove(&primary);
+             element->GetPrimaryList()->AddOrMerge(&stray);
+             return StringPrintf("_BAD_MAC_LIST_ITEM index %d item 0",
+                                 position(m_Table.GetMacIndex(), element));
+         },
+         HostTable::IntegrityBadMacListItem},
+        {"a MAC element lost its primary host while its IP hosts stay",
+         [&](HostAddress& primary, HostAddress&, HostAddress&, HostAddress&) {
+             HostIndexElementMAC* element = macElement(primary);
+             element->Remove(&primary);
+             element->GetIpMap()->Add(&primary);
+             return StringPrintf("_BAD_MAC_ELEMENT %d", position(m_Table.GetMacIndex(), element));
+         },
+         HostTable::IntegrityBadMacElement},
+        {"an IP element's list holds a host the table does not",
+         [&](HostAddress&, HostAddress& second, HostAddress&, HostAddress& stray) {
+             auto* element = dynamic_cast<HostIndexElementNetwork*>(m_Table.GetIpIndex().Find(second));
+             element->GetList(HostIndexElementNetwork::ListAuthoritative)->AddOrMerge(&stray);
+             return StringPrintf("_BAD_IP_LIST_ITEM index %d item 1", position(m_Table.GetIpIndex(), element));
+         },
+         HostTable::IntegrityBadIpListItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        m_Table.Clear();
+        Learn(IpFrame(1, 1, 2, 2));
+        Learn(IpFrame(1, 3, 2, 2));
+        ASSERT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
+        HostAddress* primary = FindHost(Host(1, "AUTH", 1, "AUTH"));
+        HostAddress* second = FindHost(Host(1, "AUTH", 3, "AUTH"));
+        ASSERT_NE(primary, nullptr);
+        ASSERT_NE(second, nullptr);
+        HostAddress strayByMac(m_Mac.GetOrCreate(Mac(1).data(), false), HostAddressAuthoritative, false);
+        strayByMac.SetIp(m_Ip.GetOrCreate(Ip(9).data(), false), HostAddressAuthoritative);
+        HostAddress strayByIp(m_Mac.GetOrCreate(Mac(9).data(), false), HostAddressAuthoritative, false);
+        strayByIp.SetIp(m_Ip.GetOrCreate(Ip(3).data(), false), HostAddressAuthoritative);
+        const std::string text = c.m_Break(*primary, *second, strayByMac, strayByIp);
+        EXPECT_FALSE(m_Table.CheckIntegrity(true)) << m_Table.FormatAll(false);
+        EXPECT_EQ(m_Table.GetIntegrityCode(), c.m_Code);
+        EXPECT_EQ(m_Table.GetIntegrityText(), text + "\n\n");
+        // The stray hosts go before they do.
+        m_Table.Clear();
+    }
+}
+
+// However a MAC element came to lack its primary host while further hosts of
+// that MAC stay (here the element drops it by hand), a frame of an address
+// such a host holds reaches that host, and its candidate host stays out of
+// the index.
+TEST_F(HostTableTest, AFrameOfAnAddressAFurtherHostHoldsNeverJoinsAMissingPrimary)
+{
+    Learn(IpFrame(1, 1, 2, 2));
+    Learn(IpFrame(1, 3, 2, 2));
+    HostAddress* primary = FindHost(Host(1, "AUTH", 1, "AUTH"));
+    HostAddress* second = FindHost(Host(1, "AUTH", 3, "AUTH"));
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* element = dynamic_cast<HostIndexElementMAC*>(m_Table.GetMacIndex().Find(*primary));
+    ASSERT_NE(element, nullptr);
+    element->Remove(primary);
+    ASSERT_EQ(element->GetPrimaryList(), nullptr);
+
+    const Bytes frame = IpFrame(1, 3, 2, 2);
+    Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
+    packet.Decode();
+    EXPECT_EQ(m_Table.LearnSource(packet), second);
+    EXPECT_EQ(element->GetPrimaryList(), nullptr);
+    EXPECT_EQ(StrayMacIndexMembers(m_Table), 0) << m_Table.FormatAll(false);
+    EXPECT_EQ(m_Table.GetCount(), 3);
 }
 
 TEST_F(HostTableTest, AddHostAndFind)

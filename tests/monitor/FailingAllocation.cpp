@@ -18,6 +18,11 @@ void SetAllocationsLeft(long allocations)
     t_AllocationsLeft = allocations;
 }
 
+long GetAllocationsLeft()
+{
+    return t_AllocationsLeft;
+}
+
 } // namespace monitor_test
 
 void* operator new(std::size_t size)

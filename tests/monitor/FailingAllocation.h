@@ -7,6 +7,9 @@ namespace monitor_test {
 
 // The allocations of this thread still allowed; -1: no limit.
 void SetAllocationsLeft(long allocations);
+// The allocations still allowed: -1 once the failure has happened (or
+// without limit).
+long GetAllocationsLeft();
 
 // Allows that many allocations on this thread for its scope; the next one
 // fails (once), and the limit is gone again at the end of the scope.
