@@ -2,14 +2,24 @@
 // routing of the standing queries.
 #include "monitor/MonitorAction.h"
 
+#include <algorithm>
 #include <new>
+#include <set>
 #include <utility>
+#include <vector>
 
+#include "capture/accounting/ActiveDataSet.h"
 #include "capture/accounting/Conversation.h"
+#include "capture/accounting/Environment.h"
+#include "capture/accounting/Traffic.h"
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
+#include "capture/source/Adapter.h"
+#include "capture/source/AdapterSet.h"
 #include "foundation/ThreadPool.h"
 #include "monitor/DumpComposition.h"
+#include "monitor/MonitorActionPool.h"
+#include "monitor/MonitorActionSets.h"
 
 const char* MonitorAction::GetSelectionTypeName(std::int32_t type)
 {
@@ -25,6 +35,7 @@ MonitorAction::MonitorAction(std::uint64_t identifier, std::int32_t attachMode, 
                              std::int32_t target, std::int32_t dataType, const TimeSpan& period,
                              std::uint32_t repetitions, const DataSetClock& clock)
     : MonitorData(identifier, attachMode, scope, target, dataType, period, repetitions, clock)
+    , m_Clock(&clock)
 {
     // The first update falls on the first period boundary after creation.
     // MonitorData keeps the period at one second or more, so the remainder
@@ -44,6 +55,7 @@ MonitorAction::MonitorAction(MonitorAction& parent, int selectionIndex)
     , m_StatisticEvaluation(parent.m_StatisticEvaluation)
     , m_RateBase(parent.m_RateBase)
     , m_DisplayWindow(parent.m_DisplayWindow)
+    , m_Clock(parent.m_Clock)
 {
     // A memory exception here destroys the criteria with what they hold.
     m_Criteria.CopyExceptions(parent.m_Criteria.GetExceptions());
@@ -234,6 +246,321 @@ MonitorAction* MonitorAction::GetSubAction(std::size_t index) const
 std::size_t MonitorAction::GetSubActionCount() const
 {
     return m_SubAction ? m_SubAction->GetSize() : 0;
+}
+
+Environment& MonitorAction::GetEnvironment() const
+{
+    return m_Pool != nullptr ? m_Pool->GetEnvironment() : g_Environment;
+}
+
+void MonitorAction::Uninstall()
+{
+    if (m_Pool != nullptr)
+        m_Pool->Remove(this);
+    delete this;
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+bool MonitorAction::AttachToTuple(Tuple& tuple)
+{
+    const TupleActionBinder& binder = MonitorActionSets::GetBinder();
+    if (m_SelectionType == SELECTION_MERGED)
+        return tuple.AttachAction(this, binder);
+    if (!m_SubAction)
+        return false;
+    std::size_t attached = 0;
+    try {
+        for (; attached < m_SubAction->GetSize(); ++attached)
+            tuple.AttachAction(m_SubAction->GetAt(attached), binder);
+    } catch (const std::bad_alloc&) {
+        while (attached > 0)
+            tuple.DetachAction(m_SubAction->GetAt(--attached));
+        throw;
+    }
+    return true;
+}
+
+bool MonitorAction::DetachFromTuple(Tuple& tuple)
+{
+    if (m_SelectionType == SELECTION_MERGED)
+        return tuple.DetachAction(this);
+    bool any = false;
+    if (m_SubAction) {
+        for (std::size_t i = 0; i < m_SubAction->GetSize(); ++i)
+            any = tuple.DetachAction(m_SubAction->GetAt(i)) || any;
+    }
+    return any;
+}
+
+int MonitorAction::AttachToEnvironment(Environment& environment)
+{
+    if (m_Scope != 2)
+        return 0;
+    // A merged action of one element filters frames by that element's
+    // selector's fields.
+    if (m_SelectionType == SELECTION_MERGED && m_Key == 0 && m_Data && m_Data->GetSize() == 1) {
+        if (const Tuple* selector = m_Data->GetAt(0)->GetSelector())
+            m_Key = selector->GetKey();
+    }
+    const TuplePool& pool = environment.GetTuplePool();
+    int visited = 0;
+    int attached = 0;
+    try {
+        pool.ForEachMember([&](TAO* member) {
+            ++visited;
+            if (AttachToTuple(*static_cast<Tuple*>(member)))
+                ++attached;
+        });
+    } catch (const std::bad_alloc&) {
+        // The failing tuple undid its own part; the ones before it are
+        // detached here.
+        int undone = 0;
+        pool.ForEachMember([&](TAO* member) {
+            if (++undone < visited)
+                DetachFromTuple(*static_cast<Tuple*>(member));
+        });
+        throw;
+    }
+    return attached;
+}
+
+int MonitorAction::DetachFromEnvironment(Environment& environment)
+{
+    int detached = 0;
+    environment.GetTuplePool().ForEachMember([&](TAO* member) {
+        if (DetachFromTuple(*static_cast<Tuple*>(member)))
+            ++detached;
+    });
+    return detached;
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+bool MonitorAction::Activate(ActiveDataSet* dataSet)
+{
+    if (dataSet != nullptr) {
+        AttachToDataSet(*dataSet);
+        return true;
+    }
+    return ActivateWith(m_Pool != nullptr ? m_Pool->GetDataSet() : nullptr);
+}
+
+bool MonitorAction::ActivateWith(ActiveDataSet* monitorDataSet)
+{
+    if ((m_AttachMode == 2 || m_AttachMode == 3) && monitorDataSet != nullptr)
+        AttachToDataSet(*monitorDataSet);
+    return true;
+}
+
+void MonitorAction::AttachToDataSet(ActiveDataSet& dataSet)
+{
+    const Traffic* source = nullptr;
+    switch (m_Target) {
+    case TARGET_TOTAL:
+    case TARGET_CURRENT:
+        source = &dataSet.GetTotal().GetTraffic();
+        break;
+    case TARGET_LATEST:
+        if (const IntervalData* interval = dataSet.GetCurrentInterval())
+            source = &interval->GetTraffic();
+        break;
+    default:
+        return;
+    }
+    if (source != nullptr)
+        LoadCumulative(dataSet, *source);
+    if (m_AttachMode == 3)
+        LoadHistory(dataSet);
+    SendInitialize();
+}
+
+void MonitorAction::LoadCumulative(ActiveDataSet& dataSet, const Traffic& source)
+{
+    if (m_DataType != DATA_CUMULATIVE)
+        return;
+    if (m_SubAction) {
+        for (std::size_t i = 0; i < m_SubAction->GetSize(); ++i)
+            m_SubAction->GetAt(i)->LoadCumulative(dataSet, source);
+    }
+    source.ForEachMember([&](TAO* member) {
+        const auto* conversation = static_cast<const Conversation*>(member);
+        const Tuple* tuple = conversation->GetTuple();
+        if (tuple != nullptr && tuple->HasAction(this))
+            AccountConversation(*conversation);
+    });
+}
+
+void MonitorAction::LoadHistory(ActiveDataSet&)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Capacity
+
+void MonitorAction::PrepareAdapters(const AdapterSet* adapters)
+{
+    if (m_SubAction) {
+        for (std::size_t i = 0; i < m_SubAction->GetSize(); ++i)
+            m_SubAction->GetAt(i)->PrepareAdapters(adapters);
+    }
+    SetStatisticParameters(m_StatisticMode, m_StatisticEvaluation, m_RateBase, 0.0);
+    ComputeCapacity(adapters);
+}
+
+void MonitorAction::ComputeCapacity(const AdapterSet* adapters)
+{
+    std::set<std::uint16_t> interfaces;
+    const TupleSet& selections = m_Criteria.GetSelections();
+    for (std::size_t i = 0; i < selections.GetSize(); ++i) {
+        const Tuple* selection = selections.GetAt(i);
+        if (selection != nullptr && selection->GetInterface() != 0xFFFF)
+            interfaces.insert(selection->GetInterface());
+    }
+    double bitsPerSecond = 0.0;
+    if (adapters != nullptr) {
+        for (int position = 0; position < adapters->GetCount(); ++position) {
+            const Adapter* adapter = adapters->GetAdapter(position);
+            if (adapter == nullptr)
+                continue;
+            if (interfaces.empty() || interfaces.count(static_cast<std::uint16_t>(position)) != 0)
+                bitsPerSecond += static_cast<double>(adapter->GetLinkSpeed());
+        }
+    }
+    const std::int64_t wholeSeconds = m_Period.GetRaw() / 10'000'000;
+    m_Capacity = bitsPerSecond * static_cast<double>(wholeSeconds) * 0.125;
+    if (m_TemplateDataElement)
+        m_TemplateDataElement->SetCapacity(m_Capacity);
+    if (m_Data)
+        m_Data->SetCapacity(m_Capacity);
+}
+
+// ---------------------------------------------------------------------------
+// Periods
+
+bool MonitorAction::Tick(const Timestamp& now)
+{
+    BeginTick();
+    if (SubtractTimestamps(m_UpdateTime, now).GetRaw() > 0)
+        return true;
+    ApplyDisplayWindow(now);
+    SendUpdate();
+    FinishPeriod();
+    if (m_Repetitions != 0 && --m_Repetitions == 0) {
+        Uninstall();
+        return true;
+    }
+    ScheduleNextUpdate();
+    return true;
+}
+
+void MonitorAction::ScheduleNextUpdate()
+{
+    m_UpdateTime.Add(m_Period);
+}
+
+void MonitorAction::BeginTick()
+{
+}
+
+void MonitorAction::FinishPeriod()
+{
+}
+
+void MonitorAction::DropSubAction(MonitorAction* sub)
+{
+    m_SubAction->Remove(sub); // the owning list hands it back
+    sub->DetachFromEnvironment(GetEnvironment());
+    delete sub;
+}
+
+void MonitorAction::ApplyDisplayWindow(const Timestamp& now)
+{
+    if (m_SelectionType == SELECTION_MERGED) {
+        if (m_Data) {
+            m_Data->ApplyDisplayWindow(m_DisplayWindow, m_DynamicDataArray, now);
+            m_Data->PrepareUpdate();
+        }
+        return;
+    }
+    if (!m_SubAction)
+        return;
+    const long long limit = static_cast<long long>(m_SubAction->GetSize()) - m_DisplayWindow.GetFirst();
+    if (m_DisplayWindow.IsActive() && limit > 0) {
+        MonitorDataItemDisplay working(m_DisplayWindow);
+        long long removed = 0;
+        long long kept = 0;
+        if (working.HasSpan()) {
+            std::size_t position = 0;
+            while (position < m_SubAction->GetSize() && removed < limit) {
+                MonitorAction* sub = m_SubAction->GetAt(position);
+                MonitorActionArray* rows = sub->GetData();
+                removed += rows->ApplyDisplayWindow(working, true, now);
+                if (rows->IsEmpty()) {
+                    DropSubAction(sub);
+                    continue;
+                }
+                const int count = rows->GetRowCount();
+                kept += count;
+                if (working.GetFirst() > 0)
+                    working.SetFirst(std::max(0, working.GetFirst() - count));
+                ++position;
+            }
+            // Sub-actions the walk did not reach keep their rows.
+            for (std::size_t rest = position; rest < m_SubAction->GetSize(); ++rest)
+                kept += m_SubAction->GetAt(rest)->GetData()->GetRowCount();
+        } else {
+            for (std::size_t i = 0; i < m_SubAction->GetSize(); ++i)
+                kept += m_SubAction->GetAt(i)->GetData()->GetRowCount();
+        }
+        // The count keeps the newest rows: the oldest sub-actions give up
+        // theirs, sparing the first so many rows.
+        if (m_DisplayWindow.HasCount() && kept > m_DisplayWindow.GetCount()) {
+            long long spared = std::max(0, m_DisplayWindow.GetFirst());
+            std::size_t position = 0;
+            while (position < m_SubAction->GetSize() && removed < limit && kept > m_DisplayWindow.GetCount()) {
+                MonitorAction* sub = m_SubAction->GetAt(position);
+                MonitorActionArray* rows = sub->GetData();
+                if (spared > 0) {
+                    spared -= rows->GetRowCount();
+                    ++position;
+                    continue;
+                }
+                while (!rows->IsEmpty() && removed < limit && kept > m_DisplayWindow.GetCount()) {
+                    kept -= rows->GetAt(0)->GetRowCount();
+                    rows->RemoveAll(0);
+                    ++removed;
+                }
+                if (rows->IsEmpty()) {
+                    DropSubAction(sub);
+                    continue;
+                }
+                ++position;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_SubAction->GetSize(); ++i)
+        m_SubAction->GetAt(i)->GetData()->PrepareUpdate();
+}
+
+bool MonitorAction::Reset(bool force)
+{
+    if (m_DataType == DATA_CUMULATIVE && !force)
+        return false;
+    // Every row older than one tick of 100 ns, or without a time, goes.
+    static const MonitorDataItemDisplay s_ResetWindow(TimeSpan(1, TimeUnitRaw), 0, MonitorDataItemDisplay::kAllElements);
+    if (m_Data) {
+        m_Data->ApplyDisplayWindow(s_ResetWindow, m_DynamicDataArray, m_Clock->Now());
+        if (m_SelectionType == SELECTION_MERGED)
+            m_Data->Clear();
+    }
+    if (m_SelectionType != SELECTION_MERGED && m_SubAction) {
+        for (std::size_t i = 0; i < m_SubAction->GetSize(); ++i)
+            m_SubAction->GetAt(i)->GetData()->Clear();
+    }
+    return true;
 }
 
 std::string MonitorAction::FormatClassName(std::uint32_t flags, int) const

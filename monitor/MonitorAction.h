@@ -24,8 +24,13 @@
 #include "monitor/MonitorDataCriteria.h"
 #include "monitor/MonitorDataItemDisplay.h"
 
+class ActiveDataSet;
+class AdapterSet;
 class Conversation;
+class Environment;
 class HostAddress;
+class MonitorActionPool;
+class Traffic;
 class Packet;
 class TAO;
 
@@ -60,8 +65,24 @@ public:
     std::string FormatMembers(std::uint32_t flags = 0, int level = 0, bool trailing = false) const override;
     std::string FormatMemberHeader(std::uint32_t flags = 0, int level = 0, bool trailing = false) const override;
 
+    // Leaves the pool the action is installed in (which detaches it from
+    // every tuple), then deletes the object. Nothing may touch it after.
+    void Uninstall() override;
+    // With a data set: AttachToDataSet of it. Without one: as ActivateWith
+    // the data set of the action's pool. Always true.
+    bool Activate(ActiveDataSet* dataSet) override;
+    // Attach modes 2 and 3 attach to the monitor's data set (preload,
+    // history, initial reply); other modes run live only and send nothing.
+    // Always true.
+    bool ActivateWith(ActiveDataSet* monitorDataSet);
+
     // Some selection matches the tuple and no exception does.
     virtual bool Matches(const Tuple& tuple) const;
+    // Due time reached: the display window, one update, the end of the
+    // period, then the next due time, or, after the last repetition, the
+    // action uninstalls itself (nothing touches it afterwards). At most one
+    // update per call, so late ticks catch up one period each. True.
+    virtual bool Tick(const Timestamp& now);
     // One frame of an attached tuple, counted in `conversation`. A dynamic
     // action finds (or makes) the element of the tuple's open key value;
     // the others hand the frame to every element. Running out of memory
@@ -73,8 +94,27 @@ public:
     // is dynamic: the last one added wins.
     virtual bool AddSelection(std::unique_ptr<Tuple> tuple);
     virtual bool AddException(std::unique_ptr<Tuple> tuple);
+    // Sub-actions first; the statistic parameters go to every element
+    // again (capacity 0), then the capacity of the selected links.
+    virtual void PrepareAdapters(const AdapterSet* adapters);
     // The key value of the element at the position; none here.
     virtual MonitorElementKey GetElementKey(int position) const;
+    // The next due time is one period later.
+    virtual void ScheduleNextUpdate();
+    // Preloads the data of the action's target (cumulative actions), the
+    // history (attach mode 3), then sends the initial reply. A target with
+    // no data (none, or unknown) returns at once.
+    virtual void AttachToDataSet(ActiveDataSet& dataSet);
+    // Cumulative actions only: sub-actions first, then every conversation
+    // of the source whose tuple has this action attached.
+    virtual void LoadCumulative(ActiveDataSet& dataSet, const Traffic& source);
+    // Nothing here.
+    virtual void LoadHistory(ActiveDataSet& dataSet);
+    // The octets the selected adapters carry in one period: the link speeds
+    // of the adapters whose positions the selections name as interfaces
+    // (every adapter when none does) times the whole seconds of the period,
+    // in octets. Passed to the template and every element.
+    virtual void ComputeCapacity(const AdapterSet* adapters);
     // Takes the element as the merged element of the next selection (or as
     // the template of a dynamic action). False without a selection (or
     // when every selection has its element already); the element is then
@@ -84,8 +124,17 @@ public:
     // sub-action per selection, each with its own element made from the
     // template. False without a selection.
     virtual bool SplitSelections(std::unique_ptr<MonitorActionElement> templateElement);
+    // Nothing here: called at the start of every tick.
+    virtual void BeginTick();
+    // Trims the rows by the display window as of `now` before an update,
+    // then readies every element. A discrete action trims whole
+    // sub-actions: one left without rows is dropped (detached and
+    // deleted); the action itself stays installed.
+    virtual void ApplyDisplayWindow(const Timestamp& now);
     // Sends a periodic reply to the reply thread.
     virtual void SendUpdate() = 0;
+    // Nothing here: called after every update.
+    virtual void FinishPeriod();
     // Sends the initial reply to the reply thread.
     virtual void SendInitialize() = 0;
     // The first key bit of the tuple (in bit order) whose field is empty:
@@ -100,9 +149,34 @@ public:
     // field; its selector is an owned copy of the tuple keyed by that field
     // alone. Null without a template or an element array.
     virtual MonitorActionElement* CreateDynamicElement(const Tuple& tuple);
+    // Empties the rows: dynamic rows go, the others are cleared. A
+    // cumulative action is left alone unless forced (false).
+    virtual bool Reset(bool force);
     // The selection type is set, there is a selection, and a discrete
     // action has its sub-actions.
     virtual bool IsValid() const;
+
+    // Registration. The action (each sub-action of a discrete one) joins
+    // the tuple's action sets when it has a target and matches the tuple.
+    // Discrete: true when it has sub-actions; running out of memory detaches
+    // the sub-actions attached so far and passes on.
+    virtual bool AttachToTuple(Tuple& tuple);
+    // True when the tuple had action sets (any, for a discrete action).
+    virtual bool DetachFromTuple(Tuple& tuple);
+    // Scope 2 only: attaches to every tuple the environment has already;
+    // the number of tuples attached. Running out of memory detaches what
+    // was attached and passes on.
+    virtual int AttachToEnvironment(Environment& environment);
+    // Detaches from every tuple; the number that had action sets.
+    virtual int DetachFromEnvironment(Environment& environment);
+
+    // The pool the action is installed in (set by the pool); not owned.
+    MonitorActionPool* GetPool() const { return m_Pool; }
+    void SetPool(MonitorActionPool* pool) { m_Pool = pool; }
+    // Where the action reads "now" outside a tick.
+    const DataSetClock& GetClock() const { return *m_Clock; }
+    // The environment of the action's pool (the live one outside a pool).
+    Environment& GetEnvironment() const;
 
     // Keeps mode, evaluation and rate base for elements made later and
     // passes them, the capacity and the period as interval to the template
@@ -174,4 +248,13 @@ protected:
     std::int32_t m_StatisticEvaluation = 0;
     double m_RateBase = 1000.0;
     MonitorDataItemDisplay m_DisplayWindow;
+    // Where "now" is read outside a tick (resets); outlives the action.
+    const DataSetClock* m_Clock;
+    // The pool that holds the installed action; not owned.
+    MonitorActionPool* m_Pool = nullptr;
+
+private:
+    // Takes the sub-action out of the sub-action list, detaches it from
+    // every tuple and deletes it.
+    void DropSubAction(MonitorAction* sub);
 };

@@ -35,6 +35,12 @@ bool MonitorActionSet::Remove(MonitorAction* action)
     return true;
 }
 
+void MonitorActionSet::AccountPacket(const Packet& packet, TAO* conversation) const
+{
+    for (MonitorAction* action : m_Actions)
+        action->AccountPacket(packet, conversation);
+}
+
 int MonitorActionSet::IndexOf(const MonitorAction* action) const
 {
     const auto found = std::find(m_Actions.begin(), m_Actions.end(), action);

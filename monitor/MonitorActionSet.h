@@ -11,6 +11,8 @@
 #include "foundation/MemberDump.h"
 
 class MonitorAction;
+class Packet;
+class TAO;
 
 class MonitorActionSet : public MemberDump<MonitorActionSet> {
 public:
@@ -37,6 +39,8 @@ public:
     std::size_t GetSize() const { return m_Actions.size(); }
     bool IsEmpty() const { return m_Actions.empty(); }
     bool OwnsContents() const { return m_OwnsContents; }
+    // AccountPacket of every action, in list order.
+    void AccountPacket(const Packet& packet, TAO* conversation) const;
 
     // The class line carries the count; then the owner flag.
     std::string FormatDump(std::uint32_t flags = 0, int level = 0) const;

@@ -397,6 +397,35 @@ bool Tuple::SwapHosts(bool swapKey)
     return changed;
 }
 
+bool Tuple::AttachAction(MonitorAction* action, const TupleActionBinder& binder)
+{
+    if (action == nullptr || !binder.Accepts(*action, *this))
+        return false;
+    const bool made = m_Actions == nullptr;
+    if (made)
+        m_Actions = binder.CreateSets();
+    try {
+        m_Actions->AddAction(action);
+    } catch (...) {
+        if (made)
+            m_Actions.reset();
+        throw;
+    }
+    if (m_Actions->GetCount() == 0)
+        m_Actions.reset();
+    return m_Actions != nullptr;
+}
+
+bool Tuple::DetachAction(MonitorAction* action)
+{
+    if (!m_Actions)
+        return false;
+    m_Actions->RemoveAction(action);
+    if (m_Actions->GetCount() == 0)
+        m_Actions.reset();
+    return true;
+}
+
 void Tuple::StampFromPacket(Packet& packet, TAO* conversation)
 {
     m_LastTime = Timestamp::FromFileTime(packet.GetTime());

@@ -128,6 +128,24 @@ public:
     virtual void AccountPacket(Packet& packet, TAO* conversation) = 0;
     // Whether the action is attached (under its own target).
     virtual bool HasAction(const MonitorAction* action) const = 0;
+    // Lists the action under its target; false when the target names no
+    // list (nothing listed). When memory runs out nothing is listed and the
+    // exception passes on.
+    virtual bool AddAction(MonitorAction* action) = 0;
+    // Takes the action out of the list of its target.
+    virtual void RemoveAction(MonitorAction* action) = 0;
+    // The number of actions listed.
+    virtual std::size_t GetCount() const = 0;
+};
+
+// What a tuple needs of the monitor to attach one of its actions, which the
+// capture side knows by name only: whether the action takes the tuple (it
+// has a target and its criteria match), and a new empty set of action lists.
+class TupleActionBinder {
+public:
+    virtual ~TupleActionBinder() = default;
+    virtual bool Accepts(const MonitorAction& action, const Tuple& tuple) const = 0;
+    virtual std::unique_ptr<TupleActionSets> CreateSets() const = 0;
 };
 
 // The exact fields of a tuple: the two host pointers (the host table keeps
@@ -279,6 +297,14 @@ public:
     std::unique_ptr<TupleActionSets> ReleaseActions() { return std::move(m_Actions); }
     // Whether the action is attached to this tuple; false without sets.
     bool HasAction(const MonitorAction* action) const { return m_Actions != nullptr && m_Actions->HasAction(action); }
+    // Attaches the action when the binder accepts it for this tuple: the
+    // sets are made on the first action and dropped again when they stay
+    // empty. True when the tuple has sets afterwards. When memory runs out
+    // the tuple is as it was and the exception passes on.
+    bool AttachAction(MonitorAction* action, const TupleActionBinder& binder);
+    // Takes the action out of the sets, which go when they become empty.
+    // False without sets.
+    bool DetachAction(MonitorAction* action);
 
     // The last time becomes the frame's time; the frame goes to the attached
     // actions with its conversation.

@@ -193,6 +193,9 @@ struct RecordingActions : TupleActionSets {
     explicit RecordingActions(std::vector<TAO*>& seen) : m_Seen(seen) {}
     void AccountPacket(Packet&, TAO* conversation) override { m_Seen.push_back(conversation); }
     bool HasAction(const MonitorAction*) const override { return false; }
+    bool AddAction(MonitorAction*) override { return false; }
+    void RemoveAction(MonitorAction*) override {}
+    std::size_t GetCount() const override { return 1; }
     std::vector<TAO*>& m_Seen;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -395,7 +396,22 @@ public:
         m_Conversation = conversation;
     }
     bool HasAction(const MonitorAction* action) const override { return action == m_Attached; }
+    bool AddAction(MonitorAction* action) override
+    {
+        if (m_FailAdd)
+            throw std::bad_alloc();
+        if (action == m_Unlisted)
+            return false;
+        m_Listed.push_back(action);
+        return true;
+    }
+    void RemoveAction(MonitorAction* action) override { std::erase(m_Listed, action); }
+    std::size_t GetCount() const override { return m_Listed.size(); }
     const MonitorAction* m_Attached = nullptr;
+    // An action whose target names no list.
+    const MonitorAction* m_Unlisted = nullptr;
+    bool m_FailAdd = false;
+    std::vector<MonitorAction*> m_Listed;
     std::vector<std::uint64_t> m_Times;
     TAO* m_Conversation = nullptr;
 };
@@ -428,6 +444,69 @@ TEST_F(TupleTest, HasActionAsksTheAttachedSets)
     tuple->SetActions(std::move(actions));
     EXPECT_TRUE(tuple->HasAction(action));
     EXPECT_FALSE(tuple->HasAction(nullptr));
+}
+
+// Accepts what it is told to, and hands out recording sets.
+class RecordingBinder : public TupleActionBinder {
+public:
+    bool Accepts(const MonitorAction& action, const Tuple&) const override { return &action != m_Refused; }
+    std::unique_ptr<TupleActionSets> CreateSets() const override
+    {
+        auto sets = std::make_unique<RecordingActions>();
+        sets->m_Unlisted = m_Unlisted;
+        sets->m_FailAdd = m_FailAdd;
+        ++m_Made;
+        return sets;
+    }
+    const MonitorAction* m_Refused = nullptr;
+    const MonitorAction* m_Unlisted = nullptr;
+    bool m_FailAdd = false;
+    mutable int m_Made = 0;
+};
+
+TEST_F(TupleTest, AttachActionMakesSetsOnTheFirstActionAndDetachDropsThemWithTheLast)
+{
+    const auto tuple = Frame(Host(nullptr, "10.0.0.1"), Host(nullptr, "10.0.0.2"));
+    // The tuple never calls into an action: addresses of any object do.
+    int objects[4] = {};
+    auto* first = reinterpret_cast<MonitorAction*>(&objects[0]);
+    auto* second = reinterpret_cast<MonitorAction*>(&objects[1]);
+    auto* refused = reinterpret_cast<MonitorAction*>(&objects[2]);
+    auto* unlisted = reinterpret_cast<MonitorAction*>(&objects[3]);
+    RecordingBinder binder;
+    binder.m_Refused = refused;
+    binder.m_Unlisted = unlisted;
+
+    EXPECT_FALSE(tuple->AttachAction(nullptr, binder));
+    EXPECT_FALSE(tuple->AttachAction(refused, binder));
+    EXPECT_EQ(binder.m_Made, 0) << "a refused action makes no sets";
+    EXPECT_FALSE(tuple->AttachAction(unlisted, binder)) << "sets that stay empty are dropped again";
+    EXPECT_EQ(tuple->GetActions(), nullptr);
+    EXPECT_FALSE(tuple->DetachAction(first)) << "no sets";
+
+    EXPECT_TRUE(tuple->AttachAction(first, binder));
+    TupleActionSets* sets = tuple->GetActions();
+    ASSERT_NE(sets, nullptr);
+    EXPECT_TRUE(tuple->AttachAction(second, binder));
+    EXPECT_EQ(tuple->GetActions(), sets) << "the second action joins the same sets";
+    EXPECT_TRUE(tuple->AttachAction(unlisted, binder)) << "the tuple still has its sets";
+    EXPECT_EQ(sets->GetCount(), 2u);
+
+    EXPECT_TRUE(tuple->DetachAction(first));
+    EXPECT_EQ(tuple->GetActions(), sets);
+    EXPECT_TRUE(tuple->DetachAction(second));
+    EXPECT_EQ(tuple->GetActions(), nullptr) << "the last action leaving drops the sets";
+}
+
+TEST_F(TupleTest, AttachActionThatRunsOutOfMemoryLeavesNoSets)
+{
+    const auto tuple = Frame(Host(nullptr, "10.0.0.1"), Host(nullptr, "10.0.0.2"));
+    int object = 0;
+    auto* action = reinterpret_cast<MonitorAction*>(&object);
+    RecordingBinder binder;
+    binder.m_FailAdd = true;
+    EXPECT_THROW(tuple->AttachAction(action, binder), std::bad_alloc);
+    EXPECT_EQ(tuple->GetActions(), nullptr);
 }
 
 // The tuples of a busy network: a few hundred hosts laid out as the heap

@@ -55,6 +55,13 @@ public:
     {
         return std::find(m_Actions.begin(), m_Actions.end(), action) != m_Actions.end();
     }
+    bool AddAction(MonitorAction* action) override
+    {
+        m_Actions.push_back(action);
+        return true;
+    }
+    void RemoveAction(MonitorAction* action) override { std::erase(m_Actions, action); }
+    std::size_t GetCount() const override { return m_Actions.size(); }
 
 private:
     std::vector<const MonitorAction*> m_Actions;
