@@ -19,6 +19,8 @@
 #include "foundation/ThreadPool.h"
 #include "monitor/AdapterStatePoster.h"
 #include "monitor/IntervalSummarySet.h"
+#include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorActionPool.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateMessage.h"
 #include "platform/PacketDriver.h"
@@ -165,6 +167,7 @@ bool Monitor::InitInstance()
         m_DataSet = std::make_unique<ActiveDataSet>(m_HistorySpan, TimeSpan(), TimeSpan(), m_Clock.get(),
                                                     IntervalSummarySet::MakeFactory());
         m_DataSetTimeless = m_Clock->Now().IsNull();
+        GetMonitorActionPools().SetDataSet(m_DataSet.get());
         m_HistorySpan = m_DataSet->GetHistory().GetRingSpan();
         const int clockFd = m_Clock->GetWaitFd();
         if (clockFd >= 0 && AddWaitHandle(clockFd, [this](int) {
@@ -209,6 +212,9 @@ int Monitor::ExitInstance()
     // Closing the adapters; then the data, whose conversations point at the
     // environment's tuples, before the environment lets go of them.
     m_AdapterSet.reset();
+    // The actions attach to the data set and to the environment's tuples.
+    DeleteAllPools();
+    GetMonitorActionPools().SetDataSet(nullptr);
     m_DataSet.reset();
     g_Environment.GetHostTable().SetAddressStateSink(nullptr);
     g_Environment.Clear(false);
@@ -396,20 +402,37 @@ bool Monitor::ResetMemoryLevel()
 // ---------------------------------------------------------------------------
 // Action pools
 
-void Monitor::TickPools(const Timestamp& /*now*/)
+void Monitor::TickPools(const Timestamp& now)
 {
+    GetMonitorActionPools().Tick(now);
 }
 
 void Monitor::OnNewInterval()
 {
+    // The history ring gives the new current interval cleared copies of the
+    // summary records of the one before; no summary kind asks for more yet.
 }
 
 void Monitor::ResetPools()
 {
+    GetMonitorActionPools().ResetAll();
 }
 
 void Monitor::DeleteAllPools()
 {
+    GetMonitorActionPools().DeleteAll();
+}
+
+MonitorActionPool* Monitor::FindPool(std::uint32_t number)
+{
+    MonitorActionPools& pools = GetMonitorActionPools();
+    switch (number & 0xFFF0u) {
+    case WM_Trend_Install & 0xFFF0u: return &pools.m_TrendPool;
+    case WM_Alarm_Install & 0xFFF0u: return &pools.m_AlarmPool;
+    case WM_Conversation_Install & 0xFFF0u: return &pools.m_ConversationPool;
+    case WM_Summary_Install & 0xFFF0u: return &pools.m_SummaryPool;
+    default: return nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +443,19 @@ void Monitor::DispatchThreadMessage(ThreadMessage* message)
     using Handler = void (Monitor::*)(ThreadMessage&);
     Handler handler = nullptr;
     switch (message->m_Number) {
+    case WM_Trend_Install:
+    case WM_Alarm_Install:
+    case WM_Conversation_Install:
+    case WM_Summary_Install:
+        HandleInstall(message, *FindPool(message->m_Number), m_AdapterSet.get(), m_DataSet.get(),
+                      [this](std::exception_ptr exception) { ExceptionHandler(std::move(exception)); });
+        return;
+    case WM_Trend_Uninstall:
+    case WM_Alarm_Uninstall:
+    case WM_Conversation_Uninstall:
+    case WM_Summary_Uninstall:
+        HandleCancel(message, *FindPool(message->m_Number));
+        return;
     case WM_General_Dump: handler = &Monitor::OnGeneralDump; break;
     case WM_Monitor_Start: handler = &Monitor::OnMonitorStart; break;
     case WM_Monitor_Stop: handler = &Monitor::OnMonitorStop; break;

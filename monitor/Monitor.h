@@ -32,6 +32,7 @@
 
 class ActiveDataSet;
 struct CapturedFrame;
+class MonitorActionPool;
 class MonitorControlMessage;
 class ThreadMessage;
 
@@ -153,6 +154,8 @@ private:
     // Reset keeps the alarms; restart and the end delete every action.
     void ResetPools();
     void DeleteAllPools();
+    // The pool of an install or cancel number.
+    static MonitorActionPool* FindPool(std::uint32_t number);
     // Capture resumed on the list after a reset or restart: a pause for
     // memory is over with it.
     void ResumeAfterClearing(const AdapterList& list);

@@ -27,6 +27,7 @@
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateMessage.h"
 #include "tests/foundation/FakeApplication.h"
+#include "tests/monitor/CountingAction.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/pcapgen/FrameGenerator.h"
 
@@ -97,6 +98,8 @@ struct Received {
     std::vector<std::uint16_t> m_Adapters; // control messages
     std::int32_t m_EventCode = 0;          // adapters message
     int m_AdapterCount = 0;                // adapters message
+    std::uint64_t m_Action = 0;            // action replies: the identifier
+    std::int64_t m_Frames = -1;            // counting replies
 };
 
 // One tick as the monitor thread saw it.
@@ -231,6 +234,15 @@ public:
                 return &received;
         return nullptr;
     }
+    // The frame counts of the updates of an action, in order.
+    std::vector<std::int64_t> Updates(std::uint32_t number, std::uint64_t action) const
+    {
+        std::vector<std::int64_t> frames;
+        for (const Received& received : m_Received)
+            if (received.m_Number == number && received.m_Action == action)
+                frames.push_back(received.m_Frames);
+        return frames;
+    }
     int Count(std::uint32_t number) const
     {
         int count = 0;
@@ -262,6 +274,12 @@ private:
         if (const auto* adapters = dynamic_cast<const MonitorStateAdaptersMessage*>(&message)) {
             received.m_EventCode = adapters->GetEventCode();
             received.m_AdapterCount = adapters->GetAdapterInfo().GetCount();
+        }
+        if (const auto* reply = dynamic_cast<const MonitorActionReplyMessage*>(&message)) {
+            if (reply->GetReply() != nullptr)
+                received.m_Action = reply->GetReply()->GetIdentifier();
+            if (const auto* counting = dynamic_cast<const CountingReply*>(reply->GetReply()))
+                received.m_Frames = counting->m_Frames;
         }
         m_Received.push_back(received);
         if (m_OnMessage)
