@@ -2,6 +2,8 @@
 // grid of ticks, the control handlers and the memory watch's load shedding.
 #include "monitor/Monitor.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -31,6 +33,14 @@ namespace {
 
 // Restart clears everything: total, latest sample, history.
 constexpr unsigned kRestartFlags = 15;
+
+void KeepLongest(std::atomic<std::uint64_t>& longest, std::chrono::steady_clock::time_point since)
+{
+    const auto took = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count());
+    if (took > longest.load(std::memory_order_relaxed))
+        longest.store(took, std::memory_order_relaxed);
+}
 
 bool IsCaptureFile(const Adapter& adapter)
 {
@@ -332,16 +342,20 @@ void Monitor::OnHousekeepingTimer(const Timestamp& now)
 
 void Monitor::Tick(const Timestamp& now)
 {
+    const auto started = std::chrono::steady_clock::now();
     m_TickCount.fetch_add(1);
     Guarded([&] {
         m_DataSet->CloseSample(now);
         TickPools(now);
         if (m_DataSet->IsIntervalOver(now)) {
+            const auto closing = std::chrono::steady_clock::now();
             m_DataSet->AdvanceInterval();
             OnNewInterval();
+            KeepLongest(m_LongestIntervalCloseNs, closing);
         }
     });
     Guarded([&] { g_Environment.ExpireNameRequests(now); });
+    KeepLongest(m_LongestTickNs, started);
     if (m_TickHandler)
         m_TickHandler(now, *m_DataSet);
 }

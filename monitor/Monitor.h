@@ -90,6 +90,10 @@ public:
     // The budget in force (0 before the start).
     std::uint64_t GetMemoryBudget() const { return m_BudgetInForce.load(); }
     bool IsPausedForMemory() const { return m_PausedForMemory.load(); }
+    // The longest a tick has held the thread, and the longest an interval
+    // close (history advance) took within one, in nanoseconds.
+    std::uint64_t GetLongestTickNs() const { return m_LongestTickNs.load(); }
+    std::uint64_t GetLongestIntervalCloseNs() const { return m_LongestIntervalCloseNs.load(); }
 
     // -- Monitor thread --------------------------------------------------------
 
@@ -182,6 +186,8 @@ private:
     std::atomic<std::uint64_t> m_FramesAccounted{0};
     std::atomic<std::uint64_t> m_BudgetInForce{0};
     std::atomic<bool> m_PausedForMemory{false};
+    std::atomic<std::uint64_t> m_LongestTickNs{0};
+    std::atomic<std::uint64_t> m_LongestIntervalCloseNs{0};
 };
 
 // The one monitor: set by its constructor, cleared by its destructor and by

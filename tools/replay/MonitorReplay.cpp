@@ -190,8 +190,11 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
     // The frames after the last tick make a partial sample: closed at the
     // next grid point.
     const std::uint64_t ticks = monitor->GetTickCount();
-    clock->Advance(TimeSpan(500, TimeUnitMilliseconds));
-    for (int i = 0; i < 100 && monitor->GetTickCount() == ticks; ++i)
+    const TimeSpan sample(500, TimeUnitMilliseconds);
+    const TimeSpan advance = options.m_AdvanceAfterEnd.GetRaw() > sample.GetRaw() ? options.m_AdvanceAfterEnd : sample;
+    const std::uint64_t expected = ticks + static_cast<std::uint64_t>(advance.GetRaw() / sample.GetRaw());
+    clock->Advance(advance);
+    for (int i = 0; i < 6000 && monitor->GetTickCount() < expected; ++i)
         application.Pump(10, handler);
     application.Pump(0, handler);
     flushRows();
@@ -199,6 +202,8 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
     result.m_Frames = monitor->GetFramesAccounted();
     result.m_Ticks = monitor->GetTickCount();
     result.m_Seconds = std::chrono::duration<double>(endedAt - started).count();
+    result.m_LongestTickNs = monitor->GetLongestTickNs();
+    result.m_LongestIntervalCloseNs = monitor->GetLongestIntervalCloseNs();
     stop();
     if (running.empty()) {
         result.m_Error = options.m_Path + ": capture did not start";

@@ -15,6 +15,7 @@
 
 #include "capture/accounting/DataSetClock.h"
 #include "foundation/ThreadMessage.h"
+#include "foundation/TimeSpan.h"
 
 namespace replay {
 
@@ -30,6 +31,9 @@ struct MonitorReplayOptions {
     // Where the adapters message, the start answer and the rows go; null:
     // nowhere.
     std::ostream* m_Out = nullptr;
+    // How far the clock is moved on after the last frame (at least to the
+    // next tick, which closes the last partial sample).
+    TimeSpan m_AdvanceAfterEnd{500, TimeUnitMilliseconds};
 };
 
 struct MonitorReplayResult {
@@ -40,6 +44,9 @@ struct MonitorReplayResult {
     std::uint64_t m_Replies = 0;
     // Wall-clock seconds from the start message to the last frame accounted.
     double m_Seconds = 0.0;
+    // The monitor's longest tick and longest interval close, nanoseconds.
+    std::uint64_t m_LongestTickNs = 0;
+    std::uint64_t m_LongestIntervalCloseNs = 0;
 };
 
 // False with m_Error when the file cannot be replayed.
