@@ -613,7 +613,9 @@ void Monitor::OnMonitorRestart(ThreadMessage& message)
         DeleteAllPools();
         // Every conversation set is empty now: the tuples can go.
         g_Environment.Reset();
-        CompactHeap();
+        // Only the compaction: the load shedding of the memory watch would
+        // pause the capture that this restart is about to resume.
+        KV_Thread::CompactHeap();
     });
     ResumeAfterClearing(g_AllAdapters);
 }

@@ -30,9 +30,12 @@ public:
 
 class CountingAction final : public MonitorAction {
 public:
+    // A cumulative action reports everything since it was installed.
     CountingAction(std::uint64_t identifier, const TimeSpan& period, std::uint32_t repetitions,
-                   const DataSetClock& clock)
-        : MonitorAction(identifier, 3, 2, TARGET_CURRENT, DATA_PERIODIC, period, repetitions, clock)
+                   const DataSetClock& clock, bool cumulative = false)
+        : MonitorAction(identifier, 3, 2, TARGET_CURRENT, cumulative ? DATA_CUMULATIVE : DATA_PERIODIC, period,
+                        repetitions, clock)
+        , m_Cumulative(cumulative)
     {
         m_Data = std::make_unique<MonitorActionArray>();
         AddSelection(std::make_unique<Tuple>());
@@ -43,7 +46,7 @@ public:
     void SendUpdate() override { Send<MonitorTrendUpdateMessage>(MonitorDataReply::MODE_UPDATE); }
     void FinishPeriod() override
     {
-        if (m_Data && m_Data->GetSize() > 0)
+        if (!m_Cumulative && m_Data && m_Data->GetSize() > 0)
             m_Data->GetAt(0)->Clear();
     }
     std::unique_ptr<MonitorAction> CloneForSelection(int) override { return nullptr; }
@@ -54,6 +57,8 @@ public:
     }
 
 private:
+    bool m_Cumulative;
+
     template <class Message>
     void Send(std::int32_t mode)
     {

@@ -114,6 +114,16 @@ class MonitorHarness {
 public:
     explicit MonitorHarness(std::vector<std::string> deviceNames, const Timestamp& clockStart = Timestamp())
         : m_Clock(std::make_shared<FrameMonitorClock>(clockStart))
+        , m_MonitorClock(m_Clock)
+        , m_DeviceNames(std::move(deviceNames))
+    {
+        g_RunFlags.m_ShuttingDown.store(false);
+        m_Application.m_Handler = [this](ThreadMessage& message) { Collect(message); };
+    }
+    // On the program's steady clock (live adapters); Clock() is not used.
+    MonitorHarness(std::vector<std::string> deviceNames, std::shared_ptr<MonitorClock> clock)
+        : m_Clock(std::make_shared<FrameMonitorClock>())
+        , m_MonitorClock(std::move(clock))
         , m_DeviceNames(std::move(deviceNames))
     {
         g_RunFlags.m_ShuttingDown.store(false);
@@ -129,7 +139,7 @@ public:
     bool Start()
     {
         m_Monitor = new Monitor(&m_Application, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds),
-                                m_Clock);
+                                m_MonitorClock);
         m_Monitor->SetDeviceNames(m_DeviceNames);
         m_Monitor->SetOfflineEndHandler([this] { m_FileEnded.store(true); });
         m_Monitor->SetTickHandler([this](const Timestamp& now, const ActiveDataSet& data) {
@@ -258,6 +268,7 @@ public:
 
     Monitor* GetMonitor() const { return m_Monitor; }
     FrameMonitorClock& Clock() { return *m_Clock; }
+    MonitorClock& GetMonitorClock() { return *m_MonitorClock; }
     FakeApplication& Application() { return m_Application; }
 
     std::vector<Received> m_Received;
@@ -288,6 +299,7 @@ private:
 
     FakeApplication m_Application;
     std::shared_ptr<FrameMonitorClock> m_Clock;
+    std::shared_ptr<MonitorClock> m_MonitorClock;
     std::vector<std::string> m_DeviceNames;
     Monitor* m_Monitor = nullptr;
     std::mutex m_Lock;
