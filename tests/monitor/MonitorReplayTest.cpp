@@ -66,3 +66,22 @@ TEST(MonitorReplayTest, AFileThatDoesNotOpenIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MonitorReplayBudgetTest, ABudgetTheProcessAlreadyPassesEndsTheRunIncomplete)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Write("r.pcap", EvenFrames(2000, kBoundaryUs, 10'000));
+    std::ostringstream out;
+    replay::MonitorReplayOptions options;
+    options.m_Path = path;
+    options.m_Out = &out;
+    options.m_MemoryBudget = 1u << 20; // less than the process holds already
+    replay::MonitorReplayResult result;
+    EXPECT_FALSE(replay::RunMonitorReplay(options, result));
+    EXPECT_NE(result.m_Error.find("memory budget (1 MiB)"), std::string::npos) << result.m_Error;
+    EXPECT_LT(result.m_Frames, 2000u);
+}
+
+} // namespace

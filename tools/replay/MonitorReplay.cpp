@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 #include <sstream>
+#include <string>
 
 #include "capture/accounting/ActiveDataSet.h"
 #include "capture/accounting/IntervalData.h"
@@ -183,9 +184,27 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
     const auto started = std::chrono::steady_clock::now();
     auto start = std::make_unique<MonitorControlStartMessage>(true, true);
     SendOwned(start, monitor);
+    // Nothing frees memory during a replay: capture paused at the budget
+    // for this long ends the run, incomplete.
+    constexpr auto kPausedTooLong = std::chrono::seconds(5);
+    std::chrono::steady_clock::time_point pausedSince{};
     while (!ended.load()) {
         application.Pump(100, handler);
         flushRows();
+        if (!monitor->IsPausedForMemory()) {
+            pausedSince = {};
+        } else if (pausedSince == std::chrono::steady_clock::time_point{}) {
+            pausedSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - pausedSince > kPausedTooLong) {
+            result.m_Frames = monitor->GetFramesAccounted();
+            result.m_Ticks = monitor->GetTickCount();
+            const std::uint64_t budget = monitor->GetMemoryBudget();
+            stop();
+            result.m_Error = options.m_Path + ": capture paused at the memory budget (" +
+                             std::to_string(budget >> 20) + " MiB) after " + std::to_string(result.m_Frames) +
+                             " frames; the output is incomplete";
+            return false;
+        }
     }
     // The frames after the last tick make a partial sample: closed at the
     // next grid point.
