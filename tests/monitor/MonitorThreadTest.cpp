@@ -11,6 +11,7 @@
 #include "capture/accounting/Environment.h"
 #include "foundation/RunFlags.h"
 #include "foundation/ThreadPool.h"
+#include "monitor/MonitorStateAddressMessage.h"
 #include "tests/monitor/MonitorHarness.h"
 
 using namespace monitor_harness;
@@ -332,6 +333,34 @@ TEST_F(MonitorMemoryTest, AResetResumesCapture)
     ASSERT_TRUE(m_Harness->WaitFor([&] { return !m_Harness->GetMonitor()->IsPausedForMemory(); }));
     EXPECT_TRUE(g_RunFlags.m_CaptureActive.load());
     ASSERT_TRUE(m_Harness->WaitForFileEnd());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MonitorAddressStateTest, HostAddressChangesReachTheMainThreadAsCopies)
+{
+    ScratchFolder folder;
+    std::vector<pcapgen::Frame> frames = pcapgen::GenerateHostLearningFrames();
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i].m_TimeMicroseconds = kBoundaryUs + i * 1000;
+    const std::string path = folder.Write("hosts.pcap", frames);
+    MonitorHarness harness({"file:" + path});
+    int withAddress = 0;
+    harness.m_OnMessage = [&](ThreadMessage& message) {
+        if (const auto* address = dynamic_cast<const MonitorStateAddressMessage*>(&message))
+            withAddress += address->GetMacAddress() != nullptr || address->GetIpAddress() != nullptr ? 1 : 0;
+    };
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.SendStart());
+    ASSERT_TRUE(harness.WaitForFileEnd());
+    harness.Settle(100);
+    EXPECT_GT(harness.Count(WM_State_Address), 0);
+    EXPECT_EQ(withAddress, harness.Count(WM_State_Address));
+    // The monitor is stopped while the test still holds nothing of its hosts.
+    harness.Stop();
+    EXPECT_EQ(g_Environment.GetHostTable().GetCount(), 0);
 }
 
 } // namespace
