@@ -168,6 +168,9 @@ bool ThreadMessage::Send(platform::WinThread* target)
     }
 
     m_SenderThread.store(self);
+    // Numbered after the state is set, so that a restart that sees the
+    // number also sees the state it may overwrite.
+    m_SendSequence.store(g_ThreadMessagePool.NextSendSequence());
     // After a successful post the message belongs to the receiver: nothing
     // here may touch it any more.
     if (platform::PostThreadMessage(targetId, m_Number, 0, this))
@@ -191,6 +194,7 @@ bool ThreadMessage::PostTo(platform::WinThread* queueThread, platform::WinThread
     if (!AcquireInFlight())
         return false;
     m_DestThread.store(destThread->m_nThreadID.load());
+    m_SendSequence.store(g_ThreadMessagePool.NextSendSequence());
     if (platform::PostThreadMessage(queueThread->m_nThreadID.load(), m_Number, 0, this))
         return true;
     ReleaseInFlight();
@@ -569,6 +573,26 @@ void ThreadMessagePool::SetAllStates(ThreadMessageState state)
     std::lock_guard guard(m_Lock);
     for (ThreadMessage* message = m_Head; message != nullptr; message = message->m_PoolNext)
         message->m_State.store(state);
+}
+
+std::size_t ThreadMessagePool::SetStatesSentBefore(std::uint64_t sequence, ThreadMessageState state)
+{
+    std::lock_guard guard(m_Lock);
+    std::size_t marked = 0;
+    for (ThreadMessage* message = m_Head; message != nullptr; message = message->m_PoolNext) {
+        const std::uint64_t sent = message->m_SendSequence.load();
+        if (sent == 0 || sent >= sequence)
+            continue;
+        ThreadMessageState current = message->m_State.load();
+        // Only a message still in a queue: one already taken is being
+        // handled (or kept) by its receiver.
+        while ((current == STATE_SENT || current == STATE_REPLIED) &&
+               !message->m_State.compare_exchange_weak(current, state)) {
+        }
+        if (current == STATE_SENT || current == STATE_REPLIED)
+            ++marked;
+    }
+    return marked;
 }
 
 std::string ThreadMessagePool::FormatDump() const

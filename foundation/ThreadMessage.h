@@ -165,6 +165,9 @@ public:
     std::atomic<ThreadMessageState> m_State;
     std::atomic<std::uint32_t> m_SenderThread;
     bool m_Replied = false;
+    // When the message was last posted, in the order of every post of the
+    // program (0 = never posted). A restart drops what was posted before it.
+    std::atomic<std::uint64_t> m_SendSequence{0};
 
 protected:
     ThreadMessage(std::uint32_t number, bool replyRequested, bool receiverDeletes);
@@ -292,6 +295,13 @@ public:
     // False when the message is not registered.
     bool Remove(ThreadMessage* message);
     void SetAllStates(ThreadMessageState state);
+    // Sets the state of every message still in flight (posted and not yet
+    // taken: STATE_SENT or STATE_REPLIED) whose last post came before the
+    // post numbered `sequence`. Messages being built, handled or posted
+    // later keep theirs. Returns how many were marked.
+    std::size_t SetStatesSentBefore(std::uint64_t sequence, ThreadMessageState state);
+    // The number of the next post, program-wide: 1, 2, ...
+    std::uint64_t NextSendSequence() { return m_SendCounter.fetch_add(1) + 1; }
     std::string FormatDump() const;
     bool Dump(int kind) const;
     std::size_t GetCount() const;
@@ -310,6 +320,7 @@ private:
     ThreadMessage* m_Tail = nullptr;
     std::size_t m_Count = 0;
     std::atomic<std::int32_t> m_Counter{0};
+    std::atomic<std::uint64_t> m_SendCounter{0};
 };
 
 // Constant-initialised, so it exists before any message is created; defined

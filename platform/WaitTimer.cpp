@@ -49,6 +49,23 @@ bool WaitTimer::Start(std::chrono::milliseconds period, bool periodic)
     return true;
 }
 
+bool WaitTimer::StartAt(std::chrono::steady_clock::time_point when)
+{
+    // std::chrono::steady_clock is CLOCK_MONOTONIC.
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    itimerspec setting{};
+    // A zero expiry would disarm the timer: a point at or before the clock's
+    // origin expires one nanosecond after it, i.e. at once.
+    const long long ns = sinceEpoch > 0 ? sinceEpoch : 1;
+    setting.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000LL);
+    setting.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
+    Acknowledge();
+    if (::timerfd_settime(m_Fd, TFD_TIMER_ABSTIME, &setting, nullptr) != 0)
+        return false;
+    m_Period = std::chrono::milliseconds(0);
+    return true;
+}
+
 bool WaitTimer::Stop()
 {
     const itimerspec off{};

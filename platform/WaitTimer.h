@@ -27,6 +27,9 @@ public:
     // and discards expirations not yet acknowledged. False when the system
     // refuses the setting.
     bool Start(std::chrono::milliseconds period, bool periodic = true);
+    // Arms the timer to expire once, at a point of the monotonic clock (at
+    // once when it has passed). Discards expirations not yet acknowledged.
+    bool StartAt(std::chrono::steady_clock::time_point when);
     // Disarms the timer and discards expirations not yet acknowledged.
     bool Stop();
     // Number of expirations since the last acknowledgement (0 when none);

@@ -3,21 +3,60 @@
 // the outputs of ReplayMode.h as CSV on standard output.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "tools/replay/CaptureReplay.h"
+#include "tools/replay/MonitorReplay.h"
 #include "tools/replay/ReplayMode.h"
 
 namespace {
 
 void Usage(std::FILE* out)
 {
-    std::fputs("usage: korvane-replay MODE FILE\n", out);
+    std::fputs("usage: korvane-replay MODE FILE\n"
+               "       korvane-replay --monitor [--memory-budget MiB] FILE\n",
+               out);
     for (const replay::ReplayModeEntry& mode : replay::GetReplayModes())
         std::fprintf(out, "  %-16s %s\n", mode.m_Option, mode.m_Help);
+    std::fprintf(out, "  %-16s %s\n", "--monitor",
+                 "the monitor thread on the file: the adapters message, the start answer, then per sample tick "
+                 "(500 ms of capture time) the latest sample's time, frames, octets");
+}
+
+// --monitor [--memory-budget MiB] FILE
+int RunMonitorMode(int argc, char** argv)
+{
+    replay::MonitorReplayOptions options;
+    int next = 2;
+    if (next < argc && std::string(argv[next]) == "--memory-budget") {
+        char* end = nullptr;
+        const unsigned long long mib = next + 1 < argc ? std::strtoull(argv[next + 1], &end, 10) : 0;
+        if (next + 1 >= argc || end == argv[next + 1] || *end != '\0' || mib == 0 || mib > (1ull << 40)) {
+            std::fprintf(stderr, "korvane-replay: --memory-budget takes a positive number of MiB\n");
+            return 2;
+        }
+        options.m_MemoryBudget = mib << 20;
+        next += 2;
+    }
+    if (next + 1 != argc) {
+        Usage(stderr);
+        return 2;
+    }
+    std::ios::sync_with_stdio(false);
+    options.m_Path = argv[next];
+    options.m_Out = &std::cout;
+    replay::MonitorReplayResult result;
+    const bool ok = replay::RunMonitorReplay(options, result);
+    std::cout.flush();
+    if (!ok) {
+        std::fprintf(stderr, "korvane-replay: %s\n", result.m_Error.c_str());
+        return 1;
+    }
+    return std::cout ? 0 : 1;
 }
 
 } // namespace
@@ -28,6 +67,8 @@ int main(int argc, char** argv)
         Usage(stdout);
         return 0;
     }
+    if (argc >= 2 && std::string(argv[1]) == "--monitor")
+        return RunMonitorMode(argc, argv);
     if (argc != 3) {
         Usage(stderr);
         return 2;

@@ -1,0 +1,366 @@
+// The monitor thread driven headless: start answers, the grid of ticks,
+// control messages, restart across messages in flight, stop and start
+// cycles, and the memory budget.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/accounting/Environment.h"
+#include "foundation/RunFlags.h"
+#include "foundation/ThreadPool.h"
+#include "monitor/MonitorStateAddressMessage.h"
+#include "tests/monitor/MonitorHarness.h"
+
+using namespace monitor_harness;
+
+namespace {
+
+std::vector<std::string> FileDevices(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> names;
+    for (const std::string& path : paths)
+        names.push_back("file:" + path);
+    return names;
+}
+
+struct StartCase {
+    const char* m_Name;
+    int m_Files;
+    std::vector<std::uint16_t> m_List;
+    std::vector<std::uint16_t> m_Running;
+};
+
+class MonitorStartTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(MonitorStartTest, AdaptersMessageThenOneAnswerListingTheRunningAdapters)
+{
+    const StartCase& c = GetParam();
+    ScratchFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < c.m_Files; ++i)
+        paths.push_back(folder.Write("f" + std::to_string(i) + ".pcap", EvenFrames(20, kBoundaryUs, 1000)));
+    MonitorHarness harness(FileDevices(paths));
+    ASSERT_TRUE(harness.Start());
+
+    const Received* adapters = harness.WaitForMessage(WM_State_Adapters);
+    ASSERT_NE(adapters, nullptr);
+    EXPECT_EQ(adapters->m_EventCode, MonitorStateAdaptersMessage::kAdaptersOpened);
+    EXPECT_EQ(adapters->m_AdapterCount, c.m_Files);
+
+    ASSERT_TRUE(harness.SendStart(c.m_List));
+    const Received* answer = harness.WaitForMessage(WM_Monitor_Start);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->m_Adapters, c.m_Running);
+    harness.Settle();
+    // The monitor's own list, not a copy of the request as well.
+    EXPECT_EQ(harness.Count(WM_Monitor_Start), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, MonitorStartTest,
+                         ::testing::Values(StartCase{"EmptyListStartsAll", 2, {}, {0, 1}},
+                                           StartCase{"OneOfTwo", 2, {1}, {1}},
+                                           StartCase{"OutsideTheSet", 1, {4}, {}},
+                                           StartCase{"SingleFile", 1, {}, {0}}),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
+
+TEST(MonitorThreadTest, NoAdapterStillAnswersMessages)
+{
+    ScratchFolder folder;
+    MonitorHarness harness(FileDevices({folder.Path() + "/missing.pcap"}));
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.SendStart());
+    const Received* answer = harness.WaitForMessage(WM_Monitor_Start);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->m_Adapters.empty());
+}
+
+// Frames every 10 ms; the first `offsetUs` after a 500 ms boundary.
+struct GridCase {
+    const char* m_Name;
+    std::uint64_t m_OffsetUs;
+    std::uint64_t m_FirstTickUs; // after the boundary
+};
+
+class MonitorGridTest : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(MonitorGridTest, TicksFallOnTheSampleGridAndASteadyRateReadsTheSame)
+{
+    const GridCase& c = GetParam();
+    constexpr std::uint32_t kFrames = 400; // 4 seconds
+    ScratchFolder folder;
+    const std::string path = folder.Write("even.pcap", EvenFrames(kFrames, kBoundaryUs + c.m_OffsetUs, 10'000));
+    MonitorHarness harness(FileDevices({path}));
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.SendStart());
+    ASSERT_TRUE(harness.WaitForFileEnd());
+    // Past the last frame, so that its sample closes too.
+    ASSERT_TRUE(harness.AdvanceTo(FromMicroseconds(kBoundaryUs + c.m_OffsetUs + kFrames * 10'000 + kSampleUs)));
+
+    const std::vector<TickRecord> ticks = harness.Ticks();
+    ASSERT_GE(ticks.size(), 8u);
+    EXPECT_EQ(Microseconds(ticks.front().m_Time), kBoundaryUs + c.m_FirstTickUs);
+    std::uint64_t frames = 0;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Microseconds(ticks[i].m_Time) % kSampleUs, 0u);
+        if (i > 0) {
+            EXPECT_EQ(Microseconds(ticks[i].m_Time) - Microseconds(ticks[i - 1].m_Time), kSampleUs);
+        }
+        // Every whole sample inside the capture holds 50 frames.
+        if (i > 0 && i + 1 < ticks.size() - 1) {
+            EXPECT_EQ(ticks[i].m_LatestFrames, 50u);
+        }
+        frames += ticks[i].m_LatestFrames;
+    }
+    EXPECT_EQ(frames, kFrames);
+    EXPECT_EQ(ticks.back().m_TotalFrames, kFrames);
+    EXPECT_EQ(harness.GetMonitor()->GetFramesAccounted(), kFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, MonitorGridTest,
+                         ::testing::Values(GridCase{"FirstHalf", 100'000, 500'000},
+                                           GridCase{"SecondHalf", 300'000, 1'000'000},
+                                           GridCase{"OnTheBoundary", 0, 500'000}),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
+
+TEST(MonitorThreadTest, SteadyClockTicksOnTheGrid)
+{
+    FakeApplication application;
+    g_RunFlags.m_ShuttingDown.store(false);
+    std::mutex lock;
+    std::vector<Timestamp> ticks;
+    auto* monitor = new Monitor(&application, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds));
+    monitor->SetDeviceNames({"file:/nonexistent/none.pcap"});
+    monitor->SetTickHandler([&](const Timestamp& now, const ActiveDataSet&) {
+        std::lock_guard guard(lock);
+        ticks.push_back(now);
+    });
+    ASSERT_TRUE(StartMonitorThread(monitor));
+    auto start = std::make_unique<MonitorControlStartMessage>(false, true);
+    ASSERT_TRUE(SendOwned(start, monitor));
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard guard(lock);
+            if (ticks.size() >= 3)
+                break;
+        }
+        application.WaitAndPump(10);
+    }
+    StopMonitorThread(monitor);
+    application.Pump();
+    g_RunFlags.m_ShuttingDown.store(false);
+    g_ThreadMessagePool.Reclaim();
+    EXPECT_EQ(g_MonitorThread.load(), nullptr);
+    ASSERT_GE(ticks.size(), 3u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i].GetFileTime() % 5'000'000, 0u) << i;
+        if (i > 0) {
+            EXPECT_EQ(ticks[i].GetFileTime() - ticks[i - 1].GetFileTime(), 5'000'000u) << i;
+        }
+    }
+}
+
+TEST(MonitorThreadTest, RestartDropsWhatWasPostedBeforeItAndDeliversWhatCameAfter)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Write("a.pcap", EvenFrames(100, kBoundaryUs, 1000));
+    MonitorHarness harness(FileDevices({path}));
+    ASSERT_TRUE(harness.Start());
+    // The adapters message is in the test thread's queue, not yet taken
+    // (it is sent before the monitor is ready).
+    for (int i = 0; i < 1000 && !harness.GetMonitor()->m_Ready.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 1000 && harness.Application().GetQueue().Size() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(harness.Application().GetQueue().Size(), 0u);
+
+    auto restart = std::make_unique<MonitorControlRestartMessage>(true, true);
+    const std::int32_t restartId = restart->m_Id;
+    ASSERT_TRUE(harness.Send(std::move(restart)));
+    ASSERT_TRUE(harness.SendStart());
+    // Taken only once the monitor has handled both (their answers queued
+    // behind the adapters message).
+    const std::size_t queued = harness.Application().GetQueue().Size();
+    for (int i = 0; i < 2000 && harness.Application().GetQueue().Size() < queued + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    ASSERT_NE(harness.WaitForMessage(WM_Monitor_Start), nullptr);
+    const Received* reply = harness.WaitForMessage(WM_Monitor_Restart);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->m_Id, restartId);
+    harness.Settle();
+    EXPECT_EQ(harness.Count(WM_State_Adapters), 0);
+    EXPECT_EQ(harness.Count(WM_Monitor_Restart), 1);
+    EXPECT_EQ(harness.Count(WM_Monitor_Start), 1);
+    // The capture after the restart is accounted whole.
+    ASSERT_TRUE(harness.WaitForFileEnd());
+}
+
+TEST(MonitorThreadTest, ResetAnswersWithACopyOfTheRequestAndClearsTheTotal)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Write("a.pcap", EvenFrames(300, kBoundaryUs, 10'000));
+    MonitorHarness harness(FileDevices({path}));
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.SendStart());
+    ASSERT_TRUE(harness.WaitForFileEnd());
+    ASSERT_TRUE(harness.AdvanceTo(FromMicroseconds(kBoundaryUs + 4'000'000)));
+    ASSERT_EQ(harness.Ticks().back().m_TotalFrames, 300u);
+
+    auto reset = std::make_unique<MonitorControlResetMessage>(true, true);
+    reset->AddValue(0);
+    const std::int32_t id = reset->m_Id;
+    ASSERT_TRUE(harness.Send(std::move(reset)));
+    const Received* reply = harness.WaitForMessage(WM_Monitor_Reset);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->m_Id, id);
+    EXPECT_EQ(reply->m_Adapters, std::vector<std::uint16_t>{0});
+    ASSERT_TRUE(harness.AdvanceTo(FromMicroseconds(kBoundaryUs + 5'000'000)));
+    EXPECT_EQ(harness.Ticks().back().m_TotalFrames, 0u);
+}
+
+struct DumpCase {
+    std::uintptr_t m_Value;
+};
+
+class MonitorDumpTest : public ::testing::TestWithParam<std::uintptr_t> {};
+
+TEST_P(MonitorDumpTest, EveryDumpValueIsFinishedWithOneReply)
+{
+    MonitorHarness harness({});
+    harness.m_Configure = [](Monitor& monitor) { monitor.SetDeviceNames({"file:/nonexistent/none.pcap"}); };
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.Send(std::make_unique<GeneralThreadMessage>(WM_General_Dump, GetParam(), true, true)));
+    ASSERT_NE(harness.WaitForMessage(WM_General_Dump), nullptr);
+    harness.Settle(50);
+    EXPECT_EQ(harness.Count(WM_General_Dump), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MonitorDumpTest, ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u));
+
+TEST(MonitorThreadTest, SwitchMessagesReachTheRunFlags)
+{
+    MonitorHarness harness({});
+    harness.m_Configure = [](Monitor& monitor) { monitor.SetDeviceNames({"file:/nonexistent/none.pcap"}); };
+    ASSERT_TRUE(harness.Start());
+    for (auto& flag : g_RunFlags.m_IntegrityCheck)
+        flag.store(false);
+    ASSERT_TRUE(harness.Send(std::make_unique<MonitorStateIntegrityCheckMessage>(1, true, true)));
+    ASSERT_NE(harness.WaitForMessage(WM_State_IntegrityCheck), nullptr);
+    for (auto& flag : g_RunFlags.m_IntegrityCheck)
+        EXPECT_TRUE(flag.load());
+    ASSERT_TRUE(harness.Send(std::make_unique<MonitorStateIntegrityCheckMessage>(0, true, true)));
+    ASSERT_TRUE(harness.WaitFor([&] { return harness.Count(WM_State_IntegrityCheck) == 2; }));
+    for (auto& flag : g_RunFlags.m_IntegrityCheck)
+        EXPECT_FALSE(flag.load());
+}
+
+TEST(MonitorThreadTest, StopAndStartCyclesLeaveNothingBehind)
+{
+    constexpr std::uint32_t kFrames = 500;
+    ScratchFolder folder;
+    const std::string path = folder.Write("a.pcap", EvenFrames(kFrames, kBoundaryUs, 2000, 32));
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        {
+            MonitorHarness harness(FileDevices({path}));
+            ASSERT_TRUE(harness.Start());
+            EXPECT_EQ(g_MonitorThread.load(), harness.GetMonitor());
+            ASSERT_TRUE(harness.SendStart());
+            ASSERT_TRUE(harness.WaitForFileEnd());
+            EXPECT_EQ(harness.GetMonitor()->GetFramesAccounted(), kFrames);
+        }
+        EXPECT_EQ(g_MonitorThread.load(), nullptr);
+        EXPECT_EQ(g_Environment.GetTuplePool().GetCount(), 0);
+        EXPECT_EQ(g_Environment.GetHostTable().GetCount(), 0);
+    }
+}
+
+// The memory watch against a budget: the process's use is what the test
+// says it is.
+class MonitorMemoryTest : public ::testing::Test {
+protected:
+    static constexpr std::uint64_t kBudget = 256ull << 20;
+    static constexpr std::uint32_t kFrames = 3000;
+
+    void SetUp() override
+    {
+        m_Path = m_Folder.Write("long.pcap", EvenFrames(kFrames, kBoundaryUs, 10'000));
+        m_Harness = std::make_unique<MonitorHarness>(FileDevices({m_Path}));
+        m_Harness->m_Configure = [this](Monitor& monitor) {
+            monitor.SetMemoryBudget(kBudget);
+            monitor.SetMemoryUsage([this] { return m_Usage.load(); });
+        };
+        ASSERT_TRUE(m_Harness->Start());
+    }
+
+    // Usage at the budget: the next tick pauses capture and says so.
+    void Exhaust()
+    {
+        m_Usage.store(kBudget);
+        ASSERT_TRUE(m_Harness->SendStart());
+        ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->GetMonitor()->IsPausedForMemory(); }));
+        ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->Application().m_NotificationsTaken >= 1; }));
+        EXPECT_FALSE(g_RunFlags.m_CaptureActive.load());
+        EXPECT_LT(m_Harness->GetMonitor()->GetFramesAccounted(), kFrames);
+    }
+
+    ScratchFolder m_Folder;
+    std::string m_Path;
+    std::atomic<std::uint64_t> m_Usage{16ull << 20};
+    std::unique_ptr<MonitorHarness> m_Harness;
+};
+
+TEST_F(MonitorMemoryTest, CapturePausesAtTheBudgetAndResumesWhenPressureFalls)
+{
+    Exhaust();
+    EXPECT_EQ(m_Harness->GetMonitor()->GetMemoryBudget(), kBudget);
+    m_Usage.store(16ull << 20);
+    ASSERT_TRUE(m_Harness->WaitFor([&] { return !m_Harness->GetMonitor()->IsPausedForMemory(); }));
+    // Nothing was lost: the paused capture file kept its place.
+    ASSERT_TRUE(m_Harness->WaitForFileEnd());
+    EXPECT_EQ(m_Harness->GetMonitor()->GetFramesAccounted(), kFrames);
+}
+
+TEST_F(MonitorMemoryTest, AResetResumesCapture)
+{
+    Exhaust();
+    m_Usage.store(16ull << 20);
+    ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorControlResetMessage>(false, true)));
+    ASSERT_TRUE(m_Harness->WaitFor([&] { return !m_Harness->GetMonitor()->IsPausedForMemory(); }));
+    EXPECT_TRUE(g_RunFlags.m_CaptureActive.load());
+    ASSERT_TRUE(m_Harness->WaitForFileEnd());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MonitorAddressStateTest, HostAddressChangesReachTheMainThreadAsCopies)
+{
+    ScratchFolder folder;
+    std::vector<pcapgen::Frame> frames = pcapgen::GenerateHostLearningFrames();
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i].m_TimeMicroseconds = kBoundaryUs + i * 1000;
+    const std::string path = folder.Write("hosts.pcap", frames);
+    MonitorHarness harness({"file:" + path});
+    int withAddress = 0;
+    harness.m_OnMessage = [&](ThreadMessage& message) {
+        if (const auto* address = dynamic_cast<const MonitorStateAddressMessage*>(&message))
+            withAddress += address->GetMacAddress() != nullptr || address->GetIpAddress() != nullptr ? 1 : 0;
+    };
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.SendStart());
+    ASSERT_TRUE(harness.WaitForFileEnd());
+    harness.Settle(100);
+    EXPECT_GT(harness.Count(WM_State_Address), 0);
+    EXPECT_EQ(withAddress, harness.Count(WM_State_Address));
+    // The monitor is stopped while the test still holds nothing of its hosts.
+    harness.Stop();
+    EXPECT_EQ(g_Environment.GetHostTable().GetCount(), 0);
+}
+
+} // namespace
