@@ -477,6 +477,30 @@ std::unique_ptr<TAO> Traffic::CreateMember(const TAO& model)
     return std::make_unique<Conversation>(model.GetTuple());
 }
 
+TAO* Traffic::FindOrAdd(const TAO& model, bool* created)
+{
+    if (created != nullptr)
+        *created = false;
+    const Tuple* tuple = model.GetTuple();
+    if (tuple == nullptr)
+        return nullptr;
+    if (Conversation* keyed = FindKeyed(tuple))
+        return keyed;
+    if (Conversation* found = FindForNewTuple(*tuple))
+        return found;
+    try {
+        std::unique_ptr<TAO> member = CreateMember(model);
+        TAO* raw = member.get();
+        if (!Add(std::move(member)))
+            return nullptr;
+        if (created != nullptr)
+            *created = true;
+        return raw;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 Conversation* Traffic::FindOrAddConversation(const Conversation& model, bool* created)
 {
     return static_cast<Conversation*>(FindOrAdd(model, created));

@@ -39,7 +39,7 @@ TEST(MonitorReplayTest, OneRowPerSampleTickOnTheCapturesClock)
     EXPECT_EQ(lines[0], "adapters,event 1,0 file:" + path);
     EXPECT_EQ(lines[1], "start,0");
     EXPECT_EQ(lines[2], replay::kMonitorRowsHeader);
-    ASSERT_EQ(lines.size(), 3u + 6u);
+    ASSERT_EQ(lines.size(), 3u + 6u) << out.str();
     std::uint64_t frames = 0;
     for (std::size_t i = 3; i < lines.size(); ++i) {
         const std::string expectedTime =

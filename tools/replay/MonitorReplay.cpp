@@ -3,6 +3,7 @@
 
 #include <pcap/pcap.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -114,15 +115,20 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
     });
     std::mutex rowsLock;
     std::string rows;
-    if (options.m_Out) {
-        monitor->SetTickHandler([&](const Timestamp& now, const ActiveDataSet& data) {
+    // The time of the latest tick (a file time), read by this thread to know
+    // when the monitor has closed the last sample.
+    std::atomic<std::uint64_t> lastTick{0};
+    monitor->SetTickHandler([&](const Timestamp& now, const ActiveDataSet& data) {
+        if (options.m_Out) {
             const TrafficData traffic = data.GetLatestSample().GetTotalTraffic();
             std::ostringstream row;
             row << FormatIsoUtcMilliseconds(now) << ',' << traffic.GetPackets() << ',' << traffic.GetOctets() << '\n';
             std::lock_guard lock(rowsLock);
             rows += row.str();
-        });
-    }
+        }
+        // Last: once this thread sees the time, the tick's row is in place.
+        lastTick.store(now.GetFileTime());
+    });
     if (!StartMonitorThread(monitor)) {
         delete monitor;
         result.m_Error = "the monitor thread does not start";
@@ -207,13 +213,15 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
         }
     }
     // The frames after the last tick make a partial sample: closed at the
-    // next grid point.
-    const std::uint64_t ticks = monitor->GetTickCount();
+    // next grid point. The monitor ticks at every grid point the clock
+    // reaches, so it is done once it has ticked within the last sample
+    // span of the advanced clock (whatever ticks of the frames' own time
+    // were still to come when the end was seen).
     const TimeSpan sample(500, TimeUnitMilliseconds);
     const TimeSpan advance = options.m_AdvanceAfterEnd.GetRaw() > sample.GetRaw() ? options.m_AdvanceAfterEnd : sample;
-    const std::uint64_t expected = ticks + static_cast<std::uint64_t>(advance.GetRaw() / sample.GetRaw());
     clock->Advance(advance);
-    for (int i = 0; i < 6000 && monitor->GetTickCount() < expected; ++i)
+    const std::uint64_t closedAfter = clock->Now().GetFileTime() - static_cast<std::uint64_t>(sample.GetRaw());
+    for (int i = 0; i < 6000 && lastTick.load() <= closedAfter; ++i)
         application.Pump(10, handler);
     application.Pump(0, handler);
     flushRows();
