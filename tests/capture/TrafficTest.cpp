@@ -677,6 +677,40 @@ TEST_F(TrafficTest, AFrameToANetworksStationIsNotCountedWithTheNetworkAddress)
     }
 }
 
+// Merging samples into an interval keeps the conversations the frames
+// made: each sample conversation joins the one of its own tuple, so a
+// station's traffic never goes to the conversation of a network address of
+// its class that an earlier sample left in the interval.
+TEST_F(TrafficTest, MergedSamplesKeepEachStationsConversation)
+{
+    // Behind one router: every station's frames go to the router's MAC.
+    const auto frameTo = [](std::uint8_t last) {
+        return Padded(Ethernet2(Mac(200), Mac(1), 0x0800,
+                                Ipv4(Ip(1), Bytes{93, 0, 0, last}, 6, Tcp(40000, 80, tcp::kSyn))));
+    };
+    // Three samples, merged one after the other.
+    const std::vector<std::vector<std::uint8_t>> samples = {{0, 0}, {5, 6, 5}, {0, 7, 6}};
+    const std::pair<std::uint8_t, std::int64_t> expected[] = {{0, 3}, {5, 2}, {6, 2}, {7, 1}};
+    Environment environment;
+    Traffic sample(&environment);
+    Traffic interval(&environment);
+    std::uint64_t time = 100;
+    for (const std::vector<std::uint8_t>& frames : samples) {
+        sample.RemoveAll();
+        for (const std::uint8_t last : frames) {
+            TestPacket packet(frameTo(last), time++);
+            ASSERT_TRUE(sample.AddPacket(packet));
+        }
+        interval.Merge(sample);
+    }
+    ASSERT_EQ(interval.GetCount(), static_cast<int>(std::size(expected)));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Conversation* conversation = interval.GetConversation(static_cast<int>(i));
+        EXPECT_EQ(IpOf(conversation->GetTuple()->GetDestination()), "93.0.0." + std::to_string(expected[i].first));
+        EXPECT_EQ(conversation->GetTraffic().GetPackets(), expected[i].second) << "93.0.0." << int{expected[i].first};
+    }
+}
+
 // The hosts, tuples and conversations of the randomised look-up test, made
 // by hand: destinations of every kind set, null and addressless ones,
 // distinct hosts with the same addresses (shared name-table entries or
