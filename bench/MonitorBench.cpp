@@ -102,16 +102,23 @@ long PeakMemoryKiB()
     return peak;
 }
 
-int Usage()
+int Usage(std::FILE* out = stderr)
 {
-    std::fputs("usage: korvane-monitor-bench [--actions N] [--advance SECONDS] FILE\n", stderr);
-    return 2;
+    std::fputs("usage: korvane-monitor-bench [--actions N] [--advance SECONDS] FILE\n"
+               "  runs the monitor thread on FILE as fast as it reads, ticking every 500 ms of\n"
+               "  capture time; prints frames per second, peak memory and the longest tick\n"
+               "  --actions N      N merged actions matching every tuple (default 0)\n"
+               "  --advance S      after the last frame, move the clock on S seconds\n",
+               out);
+    return out == stdout ? 0 : 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
+        return Usage(stdout);
     long actions = 0;
     long advance = 0;
     int next = 1;
