@@ -477,28 +477,11 @@ std::unique_ptr<TAO> Traffic::CreateMember(const TAO& model)
     return std::make_unique<Conversation>(model.GetTuple());
 }
 
-TAO* Traffic::FindOrAdd(const TAO& model, bool* created)
+TAO* Traffic::FindForModel(const Tuple& tuple)
 {
-    if (created != nullptr)
-        *created = false;
-    const Tuple* tuple = model.GetTuple();
-    if (tuple == nullptr)
-        return nullptr;
-    if (Conversation* keyed = FindKeyed(tuple))
+    if (Conversation* keyed = FindKeyed(&tuple))
         return keyed;
-    if (Conversation* found = FindForNewTuple(*tuple))
-        return found;
-    try {
-        std::unique_ptr<TAO> member = CreateMember(model);
-        TAO* raw = member.get();
-        if (!Add(std::move(member)))
-            return nullptr;
-        if (created != nullptr)
-            *created = true;
-        return raw;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return FindForNewTuple(tuple);
 }
 
 Conversation* Traffic::FindOrAddConversation(const Conversation& model, bool* created)

@@ -36,11 +36,11 @@ public:
 
     // A conversation sharing the model's tuple, with its traffic and times.
     std::unique_ptr<TAO> CreateMember(const TAO& model) override;
-    // The conversation of the model's tuple, found as a frame of that tuple
-    // finds it (that very tuple's, else FindForNewTuple), or a new copy of
-    // the model appended: O(1), so that merging a sample into the interval
-    // and the total costs the same per conversation however many they hold.
-    TAO* FindOrAdd(const TAO& model, bool* created = nullptr) override;
+    // The conversation FindOrAdd takes for a model's tuple, found as a frame
+    // of that tuple finds it (that very tuple's, else FindForNewTuple): O(1),
+    // so that merging a sample into the interval and the total costs the
+    // same per conversation however many they hold.
+    TAO* FindForModel(const Tuple& tuple) override;
     // FindOrAdd of a conversation model.
     Conversation* FindOrAddConversation(const Conversation& model, bool* created = nullptr);
     // The conversation of a tuple: that very tuple's, else the first whose

@@ -230,7 +230,7 @@ TAO* TAOPool::FindOrAdd(const TAO& model, bool* created)
     const Tuple* tuple = model.GetTuple();
     if (tuple == nullptr)
         return nullptr;
-    if (TAO* found = Find(*tuple))
+    if (TAO* found = FindForModel(*tuple))
         return found;
     try {
         std::unique_ptr<TAO> member = CreateMember(model);

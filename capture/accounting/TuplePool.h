@@ -61,11 +61,13 @@ public:
     // Takes the member (by identity) out of the list and the indexes and
     // deletes it; false when it is not a member (nothing deleted).
     virtual bool Remove(TAO* member);
-    // The member whose tuple equals the model's tuple (Find); when there is
+    // The member FindForModel gives for the model's tuple; when there is
     // none a new one from CreateMember is added. When memory runs out the
     // new member is deleted and the result is null with created false: the
     // caller must test it.
-    virtual TAO* FindOrAdd(const TAO& model, bool* created = nullptr);
+    TAO* FindOrAdd(const TAO& model, bool* created = nullptr);
+    // The member FindOrAdd takes for a model's tuple: here Find.
+    virtual TAO* FindForModel(const Tuple& tuple) { return Find(tuple); }
     // A new member made from the model.
     virtual std::unique_ptr<TAO> CreateMember(const TAO& model) = 0;
     // Called just before a member's tuple changes a field (the member is

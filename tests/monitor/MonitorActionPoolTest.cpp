@@ -46,7 +46,7 @@ Timestamp At(double secondsAfterGrid)
 }
 
 // What an action is made with.
-struct Spec {
+struct ActionFields {
     std::int32_t m_Target = MonitorData::TARGET_CURRENT;
     std::int32_t m_Scope = 2;
     std::int32_t m_AttachMode = 1;
@@ -83,10 +83,10 @@ protected:
 
     // A merged action selecting the service's reference session (several
     // services: a discrete action, one sub-action each).
-    std::unique_ptr<TestAction> Make(std::uint64_t identifier, std::vector<std::uint16_t> services, Spec spec = {})
+    std::unique_ptr<TestAction> Make(std::uint64_t identifier, std::vector<std::uint16_t> services, ActionFields fields = {})
     {
-        auto action = std::make_unique<TestAction>(identifier, spec.m_AttachMode, spec.m_Scope, spec.m_Target,
-                                                   spec.m_DataType, spec.m_Period, spec.m_Repetitions, m_Clock);
+        auto action = std::make_unique<TestAction>(identifier, fields.m_AttachMode, fields.m_Scope, fields.m_Target,
+                                                   fields.m_DataType, fields.m_Period, fields.m_Repetitions, m_Clock);
         action->m_PacketLog = &m_Log;
         for (std::uint16_t service : services)
             action->AddSelection(std::make_unique<Tuple>(service, KEY_ReferenceSession));
@@ -141,9 +141,9 @@ TEST_F(ActionPoolTest, ScopeTwoAttachesToExistingTuplesAndEveryScopeToNewOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_Name);
         Tuple* existing = Account(kDns, station++);
-        Spec spec;
-        spec.m_Scope = c.m_Scope;
-        TestAction* action = Install(m_Pools.m_TrendPool, Make(7, {kDns}, spec));
+        ActionFields fields;
+        fields.m_Scope = c.m_Scope;
+        TestAction* action = Install(m_Pools.m_TrendPool, Make(7, {kDns}, fields));
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(action->IsInstalled());
         EXPECT_EQ(existing->HasAction(action), c.m_ExistingAttached);
@@ -167,7 +167,7 @@ TEST_F(ActionPoolTest, ScopeTwoAttachesToExistingTuplesAndEveryScopeToNewOnes)
 
 TEST_F(ActionPoolTest, NewTuplesGoToThePoolsInOrderAndFramesToTheActionsByTarget)
 {
-    Spec latest, total, current;
+    ActionFields latest, total, current;
     latest.m_Target = MonitorData::TARGET_LATEST;
     total.m_Target = MonitorData::TARGET_TOTAL;
     current.m_Target = MonitorData::TARGET_CURRENT;
@@ -207,9 +207,9 @@ TEST_F(ActionPoolTest, ActionsWithoutAListedTargetAreNeverAttached)
     for (std::int32_t target : {0, 3, 8, -1}) {
         SCOPED_TRACE(target);
         Account(kDns);
-        Spec spec;
-        spec.m_Target = target;
-        TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}, spec));
+        ActionFields fields;
+        fields.m_Target = target;
+        TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}, fields));
         ASSERT_NE(action, nullptr);
         Account(kDns, 9); // a new tuple
         EXPECT_EQ(TuplesWithSets(), 0) << "no sets are left on any tuple";
@@ -283,9 +283,9 @@ TEST_F(ActionPoolTest, PeriodsBelowOneSecondAreNeverServed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_Name);
-        Spec spec;
-        spec.m_Period = c.m_Requested;
-        auto action = Make(1, {kDns}, spec);
+        ActionFields fields;
+        fields.m_Period = c.m_Requested;
+        auto action = Make(1, {kDns}, fields);
         if (c.m_SetLater != TimeSpan())
             action->SetPeriod(c.m_SetLater);
         if (c.m_Installed) {
@@ -354,7 +354,7 @@ TEST_F(ActionPoolTest, ResetAllSparesTheAlarms)
 {
     TestAction* alarm = Install(m_Pools.m_AlarmPool, Make(1, {kDns}));
     TestAction* trend = Install(m_Pools.m_TrendPool, Make(2, {kDns}));
-    Spec cumulative;
+    ActionFields cumulative;
     cumulative.m_DataType = MonitorData::DATA_CUMULATIVE;
     TestAction* summary = Install(m_Pools.m_SummaryPool, Make(3, {kDns}, cumulative));
     Account(kDns);
@@ -398,7 +398,7 @@ TEST_F(ActionPoolTest, RunningOutOfMemoryWhileOfferingATupleDetachesThePoolsActi
 {
     Tuple* tuple = Account(kDns);
     // Each action joins a list of its own, so each attach needs memory.
-    Spec later;
+    ActionFields later;
     later.m_Scope = 1;
     later.m_Target = MonitorData::TARGET_CURRENT;
     Install(m_Pools.m_TrendPool, Make(1, {kDns}, later));
@@ -426,7 +426,7 @@ TEST_F(ActionPoolTest, RunningOutOfMemoryWhileAttachingADiscreteActionDetachesIt
 {
     Tuple* tuple = Account(kDns);
     // More sub-actions on one tuple than its list holds without growing.
-    Spec later;
+    ActionFields later;
     later.m_Scope = 1;
     TestAction* action = Install(m_Pools.m_TrendPool, Make(1, std::vector<std::uint16_t>(40, kDns), later));
     ASSERT_NE(action, nullptr);
@@ -478,12 +478,12 @@ TEST_F(ActionPoolTest, ActivationPreloadsCumulativeTrafficAndSendsTheInitialRepl
     std::uint64_t identifier = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_Name);
-        Spec spec;
-        spec.m_AttachMode = c.m_AttachMode;
-        spec.m_Target = c.m_Target;
-        spec.m_DataType = c.m_DataType;
-        spec.m_Scope = c.m_Scope;
-        TestAction* action = Install(m_Pools.m_TrendPool, Make(++identifier, {kDns}, spec));
+        ActionFields fields;
+        fields.m_AttachMode = c.m_AttachMode;
+        fields.m_Target = c.m_Target;
+        fields.m_DataType = c.m_DataType;
+        fields.m_Scope = c.m_Scope;
+        TestAction* action = Install(m_Pools.m_TrendPool, Make(++identifier, {kDns}, fields));
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(action->Activate(nullptr));
         EXPECT_EQ(action->m_Initializes, c.m_Initializes);
@@ -494,13 +494,13 @@ TEST_F(ActionPoolTest, ActivationPreloadsCumulativeTrafficAndSendsTheInitialRepl
 
 TEST_F(ActionPoolTest, LatestActionsPreloadTheCurrentIntervalWhenThereIsOne)
 {
-    Spec spec;
-    spec.m_AttachMode = 2;
-    spec.m_Target = MonitorData::TARGET_LATEST;
-    spec.m_DataType = MonitorData::DATA_CUMULATIVE;
+    ActionFields fields;
+    fields.m_AttachMode = 2;
+    fields.m_Target = MonitorData::TARGET_LATEST;
+    fields.m_DataType = MonitorData::DATA_CUMULATIVE;
     Account(kDns);
     m_DataSet.CloseSample(m_Clock.Now());
-    TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}, spec));
+    TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}, fields));
     ASSERT_NE(action, nullptr);
     // With a data set given, the attach mode is not asked.
     action->Activate(&m_DataSet);
@@ -531,9 +531,9 @@ TEST_F(ActionPoolTest, RepetitionsSendThatManyUpdatesAndTheActionThenLeaves)
     for (std::uint32_t repetitions : {1u, 3u}) {
         SCOPED_TRACE(repetitions);
         Tuple* tuple = Account(kDns);
-        Spec spec;
-        spec.m_Repetitions = repetitions;
-        auto made = Make(1, {kDns}, spec);
+        ActionFields fields;
+        fields.m_Repetitions = repetitions;
+        auto made = Make(1, {kDns}, fields);
         bool deleted = false;
         made->m_Deleted = &deleted;
         int updates = 0;
@@ -587,9 +587,9 @@ TEST_F(ActionPoolTest, ATickWalksOnWhateverTheActionsRemove)
         SCOPED_TRACE(c.m_Name);
         std::vector<std::uint64_t> updated;
         for (std::uint64_t identifier = 1; identifier <= 3; ++identifier) {
-            Spec spec;
-            spec.m_Repetitions = identifier == c.m_Actor && c.m_Cancels == 0 ? 1 : 0;
-            auto action = Make(identifier, {kDns}, spec);
+            ActionFields fields;
+            fields.m_Repetitions = identifier == c.m_Actor && c.m_Cancels == 0 ? 1 : 0;
+            auto action = Make(identifier, {kDns}, fields);
             const std::uint64_t cancels = identifier == c.m_Actor ? c.m_Cancels : 0;
             action->m_OnUpdate = [this, &updated, cancels](TestAction& self) {
                 updated.push_back(self.GetIdentifier());
@@ -732,11 +732,11 @@ TEST_F(ActionPoolTest, ResetClearsRowsButSparesCumulativeOnesUnlessForced)
         SCOPED_TRACE(c.m_Name);
         for (bool discrete : {false, true}) {
             SCOPED_TRACE(discrete ? "discrete" : "merged");
-            Spec spec;
-            spec.m_DataType = c.m_DataType;
+            ActionFields fields;
+            fields.m_DataType = c.m_DataType;
             TestAction* action = Install(m_Pools.m_TrendPool,
-                                         discrete ? Make(++identifier, {kDns, kNtp}, spec)
-                                                  : Make(++identifier, {kDns}, spec));
+                                         discrete ? Make(++identifier, {kDns, kNtp}, fields)
+                                                  : Make(++identifier, {kDns}, fields));
             Account(kDns);
             Account(kDns);
             const MonitorAction* rows = discrete ? action->GetSubAction(0) : action;
