@@ -23,6 +23,7 @@
 #include "monitor/IntervalSummarySet.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorActionPool.h"
+#include "monitor/MonitorSummary.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateMessage.h"
 #include "platform/PacketDriver.h"
@@ -349,7 +350,14 @@ void Monitor::Tick(const Timestamp& now)
         TickPools(now);
         if (m_DataSet->IsIntervalOver(now)) {
             const auto closing = std::chrono::steady_clock::now();
-            m_DataSet->AdvanceInterval();
+            try {
+                m_DataSet->AdvanceInterval();
+            } catch (const std::bad_alloc&) {
+                // The ring moved on all the same: the summaries follow it
+                // before the exception is handled.
+                OnNewInterval();
+                throw;
+            }
             OnNewInterval();
             KeepLongest(m_LongestIntervalCloseNs, closing);
         }
@@ -423,8 +431,18 @@ void Monitor::TickPools(const Timestamp& now)
 
 void Monitor::OnNewInterval()
 {
-    // The history ring gives the new current interval cleared copies of the
-    // summary records of the one before; no summary kind asks for more yet.
+    // The history ring gave the new current interval cleared copies of the
+    // summary records of the one before; every summary counts into its own
+    // from now on.
+    IntervalData* current = m_DataSet ? m_DataSet->GetCurrentInterval() : nullptr;
+    auto* set = current != nullptr ? dynamic_cast<IntervalSummarySet*>(&current->GetSummaries()) : nullptr;
+    if (set == nullptr)
+        return;
+    MonitorActionPool& pool = GetMonitorActionPools().m_SummaryPool;
+    MonitorActionPool::Position position = pool.GetStartPosition();
+    while (MonitorAction* action = pool.GetNext(position))
+        if (auto* summary = dynamic_cast<MonitorSummary*>(action))
+            summary->OnNewInterval(*set);
 }
 
 void Monitor::ResetPools()
