@@ -97,7 +97,8 @@ const MemberDumpRow<SummaryElement> s_ElementRows[] = {
     {"SummaryList*", "List", 40, nullptr,
      [](const SummaryElement& element, const char*, std::uint32_t flags, int level) {
          const SummaryList* list = element.GetList();
-         return list != nullptr ? list->FormatDumpWithAddress(flags, level) : std::string();
+         return list != nullptr ? list->FormatDumpWithAddress(flags, level) + list->FormatElements(flags, level)
+                               : std::string();
      }},
 };
 
