@@ -135,6 +135,9 @@ public:
     std::function<void(Monitor&)> m_Configure;
     // Called on the test thread for every message received (after Collect).
     std::function<void(ThreadMessage&)> m_OnMessage;
+    // Called on the monitor thread at the end of every tick (after the
+    // harness has noted the tick), with the tick's time and the data set.
+    std::function<void(const Timestamp&, const ActiveDataSet&)> m_OnTick;
 
     bool Start()
     {
@@ -150,6 +153,8 @@ public:
             record.m_LatestOctets = data.GetLatestSample().GetTotalTraffic().GetOctets();
             record.m_TotalFrames = data.GetTotal().GetTotalTraffic().GetPackets();
             m_Ticks.push_back(record);
+            if (m_OnTick)
+                m_OnTick(now, data);
         });
         if (m_Configure)
             m_Configure(*m_Monitor);

@@ -31,6 +31,9 @@ struct MonitorReplayOptions {
     // Where the adapters message, the start answer and the rows go; null:
     // nowhere.
     std::ostream* m_Out = nullptr;
+    // Called on the calling thread with every reply of the requested
+    // actions (initial and update messages), before the message is freed.
+    std::function<void(ThreadMessage&)> m_OnReply;
     // How far the clock is moved on after the last frame (at least to the
     // next tick, which closes the last partial sample).
     TimeSpan m_AdvanceAfterEnd{500, TimeUnitMilliseconds};

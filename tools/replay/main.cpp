@@ -12,19 +12,49 @@
 #include "tools/replay/CaptureReplay.h"
 #include "tools/replay/MonitorReplay.h"
 #include "tools/replay/ReplayMode.h"
+#include "tools/replay/SummaryReplay.h"
 
 namespace {
 
 void Usage(std::FILE* out)
 {
     std::fputs("usage: korvane-replay MODE FILE\n"
-               "       korvane-replay --monitor [--memory-budget MiB] FILE\n",
+               "       korvane-replay --monitor [--memory-budget MiB] FILE\n"
+               "       korvane-replay --summary ADDRESS FILE\n",
                out);
     for (const replay::ReplayModeEntry& mode : replay::GetReplayModes())
         std::fprintf(out, "  %-16s %s\n", mode.m_Option, mode.m_Help);
     std::fprintf(out, "  %-16s %s\n", "--monitor",
                  "the monitor thread on the file: the adapters message, the start answer, then per sample tick "
                  "(500 ms of capture time) the latest sample's time, frames, octets");
+    std::fprintf(out, "  %-16s %s\n", "--summary",
+                 "the monitor thread on the file with a summary of the station ADDRESS (IPv4 or MAC) as the "
+                 "displays ask for it: the last reply, per direction and window (5 min, 1 h, 8 h) its length, "
+                 "frames, octets (empty while the window is not full)");
+}
+
+// --summary ADDRESS FILE
+int RunSummaryMode(int argc, char** argv)
+{
+    if (argc != 4) {
+        Usage(stderr);
+        return 2;
+    }
+    const std::string address = argv[2];
+    if (!replay::MakeStationSelection(address, KEY_Source)) {
+        std::fprintf(stderr, "korvane-replay: --summary: '%s' is neither an IPv4 address nor a MAC address\n",
+                     address.c_str());
+        return 2;
+    }
+    std::ios::sync_with_stdio(false);
+    replay::SummaryReplayResult result;
+    const bool ok = replay::RunSummaryReplay(address, argv[3], std::cout, result);
+    std::cout.flush();
+    if (!ok) {
+        std::fprintf(stderr, "korvane-replay: %s\n", result.m_Error.c_str());
+        return 1;
+    }
+    return std::cout ? 0 : 1;
 }
 
 // --monitor [--memory-budget MiB] FILE
@@ -69,6 +99,8 @@ int main(int argc, char** argv)
     }
     if (argc >= 2 && std::string(argv[1]) == "--monitor")
         return RunMonitorMode(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--summary")
+        return RunSummaryMode(argc, argv);
     if (argc != 3) {
         Usage(stderr);
         return 2;
