@@ -115,26 +115,78 @@ struct PacedReplay {
     ~PacedReplay() { platform::SetOfflineReplayClock(nullptr); }
 };
 
-TEST(MonitorSummaryThreadTest, InstalledPartWayThroughTwoHoursTheWindowsHoldWhatThePartDefines)
-{
-    const TwoHourScene scene;
-    ScratchFolder folder;
-    const std::string path = folder.Write("two-hours.pcap", StationRateFrames(scene.Streams()));
-    ASSERT_FALSE(path.empty());
-
-    auto packetClock = std::make_shared<SteppedPacketClock>();
-    std::unique_ptr<PacedReplay> paced = std::make_unique<PacedReplay>(packetClock);
-    MonitorHarness harness({"file:" + path}, FromMicroseconds(kStartUs));
-    std::atomic<int> records{-1};
-    harness.m_OnTick = [&records](const Timestamp&, const ActiveDataSet& data) {
-        int count = 0;
-        const HistoryBuffer& ring = data.GetHistory();
-        for (int i = 0; i < ring.GetEntryCount(); ++i)
-            count += ring.GetEntry(i)->GetSummaries().GetCount();
-        records.store(count);
-    };
-    std::vector<ReplySeen> replies;
-    harness.m_OnMessage = [&replies](ThreadMessage& message) {
+// The monitor on a paced capture: frames are released up to a time the
+// test chooses, so that requests fall at known points of the capture. The
+// summary replies and the records of the history (counted on the monitor
+// thread at every tick) are collected.
+class PacedSummaryTest : public ::testing::Test {
+protected:
+    void StartMonitor(const std::vector<StationStream>& streams)
+    {
+        m_Streams = streams;
+        m_Path = m_Folder.Write("paced.pcap", StationRateFrames(streams));
+        ASSERT_FALSE(m_Path.empty());
+        auto paced = std::make_unique<PacedReplay>(m_PacketClock);
+        m_Harness = std::make_unique<MonitorHarness>(std::vector<std::string>{"file:" + m_Path},
+                                                     FromMicroseconds(kStartUs));
+        m_Harness->m_OnTick = [this](const Timestamp&, const ActiveDataSet& data) {
+            int count = 0;
+            const HistoryBuffer& ring = data.GetHistory();
+            for (int i = 0; i < ring.GetEntryCount(); ++i)
+                count += ring.GetEntry(i)->GetSummaries().GetCount();
+            m_Records.store(count);
+            m_CurrentRecords.store(data.GetCurrentInterval()->GetSummaries().GetCount());
+        };
+        m_Harness->m_OnMessage = [this](ThreadMessage& message) { Collect(message); };
+        ASSERT_TRUE(m_Harness->Start());
+        ASSERT_NE(m_Harness->WaitForMessage(WM_State_Adapters), nullptr);
+        paced.reset(); // the adapter has its clock
+        ASSERT_TRUE(m_Harness->SendStart());
+        ASSERT_NE(m_Harness->WaitForMessage(WM_Monitor_Start), nullptr);
+        // The first frame of each stream (all at the same time) starts the
+        // paced release.
+        ASSERT_TRUE(m_Harness->WaitFor(
+            [&] { return m_Harness->GetMonitor()->GetFramesAccounted() == m_Streams.size(); }));
+    }
+    // Every frame before `us` accounted, and the monitor ticked up to it (a
+    // 500 ms boundary): the sample before it is closed.
+    void ReleaseUntil(std::uint64_t us)
+    {
+        const std::uint64_t firstUs = kStartUs + kRatePhaseUs;
+        m_PacketClock->m_Now.store((us - firstUs) * 1000 - 1);
+        std::uint64_t expected = 0;
+        for (const StationStream& stream : m_Streams)
+            expected += StreamFramesBetween(stream, kStartUs, us);
+        ASSERT_TRUE(m_Harness->WaitFor(
+            [&] { return m_Harness->GetMonitor()->GetFramesAccounted() == expected; }, 60000))
+            << m_Harness->GetMonitor()->GetFramesAccounted() << " of " << expected;
+        ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(us)));
+    }
+    void ReleaseAll(std::uint64_t endUs)
+    {
+        m_PacketClock->m_Now.store(~std::uint64_t{0} >> 1);
+        ASSERT_TRUE(m_Harness->WaitForFileEnd(120000));
+        ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(endUs), 120000));
+    }
+    // The summary the displays ask for on station B, installed by message;
+    // waits for its initial reply.
+    void InstallSummary()
+    {
+        std::unique_ptr<MonitorSummary> summary =
+            replay::MakeStationSummary("10.0.0.2", kSummaryId, m_Harness->Clock());
+        ASSERT_NE(summary, nullptr);
+        const std::size_t before = m_Replies.size();
+        ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorSummaryRequestMessage>(
+            std::unique_ptr<MonitorAction>(std::move(summary)), false, true)));
+        ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Replies.size() > before; }));
+        ASSERT_EQ(m_Replies.back().m_Number, WM_Summary_Initialize);
+    }
+    bool WaitForReplies(std::size_t count)
+    {
+        return m_Harness->WaitFor([&] { return m_Replies.size() >= count; });
+    }
+    void Collect(ThreadMessage& message)
+    {
         const auto* carrier = dynamic_cast<const MonitorActionReplyMessage*>(&message);
         const auto* reply = carrier != nullptr ? dynamic_cast<const MonitorSummaryReply*>(carrier->GetReply()) : nullptr;
         if (reply == nullptr || reply->GetIdentifier() != kSummaryId)
@@ -152,53 +204,47 @@ TEST(MonitorSummaryThreadTest, InstalledPartWayThroughTwoHoursTheWindowsHoldWhat
             }
             seen.m_Elements.push_back(windows);
         }
-        replies.push_back(seen);
-    };
-    ASSERT_TRUE(harness.Start());
-    ASSERT_NE(harness.WaitForMessage(WM_State_Adapters), nullptr);
-    paced.reset(); // the adapter has its clock
-    ASSERT_TRUE(harness.SendStart());
-    ASSERT_NE(harness.WaitForMessage(WM_Monitor_Start), nullptr);
+        m_Replies.push_back(seen);
+    }
 
-    // The first frames (one of each stream, at the same time) start the
-    // paced release; then everything before the install time.
-    const std::uint64_t firstUs = kStartUs + kRatePhaseUs;
-    ASSERT_TRUE(harness.WaitFor([&] { return harness.GetMonitor()->GetFramesAccounted() == 3; }));
-    packetClock->m_Now.store((kInstallUs - firstUs) * 1000 - 1);
-    const std::uint64_t before = scene.All(kStartUs, kInstallUs);
-    ASSERT_TRUE(harness.WaitFor([&] { return harness.GetMonitor()->GetFramesAccounted() == before; }, 60000))
-        << harness.GetMonitor()->GetFramesAccounted() << " of " << before;
-    ASSERT_TRUE(harness.AdvanceTo(FromMicroseconds(kInstallUs)));
+    ScratchFolder m_Folder;
+    std::string m_Path;
+    std::vector<StationStream> m_Streams;
+    std::shared_ptr<SteppedPacketClock> m_PacketClock = std::make_shared<SteppedPacketClock>();
+    std::unique_ptr<MonitorHarness> m_Harness;
+    std::atomic<int> m_Records{-1};
+    std::atomic<int> m_CurrentRecords{-1};
+    std::vector<ReplySeen> m_Replies;
+};
 
-    std::unique_ptr<MonitorSummary> summary = replay::MakeStationSummary("10.0.0.2", kSummaryId, harness.Clock());
-    ASSERT_NE(summary, nullptr);
-    ASSERT_TRUE(harness.Send(std::make_unique<MonitorSummaryRequestMessage>(
-        std::unique_ptr<MonitorAction>(std::move(summary)), false, true)));
-    ASSERT_TRUE(harness.WaitFor([&] { return !replies.empty(); }));
-    ASSERT_EQ(replies[0].m_Number, WM_Summary_Initialize);
-    EXPECT_EQ(replies[0].m_WindowMs, (std::vector<std::int64_t>{300'000, 3'600'000, 28'800'000}));
-    ASSERT_EQ(replies[0].m_Elements.size(), 2u) << "sent, received";
+TEST_F(PacedSummaryTest, InstalledPartWayThroughTwoHoursTheWindowsHoldWhatThePartDefines)
+{
+    const TwoHourScene scene;
+    StartMonitor(scene.Streams());
+    ReleaseUntil(kInstallUs);
+    InstallSummary();
+    ASSERT_EQ(m_Replies.size(), 1u);
+    EXPECT_EQ(m_Replies[0].m_WindowMs, (std::vector<std::int64_t>{300'000, 3'600'000, 28'800'000}));
+    ASSERT_EQ(m_Replies[0].m_Elements.size(), 2u) << "sent, received";
     const std::uint64_t current = IntervalStart(kInstallInterval);
-    EXPECT_EQ(replies[0].m_Elements[0],
+    EXPECT_EQ(m_Replies[0].m_Elements[0],
               (std::vector<Shown>{{scene.Sent(current, kInstallUs), false},
                                   {scene.Sent(kStartUs, kInstallUs), false},
                                   {scene.Sent(kStartUs, kInstallUs), false}}));
-    EXPECT_EQ(replies[0].m_Elements[1],
+    EXPECT_EQ(m_Replies[0].m_Elements[1],
               (std::vector<Shown>{{scene.Received(current, kInstallUs), false},
                                   {scene.Received(kStartUs, kInstallUs), false},
                                   {scene.Received(kStartUs, kInstallUs), false}}));
 
     // The rest of the capture, and the clock on to its end: one update at
     // every interval end from the install's on.
-    packetClock->m_Now.store(~std::uint64_t{0} >> 1);
-    ASSERT_TRUE(harness.WaitForFileEnd(120000));
-    ASSERT_TRUE(harness.AdvanceTo(FromMicroseconds(kStartUs + kRunUs), 120000));
+    ReleaseAll(kStartUs + kRunUs);
     const std::size_t updates = kIntervals - kInstallInterval;
-    ASSERT_TRUE(harness.WaitFor([&] { return replies.size() >= 1 + updates; }));
-    ASSERT_EQ(replies.size(), 1 + updates);
+    ASSERT_TRUE(WaitForReplies(1 + updates));
+    ASSERT_EQ(m_Replies.size(), 1 + updates);
     for (int k = kInstallInterval; k < kIntervals; ++k) {
         SCOPED_TRACE("end of interval " + std::to_string(k));
-        const ReplySeen& update = replies[static_cast<std::size_t>(k - kInstallInterval + 1)];
+        const ReplySeen& update = m_Replies[static_cast<std::size_t>(k - kInstallInterval + 1)];
         ASSERT_EQ(update.m_Number, WM_Summary_Update);
         ASSERT_EQ(update.m_Elements.size(), 2u);
         const std::uint64_t from = IntervalStart(k), to = IntervalStart(k + 1);
@@ -211,17 +257,65 @@ TEST(MonitorSummaryThreadTest, InstalledPartWayThroughTwoHoursTheWindowsHoldWhat
                                                             {scene.Received(kStartUs, to), false}}));
     }
     // The burst of interval 13 shows in its 5 minutes.
-    EXPECT_EQ(replies[13 - kInstallInterval + 1].m_Elements[1][0].m_Frames, 3000 + 30 + 300);
+    EXPECT_EQ(m_Replies[13 - kInstallInterval + 1].m_Elements[1][0].m_Frames, 3000 + 30 + 300);
 
     // Cancelled (the answer copy says it was handled): no record of it is
     // left in any interval at the next tick.
-    EXPECT_GT(records.load(), 0);
-    ASSERT_TRUE(harness.Send(std::make_unique<MonitorSummaryCancelMessage>(kSummaryId, true, true)));
-    ASSERT_NE(harness.WaitForMessage(WM_Summary_Uninstall), nullptr);
-    ASSERT_TRUE(harness.AdvanceTo(FromMicroseconds(kStartUs + kRunUs + kSecondUs)));
-    EXPECT_EQ(records.load(), 0);
-    harness.Settle(100);
-    EXPECT_EQ(replies.size(), 1 + updates) << "nothing after the cancel";
+    EXPECT_EQ(m_Records.load(), 2 * (kIntervals + 1)) << "both sub-actions in every interval so far";
+    ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorSummaryCancelMessage>(kSummaryId, true, true)));
+    ASSERT_NE(m_Harness->WaitForMessage(WM_Summary_Uninstall), nullptr);
+    ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kStartUs + kRunUs + kSecondUs)));
+    EXPECT_EQ(m_Records.load(), 0);
+    m_Harness->Settle(100);
+    EXPECT_EQ(m_Replies.size(), 1 + updates) << "nothing after the cancel";
+}
+
+// A monitor reset (history included) clears the summary and back-fills it
+// from the emptied history with a new initial reply; it goes on with its
+// records of the current interval (no second ones) and counts from the reset
+// on. A restart deletes it with the history it had records in.
+TEST_F(PacedSummaryTest, ResetAndRestartByMessage)
+{
+    const std::uint64_t end = kStartUs + 1200 * kSecondUs;
+    const StationStream bToA{RateScene::kB, RateScene::kA, {{kStartUs, end, 5}}, 53, 1029};
+    const StationStream aToB{RateScene::kA, RateScene::kB, {{kStartUs, end, 10}}, 1029, 53};
+    StartMonitor({aToB, bToA});
+    ReleaseUntil(kStartUs + 330 * kSecondUs);
+    InstallSummary();
+    ASSERT_EQ(m_Replies.size(), 1u);
+    const std::uint64_t resetUs = kStartUs + 450 * kSecondUs;
+    ReleaseUntil(resetUs);
+    EXPECT_EQ(m_CurrentRecords.load(), 2);
+
+    ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorControlResetMessage>(true, true)));
+    ASSERT_NE(m_Harness->WaitForMessage(WM_Monitor_Reset), nullptr);
+    ASSERT_TRUE(WaitForReplies(2));
+    EXPECT_EQ(m_Replies[1].m_Number, WM_Summary_Initialize);
+    const std::vector<Shown> empty = {{0, false}, {0, false}, {0, false}};
+    EXPECT_EQ(m_Replies[1].m_Elements, (std::vector<std::vector<Shown>>{empty, empty}));
+    ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(resetUs + 500'000)));
+    EXPECT_EQ(m_CurrentRecords.load(), 2) << "one record per sub-action, not a second one";
+
+    ReleaseAll(end);
+    ASSERT_TRUE(WaitForReplies(5));
+    ASSERT_EQ(m_Replies.size(), 5u);
+    const auto sent = [&](std::uint64_t fromS, std::uint64_t toS) {
+        return static_cast<std::int64_t>(
+            StreamFramesBetween(bToA, kStartUs + fromS * kSecondUs, kStartUs + toS * kSecondUs));
+    };
+    // Ends of intervals 1, 2 and 3.
+    EXPECT_EQ(m_Replies[2].m_Elements[0], (std::vector<Shown>{{sent(450, 600), true}, {sent(450, 600), false},
+                                                               {sent(450, 600), false}}));
+    EXPECT_EQ(m_Replies[3].m_Elements[0], (std::vector<Shown>{{sent(600, 900), true}, {sent(450, 900), false},
+                                                               {sent(450, 900), false}}));
+    EXPECT_EQ(m_Replies[4].m_Elements[0], (std::vector<Shown>{{sent(900, 1200), true}, {sent(450, 1200), false},
+                                                               {sent(450, 1200), false}}));
+
+    ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorControlRestartMessage>(true, true)));
+    ASSERT_NE(m_Harness->WaitForMessage(WM_Monitor_Restart), nullptr);
+    ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(end + 301 * kSecondUs)));
+    EXPECT_EQ(m_Records.load(), 0);
+    EXPECT_EQ(m_Replies.size(), 5u) << "the summary went with the restart";
 }
 
 // korvane-replay --summary on a capture of 12 minutes: the last reply is
