@@ -304,11 +304,10 @@ int MonitorAction::AttachToEnvironment(Environment& environment)
 {
     if (m_Scope != 2)
         return 0;
-    // A merged action of one element made from its only selection filters
-    // frames by that selection's fields. With several selections (a station
-    // as source and as destination) the one element stands for all of them
-    // and its selector is only the first: filtering by it would drop the
-    // traffic the other selections matched.
+    // A merged action of one element and one selection filters frames by
+    // that element's selector's fields. With several selections merged into
+    // the one element its selector is only the first of them: filtering by
+    // it would drop the traffic of the others.
     if (m_SelectionType == SELECTION_MERGED && m_Key == 0 && m_Data && m_Data->GetSize() == 1
         && m_Criteria.GetSelections().GetSize() == 1) {
         if (const Tuple* selector = m_Data->GetAt(0)->GetSelector())
