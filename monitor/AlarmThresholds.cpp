@@ -4,10 +4,7 @@
 #include "foundation/ReserveForOneMore.h"
 #include "foundation/StringPrintf.h"
 #include "monitor/DumpComposition.h"
-#if __has_include("monitor/StatisticArray.h")
 #include "monitor/StatisticArray.h"
-#define KORVANE_HAS_STATISTIC_ARRAY 1
-#endif
 
 bool AlarmThresholds::Add(std::unique_ptr<AlarmThreshold> threshold)
 {
@@ -19,7 +16,6 @@ bool AlarmThresholds::Add(std::unique_ptr<AlarmThreshold> threshold)
     return true;
 }
 
-#ifdef KORVANE_HAS_STATISTIC_ARRAY
 bool AlarmThresholds::Evaluate(const StatisticArray* elements)
 {
     double sum = 0.0;
@@ -29,7 +25,6 @@ bool AlarmThresholds::Evaluate(const StatisticArray* elements)
     }
     return EvaluateValue(sum);
 }
-#endif
 
 bool AlarmThresholds::EvaluateValue(double value)
 {
