@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "monitor/AlarmThreshold.h"
+#include "capture/accounting/Tuple.h"
 #include "monitor/AlarmThresholds.h"
+#include "monitor/StatisticArray.h"
 
 namespace {
 
@@ -372,6 +374,37 @@ TEST(AlarmThresholds, AddNumbersByPositionAndEveryThresholdIsEvaluated)
     EXPECT_FALSE(list.EvaluateValue(5000));
     EXPECT_TRUE(list.Add(std::make_unique<AlarmThreshold>(1.0, L::MODE_RISING)));
     EXPECT_EQ(list.GetAt(0)->GetIndex(), 0);
+}
+
+TEST(AlarmThresholds, TheSumOfTheRowsValuesEachInItsOwnMode)
+{
+    // 6400 octets in 100 packets over 2 s.
+    const auto row = [](std::int32_t mode, std::int32_t evaluation) {
+        auto element = std::make_unique<StatisticElement>(TimeSpan(2, TimeUnitSeconds), mode, evaluation, 1000.0);
+        element->GetStatistic().Set(6400, 100, 0, 100, 0, 0, 0, 0, 0, 0, Timestamp(), Timestamp());
+        return element;
+    };
+    StatisticArray rows;
+    rows.AddElement(row(MonitorDataStatistic::MODE_PACKETS, MonitorDataStatistic::EVALUATE_RAW), &g_InvalidTuple,
+                    -1, SafeObject::PointerAssignment);
+    rows.AddElement(row(MonitorDataStatistic::MODE_OCTETS, MonitorDataStatistic::EVALUATE_RATE), &g_InvalidTuple,
+                    -1, SafeObject::PointerAssignment);
+    rows.AddElement(row(MonitorDataStatistic::MODE_AVERAGE, MonitorDataStatistic::EVALUATE_RAW), &g_InvalidTuple,
+                    -1, SafeObject::PointerAssignment);
+
+    AlarmThresholds list;
+    list.Add(std::make_unique<AlarmThreshold>(3000.0, L::MODE_RISING));
+    EXPECT_TRUE(list.Evaluate(&rows));
+    EXPECT_DOUBLE_EQ(list.GetAt(0)->GetCurrentValue(), 100.0 + 3200.0 + 64.0);
+    // No rows: the sum is 0 (a fall under the level, for a crossing one).
+    AlarmThresholds falling;
+    auto threshold = std::make_unique<AlarmThreshold>(50.0, L::MODE_CROSSING);
+    threshold->Evaluate(80.0);
+    falling.Add(std::move(threshold));
+    EXPECT_TRUE(falling.Evaluate(nullptr));
+    EXPECT_EQ(falling.GetAt(0)->GetCurrentValue(), 0.0);
+    const StatisticArray empty;
+    EXPECT_FALSE(falling.Evaluate(&empty));
 }
 
 TEST(AlarmThresholds, DumpCountsTheThresholds)
