@@ -208,7 +208,8 @@ TEST_F(TrendThreadTest, ACumulativeTrendOfAStationCountsItsFramesSecondBySecond)
         EXPECT_GE(packets[i], packets[i - 1]) << i;
     // A sends 100 frames a second, 200 during its burst; B's and C's frames
     // are not A's.
-    EXPECT_EQ(Differences(packets), (std::vector<std::int64_t>{100, 100, 100, 100, 200, 200, 200, 100, 100, 100, 0, 0}));
+    EXPECT_EQ(Differences(packets),
+              (std::vector<std::int64_t>{100, 100, 100, 100, 200, 200, 200, 100, 100, 100, 0, 0}));
     EXPECT_EQ(packets.back(), static_cast<std::int64_t>(StreamFramesBetween(scene.m_AToB, 0, ~0ULL)));
     EXPECT_EQ(g_TrendPool.GetCount(), 1u);
 }
