@@ -81,7 +81,8 @@ std::string MonitorStatistic::FormatClassName(std::uint32_t flags, int) const
 
 std::string MonitorStatistic::FormatMembers(std::uint32_t flags, int level, bool trailing) const
 {
-    return MonitorAction::FormatMembers(flags, level, true) + FormatMembersOf<MonitorStatistic>(this, flags, level, trailing);
+    return MonitorAction::FormatMembers(flags, level, true)
+           + FormatMembersOf<MonitorStatistic>(this, flags, level, trailing);
 }
 
 std::string MonitorStatistic::FormatMemberHeader(std::uint32_t flags, int level, bool trailing) const

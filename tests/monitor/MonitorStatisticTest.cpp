@@ -671,7 +671,7 @@ TEST_F(StatisticTest, DumpsNameTheirClassesAndShowTheRows)
     const std::string action = made->FormatDump();
     EXPECT_EQ(action.rfind("MonitorTrend\n", 0), 0u) << action;
     EXPECT_NE(action.find("StatisticArray"), std::string::npos) << action;
-    EXPECT_NE(action.find("MonitorDataStatistic") , std::string::npos) << action;
+    EXPECT_NE(action.find("MonitorDataStatistic"), std::string::npos) << action;
     EXPECT_NE(made->FormatMemberHeader().find("Element"), std::string::npos);
 
     const std::string row = made->GetStatisticArray()->GetAt(0)->FormatDump();
