@@ -98,8 +98,9 @@ void MonitorAlarm::SendUpdate()
 void MonitorAlarm::SendInitialize()
 {
     const AlarmThresholds none;
-    auto message =
-        std::make_unique<MonitorAlarmInitializeMessage>(MakeReply(MonitorDataReply::MODE_INITIALIZE, none), false, true);
+    auto message = std::make_unique<MonitorAlarmInitializeMessage>(MakeReply(MonitorDataReply::MODE_INITIALIZE, none),
+                                                                   false, true);
+    // A message that is not posted is deleted here, and its reply with it.
     SendOwned(message, m_ReplyThread);
 }
 
