@@ -267,10 +267,16 @@ TEST_F(AlarmTest, ADiscreteAlarmKeepsItsThresholdsInItsSubActions)
     Frames(2, 0, kDns);
     Frames(9, 0, kNtp);
     EndOfSecond(0);
-    // The first one crosses, the second stays above.
+    // The first one crosses, the second stays above; both are evaluated.
     Frames(6, 1, kDns);
-    Frames(9, 1, kNtp);
+    Frames(7, 1, kNtp);
     EndOfSecond(1);
+    const auto valuesOf = [&](std::size_t sub) {
+        const AlarmThreshold* t = dynamic_cast<const MonitorAlarm*>(alarm->GetSubAction(sub))->GetThresholds().GetAt(0);
+        return std::vector<double>{t->GetPreviousValue(), t->GetCurrentValue()};
+    };
+    EXPECT_EQ(valuesOf(0), (std::vector<double>{2, 6}));
+    EXPECT_EQ(valuesOf(1), (std::vector<double>{9, 7}));
     // Neither crosses.
     Frames(6, 2, kDns);
     Frames(9, 2, kNtp);
