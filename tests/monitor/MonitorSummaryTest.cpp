@@ -257,7 +257,8 @@ TEST_F(MonitorSummaryTest, BackFillFromTwentyIntervalsOfHistory)
     auto summary = Make(m_A, false);
     Install(*summary);
     ASSERT_EQ(m_Replies.size(), 1u);
-    EXPECT_EQ(Windows(0), (std::vector<Shown>{{5, false}, {5 + Sum(sent, 9, 19), false}, {5 + Sum(sent, 0, 19), false}}));
+    EXPECT_EQ(Windows(0),
+              (std::vector<Shown>{{5, false}, {5 + Sum(sent, 9, 19), false}, {5 + Sum(sent, 0, 19), false}}));
     EXPECT_EQ(summary->GetSubAction(0)->GetData() != nullptr, true);
     const auto* sub = static_cast<const MonitorSummary*>(summary->GetSubAction(0));
     EXPECT_EQ(sub->GetHistoryReach(), -20);
@@ -309,9 +310,9 @@ TEST_F(MonitorSummaryTest, FullHistoryBackFillsNinetyFiveIntervals)
         sent.push_back(i % 5 + 1);
         Frames(m_AB.get(), sent.back());
         EndInterval({summary.get()});
-        EXPECT_EQ(Windows(0)[2], (Shown{Sum(sent, static_cast<std::size_t>(i) - 95, static_cast<std::size_t>(i)), true}))
-            << "interval " << i;
-        EXPECT_EQ(Windows(0)[1], (Shown{Sum(sent, static_cast<std::size_t>(i) - 11, static_cast<std::size_t>(i)), true}));
+        const auto last = static_cast<std::size_t>(i);
+        EXPECT_EQ(Windows(0)[2], (Shown{Sum(sent, last - 95, last), true})) << "interval " << i;
+        EXPECT_EQ(Windows(0)[1], (Shown{Sum(sent, last - 11, last), true})) << "interval " << i;
     }
     EXPECT_EQ(sub->GetHistoryReach(), -96);
 }
@@ -428,7 +429,8 @@ TEST_F(MonitorSummaryTest, ResetReusesTheRecordOfTheCurrentInterval)
     // Before the reset: intervals of 3, 4 and 5 frames, then 6 in the
     // current one; after it 2 more.
     const Case cases[] = {
-        {"history kept: back-filled again", 0, {{6, false}, {18, false}, {18, false}}, {{8, true}, {20, false}, {20, false}}},
+        {"history kept: back-filled again", 0, {{6, false}, {18, false}, {18, false}},
+         {{8, true}, {20, false}, {20, false}}},
         {"history cleared", ActiveDataSet::ResetTotal | ActiveDataSet::ResetHistory,
          {{0, false}, {0, false}, {0, false}}, {{2, true}, {2, false}, {2, false}}},
     };

@@ -188,7 +188,8 @@ protected:
     void Collect(ThreadMessage& message)
     {
         const auto* carrier = dynamic_cast<const MonitorActionReplyMessage*>(&message);
-        const auto* reply = carrier != nullptr ? dynamic_cast<const MonitorSummaryReply*>(carrier->GetReply()) : nullptr;
+        const auto* reply =
+            carrier != nullptr ? dynamic_cast<const MonitorSummaryReply*>(carrier->GetReply()) : nullptr;
         if (reply == nullptr || reply->GetIdentifier() != kSummaryId)
             return;
         ReplySeen seen;

@@ -147,7 +147,8 @@ bool RunSummaryReplay(const std::string& address, const std::string& path, std::
     };
     options.m_OnReply = [&](ThreadMessage& message) {
         const auto* carrier = dynamic_cast<const MonitorActionReplyMessage*>(&message);
-        const auto* reply = carrier != nullptr ? dynamic_cast<const MonitorSummaryReply*>(carrier->GetReply()) : nullptr;
+        const auto* reply =
+            carrier != nullptr ? dynamic_cast<const MonitorSummaryReply*>(carrier->GetReply()) : nullptr;
         if (reply == nullptr || reply->GetIdentifier() != kSummaryIdentifier)
             return;
         ++result.m_Replies;
