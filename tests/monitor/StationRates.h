@@ -45,7 +45,8 @@ inline frames::Bytes StreamFrame(const StationStream& stream)
                             stream.m_DataLength);
 }
 
-// Octets one frame of the stream counts (its length on the wire).
+// The captured bytes of one frame of the stream. The engine counts 4 octets
+// more per frame: the frame check sequence that the capture leaves out.
 inline std::uint64_t StreamFrameOctets(const StationStream& stream)
 {
     return StreamFrame(stream).size();
