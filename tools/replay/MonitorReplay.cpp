@@ -160,6 +160,8 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
             }
         } else if (dynamic_cast<const MonitorActionReplyMessage*>(&message)) {
             ++result.m_Replies;
+            if (options.m_OnReply)
+                options.m_OnReply(message);
         }
     };
     const auto flushRows = [&] {

@@ -28,6 +28,9 @@ struct MonitorReplayOptions {
     // Requests (install messages) to send before the start; the clock
     // stands at the capture's first frame when they are made.
     std::function<std::vector<std::unique_ptr<ThreadMessage>>(const DataSetClock& clock)> m_MakeRequests;
+    // Called on the calling thread with every action reply (initialize or
+    // update message) before the message is freed; it may take the reply.
+    std::function<void(ThreadMessage&)> m_OnReply;
     // Where the adapters message, the start answer and the rows go; null:
     // nowhere.
     std::ostream* m_Out = nullptr;
