@@ -444,6 +444,24 @@ TEST_F(ReplyTest, AnUpdateComesEveryPeriodWithoutPackets)
         EXPECT_EQ(Partners(*reply), std::vector<std::size_t>{0});
 }
 
+TEST_F(ReplyTest, AnUpdateWithoutMemoryIsLostAndTheNextComes)
+{
+    auto action = OnStation(A, KEY_Source, 1);
+    action->SetReplyThread(&m_App);
+    Frame(*action, A, B, 400);
+    {
+        monitor_test::FailAfter none(0);
+        EXPECT_NO_THROW(action->Tick(At(1'000)));
+    }
+    action->Tick(At(2'000));
+    m_App.Pump();
+    ASSERT_EQ(m_Replies.size(), 1u);
+    EXPECT_EQ(Partners(*m_Replies[0]), std::vector<std::size_t>{1});
+    // The initial reply passes it on.
+    monitor_test::FailAfter none(0);
+    EXPECT_THROW(action->SendInitialize(), std::bad_alloc);
+}
+
 TEST_F(ReplyTest, ADiscreteReplyHasTheFirstRowOfEverySubActionInOrder)
 {
     auto action = Make(1);

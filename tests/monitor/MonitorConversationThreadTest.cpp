@@ -182,6 +182,16 @@ TEST_F(ConversationThreadTest, AnActionInstalledAfterTheTrafficStartsWithItsPart
     EXPECT_EQ(IpOf(*partners.GetAt(1)), "10.0.0.3");
     EXPECT_EQ(partners.GetAt(1)->m_Primary.GetPackets(), 0);
     EXPECT_EQ(partners.GetAt(1)->m_Secondary.GetPackets(), 100);
+
+    // With a display window the preload is trimmed before the first reply:
+    // both partners have been silent for a second, one is spared, so the
+    // older goes.
+    auto windowed = OnStation(0xE, "10.0.0.2");
+    windowed->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(1, TimeUnitSeconds), 1, -1));
+    Install(std::move(windowed));
+    const ConversationList& trimmed = ListOf(*m_Replies[0xE].front().m_Reply);
+    ASSERT_EQ(trimmed.GetCount(), 1u);
+    EXPECT_EQ(IpOf(*trimmed.GetAt(0)), "10.0.0.3");
 }
 
 TEST_F(ConversationThreadTest, AResetEmptiesThePartnerListsAndARestartTheActions)
