@@ -137,6 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
         PartnersCase{"Silent", "10.0.0.9", [](const RateScene&) { return std::string(); }}),
     [](const auto& info) { return std::string(info.param.m_Name); });
 
+TEST(PartnersEmptyCaptureTest, ACaptureWithoutFramesHasNoPartners)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Write("empty.pcap", {});
+    ASSERT_FALSE(path.empty());
+    replay::PartnersReplayResult result;
+    ASSERT_TRUE(replay::RunPartnersReplay(path, replay::MakeStationSelection("10.0.0.1"), result))
+        << result.m_Replay.m_Error;
+    EXPECT_EQ(result.m_Replay.m_Frames, 0u);
+    std::ostringstream out;
+    replay::WritePartners(result.m_LastReply.get(), out);
+    EXPECT_EQ(out.str(), std::string(replay::kPartnersHeader) + "\n");
+}
+
 TEST(PartnersAddressTest, OnlyTheAddressOfOneStationSelects)
 {
     const struct {
