@@ -521,6 +521,27 @@ TEST_F(ReplyTest, AnActionWithoutRowsRepliesWithAnEmptyArray)
     EXPECT_EQ(m_Replies[0]->GetArray()->GetSize(), 0u);
 }
 
+TEST_F(ConversationTest, TheDumpsShowTheRowsAndTheirPartners)
+{
+    auto action = OnStation(A, KEY_Source, 1);
+    Frame(*action, A, B, 1);
+    Frame(*action, C, A, 2);
+    const MonitorConversationReply reply(7, *action->GetArray(), MonitorDataReply::MODE_UPDATE, g_EmptyTimeRange);
+    for (const std::uint32_t flags : {0u, 1u, 2u, 0x0Cu | 0x30u}) {
+        const std::string actionDump = action->FormatDump(flags);
+        const std::string replyDump = reply.FormatDump(flags);
+        EXPECT_NE(replyDump.find("10.0.0.10"), std::string::npos) << flags; // the row's station
+        if ((flags & 3u) != 1u) { // styles with class lines
+            EXPECT_NE(replyDump.find("ConversationList (2 elements)"), std::string::npos) << flags;
+            EXPECT_NE(actionDump.find("ConversationList (2 elements)"), std::string::npos) << flags;
+            EXPECT_NE(actionDump.find("MonitorConversation"), std::string::npos) << flags;
+            EXPECT_NE(replyDump.find("MonitorConversationReply"), std::string::npos) << flags;
+        }
+    }
+    EXPECT_NE(action->FormatDump().find("m_Bidirectional=<true>"), std::string::npos);
+    EXPECT_NE(reply.FormatDump().find("m_Address=<$"), std::string::npos);
+}
+
 // --- memory -------------------------------------------------------------------------------
 
 TEST_F(ConversationTest, AFrameWhosePartnerCannotBeMadeIsNotCounted)
