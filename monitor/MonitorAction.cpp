@@ -304,9 +304,12 @@ int MonitorAction::AttachToEnvironment(Environment& environment)
 {
     if (m_Scope != 2)
         return 0;
-    // A merged action of one element filters frames by that element's
-    // selector's fields.
-    if (m_SelectionType == SELECTION_MERGED && m_Key == 0 && m_Data && m_Data->GetSize() == 1) {
+    // A merged action of one element and one selection filters frames by
+    // that element's selector's fields. With several selections merged into
+    // the one element its selector is only the first of them: filtering by
+    // it would drop the traffic of the others.
+    if (m_SelectionType == SELECTION_MERGED && m_Key == 0 && m_Data && m_Data->GetSize() == 1
+        && m_Criteria.GetSelections().GetSize() == 1) {
         if (const Tuple* selector = m_Data->GetAt(0)->GetSelector())
             m_Key = selector->GetKey();
     }

@@ -21,6 +21,7 @@
 #include "foundation/StringPrintf.h"
 #include "tests/capture/CaptureFakes.h"
 #include "tests/capture/FrameBuilder.h"
+#include "tests/capture/HostTableTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 
@@ -78,10 +79,7 @@ protected:
 
     std::vector<std::string> Hosts() const
     {
-        std::vector<std::string> hosts;
-        for (int i = 0; i < m_Table.GetCount(); ++i)
-            hosts.push_back(m_Table.GetAt(i)->Format(false));
-        return hosts;
+        return host_table_test::HostFormats(m_Table);
     }
 
     HostAddress* FindHost(const std::string& format) const
@@ -597,16 +595,11 @@ struct FailingWorld {
 
     bool Learn(const Bytes& frame)
     {
-        Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
-        packet.Decode();
-        return table.LearnFrame(packet);
+        return host_table_test::LearnFrame(table, frame);
     }
     std::vector<std::string> Hosts() const
     {
-        std::vector<std::string> hosts;
-        for (int i = 0; i < table.GetCount(); ++i)
-            hosts.push_back(table.GetAt(i)->Format(false));
-        return hosts;
+        return host_table_test::HostFormats(table);
     }
 
     capture_fakes::FailingMacTable mac;

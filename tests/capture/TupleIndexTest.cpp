@@ -26,35 +26,19 @@ std::vector<TAO*> Members(const TAOList& list)
     return members;
 }
 
-class TupleIndexTest : public ::testing::Test, protected TestNameTables {
+class TupleIndexTest : public ::testing::Test, protected TestHosts {
 protected:
-    HostAddress* Host(const char* ip)
-    {
-        auto host = std::make_unique<HostAddress>();
-        host->SetOwner(this);
-        host->SetIp(Ip(ip), HostAddressAuthoritative);
-        m_Hosts.push_back(std::move(host));
-        return m_Hosts.back().get();
-    }
+    HostAddress* Host(const char* ip) { return TestHosts::Host(nullptr, ip); }
     Tuple* Make(HostAddress* source, HostAddress* destination, std::uint16_t session, std::uint16_t refSession = 0,
                 std::uint16_t interfaceNumber = 1)
     {
-        TupleFields fields;
-        fields.m_Source = source;
-        fields.m_Destination = destination;
-        fields.m_Interface = interfaceNumber;
-        fields.m_DataLink = 1;
-        fields.m_Network = 0x0800;
-        fields.m_Transport = 6;
-        fields.m_Session = session;
+        TupleFields fields = TrafficFields(source, destination, 6, session, refSession, interfaceNumber);
         fields.m_Presentation = 3;
         fields.m_Application = 4;
-        fields.m_RefSession = refSession;
         m_Tuples.push_back(std::make_unique<Tuple>(fields));
         return m_Tuples.back().get();
     }
 
-    std::vector<std::unique_ptr<HostAddress>> m_Hosts;
     std::vector<std::unique_ptr<Tuple>> m_Tuples;
 };
 

@@ -25,39 +25,16 @@
 
 namespace {
 
-class TupleTest : public ::testing::Test, protected TestNameTables {
+class TupleTest : public ::testing::Test, protected TestHosts {
 protected:
-    // A host of the test (standing in for the host table's shared hosts).
-    HostAddress* Host(const char* mac, const char* ip)
-    {
-        auto host = std::make_unique<HostAddress>();
-        host->SetOwner(this);
-        if (mac != nullptr)
-            host->SetMac(Mac(mac), HostAddressAuthoritative);
-        if (ip != nullptr)
-            host->SetIp(Ip(ip), HostAddressAuthoritative);
-        m_Hosts.push_back(std::move(host));
-        return m_Hosts.back().get();
-    }
     // A tuple of a frame between two hosts.
     static std::unique_ptr<Tuple> Frame(HostAddress* source, HostAddress* destination, std::uint16_t transport = 6,
                                         std::uint16_t session = 80, std::uint16_t refSession = 80,
                                         std::uint16_t interfaceNumber = 1)
     {
-        TupleFields fields;
-        fields.m_Source = source;
-        fields.m_Destination = destination;
-        fields.m_Interface = interfaceNumber;
-        fields.m_DataLink = 1;
-        fields.m_Network = 0x0800;
-        fields.m_Transport = transport;
-        fields.m_Session = session;
-        fields.m_RefSession = refSession;
-        return std::make_unique<Tuple>(fields);
+        return std::make_unique<Tuple>(
+            TrafficFields(source, destination, transport, session, refSession, interfaceNumber));
     }
-
-    // Destroyed before the name tables of the base, which own their entries.
-    std::vector<std::unique_ptr<HostAddress>> m_Hosts;
 };
 
 TEST(TupleKeyName, NamesEveryBitAndNothingElse)
@@ -249,7 +226,7 @@ TEST_F(TupleTest, CopiesShareOwnOrDropTheirHosts)
     packet->SetLastTime(Timestamp::FromFileTime(5));
     // The tuple of a frame uses the shared hosts without taking them over.
     EXPECT_EQ(a->GetUseCount(), 1);
-    EXPECT_EQ(a->GetOwner(), this);
+    EXPECT_EQ(a->GetOwner(), static_cast<TestHosts*>(this));
 
     {
         const Tuple shared(*packet, SafeObject::ShallowCopy);

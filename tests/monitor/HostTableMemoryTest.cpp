@@ -16,6 +16,7 @@
 #include "capture/hosts/NameTable.h"
 #include "capture/source/Adapter.h"
 #include "tests/capture/FrameBuilder.h"
+#include "tests/capture/HostTableTestSupport.h"
 #include "tests/monitor/FailingAllocation.h"
 
 namespace {
@@ -27,17 +28,12 @@ using monitor_test::FailAfter;
 struct World {
     bool Learn(const Bytes& frame)
     {
-        Packet packet(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3);
-        packet.Decode();
-        return table.LearnFrame(packet);
+        return host_table_test::LearnFrame(table, frame);
     }
 
     std::vector<std::string> Hosts() const
     {
-        std::vector<std::string> hosts;
-        for (int i = 0; i < table.GetCount(); ++i)
-            hosts.push_back(table.GetAt(i)->Format(false));
-        return hosts;
+        return host_table_test::HostFormats(table);
     }
 
     // The members of the MAC index's lists, as formats (the stray candidate

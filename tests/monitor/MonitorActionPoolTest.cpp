@@ -165,6 +165,27 @@ TEST_F(ActionPoolTest, ScopeTwoAttachesToExistingTuplesAndEveryScopeToNewOnes)
     }
 }
 
+TEST_F(ActionPoolTest, OnlyAMergedActionOfOneSelectionFiltersFramesByItsKey)
+{
+    // One selection: its key filters the frames of the one element.
+    TestAction* single = Install(m_Pools.m_AlarmPool, Make(1, {kDns}));
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetKey(), static_cast<std::uint32_t>(KEY_ReferenceSession));
+
+    // Two selections in one merged element: the element counts the frames
+    // of both, so the first selection's key must not filter them.
+    auto both = std::make_unique<TestAction>(2, 1, 2, MonitorData::TARGET_CURRENT, MonitorData::DATA_PERIODIC,
+                                             Seconds(10), 0, m_Clock);
+    both->AddSelection(std::make_unique<Tuple>(kDns, KEY_ReferenceSession));
+    both->AddSelection(std::make_unique<Tuple>(kNtp, KEY_ReferenceSession));
+    ASSERT_TRUE(both->AddMergedElement(std::make_unique<TestElement>(), -1));
+    ASSERT_EQ(both->GetSelectionType(), MonitorAction::SELECTION_MERGED);
+    ASSERT_EQ(both->GetData()->GetSize(), 1u);
+    TestAction* merged = Install(m_Pools.m_AlarmPool, std::move(both));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->GetKey(), 0u);
+}
+
 TEST_F(ActionPoolTest, NewTuplesGoToThePoolsInOrderAndFramesToTheActionsByTarget)
 {
     ActionFields latest, total, current;

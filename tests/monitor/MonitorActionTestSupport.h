@@ -166,32 +166,13 @@ public:
 
 // Hosts with addresses from the test's name tables; the test owns them
 // (as the host table owns the shared hosts of the tuple pool).
-class HostFixture : public ::testing::Test, protected TestNameTables {
+class HostFixture : public ::testing::Test, protected TestHosts {
 protected:
-    HostAddress* Host(const char* mac, const char* ip = nullptr)
-    {
-        auto host = std::make_unique<HostAddress>();
-        host->SetOwner(this);
-        if (mac != nullptr)
-            host->SetMac(Mac(mac), HostAddressAuthoritative);
-        if (ip != nullptr)
-            host->SetIp(Ip(ip), HostAddressAuthoritative);
-        m_Hosts.push_back(std::move(host));
-        return m_Hosts.back().get();
-    }
     // A tuple of traffic as the tuple pool holds it.
     static std::unique_ptr<Tuple> Traffic(HostAddress* source, HostAddress* destination, std::uint16_t transport = 6,
                                           std::uint16_t interfaceNumber = 1, std::uint16_t session = 80)
     {
-        TupleFields fields;
-        fields.m_Source = source;
-        fields.m_Destination = destination;
-        fields.m_Interface = interfaceNumber;
-        fields.m_DataLink = 1;
-        fields.m_Network = 0x0800;
-        fields.m_Transport = transport;
-        fields.m_Session = session;
-        return std::make_unique<Tuple>(fields);
+        return std::make_unique<Tuple>(TrafficFields(source, destination, transport, session, 0, interfaceNumber));
     }
     // A selection of one kind: the host on its side, or a number.
     static std::unique_ptr<Tuple> Select(HostAddress* host, TupleKey key) { return std::make_unique<Tuple>(host, key); }
@@ -199,9 +180,6 @@ protected:
     {
         return std::make_unique<Tuple>(value, key);
     }
-
-    // Destroyed before the name tables of the base, which own the entries.
-    std::vector<std::unique_ptr<HostAddress>> m_Hosts;
 };
 
 // A decoded frame of `length` captured bytes (IPv4 Ethertype, padding).

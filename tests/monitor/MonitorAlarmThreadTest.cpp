@@ -1,0 +1,162 @@
+// Alarms in the running monitor, built and installed as the event code
+// builds them, on stations sending at known rates: a rate alarm reports the
+// rise over its threshold and the fall back under it, and nothing else; an
+// alarm on a station in both directions measures what it sends and what it
+// receives.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/hosts/HostAddress.h"
+#include "foundation/MacAddress.h"
+#include "monitor/AlarmThreshold.h"
+#include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorActionPool.h"
+#include "monitor/MonitorAlarm.h"
+#include "monitor/MonitorAlarmReply.h"
+#include "tests/monitor/MonitorHarness.h"
+#include "tests/monitor/StationRates.h"
+
+using namespace monitor_harness;
+
+namespace {
+
+constexpr std::uint64_t kSecondUs = 1'000'000;
+constexpr std::uint32_t kSeconds = 10;
+
+// One crossing as the application reads it from an update.
+struct Crossing {
+    std::uint64_t m_Alarm = 0;
+    std::int32_t m_Value = 0;
+    bool m_Rising = false;
+    std::int64_t m_Packets = -1; // the row's packets in the period
+
+    friend bool operator==(const Crossing&, const Crossing&) = default;
+};
+
+void PrintTo(const Crossing& c, std::ostream* out)
+{
+    *out << "{alarm " << c.m_Alarm << ", value " << c.m_Value << (c.m_Rising ? ", rising" : ", falling")
+         << ", packets " << c.m_Packets << "}";
+}
+
+// A selection of one test station (MAC 02:4b:56:00:00:n) on one side. The
+// tuple owns its host and the host its own copy of the address, so nothing
+// of it is shared with the test thread once it is sent.
+std::unique_ptr<Tuple> Station(std::uint8_t n, TupleKey side)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "02:4b:56:00:00:%02x", n);
+    MacAddress mac(text, true);
+    auto host = std::make_unique<HostAddress>(&mac, HostAddressAuthoritative, true);
+    auto tuple = std::make_unique<Tuple>(host.get(), side);
+    host.release(); // the tuple took it
+    return tuple;
+}
+
+class AlarmThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const RateScene scene(kBoundaryUs, kSeconds, 4);
+        const std::string path = m_Folder.Write("rates.pcap", scene.Frames());
+        ASSERT_FALSE(path.empty());
+        m_Harness = std::make_unique<MonitorHarness>(std::vector<std::string>{"file:" + path},
+                                                     FromMicroseconds(kBoundaryUs));
+        m_Harness->m_OnMessage = [this](ThreadMessage& message) {
+            if (message.m_Number != WM_Alarm_Triggered)
+                return;
+            const auto* reply = dynamic_cast<const MonitorAlarmReply*>(
+                static_cast<MonitorActionReplyMessage&>(message).GetReply());
+            ASSERT_NE(reply, nullptr);
+            for (std::size_t i = 0; i < reply->GetThresholdCount(); ++i) {
+                const AlarmThreshold* threshold = reply->GetThreshold(i);
+                Crossing crossing;
+                crossing.m_Alarm = reply->GetIdentifier();
+                crossing.m_Value = threshold->GetCurrentValueAsInt();
+                crossing.m_Rising = threshold->IsUpperRising();
+                if (const StatisticElement* row = reply->GetArray()->GetAt(0))
+                    crossing.m_Packets = row->GetStatistic().GetPackets();
+                m_Crossings.push_back(crossing);
+            }
+        };
+        ASSERT_TRUE(m_Harness->Start());
+        ASSERT_NE(m_Harness->WaitForMessage(WM_State_Adapters), nullptr);
+    }
+
+    // An alarm as the event code builds it for an event measuring packets
+    // as a rate per second over one-second samples, with the threshold as a
+    // crossing upper level; installed by message.
+    void InstallAlarm(std::uint64_t identifier, std::vector<std::unique_ptr<Tuple>> selections, double threshold)
+    {
+        auto alarm = std::make_unique<MonitorAlarm>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
+                                                    TimeSpan(1, TimeUnitSeconds), 0, m_Harness->Clock());
+        alarm->SetStatisticParameters(MonitorDataStatistic::MODE_PACKETS, MonitorDataStatistic::EVALUATE_RATE,
+                                      1000.0, 0.0);
+        for (auto& selection : selections)
+            alarm->AddSelection(std::move(selection));
+        ASSERT_TRUE(alarm->SelectMerged());
+        ASSERT_TRUE(alarm->AddThreshold(std::make_unique<AlarmThreshold>(
+            threshold, AlarmThreshold::MODE_CROSSING, AlarmThreshold::kUnsetLevel, AlarmThreshold::MODE_UNSET)));
+        ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorAlarmRequestMessage>(std::move(alarm), false, true)));
+        ASSERT_TRUE(m_Harness->WaitFor(
+            [&] { return !m_Harness->Updates(WM_Alarm_Initialize, identifier).empty(); }));
+    }
+
+    // Runs the capture, then two quiet seconds after it.
+    void Run()
+    {
+        ASSERT_TRUE(m_Harness->SendStart());
+        ASSERT_TRUE(m_Harness->WaitForFileEnd());
+        ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + (kSeconds + 2) * kSecondUs)));
+        m_Harness->Settle(100);
+    }
+
+    std::vector<Crossing> CrossingsOf(std::uint64_t alarm) const
+    {
+        std::vector<Crossing> of;
+        for (const Crossing& crossing : m_Crossings)
+            if (crossing.m_Alarm == alarm)
+                of.push_back(crossing);
+        return of;
+    }
+
+    ScratchFolder m_Folder;
+    std::unique_ptr<MonitorHarness> m_Harness;
+    std::vector<Crossing> m_Crossings;
+};
+
+TEST_F(AlarmThreadTest, ARateAlarmReportsTheRiseAndTheFallOnly)
+{
+    // A sends 100 frames a second, 200 for three seconds, then 100 again.
+    std::vector<std::unique_ptr<Tuple>> a;
+    a.push_back(Station(RateScene::kA, KEY_Source));
+    InstallAlarm(1, std::move(a), 150.0);
+    Run();
+    EXPECT_EQ(CrossingsOf(1), (std::vector<Crossing>{{1, 200, true, 200}, {1, 100, false, 100}}));
+    EXPECT_EQ(m_Harness->Count(WM_Alarm_Triggered), 2);
+    EXPECT_EQ(g_AlarmPool.GetCount(), 1u);
+}
+
+TEST_F(AlarmThreadTest, AStationInBothDirectionsMeasuresWhatItSendsAndReceives)
+{
+    // B sends 50 a second and receives 100 (200 in the burst) from A and 10
+    // from C: 160 a second, 260 in the burst. As a source alone it would
+    // read 50 and never reach the threshold.
+    std::vector<std::unique_ptr<Tuple>> both;
+    both.push_back(Station(RateScene::kB, KEY_Source));
+    both.push_back(Station(RateScene::kB, KEY_Destination));
+    InstallAlarm(2, std::move(both), 200.0);
+    // B as a destination alone: 110 a second, 210 in the burst.
+    std::vector<std::unique_ptr<Tuple>> received;
+    received.push_back(Station(RateScene::kB, KEY_Destination));
+    InstallAlarm(3, std::move(received), 200.0);
+    Run();
+    EXPECT_EQ(CrossingsOf(2), (std::vector<Crossing>{{2, 260, true, 260}, {2, 160, false, 160}}));
+    EXPECT_EQ(CrossingsOf(3), (std::vector<Crossing>{{3, 210, true, 210}, {3, 110, false, 110}}));
+}
+
+} // namespace
