@@ -221,9 +221,11 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
     // were still to come when the end was seen).
     const TimeSpan sample(500, TimeUnitMilliseconds);
     const TimeSpan advance = options.m_AdvanceAfterEnd.GetRaw() > sample.GetRaw() ? options.m_AdvanceAfterEnd : sample;
+    // A capture without frames gives the clock no time: no tick is coming.
+    const bool timed = !clock->Now().IsNull();
     clock->Advance(advance);
     const std::uint64_t closedAfter = clock->Now().GetFileTime() - static_cast<std::uint64_t>(sample.GetRaw());
-    for (int i = 0; i < 6000 && lastTick.load() <= closedAfter; ++i)
+    for (int i = 0; timed && i < 6000 && lastTick.load() <= closedAfter; ++i)
         application.Pump(10, handler);
     application.Pump(0, handler);
     flushRows();

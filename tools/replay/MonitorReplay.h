@@ -28,12 +28,12 @@ struct MonitorReplayOptions {
     // Requests (install messages) to send before the start; the clock
     // stands at the capture's first frame when they are made.
     std::function<std::vector<std::unique_ptr<ThreadMessage>>(const DataSetClock& clock)> m_MakeRequests;
+    // Called on the calling thread with every action reply (initialize or
+    // update message) before the message is freed; it may take the reply.
+    std::function<void(ThreadMessage&)> m_OnReply;
     // Where the adapters message, the start answer and the rows go; null:
     // nowhere.
     std::ostream* m_Out = nullptr;
-    // Called on the calling thread with every reply of the requested
-    // actions (initial and update messages), before the message is freed.
-    std::function<void(ThreadMessage&)> m_OnReply;
     // How far the clock is moved on after the last frame (at least to the
     // next tick, which closes the last partial sample).
     TimeSpan m_AdvanceAfterEnd{500, TimeUnitMilliseconds};

@@ -13,6 +13,7 @@
 #include "monitor/MonitorSummary.h"
 #include "monitor/MonitorSummaryReply.h"
 #include "tools/replay/MonitorReplay.h"
+#include "tools/replay/StationSelection.h"
 
 namespace replay {
 namespace {
@@ -22,75 +23,7 @@ constexpr std::int64_t kWindowsMs[] = {300'000, 3'600'000, 28'800'000};
 // The identifier the replay's summary goes by.
 constexpr std::uint64_t kSummaryIdentifier = 0x5355'4d4d; // "SUMM"
 
-bool IsDottedText(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (const char c : text)
-        if ((c < '0' || c > '9') && c != '.')
-            return false;
-    return true;
-}
-
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A MAC address written out in full and nothing else: six groups of one or
-// two hexadecimal digits joined by one kind of separator (":", "-" or "."),
-// three groups of four joined by ".", or twelve digits.
-bool IsMacText(const std::string& text)
-{
-    std::vector<std::string> groups(1);
-    char separator = 0;
-    for (const char c : text) {
-        if (IsHexDigit(c)) {
-            groups.back() += c;
-            continue;
-        }
-        if ((c != ':' && c != '-' && c != '.') || (separator != 0 && c != separator) || groups.back().empty())
-            return false;
-        separator = c;
-        groups.emplace_back();
-    }
-    const auto sized = [&groups](std::size_t low, std::size_t high) {
-        for (const std::string& group : groups)
-            if (group.size() < low || group.size() > high)
-                return false;
-        return true;
-    };
-    if (groups.size() == 1)
-        return groups[0].size() == 12;
-    if (groups.size() == 3)
-        return separator == '.' && sized(4, 4);
-    return groups.size() == 6 && sized(1, 2);
-}
-
 } // namespace
-
-std::unique_ptr<Tuple> MakeStationSelection(const std::string& address, TupleKey side)
-{
-    if (side != KEY_Source && side != KEY_Destination)
-        return nullptr;
-    // Digits and dots are an IPv4 address or nothing: never a name to look
-    // up (a MAC written that way has six groups, which no IPv4 text has).
-    if (IsDottedText(address) && std::count(address.begin(), address.end(), '.') == 3) {
-        auto ip = std::make_unique<IpAddress>();
-        if (!ip->SetFromText(address, true))
-            return nullptr;
-        // The tuple's own host takes the entry over.
-        auto tuple = std::make_unique<Tuple>(ip.get(), side);
-        ip.release();
-        return tuple;
-    }
-    auto mac = std::make_unique<MacAddress>();
-    if (!IsMacText(address) || !mac->SetFromText(address, true))
-        return nullptr;
-    auto tuple = std::make_unique<Tuple>(mac.get(), side);
-    mac.release();
-    return tuple;
-}
 
 std::unique_ptr<MonitorSummary> MakeStationSummary(const std::string& address, std::uint64_t identifier,
                                                    const DataSetClock& clock)

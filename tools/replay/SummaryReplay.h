@@ -16,6 +16,7 @@
 
 #include "capture/accounting/DataSetClock.h"
 #include "capture/accounting/Tuple.h"
+#include "tools/replay/StationSelection.h"
 
 class MonitorSummary;
 class MonitorSummaryReply;
@@ -24,14 +25,11 @@ namespace replay {
 
 inline constexpr const char* kSummaryRowsHeader = "direction,window_ms,frames,octets";
 
-// A selection of one side for a station's address: dotted IPv4 text or a
-// MAC address (as MacAddress reads it). Null for any other text; names are
-// not looked up.
-std::unique_ptr<Tuple> MakeStationSelection(const std::string& address, TupleKey side);
 // The summary a display asks for on the station: attach mode 3, scope 2,
 // period 300,000 ms, no repetition limit, the address as source and as
 // destination, windows of 300,000, 3,600,000 and 28,800,000 ms, selected
-// discrete. Null for an address MakeStationSelection refuses.
+// discrete. Null for an address MakeStationSelection (StationSelection.h)
+// refuses.
 std::unique_ptr<MonitorSummary> MakeStationSummary(const std::string& address, std::uint64_t identifier,
                                                    const DataSetClock& clock);
 // The reply's rows under kSummaryRowsHeader.

@@ -8,9 +8,12 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
+#include "capture/accounting/Tuple.h"
 #include "tools/replay/CaptureReplay.h"
 #include "tools/replay/MonitorReplay.h"
+#include "tools/replay/PartnersReplay.h"
 #include "tools/replay/ReplayMode.h"
 #include "tools/replay/SummaryReplay.h"
 
@@ -20,6 +23,7 @@ void Usage(std::FILE* out)
 {
     std::fputs("usage: korvane-replay MODE FILE\n"
                "       korvane-replay --monitor [--memory-budget MiB] FILE\n"
+               "       korvane-replay --partners ADDRESS FILE\n"
                "       korvane-replay --summary ADDRESS FILE\n",
                out);
     for (const replay::ReplayModeEntry& mode : replay::GetReplayModes())
@@ -27,6 +31,9 @@ void Usage(std::FILE* out)
     std::fprintf(out, "  %-16s %s\n", "--monitor",
                  "the monitor thread on the file: the adapters message, the start answer, then per sample tick "
                  "(500 ms of capture time) the latest sample's time, frames, octets");
+    std::fprintf(out, "  %-16s %s\n", "--partners",
+                 "the partners of the station ADDRESS (IPv4 or MAC) through the monitor thread: frames and octets "
+                 "out (station to partner) and in, per partner");
     std::fprintf(out, "  %-16s %s\n", "--summary",
                  "the monitor thread on the file with a summary of the station ADDRESS (IPv4 or MAC) as the "
                  "displays ask for it: the last reply, per direction and window (5 min, 1 h, 8 h) its length, "
@@ -89,6 +96,31 @@ int RunMonitorMode(int argc, char** argv)
     return std::cout ? 0 : 1;
 }
 
+// --partners ADDRESS FILE
+int RunPartnersMode(int argc, char** argv)
+{
+    if (argc != 4) {
+        Usage(stderr);
+        return 2;
+    }
+    std::unique_ptr<Tuple> station = replay::MakeStationSelection(argv[2]);
+    if (!station) {
+        std::fprintf(stderr,
+                     "korvane-replay: --partners: '%s' is not the address of one station (IPv4 dotted or MAC)\n",
+                     argv[2]);
+        return 2;
+    }
+    std::ios::sync_with_stdio(false);
+    replay::PartnersReplayResult result;
+    if (!replay::RunPartnersReplay(argv[3], std::move(station), result)) {
+        std::fprintf(stderr, "korvane-replay: %s\n", result.m_Replay.m_Error.c_str());
+        return 1;
+    }
+    replay::WritePartners(result.m_LastReply.get(), std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +133,8 @@ int main(int argc, char** argv)
         return RunMonitorMode(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "--summary")
         return RunSummaryMode(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--partners")
+        return RunPartnersMode(argc, argv);
     if (argc != 3) {
         Usage(stderr);
         return 2;

@@ -1,0 +1,201 @@
+// ConversationList: attributing traffic to the station's partners.
+#include "monitor/ConversationList.h"
+
+#include "capture/accounting/Conversation.h"
+#include "capture/accounting/Tuple.h"
+#include "capture/hosts/HostAddress.h"
+#include "foundation/ReserveForOneMore.h"
+#include "foundation/StringPrintf.h"
+#include "monitor/DumpComposition.h"
+#include "monitor/MonitorConversation.h"
+
+ConversationList::ConversationList(const ConversationList& source, std::int32_t copyMode)
+    : MemberDump<ConversationList>()
+    , m_Index(source.m_Index)
+{
+    // A memory exception destroys the vector, and with it the copies made.
+    m_Items.reserve(source.m_Items.size());
+    for (const auto& item : source.m_Items)
+        m_Items.push_back(std::make_unique<ConversationItem>(*item, copyMode));
+}
+
+ConversationItem* ConversationList::GetNext(std::size_t& position) const
+{
+    if (position >= m_Items.size())
+        return nullptr;
+    return m_Items[position++].get();
+}
+
+bool ConversationList::Add(std::unique_ptr<ConversationItem> item)
+{
+    if (!item)
+        return true;
+    ReserveForOneMore(m_Items);
+    m_Items.push_back(std::move(item));
+    return true;
+}
+
+void ConversationList::RemoveAt(std::size_t position)
+{
+    if (position < m_Items.size())
+        m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
+{
+    for (const auto& item : m_Items) {
+        const HostAddress* partner = item->GetAddress();
+        if (partner != nullptr && (partner == &host || partner->IsEqual(host)))
+            return item.get();
+    }
+    return nullptr;
+}
+
+bool ConversationList::FindOrCreatePartner(const TAO& conversation, const MonitorConversation& action,
+                                           ConversationItem*& item, Side& side)
+{
+    item = nullptr;
+    side = SIDE_PRIMARY;
+    const Tuple* tuple = conversation.GetTuple();
+    const MonitorActionArray* array = action.GetData();
+    const MonitorActionElement* element =
+        array != nullptr && m_Index >= 0 ? array->GetAt(static_cast<std::size_t>(m_Index)) : nullptr;
+    const Tuple* selector = element != nullptr ? element->GetSelector() : nullptr;
+    if (tuple == nullptr || selector == nullptr)
+        return false;
+
+    const std::uint32_t key = action.GetKey();
+    HostAddress* partner = nullptr;
+    if (key == KEY_Source || key == KEY_Destination) {
+        const HostAddress* station = selector->GetKeyHost(key);
+        HostAddress* source = tuple->GetSource() != nullptr ? tuple->GetSource() : &g_NullHostAddress;
+        HostAddress* destination =
+            tuple->GetDestination() != nullptr ? tuple->GetDestination() : &g_NullHostAddress;
+        // The station's own side of the tuple for this key, and the other.
+        HostAddress* near = key == KEY_Source ? source : destination;
+        HostAddress* far = key == KEY_Source ? destination : source;
+        // A station without an address stands for every host. The station's
+        // own side is tested first, so traffic from the station to itself
+        // counts as primary.
+        if (station == nullptr || station->GetValidVector() == 0 || near->IsEqual(*station)) {
+            partner = far;
+        } else if (action.IsBidirectional() && far->IsEqual(*station)) {
+            partner = near;
+            side = SIDE_SECONDARY;
+        } else {
+            return false;
+        }
+        item = FindPartner(*partner);
+    } else {
+        // A protocol (or interface) row: the tuple's value must be the
+        // station's, unless the station is the field's open value.
+        const std::uint16_t open = key == KEY_Interface ? 0xFFFF : 0;
+        const std::uint16_t station = selector->GetKeyValue(key);
+        if (station != open && tuple->GetKeyValue(key) != station)
+            return false;
+        item = m_Items.empty() ? nullptr : m_Items.front().get();
+    }
+    if (item == nullptr) {
+        auto made = std::make_unique<ConversationItem>(partner);
+        item = made.get();
+        Add(std::move(made));
+    }
+    return true;
+}
+
+void ConversationList::TakeLastTime(const TAO& conversation)
+{
+    if (m_LastTrafficTime.Compare(conversation.GetLastTime()) == 1)
+        m_LastTrafficTime = conversation.GetLastTime();
+}
+
+void ConversationList::AccountPacket(const Packet& packet, TAO* conversation, const MonitorConversation& action)
+{
+    if (conversation == nullptr)
+        return;
+    ConversationItem* item = nullptr;
+    Side side = SIDE_PRIMARY;
+    if (!FindOrCreatePartner(*conversation, action, item, side))
+        return;
+    (side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary).AccountPacket(packet, conversation, action);
+    TakeLastTime(*conversation);
+}
+
+void ConversationList::AccountConversation(const Conversation& conversation, const MonitorConversation& action)
+{
+    ConversationItem* item = nullptr;
+    Side side = SIDE_PRIMARY;
+    if (!FindOrCreatePartner(conversation, action, item, side))
+        return;
+    (side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary).TrafficData::Add(conversation.GetTraffic());
+    TakeLastTime(conversation);
+}
+
+void ConversationList::PrepareUpdate()
+{
+    for (const auto& item : m_Items)
+        item->PrepareUpdate();
+}
+
+void ConversationList::Clear()
+{
+    for (const auto& item : m_Items)
+        item->Clear();
+}
+
+void ConversationList::SetCapacity(double capacity)
+{
+    for (const auto& item : m_Items)
+        item->SetCapacity(capacity);
+}
+
+void ConversationList::SetParameters(const TimeSpan& interval, std::int32_t mode, std::int32_t evaluation,
+                                     double rateBase, double capacity)
+{
+    for (const auto& item : m_Items)
+        item->SetParameters(interval, mode, evaluation, rateBase, capacity);
+}
+
+std::string ConversationList::FormatDump(std::uint32_t flags, int level) const
+{
+    std::string members = FormatMembers(flags, level, !m_Items.empty());
+    members += FormatElements(flags, level);
+    return dump_composition::WithClassLine(FormatClassName(flags, level) + dump_composition::CountSuffix(GetCount()),
+                                           dump_composition::WithAddress(this, members, flags, level), flags);
+}
+
+std::string ConversationList::FormatElements(std::uint32_t flags, int level) const
+{
+    std::string text;
+    for (std::size_t i = 0; i < m_Items.size(); ++i) {
+        text += FormatElementIndex(i);
+        text += m_Items[i]->FormatDump(flags, level + 1);
+    }
+    return text;
+}
+
+std::string ConversationList::FormatElementIndex(std::size_t position) const
+{
+    std::string text = StringPrintf("%zu", position);
+    member_dump::AppendSeparator(text, DumpSeparatorPad, 6, text.size());
+    return text;
+}
+
+std::string ConversationList::FormatElementRow(std::size_t, std::uint32_t, int) const
+{
+    return std::string();
+}
+
+namespace {
+
+const MemberDumpRow<ConversationList> s_ListRows[] = {
+    {"m_Index", "Index", 6, "%d",
+     [](const ConversationList& list, const char* format, std::uint32_t, int) {
+         return FormatValue(static_cast<std::int32_t>(list.GetIndex()), format);
+     }},
+};
+
+} // namespace
+
+const MemberDumpTable<ConversationList> ConversationList::s_MemberTable{
+    {"ConversationList", "ConversationList", "ConversationList"}, s_ListRows};

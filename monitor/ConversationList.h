@@ -1,0 +1,107 @@
+// ConversationList: the partners of one watched station of a conversation
+// action, in the order they were first seen. For every packet or
+// conversation offered to it, the list decides whether it concerns its
+// station, who the partner is and in which direction it counts, and makes
+// the partner's item on first sight. With a key that is not a host the list
+// holds at most one item without partner (a protocol distribution row).
+//
+// The list's station is read through the action: the selector of the element
+// at position m_Index of the action's array, its value of the action's key.
+// Monitor thread only; reply copies are handed over whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/MemberDump.h"
+#include "foundation/TimeSpan.h"
+#include "foundation/Timestamp.h"
+#include "monitor/ConversationItem.h"
+
+class Conversation;
+class HostAddress;
+class MonitorConversation;
+class Packet;
+class TAO;
+
+class ConversationList : public MemberDump<ConversationList> {
+public:
+    // Which statistic of the item a piece of traffic counts in.
+    enum Side : std::int32_t {
+        SIDE_PRIMARY = 0,   // station -> partner
+        SIDE_SECONDARY = 1, // partner -> station
+    };
+
+    // Empty, index -1, no traffic time.
+    ConversationList() = default;
+    // m_Index and a copy of every item made with the copy mode, in order;
+    // the copy's last traffic time starts empty. When memory runs out the
+    // items copied so far go and the exception passes on.
+    ConversationList(const ConversationList& source, std::int32_t copyMode);
+    ConversationList(const ConversationList&) = delete;
+    ConversationList& operator=(const ConversationList&) = delete;
+    virtual ~ConversationList() = default;
+
+    void SetIndex(int index) { m_Index = index; }
+    int GetIndex() const { return m_Index; }
+    // The item at the position (null past the end), and the position moves
+    // on: the readers walk the list from position 0 with it.
+    ConversationItem* GetNext(std::size_t& position) const;
+    ConversationItem* GetAt(std::size_t position) const
+    {
+        return position < m_Items.size() ? m_Items[position].get() : nullptr;
+    }
+    std::size_t GetCount() const { return m_Items.size(); }
+    bool IsEmpty() const { return m_Items.empty(); }
+    // Appends the item (the list owns it); true. When memory runs out the
+    // item is deleted and the exception passes on.
+    bool Add(std::unique_ptr<ConversationItem> item);
+    // Deletes the item at the position; later items move up.
+    void RemoveAt(std::size_t position);
+    // Deletes every item.
+    void RemoveAll() { m_Items.clear(); }
+    const Timestamp& GetLastTrafficTime() const { return m_LastTrafficTime; }
+
+    // The first item whose partner is HostAddress::IsEqual to the host, or
+    // null.
+    ConversationItem* FindPartner(const HostAddress& host) const;
+    // Whether the traffic of the conversation's tuple concerns the station,
+    // and if so its item (made and appended on first sight) and the side it
+    // counts on. False when the traffic is not the station's. When memory
+    // runs out for a new item, nothing is added and the exception passes on.
+    bool FindOrCreatePartner(const TAO& conversation, const MonitorConversation& action, ConversationItem*& item,
+                             Side& side);
+    // One frame of the conversation, counted on the side its partner item
+    // is found on; the list's last traffic time follows the conversation's.
+    virtual void AccountPacket(const Packet& packet, TAO* conversation, const MonitorConversation& action);
+    // The conversation's whole traffic, added on its side (a cumulative
+    // action's preload).
+    virtual void AccountConversation(const Conversation& conversation, const MonitorConversation& action);
+    // The item operations of the same names, in list order.
+    virtual void PrepareUpdate();
+    virtual void Clear();
+    virtual void SetCapacity(double capacity);
+    virtual void SetParameters(const TimeSpan& interval, std::int32_t mode, std::int32_t evaluation, double rateBase,
+                               double capacity);
+
+    // The class line carries the item count; then m_Index and the items.
+    std::string FormatDump(std::uint32_t flags = 0, int level = 0) const;
+    std::string FormatElements(std::uint32_t flags = 0, int level = 0) const;
+    std::string FormatElementIndex(std::size_t position) const;
+    std::string FormatElementRow(std::size_t position, std::uint32_t flags = 0, int level = 0) const;
+
+    static const MemberDumpTable<ConversationList> s_MemberTable;
+
+private:
+    // The list's last traffic time moves on to the conversation's.
+    void TakeLastTime(const TAO& conversation);
+
+    std::vector<std::unique_ptr<ConversationItem>> m_Items;
+    // The position of the list's element in the action's array.
+    int m_Index = -1;
+    // The latest last time of what was accounted into the list.
+    Timestamp m_LastTrafficTime;
+};

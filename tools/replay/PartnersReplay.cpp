@@ -1,0 +1,93 @@
+// PartnersReplay: the partners of one station through the monitor thread.
+#include "tools/replay/PartnersReplay.h"
+
+#include <arpa/inet.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/accounting/Tuple.h"
+#include "capture/hosts/HostAddress.h"
+#include "foundation/IpAddress.h"
+#include "foundation/MacAddress.h"
+#include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorConversation.h"
+#include "monitor/MonitorConversationReply.h"
+#include "tools/replay/ReplayMode.h"
+
+namespace replay {
+namespace {
+
+// The identifier of the one query of a replay.
+constexpr std::uint64_t kPartnersQuery = 1;
+
+// IP text, else MAC text, of a partner.
+std::string PartnerText(const HostAddress* host)
+{
+    if (host == nullptr)
+        return std::string();
+    if (host->HasIp())
+        return host->GetIp()->FormatAddress();
+    if (host->HasMac())
+        return host->GetMac()->FormatAddress();
+    return std::string();
+}
+
+} // namespace
+
+std::unique_ptr<MonitorConversation> MakePartnersQuery(std::unique_ptr<Tuple> station, const DataSetClock& clock)
+{
+    auto query = std::make_unique<MonitorConversation>(kPartnersQuery, 3, 2, MonitorData::TARGET_TOTAL,
+                                                       MonitorData::DATA_CUMULATIVE,
+                                                       MonitorConversation::kBidirectional,
+                                                       TimeSpan(1, TimeUnitSeconds), 0, clock);
+    if (!station || !query->AddSelection(std::move(station)) || query->IsDynamic() || !query->SelectDiscrete())
+        return nullptr;
+    return query;
+}
+
+void WritePartners(const MonitorConversationReply* reply, std::ostream& out)
+{
+    out << kPartnersHeader << '\n';
+    const ConversationArray* rows = reply != nullptr ? reply->GetArray() : nullptr;
+    if (rows == nullptr)
+        return;
+    for (std::size_t r = 0; r < rows->GetSize(); ++r) {
+        const ConversationList* list = rows->GetAt(r)->GetList();
+        std::size_t position = 0;
+        while (const ConversationItem* item = list != nullptr ? list->GetNext(position) : nullptr) {
+            out << CsvField(PartnerText(item->GetAddress())) << ',' << item->m_Primary.GetPackets() << ','
+                << item->m_Primary.GetOctets() << ',' << item->m_Secondary.GetPackets() << ','
+                << item->m_Secondary.GetOctets() << '\n';
+        }
+    }
+}
+
+bool RunPartnersReplay(const std::string& path, std::unique_ptr<Tuple> station, PartnersReplayResult& result)
+{
+    MonitorReplayOptions options;
+    options.m_Path = path;
+    // Past the next whole second after the last frame: the update there
+    // holds every frame.
+    options.m_AdvanceAfterEnd = TimeSpan(1'500, TimeUnitMilliseconds);
+    options.m_MakeRequests = [&station](const DataSetClock& clock) {
+        std::vector<std::unique_ptr<ThreadMessage>> requests;
+        if (std::unique_ptr<MonitorConversation> query = MakePartnersQuery(std::move(station), clock))
+            requests.push_back(std::make_unique<MonitorConversationRequestMessage>(std::move(query), false, true));
+        return requests;
+    };
+    options.m_OnReply = [&result](ThreadMessage& message) {
+        if (message.m_Number != WM_Conversation_Initialize && message.m_Number != WM_Conversation_Update)
+            return;
+        auto* carrier = dynamic_cast<MonitorActionReplyMessage*>(&message);
+        std::unique_ptr<MonitorActionReply> reply = carrier != nullptr ? carrier->TakeReply() : nullptr;
+        if (auto* partners = dynamic_cast<MonitorConversationReply*>(reply.get())) {
+            reply.release();
+            result.m_LastReply.reset(partners);
+        }
+    };
+    return RunMonitorReplay(options, result.m_Replay);
+}
+
+} // namespace replay
