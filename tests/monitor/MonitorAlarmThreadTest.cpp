@@ -43,20 +43,6 @@ void PrintTo(const Crossing& c, std::ostream* out)
          << ", packets " << c.m_Packets << "}";
 }
 
-// A selection of one test station (MAC 02:4b:56:00:00:n) on one side. The
-// tuple owns its host and the host its own copy of the address, so nothing
-// of it is shared with the test thread once it is sent.
-std::unique_ptr<Tuple> Station(std::uint8_t n, TupleKey side)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "02:4b:56:00:00:%02x", n);
-    MacAddress mac(text, true);
-    auto host = std::make_unique<HostAddress>(&mac, HostAddressAuthoritative, true);
-    auto tuple = std::make_unique<Tuple>(host.get(), side);
-    host.release(); // the tuple took it
-    return tuple;
-}
-
 class AlarmThreadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -133,7 +119,7 @@ TEST_F(AlarmThreadTest, ARateAlarmReportsTheRiseAndTheFallOnly)
 {
     // A sends 100 frames a second, 200 for three seconds, then 100 again.
     std::vector<std::unique_ptr<Tuple>> a;
-    a.push_back(Station(RateScene::kA, KEY_Source));
+    a.push_back(StationSelection(RateScene::kA, KEY_Source));
     InstallAlarm(1, std::move(a), 150.0);
     Run();
     EXPECT_EQ(CrossingsOf(1), (std::vector<Crossing>{{1, 200, true, 200}, {1, 100, false, 100}}));
@@ -147,12 +133,12 @@ TEST_F(AlarmThreadTest, AStationInBothDirectionsMeasuresWhatItSendsAndReceives)
     // from C: 160 a second, 260 in the burst. As a source alone it would
     // read 50 and never reach the threshold.
     std::vector<std::unique_ptr<Tuple>> both;
-    both.push_back(Station(RateScene::kB, KEY_Source));
-    both.push_back(Station(RateScene::kB, KEY_Destination));
+    both.push_back(StationSelection(RateScene::kB, KEY_Source));
+    both.push_back(StationSelection(RateScene::kB, KEY_Destination));
     InstallAlarm(2, std::move(both), 200.0);
     // B as a destination alone: 110 a second, 210 in the burst.
     std::vector<std::unique_ptr<Tuple>> received;
-    received.push_back(Station(RateScene::kB, KEY_Destination));
+    received.push_back(StationSelection(RateScene::kB, KEY_Destination));
     InstallAlarm(3, std::move(received), 200.0);
     Run();
     EXPECT_EQ(CrossingsOf(2), (std::vector<Crossing>{{2, 260, true, 260}, {2, 160, false, 160}}));

@@ -21,11 +21,13 @@
 #include "tests/capture/AccountingTestSupport.h"
 #include "tests/monitor/FailingAllocation.h"
 #include "tests/monitor/MonitorActionTestSupport.h"
+#include "tests/monitor/StationRates.h"
 
 namespace {
 
 using accounting_test::TestPacket;
 using monitor_test::FailAfter;
+using monitor_harness::StationMac;
 
 constexpr std::int64_t kSecond = 10'000'000; // 100-ns units
 // A time on the 10-second grid.
@@ -39,14 +41,6 @@ TimeSpan Seconds(std::int64_t seconds)
 Timestamp At(double secondsAfterGrid)
 {
     return Timestamp::FromFileTime(kGrid + static_cast<std::uint64_t>(secondsAfterGrid * kSecond));
-}
-
-// The MAC text of test station n (tests/capture/FrameBuilder.h).
-std::string StationMac(std::uint8_t n)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "02:4b:56:00:00:%02x", n);
-    return text;
 }
 
 // How a trend is made.

@@ -25,24 +25,6 @@ namespace {
 
 constexpr std::uint64_t kSecondUs = 1'000'000;
 
-std::string StationMac(std::uint8_t n)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "02:4b:56:00:00:%02x", n);
-    return text;
-}
-
-// A selection of one station by its MAC on one side, holding its own host
-// (as a display builds it from the device's address).
-std::unique_ptr<Tuple> StationSelection(std::uint8_t station, TupleKey side)
-{
-    // The tuple's host takes the address entry, which nothing else owns.
-    auto mac = std::make_unique<MacAddress>(StationMac(station).c_str(), true);
-    auto selection = std::make_unique<Tuple>(mac.get(), side);
-    mac.release();
-    return selection;
-}
-
 // One row of a trend reply as the test thread read it.
 struct TrendRow {
     std::int64_t m_Packets = 0;

@@ -9,12 +9,33 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "capture/accounting/Tuple.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tools/pcapgen/FrameGenerator.h"
+#include "tools/replay/StationSelection.h"
 
 namespace monitor_harness {
+
+// The MAC text of test station n.
+inline std::string StationMac(std::uint8_t n)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "02:4b:56:00:00:%02x", n);
+    return text;
+}
+
+// A selection of test station n by its MAC on one side, as a display builds
+// it from a device's address: the tuple owns its host, and the host its own
+// copy of the address, so nothing of it is shared once it is sent.
+inline std::unique_ptr<Tuple> StationSelection(std::uint8_t n, TupleKey side = KEY_Source)
+{
+    return replay::MakeStationSelection(StationMac(n), side);
+}
 
 // Frames sit this far past the start of their slot, never on a boundary.
 inline constexpr std::uint64_t kRatePhaseUs = 1'000;
