@@ -1,9 +1,11 @@
 // korvane-monitor-bench: the monitor thread on a capture file as fast as the
-// file reads, ticking every 500 ms of capture time, with N actions
-// installed by message whose one merged row takes every tuple. Prints the
-// frames, the ticks, the longest tick and interval close, then (last)
-// "frames per second: X" and "peak memory: N KiB".
-//   korvane-monitor-bench [--actions N] [--advance SECONDS] FILE
+// file reads, ticking every 500 ms of capture time, with N standing queries
+// installed by message: trends whose one merged row takes every tuple, or
+// the partners or the summary of the generated stations 0..N-1 (10.0.0.1
+// and on) as the displays ask for them. Prints the frames, the ticks, the
+// longest tick and interval close, then (last) "frames per second: X" and
+// "peak memory: N KiB".
+//   korvane-monitor-bench [--actions N] [--kind trend|conversation|summary] [--advance SECONDS] FILE
 // --advance moves the capture's clock on by that much after the last frame
 // (300 closes a five-minute interval over everything the file made live).
 #include <cstdio>
@@ -13,80 +15,50 @@
 #include <string>
 #include <vector>
 
-#include "capture/accounting/Conversation.h"
-#include "monitor/MonitorAction.h"
-#include "monitor/MonitorActionElement.h"
+#include "capture/accounting/Tuple.h"
 #include "monitor/MonitorActionMessage.h"
-#include "monitor/MonitorActionReply.h"
 #include "monitor/MonitorDataStatistic.h"
+#include "monitor/MonitorSummary.h"
+#include "monitor/MonitorTrend.h"
+#include "tools/pcapgen/FrameGenerator.h"
 #include "tools/replay/MonitorReplay.h"
+#include "tools/replay/PartnersReplay.h"
+#include "tools/replay/StationSelection.h"
+#include "tools/replay/SummaryReplay.h"
 
 namespace {
 
-// One statistic over every frame its action sees.
-class BenchElement final : public MonitorActionElement {
-public:
-    BenchElement() : MonitorActionElement(&g_InvalidTuple, SafeObject::PointerAssignment) {}
-    BenchElement(const BenchElement& other, std::int32_t copyMode)
-        : MonitorActionElement(other, copyMode), m_Statistic(other.m_Statistic)
-    {
-    }
-    void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action) override
-    {
-        m_Statistic.AccountPacket(packet, conversation, action);
-    }
-    void AccountConversation(const Conversation& conversation, const MonitorAction&) override
-    {
-        m_Statistic.TrafficData::Add(conversation.GetTraffic());
-    }
-    void PrepareUpdate() override {}
-    void Clear() override { m_Statistic.Clear(); }
-    void SetCapacity(double octets) override { m_Statistic.SetCapacity(octets); }
-    void SetParameters(const TimeSpan& interval, std::int32_t mode, std::int32_t evaluation, double rateBase,
-                       double) override
-    {
-        m_Statistic.SetParameters(interval, mode, evaluation, rateBase, 0.0);
-    }
-    std::int64_t GetFrames() const { return m_Statistic.GetPackets(); }
+// The IPv4 address text of generated station n (10.0.0.1 + n).
+std::string StationText(long n)
+{
+    const std::uint32_t ip = pcapgen::HostIp(static_cast<std::uint32_t>(n));
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) +
+           "." + std::to_string(ip & 0xFF);
+}
 
-private:
-    MonitorDataStatistic m_Statistic;
-};
-
-// A trend-like action: one merged row over every tuple, an update with an
-// empty reply each period.
-class BenchAction final : public MonitorAction {
-public:
-    BenchAction(std::uint64_t identifier, const DataSetClock& clock)
-        : MonitorAction(identifier, 3, 2, TARGET_CURRENT, DATA_PERIODIC, TimeSpan(1, TimeUnitSeconds), 0, clock)
-    {
-        m_Data = std::make_unique<MonitorActionArray>();
-        AddSelection(std::make_unique<Tuple>());
-        SplitSelections(std::make_unique<BenchElement>());
+// The install request of query i of the kind, as the displays build them:
+// a trend is one merged row over every tuple (packets per period); a
+// conversation query lists the partners of station i both ways; a summary
+// keeps the three windows of station i as source and as destination.
+std::unique_ptr<ThreadMessage> MakeRequest(const std::string& kind, long i, const DataSetClock& clock)
+{
+    const auto identifier = static_cast<std::uint64_t>(i + 1);
+    if (kind == "conversation") {
+        auto query = replay::MakePartnersQuery(replay::MakeStationSelection(StationText(i)), clock, identifier);
+        return query ? std::make_unique<MonitorConversationRequestMessage>(std::move(query), false, true) : nullptr;
     }
-    void SendInitialize() override { Send<MonitorTrendInitializeMessage>(MonitorDataReply::MODE_INITIALIZE); }
-    void SendUpdate() override { Send<MonitorTrendUpdateMessage>(MonitorDataReply::MODE_UPDATE); }
-    void FinishPeriod() override
-    {
-        if (m_Data && m_Data->GetSize() > 0)
-            m_Data->GetAt(0)->Clear();
+    if (kind == "summary") {
+        auto summary = replay::MakeStationSummary(StationText(i), identifier, clock);
+        return summary ? std::make_unique<MonitorSummaryRequestMessage>(std::move(summary), false, true) : nullptr;
     }
-    std::unique_ptr<MonitorAction> CloneForSelection(int) override { return nullptr; }
-    std::unique_ptr<MonitorActionElement> CreateElement(const MonitorActionElement& templateElement) const override
-    {
-        return std::make_unique<BenchElement>(static_cast<const BenchElement&>(templateElement),
-                                              SafeObject::PointerAssignment);
-    }
-
-private:
-    template <class Message>
-    void Send(std::int32_t mode)
-    {
-        auto message = std::make_unique<Message>(std::make_unique<MonitorActionReply>(GetIdentifier(), mode, TimeRange()),
-                                                 false, true);
-        SendOwned(message, m_ReplyThread);
-    }
-};
+    auto trend = std::make_unique<MonitorTrend>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
+                                                MonitorData::DATA_PERIODIC, TimeSpan(1, TimeUnitSeconds), 0, clock);
+    trend->AddSelection(std::make_unique<Tuple>());
+    trend->SetStatisticParameters(MonitorDataStatistic::MODE_PACKETS, MonitorDataStatistic::EVALUATE_RAW, 0.0, 0.0);
+    if (!trend->SelectMerged())
+        return nullptr;
+    return std::make_unique<MonitorTrendRequestMessage>(std::move(trend), false, true);
+}
 
 long PeakMemoryKiB()
 {
@@ -104,10 +76,13 @@ long PeakMemoryKiB()
 
 int Usage(std::FILE* out = stderr)
 {
-    std::fputs("usage: korvane-monitor-bench [--actions N] [--advance SECONDS] FILE\n"
+    std::fputs("usage: korvane-monitor-bench [--actions N] [--kind KIND] [--advance SECONDS] FILE\n"
                "  runs the monitor thread on FILE as fast as it reads, ticking every 500 ms of\n"
                "  capture time; prints frames per second, peak memory and the longest tick\n"
-               "  --actions N      N merged actions matching every tuple (default 0)\n"
+               "  --actions N      N standing queries of the kind (default 0)\n"
+               "  --kind KIND      trend: merged trends over every tuple (the default);\n"
+               "                   conversation: the partners of station n (10.0.0.1 + n);\n"
+               "                   summary: the summary windows of station n\n"
                "  --advance S      after the last frame, move the clock on S seconds\n",
                out);
     return out == stdout ? 0 : 2;
@@ -121,9 +96,17 @@ int main(int argc, char** argv)
         return Usage(stdout);
     long actions = 0;
     long advance = 0;
+    std::string kind = "trend";
     int next = 1;
     while (next + 1 < argc && argv[next][0] == '-') {
         const std::string option = argv[next];
+        if (option == "--kind") {
+            kind = argv[next + 1];
+            if (kind != "trend" && kind != "conversation" && kind != "summary")
+                return Usage();
+            next += 2;
+            continue;
+        }
         char* end = nullptr;
         const long value = std::strtol(argv[next + 1], &end, 10);
         if (end == argv[next + 1] || *end != '\0' || value < 0 || value > 100000)
@@ -143,11 +126,11 @@ int main(int argc, char** argv)
     options.m_Path = argv[next];
     if (advance > 0)
         options.m_AdvanceAfterEnd = TimeSpan(advance, TimeUnitSeconds);
-    options.m_MakeRequests = [actions](const DataSetClock& clock) {
+    options.m_MakeRequests = [actions, kind](const DataSetClock& clock) {
         std::vector<std::unique_ptr<ThreadMessage>> requests;
         for (long i = 0; i < actions; ++i)
-            requests.push_back(std::make_unique<MonitorTrendRequestMessage>(
-                std::make_unique<BenchAction>(static_cast<std::uint64_t>(i + 1), clock), false, true));
+            if (auto request = MakeRequest(kind, i, clock))
+                requests.push_back(std::move(request));
         return requests;
     };
     replay::MonitorReplayResult result;

@@ -19,9 +19,6 @@
 namespace replay {
 namespace {
 
-// The identifier of the one query of a replay.
-constexpr std::uint64_t kPartnersQuery = 1;
-
 // IP text, else MAC text, of a partner.
 std::string PartnerText(const HostAddress* host)
 {
@@ -36,9 +33,10 @@ std::string PartnerText(const HostAddress* host)
 
 } // namespace
 
-std::unique_ptr<MonitorConversation> MakePartnersQuery(std::unique_ptr<Tuple> station, const DataSetClock& clock)
+std::unique_ptr<MonitorConversation> MakePartnersQuery(std::unique_ptr<Tuple> station, const DataSetClock& clock,
+                                                       std::uint64_t identifier)
 {
-    auto query = std::make_unique<MonitorConversation>(kPartnersQuery, 3, 2, MonitorData::TARGET_TOTAL,
+    auto query = std::make_unique<MonitorConversation>(identifier, 3, 2, MonitorData::TARGET_TOTAL,
                                                        MonitorData::DATA_CUMULATIVE,
                                                        MonitorConversation::kBidirectional,
                                                        TimeSpan(1, TimeUnitSeconds), 0, clock);

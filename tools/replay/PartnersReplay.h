@@ -6,6 +6,7 @@
 // partner in the order first seen, "out" being station -> partner.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,9 +21,11 @@ namespace replay {
 
 inline constexpr const char* kPartnersHeader = "partner,frames_out,octets_out,frames_in,octets_in";
 
-// The conversation query of the device display on the station, its replies
-// timed by `clock`. Null when the selection stands for no single station.
-std::unique_ptr<MonitorConversation> MakePartnersQuery(std::unique_ptr<Tuple> station, const DataSetClock& clock);
+// The conversation query of the device display on the station under the
+// identifier, its replies timed by `clock`. Null when the selection stands
+// for no single station.
+std::unique_ptr<MonitorConversation> MakePartnersQuery(std::unique_ptr<Tuple> station, const DataSetClock& clock,
+                                                       std::uint64_t identifier = 1);
 
 // The CSV of a reply: the header, then one row per partner of each row.
 void WritePartners(const MonitorConversationReply* reply, std::ostream& out);
