@@ -26,24 +26,17 @@
 
 namespace {
 
+using monitor_test::kSecond;
+using monitor_test::kGrid;
+using monitor_test::Seconds;
+using monitor_test::AtSeconds;
+
 using accounting_test::TestPacket;
 using monitor_test::FailAfter;
 using monitor_test::TestAction;
 using monitor_test::TestElement;
 
-constexpr std::int64_t kSecond = 10'000'000; // 100-ns units
 // A time on the 10-second grid.
-constexpr std::uint64_t kGrid = 133'000'000'000'000'000ULL;
-
-TimeSpan Seconds(double seconds)
-{
-    return TimeSpan(static_cast<std::int64_t>(seconds * kSecond), TimeUnitRaw);
-}
-
-Timestamp At(double secondsAfterGrid)
-{
-    return Timestamp::FromFileTime(kGrid + static_cast<std::uint64_t>(secondsAfterGrid * kSecond));
-}
 
 // What an action is made with.
 struct ActionFields {
@@ -64,7 +57,7 @@ const std::uint16_t kSnmp = 161;
 class ActionPoolTest : public ::testing::Test {
 protected:
     ActionPoolTest()
-        : m_Clock(At(3.7))
+        : m_Clock(AtSeconds(3.7))
         , m_Environment(false, std::make_unique<TuplePool>(true))
         , m_DataSet(TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes), TimeSpan(500, TimeUnitMilliseconds),
                     &m_Clock, {}, &m_Environment)
@@ -536,15 +529,15 @@ TEST_F(ActionPoolTest, TheFirstUpdateFallsOnThePeriodGrid)
 {
     // Made at 3.7 s past a grid point with a 10-second period.
     TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}));
-    EXPECT_EQ(action->GetUpdateTime(), At(10));
-    m_Pools.Tick(At(9.9999999));
+    EXPECT_EQ(action->GetUpdateTime(), AtSeconds(10));
+    m_Pools.Tick(AtSeconds(9.9999999));
     EXPECT_EQ(action->m_Updates, 0);
-    m_Pools.Tick(At(10));
+    m_Pools.Tick(AtSeconds(10));
     ASSERT_EQ(action->m_Updates, 1);
-    m_Pools.Tick(At(19.5));
+    m_Pools.Tick(AtSeconds(19.5));
     EXPECT_EQ(action->m_Updates, 1);
-    m_Pools.Tick(At(20.2));
-    EXPECT_EQ(action->m_UpdatesDue, (std::vector<Timestamp>{At(10), At(20)}));
+    m_Pools.Tick(AtSeconds(20.2));
+    EXPECT_EQ(action->m_UpdatesDue, (std::vector<Timestamp>{AtSeconds(10), AtSeconds(20)}));
 }
 
 TEST_F(ActionPoolTest, RepetitionsSendThatManyUpdatesAndTheActionThenLeaves)
@@ -562,7 +555,7 @@ TEST_F(ActionPoolTest, RepetitionsSendThatManyUpdatesAndTheActionThenLeaves)
         TestAction* action = Install(m_Pools.m_TrendPool, std::move(made));
         ASSERT_TRUE(tuple->HasAction(action));
         for (int period = 1; period <= 5; ++period)
-            m_Pools.Tick(At(10.0 * period));
+            m_Pools.Tick(AtSeconds(10.0 * period));
         EXPECT_EQ(updates, static_cast<int>(repetitions));
         EXPECT_TRUE(deleted);
         EXPECT_EQ(m_Pools.m_TrendPool.Find(1), nullptr) << "a later cancel finds nothing";
@@ -575,15 +568,15 @@ TEST_F(ActionPoolTest, LateTicksCatchUpOnePeriodEach)
 {
     TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}));
     // No tick for three and a half periods.
-    const Timestamp late = At(45);
+    const Timestamp late = AtSeconds(45);
     for (int tick = 1; tick <= 4; ++tick) {
         m_Pools.Tick(late);
         EXPECT_EQ(action->m_Updates, tick) << "one update per tick";
     }
     m_Pools.Tick(late);
     EXPECT_EQ(action->m_Updates, 4) << "caught up: the next due time is ahead";
-    EXPECT_EQ(action->m_UpdatesDue, (std::vector<Timestamp>{At(10), At(20), At(30), At(40)}));
-    EXPECT_EQ(action->GetUpdateTime(), At(50));
+    EXPECT_EQ(action->m_UpdatesDue, (std::vector<Timestamp>{AtSeconds(10), AtSeconds(20), AtSeconds(30), AtSeconds(40)}));
+    EXPECT_EQ(action->GetUpdateTime(), AtSeconds(50));
 }
 
 TEST_F(ActionPoolTest, ATickWalksOnWhateverTheActionsRemove)
@@ -619,7 +612,7 @@ TEST_F(ActionPoolTest, ATickWalksOnWhateverTheActionsRemove)
             };
             ASSERT_NE(Install(m_Pools.m_TrendPool, std::move(action)), nullptr);
         }
-        m_Pools.m_TrendPool.Tick(At(10));
+        m_Pools.m_TrendPool.Tick(AtSeconds(10));
         EXPECT_EQ(updated, c.m_Updated);
         std::vector<std::uint64_t> left;
         MonitorActionPool::Position position = m_Pools.m_TrendPool.GetStartPosition();
@@ -710,7 +703,7 @@ TEST_F(ActionPoolTest, DiscreteDisplayWindowsDropWholeSubActions)
         made->SetDisplayWindow(c.m_Window);
         TestAction* action = Install(m_Pools.m_TrendPool, std::move(made));
         ASSERT_NE(action, nullptr);
-        const Timestamp now = At(10);
+        const Timestamp now = AtSeconds(10);
         for (std::size_t i = 0; i < 3; ++i)
             ElementOf(action->GetSubAction(i))->SetLastUpdateTime(SubtractFromTimestamp(now, Seconds(c.m_Ages[i])));
 

@@ -15,29 +15,13 @@
 
 namespace {
 
+using monitor_test::Seconds;
+using monitor_test::Milliseconds;
+using monitor_test::AtMilliseconds;
+
 using monitor_test::TestAction;
 using monitor_test::TestElement;
 using monitor_test::TestFrame;
-
-// A whole multiple of 10 s on the file-time scale.
-const Timestamp kBase = Timestamp::FromCTime(1'700'000'000);
-
-Timestamp At(std::int64_t milliseconds)
-{
-    Timestamp t = kBase;
-    t.AddRaw(static_cast<std::uint64_t>(milliseconds * 10'000));
-    return t;
-}
-
-TimeSpan Milliseconds(std::int64_t n)
-{
-    return TimeSpan(n, TimeUnitMilliseconds);
-}
-
-TimeSpan Seconds(std::int64_t n)
-{
-    return TimeSpan(n, TimeUnitSeconds);
-}
 
 class ActionTest : public monitor_test::HostFixture {
 protected:
@@ -46,7 +30,7 @@ protected:
         return std::make_unique<TestAction>(0xABC, MonitorData::TARGET_CURRENT, dataType, Seconds(10), m_Clock);
     }
 
-    SettableClock m_Clock{At(3'700)};
+    SettableClock m_Clock{AtMilliseconds(3'700)};
 };
 
 TEST_F(ActionTest, TheFirstUpdateFallsOnTheFirstPeriodBoundaryAfterCreation)
@@ -65,10 +49,10 @@ TEST_F(ActionTest, TheFirstUpdateFallsOnTheFirstPeriodBoundaryAfterCreation)
         {3'700, TimeSpan(), 4'000},        // no zero divisor
     };
     for (const auto& c : cases) {
-        const SettableClock clock(At(c.m_CreatedMs));
+        const SettableClock clock(AtMilliseconds(c.m_CreatedMs));
         const TestAction action(1, MonitorData::TARGET_CURRENT, MonitorData::DATA_CUMULATIVE, c.m_Period, clock);
-        EXPECT_EQ(action.GetCreateTime(), At(c.m_CreatedMs));
-        EXPECT_EQ(action.GetUpdateTime(), At(c.m_DueMs)) << c.m_CreatedMs << " " << c.m_Period.GetRaw();
+        EXPECT_EQ(action.GetCreateTime(), AtMilliseconds(c.m_CreatedMs));
+        EXPECT_EQ(action.GetUpdateTime(), AtMilliseconds(c.m_DueMs)) << c.m_CreatedMs << " " << c.m_Period.GetRaw();
     }
     // Seven seconds on the absolute scale: the due time is a multiple of 7 s.
     const TestAction seven(1, MonitorData::TARGET_CURRENT, MonitorData::DATA_CUMULATIVE, Seconds(7), m_Clock);

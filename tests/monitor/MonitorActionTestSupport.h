@@ -24,6 +24,31 @@
 
 namespace monitor_test {
 
+// Test times: whole seconds and milliseconds as spans; points in time on a
+// 10-second grid of the file-time scale (kGrid), or after a base time that
+// is a whole multiple of 10 s (2023-11-14 22:13:20 UTC).
+constexpr std::int64_t kSecond = 10'000'000; // 100-ns units
+constexpr std::uint64_t kGrid = 133'000'000'000'000'000ULL;
+
+inline TimeSpan Seconds(double seconds)
+{
+    return TimeSpan(static_cast<std::int64_t>(seconds * kSecond), TimeUnitRaw);
+}
+inline TimeSpan Milliseconds(std::int64_t milliseconds)
+{
+    return TimeSpan(milliseconds, TimeUnitMilliseconds);
+}
+inline Timestamp AtSeconds(double secondsAfterGrid)
+{
+    return Timestamp::FromFileTime(kGrid + static_cast<std::uint64_t>(secondsAfterGrid * kSecond));
+}
+inline Timestamp AtMilliseconds(std::int64_t millisecondsAfterBase)
+{
+    Timestamp t = Timestamp::FromCTime(1'700'000'000);
+    t.AddRaw(static_cast<std::uint64_t>(millisecondsAfterBase * 10'000));
+    return t;
+}
+
 // A row holding one statistic; it records its index and how often each
 // operation ran.
 class TestElement : public MonitorActionElement {

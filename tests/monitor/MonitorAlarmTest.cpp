@@ -26,20 +26,17 @@
 
 namespace {
 
+using monitor_test::kSecond;
+using monitor_test::kGrid;
+using monitor_test::AtSeconds;
+
 using accounting_test::TestPacket;
 using monitor_test::FailAfter;
 
-constexpr std::int64_t kSecond = 10'000'000; // 100-ns units
 // A time on the 10-second grid.
-constexpr std::uint64_t kGrid = 133'000'000'000'000'000ULL;
 constexpr double kUnset = ThresholdLevel::kUnsetLevel;
 const std::uint16_t kDns = 53;
 const std::uint16_t kNtp = 123;
-
-Timestamp At(double secondsAfterGrid)
-{
-    return Timestamp::FromFileTime(kGrid + static_cast<std::uint64_t>(secondsAfterGrid * kSecond));
-}
 
 // What the application thread received from the alarms.
 struct Reply {
@@ -50,7 +47,7 @@ struct Reply {
 class AlarmTest : public monitor_test::HostFixture {
 protected:
     AlarmTest()
-        : m_Clock(At(0))
+        : m_Clock(AtSeconds(0))
         , m_Environment(false, std::make_unique<TuplePool>(true))
         , m_DataSet(TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes), TimeSpan(500, TimeUnitMilliseconds),
                     &m_Clock, {}, &m_Environment)
@@ -119,7 +116,7 @@ protected:
     void Frames(int count, double second, std::uint16_t service = kDns, std::uint8_t from = 1, std::uint8_t to = 2)
     {
         for (int i = 0; i < count; ++i) {
-            m_Clock.Set(At(second + 0.001 * (i + 1)));
+            m_Clock.Set(AtSeconds(second + 0.001 * (i + 1)));
             TestPacket packet(frames::UdpFrame(from, to, 1030, service), m_Clock.Now().GetFileTime());
             ASSERT_TRUE(m_DataSet.AddPacket(packet));
         }
@@ -127,7 +124,7 @@ protected:
     // The tick at the end of the second that starts at `second`.
     void EndOfSecond(double second)
     {
-        m_Clock.Set(At(second + 1));
+        m_Clock.Set(AtSeconds(second + 1));
         m_Pools.m_AlarmPool.Tick(m_Clock.Now());
         m_App.Pump();
     }
@@ -232,7 +229,7 @@ TEST_F(AlarmTest, RepetitionsOneEvaluatesOnceAgainstZeroAndLeaves)
         SCOPED_TRACE(c.m_Name);
         m_Replies.clear();
         const double start = static_cast<double>(identifier - 10) * 3;
-        m_Clock.Set(At(start));
+        m_Clock.Set(AtSeconds(start));
         ASSERT_NE(Install(Make(identifier, Sessions({kDns}), {5}, 1)), nullptr);
         Frames(c.m_Frames, start);
         EndOfSecond(start);
@@ -316,7 +313,7 @@ TEST_F(AlarmTest, AStationInBothDirectionsCountsWhatItSendsAndWhatItReceives)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Name);
         m_Replies.clear();
-        m_Clock.Set(At(second));
+        m_Clock.Set(AtSeconds(second));
         std::vector<std::unique_ptr<Tuple>> selections;
         if (c.m_Source)
             selections.push_back(Select(station2, KEY_Source));
@@ -362,7 +359,7 @@ TEST_F(AlarmTest, RunningOutOfMemoryLosesOneUpdateOnly)
     Frames(10, 0);
     {
         FailAfter failure(0);
-        m_Clock.Set(At(1));
+        m_Clock.Set(AtSeconds(1));
         m_Pools.m_AlarmPool.Tick(m_Clock.Now());
     }
     m_App.Pump();

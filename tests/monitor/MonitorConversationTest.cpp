@@ -23,17 +23,9 @@
 
 namespace {
 
+using monitor_test::AtMilliseconds;
+
 using monitor_test::TestFrame;
-
-// A whole multiple of 10 s on the file-time scale.
-const Timestamp kBase = Timestamp::FromCTime(1'700'000'000);
-
-Timestamp At(std::int64_t milliseconds)
-{
-    Timestamp t = kBase;
-    t.AddRaw(static_cast<std::uint64_t>(milliseconds * 10'000));
-    return t;
-}
 
 constexpr std::int64_t kMinuteMs = 60'000;
 
@@ -84,7 +76,7 @@ protected:
                std::size_t length = 100, std::uint16_t interfaceNumber = 1)
     {
         Conversation& conversation = ConversationOf(source, destination, interfaceNumber);
-        TestFrame frame(length, At(ms).GetFileTime());
+        TestFrame frame(length, AtMilliseconds(ms).GetFileTime());
         conversation.AddPacket(frame.m_Packet);
         action.AccountPacket(frame.m_Packet, &conversation);
     }
@@ -98,7 +90,7 @@ protected:
     HostAddress* B = nullptr;
     HostAddress* C = nullptr;
     HostAddress* m_NoAddress = nullptr;
-    SettableClock m_Clock{At(300)};
+    SettableClock m_Clock{AtMilliseconds(300)};
     std::map<std::tuple<HostAddress*, HostAddress*, std::uint16_t>,
              std::pair<std::unique_ptr<Tuple>, std::unique_ptr<Conversation>>>
         m_Conversations;
@@ -232,7 +224,7 @@ TEST_F(ConversationTest, PartnersStayInTheOrderTheyWereFirstSeen)
     // A host equal by address to a partner finds that partner's item.
     HostAddress* bByIp = Host(nullptr, "10.0.0.11");
     EXPECT_EQ(list.FindPartner(*bByIp), list.GetAt(1));
-    EXPECT_EQ(list.GetLastTrafficTime(), At(5));
+    EXPECT_EQ(list.GetLastTrafficTime(), AtMilliseconds(5));
 }
 
 TEST_F(ConversationTest, AReplyCopyKeepsItsPartnersAfterTheHostsAreGone)
@@ -314,7 +306,7 @@ TEST_P(PruneTest, SilentPartnersGoOldestFirstSparingTheFirstNumber)
         Frame(*action, p, A, last - 20 + i);
     }
     action->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(c.m_SpanMs, TimeUnitMilliseconds), c.m_First, c.m_Count));
-    action->ApplyDisplayWindow(At(now));
+    action->ApplyDisplayWindow(AtMilliseconds(now));
     const ConversationList& list = ListOf(*action);
     std::vector<int> left;
     for (std::size_t i = 0; i < list.GetCount(); ++i)
@@ -346,7 +338,7 @@ TEST_F(ConversationTest, APartnerActiveInOneDirectionIsKept)
     Frame(*action, A, B, now - kMinuteMs);      // active from A a minute ago
     Frame(*action, C, A, now - 120 * kMinuteMs); // silent, and never sent to
     action->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(60, TimeUnitMinutes), 0, -1));
-    action->ApplyDisplayWindow(At(now));
+    action->ApplyDisplayWindow(AtMilliseconds(now));
     const ConversationList& list = ListOf(*action);
     ASSERT_EQ(list.GetCount(), 1u);
     EXPECT_EQ(list.GetAt(0)->GetAddress(), B);
@@ -401,7 +393,7 @@ TEST_F(ReplyTest, EveryPeriodSendsAnUpdateAndOnlyACumulativeListKeepsItsPartners
     for (const Case& c : cases) {
         m_Replies.clear();
         m_Numbers.clear();
-        m_Clock.Set(At(300));
+        m_Clock.Set(AtMilliseconds(300));
         auto action = OnStation(A, KEY_Source, 1, c.m_DataType);
         action->SetReplyThread(&m_App);
         action->Activate(nullptr); // no data set: no initial reply
@@ -409,13 +401,13 @@ TEST_F(ReplyTest, EveryPeriodSendsAnUpdateAndOnlyACumulativeListKeepsItsPartners
         Frame(*action, C, A, 500);
         Frame(*action, A, B, 600);
         for (const std::int64_t ms : {1'000, 1'500}) {
-            m_Clock.Set(At(ms));
-            action->Tick(At(ms));
+            m_Clock.Set(AtMilliseconds(ms));
+            action->Tick(AtMilliseconds(ms));
         }
         Frame(*action, A, B, 1'700);
         for (const std::int64_t ms : {2'000, 3'000}) {
-            m_Clock.Set(At(ms));
-            action->Tick(At(ms));
+            m_Clock.Set(AtMilliseconds(ms));
+            action->Tick(AtMilliseconds(ms));
         }
         m_App.Pump();
         ASSERT_EQ(m_Replies.size(), 3u) << c.m_DataType;
@@ -437,7 +429,7 @@ TEST_F(ReplyTest, AnUpdateComesEveryPeriodWithoutPackets)
     auto action = OnStation(A, KEY_Source, 1);
     action->SetReplyThread(&m_App);
     for (const std::int64_t ms : {1'000, 2'000, 2'500, 3'000})
-        action->Tick(At(ms));
+        action->Tick(AtMilliseconds(ms));
     m_App.Pump();
     ASSERT_EQ(m_Replies.size(), 3u);
     for (const auto& reply : m_Replies)
@@ -451,9 +443,9 @@ TEST_F(ReplyTest, AnUpdateWithoutMemoryIsLostAndTheNextComes)
     Frame(*action, A, B, 400);
     {
         monitor_test::FailAfter none(0);
-        EXPECT_NO_THROW(action->Tick(At(1'000)));
+        EXPECT_NO_THROW(action->Tick(AtMilliseconds(1'000)));
     }
-    action->Tick(At(2'000));
+    action->Tick(AtMilliseconds(2'000));
     m_App.Pump();
     ASSERT_EQ(m_Replies.size(), 1u);
     EXPECT_EQ(Partners(*m_Replies[0]), std::vector<std::size_t>{1});
@@ -483,7 +475,7 @@ TEST_F(ReplyTest, ADiscreteReplyHasTheFirstRowOfEverySubActionInOrder)
         }
         ++ms;
     }
-    action->Tick(At(1'000));
+    action->Tick(AtMilliseconds(1'000));
     m_App.Pump();
     ASSERT_EQ(m_Replies.size(), 1u);
     const ConversationArray& rows = *m_Replies[0]->GetArray();
@@ -514,7 +506,7 @@ TEST_F(ReplyTest, AnActionWithoutRowsRepliesWithAnEmptyArray)
     auto action = Make(1); // no selection: neither merged nor discrete
     EXPECT_FALSE(action->SelectDiscrete());
     action->SetReplyThread(&m_App);
-    action->Tick(At(1'000));
+    action->Tick(AtMilliseconds(1'000));
     m_App.Pump();
     ASSERT_EQ(m_Replies.size(), 1u);
     ASSERT_NE(m_Replies[0]->GetArray(), nullptr);
@@ -549,7 +541,7 @@ TEST_F(ConversationTest, AFrameWhosePartnerCannotBeMadeIsNotCounted)
     auto action = OnStation(A, KEY_Source, 1);
     Frame(*action, A, B, 1);
     Conversation& toC = ConversationOf(A, C);
-    TestFrame frame(100, At(2).GetFileTime());
+    TestFrame frame(100, AtMilliseconds(2).GetFileTime());
     toC.AddPacket(frame.m_Packet);
     {
         monitor_test::FailAfter none(0);

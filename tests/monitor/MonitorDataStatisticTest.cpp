@@ -13,14 +13,11 @@
 
 namespace {
 
+using monitor_test::Seconds;
+
 using monitor_test::HostFixture;
 using monitor_test::TestAction;
 using monitor_test::TestFrame;
-
-TimeSpan Seconds(std::int64_t n)
-{
-    return TimeSpan(n, TimeUnitSeconds);
-}
 
 TimeSpan Microseconds(std::int64_t n)
 {

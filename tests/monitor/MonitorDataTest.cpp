@@ -9,8 +9,12 @@
 #include "capture/accounting/DataSetClock.h"
 #include "monitor/MonitorData.h"
 #include "monitor/MonitorDataItemDisplay.h"
+#include "tests/monitor/MonitorActionTestSupport.h"
 
 namespace {
+
+using monitor_test::AtMilliseconds;
+using monitor_test::Seconds;
 
 class TestData : public MonitorData {
 public:
@@ -18,27 +22,12 @@ public:
     bool Activate(ActiveDataSet*) override { return true; }
 };
 
-// 2023-11-14 22:13:20 UTC: a whole multiple of 10 s on the file-time scale.
-constexpr std::time_t kBaseSeconds = 1'700'000'000;
-
-Timestamp At(std::int64_t milliseconds)
-{
-    Timestamp t = Timestamp::FromCTime(kBaseSeconds);
-    t.AddRaw(static_cast<std::uint64_t>(milliseconds * 10'000));
-    return t;
-}
-
-TimeSpan Seconds(std::int64_t n)
-{
-    return TimeSpan(n, TimeUnitSeconds);
-}
-
 TEST(MonitorData, CreateTimeComesFromTheClockAndTheFirstDueTimeIsOnePeriodLater)
 {
-    const SettableClock clock(At(3'700));
+    const SettableClock clock(AtMilliseconds(3'700));
     const TestData data(0x1234, 3, 2, MonitorData::TARGET_CURRENT, MonitorData::DATA_CUMULATIVE, Seconds(5), 7, clock);
-    EXPECT_EQ(data.GetCreateTime(), At(3'700));
-    EXPECT_EQ(data.GetUpdateTime(), At(8'700));
+    EXPECT_EQ(data.GetCreateTime(), AtMilliseconds(3'700));
+    EXPECT_EQ(data.GetUpdateTime(), AtMilliseconds(8'700));
     EXPECT_EQ(data.GetIdentifier(), 0x1234u);
     EXPECT_EQ(data.GetAttachMode(), 3);
     EXPECT_EQ(data.GetScope(), 2);
@@ -61,17 +50,17 @@ TEST(MonitorData, APeriodBelowOneSecondIsRaisedToOneSecond)
         {TimeSpan(1500, TimeUnitMilliseconds), TimeSpan(1500, TimeUnitMilliseconds)},
         {Seconds(300), Seconds(300)},
     };
-    const SettableClock clock(At(0));
+    const SettableClock clock(AtMilliseconds(0));
     for (const auto& c : cases) {
         const TestData data(1, 3, 2, MonitorData::TARGET_TOTAL, MonitorData::DATA_PERIODIC, c.m_Period, 0, clock);
         EXPECT_EQ(data.GetPeriod(), c.m_Stored) << c.m_Period.GetRaw();
-        EXPECT_EQ(data.GetUpdateTime(), AddToTimestamp(At(0), c.m_Stored)) << c.m_Period.GetRaw();
+        EXPECT_EQ(data.GetUpdateTime(), AddToTimestamp(AtMilliseconds(0), c.m_Stored)) << c.m_Period.GetRaw();
     }
 }
 
 TEST(MonitorData, ACopyIsNeverInstalled)
 {
-    const SettableClock clock(At(1'000));
+    const SettableClock clock(AtMilliseconds(1'000));
     for (const bool installed : {false, true}) {
         TestData source(9, 3, 2, MonitorData::TARGET_LATEST, MonitorData::DATA_PERIODIC, Seconds(10), 4, clock);
         source.SetInstalled(installed);
@@ -119,7 +108,7 @@ TEST(MonitorData, EnumerationTexts)
 
 TEST(MonitorData, DumpShowsTheIdentifierInHexAndAnUnknownTargetAsTargetQuestion)
 {
-    const SettableClock clock(At(0));
+    const SettableClock clock(AtMilliseconds(0));
     const TestData data(0xDEADBEEF, 3, 2, 3, MonitorData::DATA_CUMULATIVE, Seconds(5), 0, clock);
     const std::string row = data.FormatMembers(DumpStyleBare | DumpSeparatorPad);
     // The identifier opens the row; the data type follows the target's
@@ -134,13 +123,13 @@ TEST(MonitorData, DumpShowsTheIdentifierInHexAndAnUnknownTargetAsTargetQuestion)
 
 TEST(MonitorDataReply, CopyKeepsIdentifierModeAndRange)
 {
-    const TimeRange range(At(0), At(5'000));
+    const TimeRange range(AtMilliseconds(0), AtMilliseconds(5'000));
     const MonitorDataReply reply(42, MonitorDataReply::MODE_UPDATE, range);
     const MonitorDataReply copy(reply);
     EXPECT_EQ(copy.GetIdentifier(), 42u);
     EXPECT_EQ(copy.GetMode(), MonitorDataReply::MODE_UPDATE);
-    EXPECT_EQ(copy.GetRange().GetRangeStart(), At(0));
-    EXPECT_EQ(copy.GetRange().GetRangeEnd(), At(5'000));
+    EXPECT_EQ(copy.GetRange().GetRangeStart(), AtMilliseconds(0));
+    EXPECT_EQ(copy.GetRange().GetRangeEnd(), AtMilliseconds(5'000));
     EXPECT_EQ(copy.FormatMembers(DumpStyleBare | DumpSeparatorBlank).rfind("$0x2a 1 ", 0), 0u);
 }
 

@@ -25,23 +25,16 @@
 
 namespace {
 
+using monitor_test::kSecond;
+using monitor_test::kGrid;
+using monitor_test::Seconds;
+using monitor_test::AtSeconds;
+
 using accounting_test::TestPacket;
 using monitor_test::FailAfter;
 using monitor_harness::StationMac;
 
-constexpr std::int64_t kSecond = 10'000'000; // 100-ns units
 // A time on the 10-second grid.
-constexpr std::uint64_t kGrid = 133'000'000'000'000'000ULL;
-
-TimeSpan Seconds(std::int64_t seconds)
-{
-    return TimeSpan(seconds, TimeUnitSeconds);
-}
-
-Timestamp At(double secondsAfterGrid)
-{
-    return Timestamp::FromFileTime(kGrid + static_cast<std::uint64_t>(secondsAfterGrid * kSecond));
-}
 
 // How a trend is made.
 struct TrendFields {
@@ -59,7 +52,7 @@ struct TrendFields {
 class StatisticTest : public monitor_test::HostFixture {
 protected:
     StatisticTest()
-        : m_Clock(At(0.3))
+        : m_Clock(AtSeconds(0.3))
         , m_Environment(false, std::make_unique<TuplePool>(true))
         , m_DataSet(TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes), TimeSpan(500, TimeUnitMilliseconds),
                     &m_Clock, {}, &m_Environment)
@@ -183,14 +176,14 @@ TEST_F(StatisticTest, TheKeyFilterOfAMergedRowComparesTheSelectorsField)
     const auto fromThree = Traffic(Station(3), Station(2), 17);
     Conversation conversationOne(fromOne.get());
     Conversation conversationThree(fromThree.get());
-    monitor_test::TestFrame frame(100, At(1).GetFileTime());
+    monitor_test::TestFrame frame(100, AtSeconds(1).GetFileTime());
     auto* row = trend->GetStatisticArray()->GetAt(0);
     row->AccountPacket(frame.m_Packet, &conversationThree, *trend);
     EXPECT_EQ(row->GetStatistic().GetPackets(), 0);
     EXPECT_TRUE(row->GetLastUpdateTime().IsNull());
     row->AccountPacket(frame.m_Packet, &conversationOne, *trend);
     EXPECT_EQ(row->GetStatistic().GetPackets(), 1);
-    EXPECT_EQ(row->GetLastUpdateTime(), At(1));
+    EXPECT_EQ(row->GetLastUpdateTime(), AtSeconds(1));
     trend->Uninstall();
 }
 
@@ -382,7 +375,7 @@ TEST(StatisticReplyTest, AReplyStaysReadableAfterTheActionAndTheHostTableAreGone
 {
     // A dynamic trend's rows hold selectors that share the hosts of the
     // address world; the reply must not.
-    SettableClock clock(At(0.3));
+    SettableClock clock(AtSeconds(0.3));
     auto environment = std::make_unique<Environment>(false, std::make_unique<TuplePool>(true));
     auto dataSet = std::make_unique<ActiveDataSet>(TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes),
                                                    TimeSpan(500, TimeUnitMilliseconds), &clock,
@@ -440,7 +433,7 @@ TEST_F(StatisticTest, ADiscreteTrendWithoutSubActionsRepliesWithAnEmptyArray)
     made->SetDisplayWindow(MonitorDataItemDisplay(Seconds(1), 0, -1));
     MonitorTrend* trend = Install(std::move(made));
     ASSERT_NE(trend, nullptr);
-    trend->ApplyDisplayWindow(At(1)); // no row ever saw a frame
+    trend->ApplyDisplayWindow(AtSeconds(1)); // no row ever saw a frame
     EXPECT_EQ(trend->GetSubActionCount(), 0u);
     const auto second = trend->MakeReply(MonitorDataReply::MODE_UPDATE);
     ASSERT_NE(second->GetArray(), nullptr);
@@ -515,17 +508,17 @@ TEST_F(StatisticTest, APeriodicTrendStartsEachPeriodFromZeroAndACumulativeOneKee
     const int framesPerPeriod[] = {3, 1, 5};
     std::uint64_t identifier = 1;
     for (const Case& c : cases) {
-        m_Clock.Set(At(0.3));
+        m_Clock.Set(AtSeconds(0.3));
         auto made = Trend(identifier++, {.m_DataType = c.m_DataType, .m_Period = Seconds(1)});
         made->AddSelection(Select(Station(1), KEY_Source));
         ASSERT_TRUE(made->SelectMerged());
         MonitorTrend* trend = Install(std::move(made));
         ASSERT_NE(trend, nullptr);
         for (std::size_t period = 0; period < 3; ++period) {
-            m_Clock.Set(At(static_cast<double>(period) + 0.5));
+            m_Clock.Set(AtSeconds(static_cast<double>(period) + 0.5));
             Account(1, 2, framesPerPeriod[period]);
             const Timestamp lastFrame = m_Clock.Now();
-            trend->Tick(At(static_cast<double>(period) + 1.0));
+            trend->Tick(AtSeconds(static_cast<double>(period) + 1.0));
             EXPECT_EQ(Packets(*trend), c.m_AfterEachPeriod[period]) << c.m_Name << " period " << period;
             // Clearing keeps the times of the last frame.
             EXPECT_EQ(Row(*trend)->GetStatistic().GetLastTime(), lastFrame) << c.m_Name;
@@ -598,8 +591,8 @@ TEST_F(StatisticTest, ElementCopiesTakeTheSelectorByCopyModeAndTheirOwnStatistic
     original.SetSelector(selection.get(), SafeObject::PointerAssignment);
     original.SetIndex(2);
     original.SetCapacity(1000.0);
-    original.GetStatistic().AddFrame(100, At(2));
-    original.SetLastUpdateTime(At(2));
+    original.GetStatistic().AddFrame(100, AtSeconds(2));
+    original.SetLastUpdateTime(AtSeconds(2));
 
     const struct {
         std::int32_t m_CopyMode;
@@ -614,7 +607,7 @@ TEST_F(StatisticTest, ElementCopiesTakeTheSelectorByCopyModeAndTheirOwnStatistic
         const StatisticElement copy(original, c.m_CopyMode);
         EXPECT_EQ(copy.OwnsSelector(), c.m_OwnsSelector) << c.m_CopyMode;
         EXPECT_EQ(copy.GetSelector()->GetSource() != one, c.m_OwnsHost) << c.m_CopyMode;
-        EXPECT_EQ(copy.GetLastUpdateTime(), At(2));
+        EXPECT_EQ(copy.GetLastUpdateTime(), AtSeconds(2));
         const MonitorDataStatistic& statistic = copy.GetStatistic();
         EXPECT_NE(&statistic, &original.GetStatistic());
         EXPECT_EQ(statistic.GetOctets(), 100);
@@ -636,7 +629,7 @@ TEST_F(StatisticTest, ElementCopiesTakeTheSelectorByCopyModeAndTheirOwnStatistic
     // Clearing zeroes the counters and keeps the times.
     original.Clear();
     EXPECT_EQ(original.GetStatistic().GetOctets(), 0);
-    EXPECT_EQ(original.GetStatistic().GetLastTime(), At(2));
+    EXPECT_EQ(original.GetStatistic().GetLastTime(), AtSeconds(2));
 }
 
 TEST_F(StatisticTest, AConversationIsTakenOverNotAdded)
@@ -644,17 +637,17 @@ TEST_F(StatisticTest, AConversationIsTakenOverNotAdded)
     const auto tuple = Traffic(Station(1), Station(2), 17);
     Conversation conversation(tuple.get());
     TrafficData traffic;
-    traffic.AddFrame(100, At(1));
-    traffic.AddFrame(200, At(2));
+    traffic.AddFrame(100, AtSeconds(1));
+    traffic.AddFrame(200, AtSeconds(2));
     conversation.CopyTraffic(traffic);
     auto trend = Trend(1);
     StatisticElement row(Seconds(1), 0, 0, 0.0);
-    row.GetStatistic().AddFrame(64, At(0.5));
+    row.GetStatistic().AddFrame(64, AtSeconds(0.5));
     row.AccountConversation(conversation, *trend);
     row.AccountConversation(conversation, *trend);
     EXPECT_EQ(row.GetStatistic().GetPackets(), 2);
     EXPECT_EQ(row.GetStatistic().GetOctets(), 300);
-    EXPECT_EQ(row.GetLastUpdateTime(), At(2));
+    EXPECT_EQ(row.GetLastUpdateTime(), AtSeconds(2));
 }
 
 TEST_F(StatisticTest, DumpsNameTheirClassesAndShowTheRows)

@@ -59,6 +59,23 @@ struct StationStream {
     std::size_t m_DataLength = 100;
 };
 
+// Calls `visit` with the time of every frame of the stream, segment by
+// segment.
+template <class Visit>
+void ForEachFrameTime(const StationStream& stream, Visit&& visit)
+{
+    for (const RateSegment& segment : stream.m_Segments) {
+        if (segment.m_PerSecond == 0)
+            continue;
+        for (std::uint64_t i = 0;; ++i) {
+            const std::uint64_t time = segment.m_StartUs + kRatePhaseUs + i * 1'000'000 / segment.m_PerSecond;
+            if (time >= segment.m_EndUs)
+                break;
+            visit(time);
+        }
+    }
+}
+
 // The frame bytes of one frame of the stream.
 inline frames::Bytes StreamFrame(const StationStream& stream)
 {
@@ -83,16 +100,7 @@ inline std::vector<pcapgen::Frame> StationRateFrames(const std::vector<StationSt
     };
     std::vector<Timed> times;
     for (std::size_t s = 0; s < streams.size(); ++s)
-        for (const RateSegment& segment : streams[s].m_Segments) {
-            if (segment.m_PerSecond == 0)
-                continue;
-            for (std::uint64_t i = 0;; ++i) {
-                const std::uint64_t time = segment.m_StartUs + kRatePhaseUs + i * 1'000'000 / segment.m_PerSecond;
-                if (time >= segment.m_EndUs)
-                    break;
-                times.push_back({time, s});
-            }
-        }
+        ForEachFrameTime(streams[s], [&](std::uint64_t time) { times.push_back({time, s}); });
     std::stable_sort(times.begin(), times.end(),
                      [](const Timed& a, const Timed& b) { return a.m_Time < b.m_Time; });
 
@@ -115,16 +123,7 @@ inline std::vector<pcapgen::Frame> StationRateFrames(const std::vector<StationSt
 inline std::uint64_t StreamFramesBetween(const StationStream& stream, std::uint64_t fromUs, std::uint64_t toUs)
 {
     std::uint64_t count = 0;
-    for (const RateSegment& segment : stream.m_Segments) {
-        if (segment.m_PerSecond == 0)
-            continue;
-        for (std::uint64_t i = 0;; ++i) {
-            const std::uint64_t time = segment.m_StartUs + kRatePhaseUs + i * 1'000'000 / segment.m_PerSecond;
-            if (time >= segment.m_EndUs)
-                break;
-            count += time >= fromUs && time < toUs ? 1 : 0;
-        }
-    }
+    ForEachFrameTime(stream, [&](std::uint64_t time) { count += time >= fromUs && time < toUs ? 1 : 0; });
     return count;
 }
 
