@@ -3,6 +3,7 @@
 
 #include "capture/accounting/Conversation.h"
 #include "capture/accounting/Tuple.h"
+#include "capture/decode/Packet.h"
 #include "capture/hosts/HostAddress.h"
 #include "monitor/DumpComposition.h"
 #include "monitor/MonitorAction.h"
@@ -239,8 +240,13 @@ bool MonitorDataStatistic::PassesKeyFilter(const Tuple* tuple, const MonitorActi
 
 void MonitorDataStatistic::AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action)
 {
-    if (PassesKeyFilter(conversation != nullptr ? conversation->GetTuple() : nullptr, action))
-        TrafficData::AddPacket(packet, conversation);
+    // Without a key to compare (the common case) the tuple is not needed.
+    if (m_KeyIndex >= 0 && action.GetKey() != 0
+        && !PassesKeyFilter(conversation != nullptr ? conversation->GetTuple() : nullptr, action))
+        return;
+    // TrafficData::AddPacket's counting, inline.
+    const int length = packet.GetFrameLength();
+    AddFrame(length > 0 ? static_cast<std::uint32_t>(length) : 0u, Timestamp::FromFileTime(packet.GetTime()));
 }
 
 std::string MonitorDataStatistic::FormatDump(std::uint32_t flags, int level) const
