@@ -238,15 +238,9 @@ bool MonitorDataStatistic::PassesKeyFilter(const Tuple* tuple, const MonitorActi
     return value.m_Value == field;
 }
 
-void MonitorDataStatistic::AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action)
+bool MonitorDataStatistic::PassesKeyFilterOf(TAO* conversation, const MonitorAction& action) const
 {
-    // Without a key to compare (the common case) the tuple is not needed.
-    if (m_KeyIndex >= 0 && action.GetKey() != 0
-        && !PassesKeyFilter(conversation != nullptr ? conversation->GetTuple() : nullptr, action))
-        return;
-    // TrafficData::AddPacket's counting, inline.
-    const int length = packet.GetFrameLength();
-    AddFrame(length > 0 ? static_cast<std::uint32_t>(length) : 0u, Timestamp::FromFileTime(packet.GetTime()));
+    return PassesKeyFilter(conversation != nullptr ? conversation->GetTuple() : nullptr, action);
 }
 
 std::string MonitorDataStatistic::FormatDump(std::uint32_t flags, int level) const
