@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -200,6 +201,22 @@ public:
         m_Size = 0;
         m_Mask = 0;
         m_Shift = 64;
+    }
+
+    // Takes every entry out but keeps the slot array, so that as many
+    // entries coming back need no new array. Never throws.
+    void ClearKeepingSlots() noexcept
+    {
+        if (m_Size != 0) {
+            if constexpr (kZeroBitsAreFree) {
+                std::memset(static_cast<void*>(m_Slots), 0, m_Capacity * sizeof(SlotType));
+            } else {
+                for (std::size_t i = 0; i < m_Capacity; ++i)
+                    if (m_Slots[i].IsUsed())
+                        m_Slots[i].Free();
+            }
+        }
+        m_Size = 0;
     }
 
     // Room for `count` entries without growing; may throw std::bad_alloc

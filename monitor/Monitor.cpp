@@ -276,7 +276,9 @@ void Monitor::OnFrame(const CapturedFrame& frame)
     if (!m_DataSet)
         return;
     m_DataSet->AddPacket(packet);
-    m_FramesAccounted.fetch_add(1, std::memory_order_relaxed);
+    // Only this thread writes the count: a plain store, no locked add per
+    // frame (other threads read it atomically).
+    m_FramesAccounted.store(m_FramesAccounted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------

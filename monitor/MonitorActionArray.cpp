@@ -51,12 +51,6 @@ void MonitorActionArray::RemoveAll(int last)
     Renumber();
 }
 
-void MonitorActionArray::AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action)
-{
-    for (const auto& element : m_Elements)
-        element->AccountPacket(packet, conversation, action);
-}
-
 void MonitorActionArray::AccountConversation(const Conversation& conversation, const MonitorAction& action)
 {
     for (const auto& element : m_Elements)

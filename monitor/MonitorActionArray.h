@@ -53,7 +53,12 @@ public:
     void RemoveAll(int last = -1);
 
     // The element operations of the same names, in position order.
-    void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action);
+    // AccountPacket runs for every frame of every attached tuple: inline.
+    void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action)
+    {
+        for (const auto& element : m_Elements)
+            element->AccountPacket(packet, conversation, action);
+    }
     void AccountConversation(const Conversation& conversation, const MonitorAction& action);
     void PrepareUpdate();
     void Clear();

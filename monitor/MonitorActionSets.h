@@ -1,14 +1,21 @@
-// MonitorActionSets: the installed actions attached to one tuple, in one
-// list per target (total, current, latest). Every frame counted for the
-// tuple goes to each of them, the current list first, then the total, then
-// the latest. The lists only point at the actions, which their pools own.
-// Monitor thread only.
+// MonitorActionSets: the installed actions attached to one tuple. Every
+// frame counted for the tuple goes to each of them: the current actions
+// first, then the total ones, then the latest ones, each target's in the
+// order they were attached. They sit in one flat array in exactly that
+// order, so a frame walks one list; the array only points at the actions,
+// which their pools own. Monitor thread only.
+//
+// An action may be detached or attached while a frame walks the array (by
+// whatever an action does with the frame): one detached is not reached any
+// more, one attached is not reached by the frame under way. The array is
+// put back in order when the walk ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/accounting/Tuple.h"
 #include "foundation/MemberDump.h"
@@ -16,26 +23,52 @@
 
 class MonitorActionSets final : public TupleActionSets, public MemberDump<MonitorActionSets> {
 public:
+    // The actions of one target: a view into the array, valid until the
+    // next change.
+    class TargetList {
+    public:
+        TargetList(MonitorAction* const* first, std::size_t size) : m_First(first), m_Size(size) {}
+        std::size_t GetSize() const { return m_Size; }
+        bool IsEmpty() const { return m_Size == 0; }
+        // The action at the position; null outside the list.
+        MonitorAction* GetAt(std::size_t position) const { return position < m_Size ? m_First[position] : nullptr; }
+        bool Contains(const MonitorAction* action) const;
+        // As a MonitorActionSet that lists the same actions dumps.
+        std::string FormatDump(std::uint32_t flags = 0, int level = 0) const;
+
+    private:
+        MonitorAction* const* m_First;
+        std::size_t m_Size;
+    };
+
     MonitorActionSets() = default;
     MonitorActionSets(const MonitorActionSets&) = delete;
     MonitorActionSets& operator=(const MonitorActionSets&) = delete;
 
-    // Lists the action under its target and sets the target's bit; false
-    // for any other target (nothing listed).
+    // Lists the action at the end of its target's actions and sets the
+    // target's bit (nothing when it is listed already); false for any other
+    // target (nothing listed). When memory runs out nothing is listed and
+    // the exception passes on.
     bool AddAction(MonitorAction* action) override;
-    // Takes the action out of its target's list; the bit goes with the
-    // list's last action.
+    // Takes the action out of its target's actions; the bit goes with the
+    // target's last action.
     void RemoveAction(MonitorAction* action) override;
-    // The target's bit is set and its list holds the action.
+    // The target's bit is set and its actions include this one.
     bool HasAction(const MonitorAction* action) const override;
     // The current actions, then the total ones, then the latest ones.
     void AccountPacket(Packet& packet, TAO* conversation) override;
+    // The actions listed. While a frame walks the array, the slots of
+    // actions detached during the walk still count, so that the tuple keeps
+    // the sets the walk is in; the tuple lets empty sets go after the walk.
     std::size_t GetCount() const override;
 
     std::int32_t GetTargetVector() const { return m_TargetVector; }
-    const MonitorActionSet& GetTotal() const { return m_Total; }
-    const MonitorActionSet& GetCurrent() const { return m_Current; }
-    const MonitorActionSet& GetLatest() const { return m_Latest; }
+    TargetList GetCurrent() const { return TargetList(m_Actions.data(), m_CurrentEnd); }
+    TargetList GetTotal() const { return TargetList(m_Actions.data() + m_CurrentEnd, m_TotalEnd - m_CurrentEnd); }
+    TargetList GetLatest() const
+    {
+        return TargetList(m_Actions.data() + m_TotalEnd, m_LatestEnd - m_TotalEnd);
+    }
 
     // How tuples attach the monitor's actions: an action with a target
     // whose criteria match the tuple, into sets of this class.
@@ -44,13 +77,28 @@ public:
     static const MemberDumpTable<MonitorActionSets> s_MemberTable;
 
 private:
-    // The list of a target; null for any other value.
-    MonitorActionSet* ListOf(std::int32_t target);
-    const MonitorActionSet* ListOf(std::int32_t target) const;
+    // The bounds [first, end) of a target's actions in m_Actions; false for
+    // any other target.
+    bool BoundsOf(std::int32_t target, std::size_t& first, std::size_t& end) const;
+    // The position of the action among its target's actions, or -1.
+    std::ptrdiff_t Find(const MonitorAction* action) const;
+    // After a walk: the slots of detached actions go and the actions
+    // attached during it move into their targets' places.
+    void SettleAfterWalk();
+    // Recomputes the target bits from the bounds.
+    void UpdateTargetVector();
 
-    // The bits of the targets whose lists are not empty.
+    // The actions: [0, m_CurrentEnd) current, [m_CurrentEnd, m_TotalEnd)
+    // total, [m_TotalEnd, m_LatestEnd) latest; beyond m_LatestEnd only
+    // during a walk: the actions attached since it began, in order.
+    std::vector<MonitorAction*> m_Actions;
+    std::size_t m_CurrentEnd = 0;
+    std::size_t m_TotalEnd = 0;
+    std::size_t m_LatestEnd = 0;
+    // The bits of the targets with actions.
     std::int32_t m_TargetVector = 0;
-    MonitorActionSet m_Total{false};
-    MonitorActionSet m_Current{false};
-    MonitorActionSet m_Latest{false};
+    // A frame is walking the array; slots emptied meanwhile hold null.
+    bool m_Walking = false;
+    // Slots emptied during the walk.
+    std::size_t m_Emptied = 0;
 };

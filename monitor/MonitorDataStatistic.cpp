@@ -3,6 +3,7 @@
 
 #include "capture/accounting/Conversation.h"
 #include "capture/accounting/Tuple.h"
+#include "capture/decode/Packet.h"
 #include "capture/hosts/HostAddress.h"
 #include "monitor/DumpComposition.h"
 #include "monitor/MonitorAction.h"
@@ -237,10 +238,9 @@ bool MonitorDataStatistic::PassesKeyFilter(const Tuple* tuple, const MonitorActi
     return value.m_Value == field;
 }
 
-void MonitorDataStatistic::AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action)
+bool MonitorDataStatistic::PassesKeyFilterOf(TAO* conversation, const MonitorAction& action) const
 {
-    if (PassesKeyFilter(conversation != nullptr ? conversation->GetTuple() : nullptr, action))
-        TrafficData::AddPacket(packet, conversation);
+    return PassesKeyFilter(conversation != nullptr ? conversation->GetTuple() : nullptr, action);
 }
 
 std::string MonitorDataStatistic::FormatDump(std::uint32_t flags, int level) const

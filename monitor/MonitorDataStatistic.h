@@ -104,11 +104,14 @@ public:
     double Evaluate(double value, std::int32_t evaluation, double rateBase) const;
 
     // Counts the frame unless the key filter of the action's element turns
-    // it away (see MonitorDataStatistic.cpp).
+    // it away. Inline (below): it runs for every frame of every attached
+    // action's rows.
     void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action);
     // Whether the key filter lets a frame of the tuple (null: a tuple with
     // every field open) through for this action.
     bool PassesKeyFilter(const Tuple* tuple, const MonitorAction& action) const;
+    // PassesKeyFilter of the conversation's tuple (none without one).
+    bool PassesKeyFilterOf(TAO* conversation, const MonitorAction& action) const;
 
     std::int32_t GetMode() const { return m_Mode; }
     std::int32_t GetEvaluate() const { return m_Evaluate; }
@@ -137,3 +140,18 @@ private:
     // The element whose key filters the frames; -1 = no filter.
     int m_KeyIndex = -1;
 };
+
+// The per-frame path, inline. Without a key to compare (the common case) the
+// tuple is not needed.
+#include "capture/decode/Packet.h"
+#include "monitor/MonitorAction.h"
+
+inline void MonitorDataStatistic::AccountPacket(const Packet& packet, TAO* conversation,
+                                                const MonitorAction& action)
+{
+    if (m_KeyIndex >= 0 && action.GetKey() != 0 && !PassesKeyFilterOf(conversation, action))
+        return;
+    // TrafficData::AddPacket's counting.
+    const int length = packet.GetFrameLength();
+    AddFrame(length > 0 ? static_cast<std::uint32_t>(length) : 0u, Timestamp::FromFileTime(packet.GetTime()));
+}

@@ -48,6 +48,13 @@ void ActiveDataSet::CloseSample(const Timestamp& t)
         current->SetTime(t);
     m_Total.SetTime(t);
     m_LatestSample.CopyFrom(m_LiveSample);
+    // The interval's and the total's look-up tables hold every conversation
+    // of their span and fill at the same pace: grown as the merges need
+    // them, they would rehash together in one tick. Ahead of need instead,
+    // one table per tick.
+    constexpr std::size_t kGrowthLead = 16; // merges
+    if (current == nullptr || !current->GetTraffic().GrowAhead(kGrowthLead))
+        m_Total.GetTraffic().GrowAhead(kGrowthLead);
     if (current != nullptr)
         current->Merge(m_LatestSample);
     m_Total.Merge(m_LatestSample);

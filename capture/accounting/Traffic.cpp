@@ -1,6 +1,7 @@
 // Traffic: conversations of one data set and the accounting of a frame.
 #include "capture/accounting/Traffic.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <new>
@@ -374,6 +375,58 @@ Conversation* Traffic::FindByIndex(const Tuple& tuple) const
     return nullptr;
 }
 
+template <class Map>
+void Traffic::Empty(Map& map)
+{
+    // A sample set is emptied every tick and filled again with about as
+    // many conversations: a table that was well used keeps its array (no
+    // new pages to fault in and clear, no growing again). One used to an
+    // eighth or less lets it go, so a burst's large array does not stay.
+    if (map.Size() * 8 > map.Capacity())
+        map.ClearKeepingSlots();
+    else
+        map.Clear();
+}
+
+bool Traffic::GrowAhead(std::size_t merges)
+{
+    if (m_LastMergeAdded == 0)
+        return false;
+    const std::size_t coming = m_LastMergeAdded * merges;
+    // Of the tables that would have to grow within that many merges like
+    // the last one, the fullest grows now (to the size it would double to).
+    // A small table grows in no time whenever it must: only large ones
+    // count, and only from half full on, so that a table grows ahead at
+    // most once per doubling (a burst's forecast never grows it further
+    // than its next growth would).
+    constexpr std::size_t kLarge = 4096;
+    auto headroom = [&](const auto& map) -> std::size_t {
+        const std::size_t limit = map.MaxSizeFor(map.Capacity());
+        if (map.Size() < kLarge || map.Size() * 2 < limit)
+            return static_cast<std::size_t>(-1);
+        return limit > map.Size() ? limit - map.Size() : 0;
+    };
+    const std::size_t byTuple = headroom(m_ByTuple);
+    const std::size_t shapes = headroom(m_Shapes);
+    const std::size_t same = headroom(m_SameChains);
+    const std::size_t least = std::min({byTuple, shapes, same});
+    if (least >= coming)
+        return false;
+    try {
+        auto grow = [](auto& map) { map.Reserve(map.MaxSizeFor(map.Capacity()) + 1); };
+        if (least == byTuple)
+            grow(m_ByTuple);
+        else if (least == shapes)
+            grow(m_Shapes);
+        else
+            grow(m_SameChains);
+    } catch (const std::bad_alloc&) {
+        // It grows when it must, as without this.
+        return false;
+    }
+    return true;
+}
+
 void Traffic::RenewStamp()
 {
     m_LinkStamp = NextLinkStamp();
@@ -530,11 +583,11 @@ void Traffic::InvalidateCaches(Conversation* leaving)
     // No link may lead to a conversation that is gone.
     RenewStamp();
     if (leaving == nullptr) {
-        m_ByTuple.Clear();
+        Empty(m_ByTuple);
         m_Unkeyed = 0;
-        m_Shapes.Clear();
-        m_KindChains.Clear();
-        m_SameChains.Clear();
+        Empty(m_Shapes);
+        Empty(m_KindChains);
+        Empty(m_SameChains);
         m_ShapesChanges = Tuple::GetFieldChanges();
         return;
     }
@@ -586,11 +639,14 @@ void Traffic::CopyFrom(const Traffic& other)
 
 void Traffic::Merge(const Traffic& other)
 {
+    std::size_t added = 0;
     other.ForEachMember([&](const TAO* member) {
         const auto& conversation = static_cast<const Conversation&>(*member);
         bool created = false;
         Conversation* mine = FindOrAddConversation(conversation, &created);
         if (mine != nullptr && !created)
             mine->AddConversation(conversation);
+        added += created ? 1 : 0;
     });
+    m_LastMergeAdded = added;
 }

@@ -69,6 +69,15 @@ public:
     // adds the other's traffic. A conversation that cannot be added for
     // lack of memory is left out.
     void Merge(const Traffic& other);
+    // Growth ahead of the merges: when one of the large conversation
+    // look-up tables, half full or more, would have to grow within `merges`
+    // merges that add as many conversations as the last one did, the
+    // fullest of them doubles now, and only that one (true). A set merged into every tick grows its large
+    // tables one per call instead of all in the same merge. Running out of
+    // memory changes nothing (false): the table grows when it must.
+    bool GrowAhead(std::size_t merges);
+    // The conversations the last Merge added.
+    std::size_t GetLastMergeAdded() const { return m_LastMergeAdded; }
 
     Conversation* GetConversation(int position) const { return static_cast<Conversation*>(GetAt(position)); }
 
@@ -109,6 +118,10 @@ private:
     void NoteShape(Conversation& conversation);
     // Takes a member out of its chains (O(1), order kept).
     void ForgetShape(Conversation& conversation);
+
+    // Empties a look-up table, keeping its array when it was well used.
+    template <class Map>
+    static void Empty(Map& map);
 
     // The conversation m_ByTuple holds for that very tuple, or null. An
     // entry whose conversation no longer holds the tuple is dropped.
@@ -172,4 +185,6 @@ private:
     std::uint64_t m_ShapesChanges = 0;
     // See GetFramesLostForMemory.
     std::uint64_t m_FramesLostForMemory = 0;
+    // The conversations the last Merge added (GrowAhead's forecast).
+    std::size_t m_LastMergeAdded = 0;
 };

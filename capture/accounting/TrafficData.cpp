@@ -97,37 +97,6 @@ void TrafficData::AddPacket(const Packet& packet, TAO* /*owner*/)
     AddFrame(length > 0 ? static_cast<std::uint32_t>(length) : 0u, Timestamp::FromFileTime(packet.GetTime()));
 }
 
-void TrafficData::AddFrame(std::uint32_t frameLength, const Timestamp& time)
-{
-    // The first frame sets the first time; frames from several adapters may
-    // arrive slightly out of order, so both times only ever widen.
-    if (IsUnsetFirstTime(m_FirstTime) || time < m_FirstTime)
-        m_FirstTime = time;
-    if (m_LastTime < time)
-        m_LastTime = time;
-    m_Octets = WrapAdd(m_Octets, static_cast<std::int64_t>(frameLength));
-    m_Packets = WrapAdd(m_Packets, 1);
-    ++m_SizeClasses[GetSizeClass(frameLength)];
-}
-
-TrafficData::SizeClass TrafficData::GetSizeClass(std::uint32_t n)
-{
-    if (n < 64)
-        return SizeUnder64;
-    if (n == 64)
-        return Size64;
-    if (n < 128)
-        return Size65to127;
-    if (n < 256)
-        return Size128to255;
-    if (n < 512)
-        return Size256to511;
-    if (n < 1024)
-        return Size512to1023;
-    if (n <= 1518)
-        return Size1024to1518;
-    return SizeOver1518;
-}
 
 std::int64_t TrafficData::GetCounter(int index) const
 {

@@ -126,3 +126,39 @@ protected:
     std::int64_t m_Packets = 0;
     std::array<std::int64_t, SizeClassCount> m_SizeClasses{};
 };
+
+// Inline: every counted frame comes through here, once per conversation and
+// once more per monitor action that sees it.
+
+inline TrafficData::SizeClass TrafficData::GetSizeClass(std::uint32_t n)
+{
+    if (n < 64)
+        return SizeUnder64;
+    if (n == 64)
+        return Size64;
+    if (n < 128)
+        return Size65to127;
+    if (n < 256)
+        return Size128to255;
+    if (n < 512)
+        return Size256to511;
+    if (n < 1024)
+        return Size512to1023;
+    if (n <= 1518)
+        return Size1024to1518;
+    return SizeOver1518;
+}
+
+inline void TrafficData::AddFrame(std::uint32_t frameLength, const Timestamp& time)
+{
+    // The first frame sets the first time; frames from several adapters may
+    // arrive slightly out of order, so both times only ever widen. The
+    // counters wrap (unsigned arithmetic: no undefined overflow).
+    if (m_FirstTime.IsMax() || m_FirstTime.IsNull() || time < m_FirstTime)
+        m_FirstTime = time;
+    if (m_LastTime < time)
+        m_LastTime = time;
+    m_Octets = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_Octets) + frameLength);
+    m_Packets = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_Packets) + 1u);
+    ++m_SizeClasses[GetSizeClass(frameLength)];
+}

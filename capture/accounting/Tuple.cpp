@@ -429,8 +429,14 @@ bool Tuple::DetachAction(MonitorAction* action)
 void Tuple::StampFromPacket(Packet& packet, TAO* conversation)
 {
     m_LastTime = Timestamp::FromFileTime(packet.GetTime());
-    if (m_Actions)
+    if (m_Actions) {
+        const bool listed = m_Actions->GetCount() != 0;
         m_Actions->AccountPacket(packet, conversation);
+        // The frame's actions may have detached the last of them meanwhile:
+        // the sets were kept for the walk and go now.
+        if (listed && m_Actions->GetCount() == 0)
+            m_Actions.reset();
+    }
 }
 
 std::string Tuple::Format(bool useNames) const

@@ -914,3 +914,65 @@ TEST_F(TrafficShapeTest, ANewTuplesConversationIsTheFirstExactMatchInMemberOrder
 }
 
 } // namespace
+
+namespace {
+
+// Counts the frames of every conversation by tuple.
+std::vector<std::int64_t> PacketsByPosition(const Traffic& traffic)
+{
+    std::vector<std::int64_t> packets;
+    for (int i = 0; i < traffic.GetCount(); ++i)
+        packets.push_back(traffic.GetConversation(i)->GetTraffic().GetPackets());
+    return packets;
+}
+
+} // namespace
+
+// Samples emptied and filled again every tick, and merged into a set that
+// grows its look-up tables ahead of need: the same conversations and counts
+// as without, and never growth ahead without a forecast.
+TEST_F(TrafficTest, SamplesEmptiedAndMergedWithGrowthAheadGiveTheSameConversations)
+{
+    Traffic sample(&m_Environment);
+    Traffic grown(&m_Environment);
+    Traffic plain(&m_Environment);
+    int grewAhead = 0;
+    std::uint8_t from = 1;
+    // Rounds of 600 new conversations (one source station each round to
+    // 60 destinations, ten services), then a round of known ones only.
+    for (int round = 0; round < 14; ++round) {
+        const bool fresh = round < 13;
+        for (std::uint8_t to = 100; to < 160; ++to) {
+            for (std::uint16_t service = 0; service < 10; ++service) {
+                const std::uint8_t source = fresh ? from : 1;
+                TestPacket packet(UdpFrame(source, to, 1030, static_cast<std::uint16_t>(2000 + service)),
+                                  static_cast<std::uint64_t>(round + 1));
+                ASSERT_TRUE(sample.AddPacket(packet));
+            }
+        }
+        ++from;
+        grown.Merge(sample);
+        plain.Merge(sample);
+        EXPECT_EQ(grown.GetLastMergeAdded(), fresh ? 600u : 0u) << round;
+        if (grown.GrowAhead(16))
+            ++grewAhead;
+        if (!fresh) {
+            EXPECT_FALSE(grown.GrowAhead(16)) << "nothing added by the last merge: no forecast";
+        }
+        // The sample is emptied as a tick does, keeping its tables, and
+        // finds nothing of its former conversations.
+        sample.RemoveAll();
+        EXPECT_EQ(sample.GetCount(), 0);
+        TestPacket known(UdpFrame(1, 100, 1030, 2000), 99);
+        EXPECT_EQ(sample.FindConversation(*m_Environment.GetPacketTuple(known)), nullptr);
+    }
+    EXPECT_GT(grewAhead, 0) << "the tables reached the size where they grow ahead";
+    ASSERT_EQ(grown.GetCount(), 13 * 600);
+    EXPECT_EQ(PacketsByPosition(grown), PacketsByPosition(plain));
+    EXPECT_EQ(grown.GetConversation(0)->GetTraffic().GetPackets(), 2) << "merged twice: once fresh, once known";
+    // Every conversation is found by its tuple after the growth.
+    for (int i = 0; i < grown.GetCount(); ++i) {
+        const Conversation* conversation = grown.GetConversation(i);
+        ASSERT_EQ(grown.FindConversation(*conversation->GetTuple()), conversation) << i;
+    }
+}

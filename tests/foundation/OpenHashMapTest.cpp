@@ -275,3 +275,55 @@ TEST(OpenHashMap, TupleFieldKeysDifferingInOneFieldAreDistinct)
 }
 
 } // namespace
+
+namespace {
+
+// Fills the map with keys 1..count (value key * 3), empties it keeping its
+// slots, and checks that nothing is left and every key goes in again
+// without a new array.
+template <class Map, class MakeValue, class ReadValue>
+void CheckClearKeepingSlots(Map& map, std::uint32_t count, MakeValue make, ReadValue read)
+{
+    for (std::uint32_t key = 1; key <= count; ++key)
+        map.TryEmplace(key, make(key * 3));
+    const std::size_t capacity = map.Capacity();
+    map.ClearKeepingSlots();
+    EXPECT_EQ(map.Size(), 0u);
+    EXPECT_EQ(map.Capacity(), capacity);
+    for (std::uint32_t key = 1; key <= count; ++key)
+        EXPECT_EQ(map.Find(key), nullptr) << key;
+    for (std::uint32_t key = count; key >= 1; --key)
+        EXPECT_TRUE(map.TryEmplace(key, make(key * 5)).second) << key;
+    EXPECT_EQ(map.Capacity(), capacity) << "as many entries again fit the kept array";
+    for (std::uint32_t key = 1; key <= count; ++key) {
+        auto* value = map.Find(key);
+        ASSERT_NE(value, nullptr) << key;
+        EXPECT_EQ(read(*value), key * 5);
+    }
+    map.ClearKeepingSlots();
+    map.ClearKeepingSlots(); // empty: nothing to do
+    EXPECT_TRUE(map.IsEmpty());
+}
+
+} // namespace
+
+TEST(OpenHashMap, ClearKeepingSlotsEmptiesTheMapAndKeepsItsArray)
+{
+    {
+        SCOPED_TRACE("zero bits are free slots (plain values, flagged)");
+        OpenHashMap<std::uint32_t, std::uint32_t> map;
+        CheckClearKeepingSlots(map, 1000, [](std::uint32_t v) { return v; }, [](std::uint32_t v) { return v; });
+    }
+    {
+        SCOPED_TRACE("owned values, freed slot by slot");
+        OpenHashMap<std::uint32_t, std::unique_ptr<std::uint32_t>> map;
+        CheckClearKeepingSlots(
+            map, 1000, [](std::uint32_t v) { return std::make_unique<std::uint32_t>(v); },
+            [](const std::unique_ptr<std::uint32_t>& v) { return *v; });
+    }
+    {
+        SCOPED_TRACE("one run of collisions");
+        OpenHashMap<std::uint32_t, std::uint32_t, SameHash> map;
+        CheckClearKeepingSlots(map, 50, [](std::uint32_t v) { return v; }, [](std::uint32_t v) { return v; });
+    }
+}
