@@ -26,17 +26,12 @@
 
 namespace {
 
-using monitor_test::kSecond;
-using monitor_test::kGrid;
 using monitor_test::Seconds;
 using monitor_test::AtSeconds;
-
 using accounting_test::TestPacket;
 using monitor_test::FailAfter;
 using monitor_test::TestAction;
 using monitor_test::TestElement;
-
-// A time on the 10-second grid.
 
 // What an action is made with.
 struct ActionFields {

@@ -18,7 +18,6 @@ namespace {
 using monitor_test::Seconds;
 using monitor_test::Milliseconds;
 using monitor_test::AtMilliseconds;
-
 using monitor_test::TestAction;
 using monitor_test::TestElement;
 using monitor_test::TestFrame;

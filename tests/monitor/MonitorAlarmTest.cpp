@@ -26,10 +26,7 @@
 
 namespace {
 
-using monitor_test::kSecond;
-using monitor_test::kGrid;
 using monitor_test::AtSeconds;
-
 using accounting_test::TestPacket;
 using monitor_test::FailAfter;
 

@@ -24,7 +24,6 @@
 namespace {
 
 using monitor_test::AtMilliseconds;
-
 using monitor_test::TestFrame;
 
 constexpr std::int64_t kMinuteMs = 60'000;

@@ -14,7 +14,6 @@
 namespace {
 
 using monitor_test::Seconds;
-
 using monitor_test::HostFixture;
 using monitor_test::TestAction;
 using monitor_test::TestFrame;

@@ -25,16 +25,11 @@
 
 namespace {
 
-using monitor_test::kSecond;
-using monitor_test::kGrid;
 using monitor_test::Seconds;
 using monitor_test::AtSeconds;
-
 using accounting_test::TestPacket;
 using monitor_test::FailAfter;
 using monitor_harness::StationMac;
-
-// A time on the 10-second grid.
 
 // How a trend is made.
 struct TrendFields {
