@@ -279,10 +279,10 @@ bool CConfig::CreateDatabase(const std::string& path, const std::string& name)
     std::filesystem::path file(fileName);
     if (file.is_relative() && !path.empty())
         file = std::filesystem::path(path) / file;
-    return CreateDatabase(file, m_ErrorText);
+    return CreateDatabaseFile(file, m_ErrorText);
 }
 
-bool CConfig::CreateDatabase(const std::filesystem::path& file, std::string& errorText)
+bool CConfig::CreateDatabaseFile(const std::filesystem::path& file, std::string& errorText)
 {
     std::error_code ignored;
     if (std::filesystem::symlink_status(file, ignored).type() != std::filesystem::file_type::not_found) {

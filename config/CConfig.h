@@ -51,7 +51,7 @@ public:
     // defaults. An existing file is never touched (string 334). The file
     // appears whole or not at all.
     bool CreateDatabase(const std::string& path, const std::string& name);
-    static bool CreateDatabase(const std::filesystem::path& file, std::string& errorText);
+    static bool CreateDatabaseFile(const std::filesystem::path& file, std::string& errorText);
 
     // How long a write waits for another program's lock (milliseconds).
     void SetBusyTimeout(int milliseconds);
