@@ -14,9 +14,15 @@ struct StringEntry {
 // Keep sorted by id; the test suite checks the order.
 constexpr StringEntry kStrings[] = {
     {317, "%02x:%02x:%02x:%02x:%02x:%02x"},
+    {332, "Error creating new configuration database."},
+    {333, "Error accessing configuration database template. "},
+    {334, "Database already exists."},
     {335, "Fatal Error %d - %s"},
+    {460, "ADO Database access error."},
+    {557, "Cannot access configuration database - Internal Error!"},
     {577, "Action not completed due to unspecified error."},
     {579, "Database access error."},
+    {625, "Database not compatible with the version of Korvane."},
 };
 
 } // namespace
