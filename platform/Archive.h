@@ -63,6 +63,10 @@ public:
     // A 32-bit status (0 valid, 1 invalid, 2 null), then the day count as a double.
     bool DateTime(OleDateTime& value, std::string_view item);
 
+    // Fails the archive for a value that was read but cannot be taken (badValue),
+    // unless it has failed already. Always false.
+    bool Reject(std::string_view item, std::string what) { return Fail(ArchiveError::badValue, item, std::move(what)); }
+
     // Names the record being read or written, for error texts ("network record 2").
     void SetRecord(std::string record) { m_Record = std::move(record); }
 
