@@ -20,6 +20,7 @@ constexpr StringEntry kStrings[] = {
     {335, "Fatal Error %d - %s"},
     {460, "ADO Database access error."},
     {557, "Cannot access configuration database - Internal Error!"},
+    {558, "Invalid Korvane database type."},
     {577, "Action not completed due to unspecified error."},
     {579, "Database access error."},
     {625, "Database not compatible with the version of Korvane."},
