@@ -150,6 +150,44 @@ TEST_F(CCfgArchiveConversionTest, ALegacyArchiveWithTwoNetworksBecomesADatabaseH
     EXPECT_TRUE(networks[1]->IsColumn4Flag());
 }
 
+TEST_F(CCfgArchiveConversionTest, OpeningALegacyArchiveConvertsItFirst)
+{
+    const std::string archive = WriteLegacyArchive();
+    CConfig store;
+    ASSERT_TRUE(store.Open(m_File.filename().string(), m_Folder.string())) << store.GetErrorText();
+    std::vector<std::unique_ptr<CCfgNet>> networks;
+    ASSERT_TRUE(store.LoadNetworks(networks)) << store.GetErrorText();
+    ASSERT_EQ(networks.size(), 2u);
+    EXPECT_EQ(networks[1]->GetName(), "DMZ");
+    EXPECT_EQ(ReadFile(m_Folder / "Site.kvt.bak"), archive);
+    ASSERT_NE(store.LoadSystemSettings(), nullptr) << store.GetErrorText();
+    // The converted database is the working store: a save lands in it.
+    CCfgNet wan;
+    wan.SetName("WAN");
+    ASSERT_TRUE(store.SaveNetwork(wan)) << store.GetErrorText();
+    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), "LAN\nDMZ\nWAN\n");
+}
+
+TEST_F(CCfgArchiveConversionTest, OpeningADamagedArchiveSaysWhyAndLeavesIt)
+{
+    const std::string archive = WriteLegacyArchive();
+    const std::string cut = archive.substr(0, 80);
+    WriteFile(m_File, cut);
+    CConfig store;
+    EXPECT_FALSE(store.Open(m_File));
+    const std::string error = store.GetErrorText();
+    EXPECT_NE(error.find("system settings record"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(m_File), cut);
+    EXPECT_EQ(FolderEntries(m_Folder), (std::vector<std::string>{"Site.kvt"}));
+
+    // A file of another name is not taken for an archive.
+    const fs::path other = m_Folder / "notes.txt";
+    WriteFile(other, archive);
+    EXPECT_FALSE(store.Open(other));
+    EXPECT_EQ(store.GetErrorText(), "Invalid Korvane database type.");
+    EXPECT_EQ(ReadFile(other), archive);
+}
+
 TEST_F(CCfgArchiveConversionTest, ADatabaseOrAMissingFileIsLeftAlone)
 {
     std::string error;
