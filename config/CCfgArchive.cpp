@@ -6,6 +6,83 @@ using platform::Archive;
 using platform::ArchiveError;
 using platform::OleDateTime;
 
+namespace {
+
+bool IsUtf8(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t extra = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1, code = lead & 0x1F;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            extra = 2, code = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            extra = 3, code = lead & 0x07;
+        else
+            return false;
+        if (text.size() - i <= extra)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF.
+        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Windows-1252 characters of the bytes 0x80 to 0x9F (the five unassigned
+// bytes keep the control character of the same number).
+constexpr std::uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Archive texts are 8-bit text: what this program writes is UTF-8, what the
+// earlier Windows program wrote is its single-byte code page (Windows-1252).
+// A text that is not valid UTF-8 is taken as the latter and converted, so
+// that names, descriptions and passwords carry into the UTF-8 store intact.
+std::string FromArchiveText(std::string text)
+{
+    if (IsUtf8(text))
+        return text;
+    std::string converted;
+    converted.reserve(text.size() * 2);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::uint32_t code = byte;
+        if (byte >= 0x80 && byte <= 0x9F)
+            code = kWindows1252High[byte - 0x80];
+        if (code < 0x80) {
+            converted.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            converted.push_back(static_cast<char>(0xC0 | code >> 6));
+            converted.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            converted.push_back(static_cast<char>(0xE0 | code >> 12));
+            converted.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            converted.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return converted;
+}
+
+} // namespace
+
 bool CCfgArchive::SerializeSettings(Archive& archive, CCfgWardline& settings)
 {
     archive.SetRecord("system settings record");
@@ -67,6 +144,10 @@ bool CCfgArchive::SerializeSettings(Archive& archive, CCfgWardline& settings)
     if (archive.IsStoring())
         return true;
 
+    for (std::string* text : {&spareText, &configPassword, &newDeviceClass, &defaultLogGroup, &defaultLogLevel,
+                              &messagingUserName, &messagingPassword})
+        *text = FromArchiveText(std::move(*text));
+
     // Both passwords first: they are the only items that can still fail.
     CCfgWardline read(settings);
     if (!read.SetConfigPasswordStored(configPassword))
@@ -127,6 +208,8 @@ bool CCfgArchive::SerializeNetwork(Archive& archive, CCfgNet& network)
     if (archive.IsStoring())
         return true;
 
+    for (std::string* text : {&column7Text, &description, &adapterAddress, &name})
+        *text = FromArchiveText(std::move(*text));
     network.SetAdapterIndex(adapterIndex);
     network.SetColumn6Flag(column6Flag);
     network.SetColumn4Flag(column4Flag);

@@ -4,7 +4,9 @@
 //
 // The working configuration is a database; this codec reads an archive so
 // that it can be carried into one, and writes one (the layout a new archive
-// had, for tools and tests). Texts are kept as the bytes they are.
+// had, for tools and tests). Texts are written as UTF-8; a text read that is
+// not valid UTF-8 was written by the earlier Windows program in its code page
+// (Windows-1252) and is converted to UTF-8.
 #pragma once
 
 #include "config/CCfgNet.h"

@@ -307,6 +307,34 @@ TEST_F(CCfgArchiveTest, PlainPasswordsOfAnEarlierWriterAreProtectedWhenRead)
     EXPECT_EQ(written.find("mailpw"), std::string::npos);
 }
 
+TEST_F(CCfgArchiveTest, TextsInTheEarlierCodePageAreReadAsUtf8)
+{
+    struct Case {
+        std::string stored;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"Caf\xE9", "Caf\xC3\xA9"},                         // e acute
+        {"\x80 5", "\xE2\x82\xAC 5"},                        // euro sign
+        {"a\x81z", "a\xC2\x81z"},                             // unassigned byte: its control character
+        {"Caf\xC3\xA9", "Caf\xC3\xA9"},                      // UTF-8 stays as it is
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                  // an overlong form is not UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Bytes bytes = kNewArchive;
+        Bytes network = EmptyNetworkBytes();
+        network.erase(network.begin() + 27); // name
+        network.insert(network.begin() + 27, static_cast<std::uint8_t>(c.stored.size()));
+        network.insert(network.begin() + 28, c.stored.begin(), c.stored.end());
+        CCfgArchive::Content content;
+        std::string error;
+        ASSERT_TRUE(Read(Concat(bytes, network), content, error)) << error;
+        ASSERT_EQ(content.networks.size(), 1u);
+        EXPECT_EQ(content.networks[0]->GetName(), c.read);
+    }
+}
+
 TEST_F(CCfgArchiveTest, FlagsWithUpperBytesReadFromTheLowByte)
 {
     Bytes bytes = kNewArchive;
