@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 
+#include "config/CCfgArchiveConversion.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
@@ -224,8 +225,15 @@ bool CConfig::Open(const std::filesystem::path& file)
     if (file.empty())
         return false;
     if (!IsSqliteFile(file)) {
-        m_ErrorText = LoadResourceString(558);
-        return false;
+        // A ".kvt" of an earlier version may be a configuration archive: it is
+        // carried into a database at the same path (the archive kept as
+        // NAME.kvt.bak), or refused with the reason it cannot be read.
+        if (!HasDatabaseExtension(file.filename().string())) {
+            m_ErrorText = LoadResourceString(558);
+            return false;
+        }
+        if (!CCfgArchiveConversion::Convert(file, m_ErrorText))
+            return false;
     }
     try {
         auto database = std::make_unique<Database>(file, Database::OpenMode::ReadWrite);
