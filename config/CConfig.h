@@ -52,6 +52,10 @@ public:
     // appears whole or not at all.
     bool CreateDatabase(const std::string& path, const std::string& name);
     static bool CreateDatabaseFile(const std::filesystem::path& file, std::string& errorText);
+    static bool CreateDatabase(const std::filesystem::path& file, std::string& errorText)
+    {
+        return CreateDatabaseFile(file, errorText);
+    }
 
     // How long a write waits for another program's lock (milliseconds).
     void SetBusyTimeout(int milliseconds);

@@ -105,8 +105,8 @@ TEST_F(CConfigTest, OpenRefusesWhatIsNotAConfigurationDatabase)
     EXPECT_FALSE(config.Open(Path("missing.kvt")));
     EXPECT_NE(config.GetErrorText().find("unable to open"), std::string::npos);
 
-    { std::ofstream(Path("text.kvt")) << "not a database at all, just text"; }
-    EXPECT_FALSE(config.Open(Path("text.kvt")));
+    { std::ofstream(Path("text.db")) << "not a database at all, just text"; }
+    EXPECT_FALSE(config.Open(Path("text.db")));
     EXPECT_EQ(config.GetErrorText(), LoadResourceString(558));
 
     Sqlite(Path("other.db"), "CREATE TABLE t (x)");

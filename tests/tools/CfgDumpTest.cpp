@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../config/ConfigTestSupport.h"
+#include "config/CCfgArchive.h"
 #include "config/CConfig.h"
 #include "config/CCfgWardline.h"
 #include "resources/StringTable.h"
@@ -53,6 +54,28 @@ TEST_F(CfgDumpTest, CreatesADatabaseAndPrintsItsRecords)
     EXPECT_EQ(result.output.find("HunterTwo"), std::string::npos);
 }
 
+TEST_F(CfgDumpTest, LegacyArchiveIsPrintedFromTheDatabaseItBecomes)
+{
+    const std::filesystem::path file = Path("old.kvt");
+    CCfgWardline settings;
+    settings.SetNewDeviceClass("Servers");
+    CCfgNet lan;
+    lan.SetName("LAN");
+    lan.SetAdapterAddress("00:a0:24:5b:1c:0f");
+    CCfgNet wan;
+    wan.SetName("WAN");
+    std::string error;
+    ASSERT_TRUE(CCfgArchive::Write(file, settings, {&lan, &wan}, error)) << error;
+
+    const auto result = Tool(Quote(file.string()));
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const char* line : {"NewDeviceClass=Servers\n", "Name=LAN\n", "AdapterAddress=00:a0:24:5b:1c:0f\n",
+                             "Name=WAN\n"})
+        EXPECT_NE(result.output.find(line), std::string::npos) << line << " in\n" << result.output;
+    EXPECT_TRUE(std::filesystem::exists(Path("old.kvt.bak")));
+    EXPECT_NE(Sqlite(file, ".tables").output.find("CFGWARDLINE"), std::string::npos);
+}
+
 TEST_F(CfgDumpTest, CreateRefusesAnExistingFile)
 {
     const std::string file = Path("site.kvt").string();
@@ -74,7 +97,7 @@ TEST_F(CfgDumpTest, FileThatCannotBeOpenedGivesTheStoresErrorAndStatusOne)
         std::string expected;
     } cases[] = {
         {"missing.kvt", nullptr, "unable to open database file"},
-        {"text.kvt", "just some text, not a configuration", LoadResourceString(558)},
+        {"text.db", "just some text, not a configuration", LoadResourceString(558)},
     };
     for (const auto& c : cases) {
         const std::string file = Path(c.name).string();
