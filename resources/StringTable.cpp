@@ -42,9 +42,16 @@ constexpr StringEntry kStrings[] = {
     {301, "Day %d  @ %H:%M"},
     {302, "%d %b @ %H:%M"},
     {317, "%02x:%02x:%02x:%02x:%02x:%02x"},
+    {332, "Error creating new configuration database."},
+    {333, "Error accessing configuration database template. "},
+    {334, "Database already exists."},
     {335, "Fatal Error %d - %s"},
+    {460, "ADO Database access error."},
+    {557, "Cannot access configuration database - Internal Error!"},
+    {558, "Invalid Korvane database type."},
     {577, "Action not completed due to unspecified error."},
     {579, "Database access error."},
+    {625, "Database not compatible with the version of Korvane."},
 };
 
 } // namespace

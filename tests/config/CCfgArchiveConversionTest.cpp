@@ -1,0 +1,269 @@
+// Tests of carrying a configuration archive into a new database at the same
+// path, with the archive kept as NAME.kvt.bak.
+#include "config/CCfgArchive.h"
+#include "config/CCfgArchiveConversion.h"
+#include "config/CConfig.h"
+
+#include "tests/support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::OleDateTime;
+using Kind = CCfgArchiveConversion::Kind;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// Runs the sqlite3 command-line tool on a database and returns what it printed.
+std::string Sqlite(const fs::path& database, const std::string& sql)
+{
+    const std::string command = "sqlite3 '" + database.string() + "' \"" + sql + "\" 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "popen failed";
+    std::string output;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
+        output += buffer.data();
+    ::pclose(pipe);
+    return output;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class CCfgArchiveConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "korvane-conversion-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_Root = pattern;
+        m_Home.emplace("KORVANE_HOME", (m_Root / "home").string());
+        m_Folder = m_Root / "configs";
+        fs::create_directories(m_Folder);
+        m_File = m_Folder / "Site.kvt";
+    }
+    void TearDown() override
+    {
+        m_Home.reset();
+        fs::remove_all(m_Root);
+    }
+
+    // An archive as an earlier version wrote it: settings and two networks.
+    std::string WriteLegacyArchive()
+    {
+        CCfgWardline settings;
+        settings.SetNewDeviceClass("Workstations");
+        settings.SetEventClearMinutes(30);
+        settings.SetResetTotalsTime(OleDateTime(1900, 1, 1, 2, 15, 0));
+        settings.SetMessagingUserName("ops");
+        settings.SetNew(false);
+        CCfgNet lan;
+        lan.SetName("LAN");
+        lan.SetDescription("office floor");
+        lan.SetAdapterAddress("00:1b:21:3c:4d:5e");
+        lan.SetAdapterIndex(0);
+        lan.SetColumn7Text("x");
+        CCfgNet dmz;
+        dmz.SetName("DMZ");
+        dmz.SetDescription("servers");
+        dmz.SetAdapterAddress("00:1b:21:3c:4d:5f");
+        dmz.SetAdapterIndex(1);
+        dmz.SetColumn4Flag(true);
+        const auto bytes = CCfgArchive::Encode(settings, {&lan, &dmz});
+        const std::string content(bytes.begin(), bytes.end());
+        WriteFile(m_File, content);
+        return content;
+    }
+
+    fs::path m_Root;
+    fs::path m_Folder;
+    fs::path m_File;
+    std::optional<ScopedEnvironment> m_Home;
+};
+
+TEST_F(CCfgArchiveConversionTest, ALegacyArchiveWithTwoNetworksBecomesADatabaseHoldingThem)
+{
+    const std::string archive = WriteLegacyArchive();
+    EXPECT_EQ(CCfgArchiveConversion::Classify(m_File), Kind::archive);
+
+    std::string error;
+    fs::path backup;
+    ASSERT_TRUE(CCfgArchiveConversion::Convert(m_File, error, &backup)) << error;
+    EXPECT_EQ(backup, m_Folder / "Site.kvt.bak");
+    EXPECT_EQ(ReadFile(backup), archive);
+    EXPECT_EQ(CCfgArchiveConversion::Classify(m_File), Kind::database);
+    EXPECT_EQ(FolderEntries(m_Folder), (std::vector<std::string>{"Site.kvt", "Site.kvt.bak"}));
+
+    // Another program sees the rows.
+    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), "LAN\nDMZ\n");
+    EXPECT_EQ(Sqlite(m_File, "SELECT ID, DBVersion FROM CFGWARDLINE;"), "1|DBV2.0a\n");
+
+    CConfig store;
+    ASSERT_TRUE(store.Open(m_File)) << store.GetErrorText();
+    auto settings = store.LoadSystemSettings();
+    ASSERT_NE(settings, nullptr) << store.GetErrorText();
+    EXPECT_EQ(settings->GetNewDeviceClass(), "Workstations");
+    EXPECT_EQ(settings->GetEventClearMinutes(), 30);
+    EXPECT_EQ(settings->GetMessagingUserName(), "ops");
+    EXPECT_EQ(settings->GetResetTotalsTimeStored().GetDate(), OleDateTime(1900, 1, 1, 2, 15, 0).GetDate());
+    std::vector<std::unique_ptr<CCfgNet>> networks;
+    ASSERT_TRUE(store.LoadNetworks(networks)) << store.GetErrorText();
+    ASSERT_EQ(networks.size(), 2u);
+    EXPECT_EQ(networks[0]->GetName(), "LAN");
+    EXPECT_EQ(networks[0]->GetDescription(), "office floor");
+    EXPECT_EQ(networks[0]->GetAdapterAddress(), "00:1b:21:3c:4d:5e");
+    EXPECT_EQ(networks[0]->GetColumn7Text(), "x");
+    EXPECT_EQ(networks[1]->GetName(), "DMZ");
+    EXPECT_TRUE(networks[1]->IsColumn4Flag());
+}
+
+TEST_F(CCfgArchiveConversionTest, OpeningALegacyArchiveConvertsItFirst)
+{
+    const std::string archive = WriteLegacyArchive();
+    CConfig store;
+    ASSERT_TRUE(store.Open(m_File.filename().string(), m_Folder.string())) << store.GetErrorText();
+    std::vector<std::unique_ptr<CCfgNet>> networks;
+    ASSERT_TRUE(store.LoadNetworks(networks)) << store.GetErrorText();
+    ASSERT_EQ(networks.size(), 2u);
+    EXPECT_EQ(networks[1]->GetName(), "DMZ");
+    EXPECT_EQ(ReadFile(m_Folder / "Site.kvt.bak"), archive);
+    ASSERT_NE(store.LoadSystemSettings(), nullptr) << store.GetErrorText();
+    // The converted database is the working store: a save lands in it.
+    CCfgNet wan;
+    wan.SetName("WAN");
+    ASSERT_TRUE(store.SaveNetwork(wan)) << store.GetErrorText();
+    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), "LAN\nDMZ\nWAN\n");
+}
+
+TEST_F(CCfgArchiveConversionTest, OpeningADamagedArchiveSaysWhyAndLeavesIt)
+{
+    const std::string archive = WriteLegacyArchive();
+    const std::string cut = archive.substr(0, 80);
+    WriteFile(m_File, cut);
+    CConfig store;
+    EXPECT_FALSE(store.Open(m_File));
+    const std::string error = store.GetErrorText();
+    EXPECT_NE(error.find("system settings record"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(m_File), cut);
+    EXPECT_EQ(FolderEntries(m_Folder), (std::vector<std::string>{"Site.kvt"}));
+
+    // A file of another name is not taken for an archive.
+    const fs::path other = m_Folder / "notes.txt";
+    WriteFile(other, archive);
+    EXPECT_FALSE(store.Open(other));
+    EXPECT_EQ(store.GetErrorText(), "Invalid Korvane database type.");
+    EXPECT_EQ(ReadFile(other), archive);
+}
+
+TEST_F(CCfgArchiveConversionTest, ADatabaseOrAMissingFileIsLeftAlone)
+{
+    std::string error;
+    EXPECT_EQ(CCfgArchiveConversion::Classify(m_File), Kind::missing);
+    EXPECT_TRUE(CCfgArchiveConversion::ConvertIfArchive(m_File, error));
+    EXPECT_FALSE(fs::exists(m_File));
+
+    ASSERT_TRUE(CConfig::CreateDatabase(m_File, error)) << error;
+    const std::string database = ReadFile(m_File);
+    EXPECT_EQ(CCfgArchiveConversion::Classify(m_File), Kind::database);
+    EXPECT_TRUE(CCfgArchiveConversion::ConvertIfArchive(m_File, error)) << error;
+    EXPECT_EQ(ReadFile(m_File), database);
+    EXPECT_EQ(FolderEntries(m_Folder), (std::vector<std::string>{"Site.kvt"}));
+}
+
+TEST_F(CCfgArchiveConversionTest, AnArchiveThatCannotBeReadIsNotConvertedAndStaysAsItWas)
+{
+    const std::string archive = WriteLegacyArchive();
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside the settings", archive.substr(0, 50), "system settings record"},
+        {"10,001 bytes", archive + std::string(10001 - archive.size(), '\0'), "is 10001 bytes long"},
+        {"empty", "", "system settings record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_File, c.content);
+        std::string error;
+        EXPECT_FALSE(CCfgArchiveConversion::ConvertIfArchive(m_File, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(m_File), c.content);
+        EXPECT_EQ(FolderEntries(m_Folder), (std::vector<std::string>{"Site.kvt"}));
+    }
+}
+
+TEST_F(CCfgArchiveConversionTest, AnEarlierBackupIsNotReplaced)
+{
+    WriteFile(m_Folder / "Site.kvt.bak", "an earlier backup");
+    const std::string archive = WriteLegacyArchive();
+    std::string error;
+    fs::path backup;
+    ASSERT_TRUE(CCfgArchiveConversion::Convert(m_File, error, &backup)) << error;
+    EXPECT_EQ(backup, m_Folder / "Site.kvt.bak-2");
+    EXPECT_EQ(ReadFile(m_Folder / "Site.kvt.bak"), "an earlier backup");
+    EXPECT_EQ(ReadFile(backup), archive);
+}
+
+TEST_F(CCfgArchiveConversionTest, ANetworkCutShortAtTheEndIsLeftOutAndSaid)
+{
+    const std::string archive = WriteLegacyArchive();
+    const std::string cut = archive.substr(0, archive.size() - 5);
+    WriteFile(m_File, cut);
+    std::string error;
+    std::string notice;
+    ASSERT_TRUE(CCfgArchiveConversion::Convert(m_File, error, nullptr, &notice)) << error;
+    EXPECT_NE(notice.find("network record 2"), std::string::npos) << notice;
+    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK;"), "LAN\n");
+    EXPECT_EQ(ReadFile(m_Folder / "Site.kvt.bak"), cut);
+}
+
+TEST_F(CCfgArchiveConversionTest, AFolderThatCannotBeWrittenLeavesTheArchive)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    const std::string archive = WriteLegacyArchive();
+    fs::permissions(m_Folder, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string error;
+    EXPECT_FALSE(CCfgArchiveConversion::Convert(m_File, error));
+    fs::permissions(m_Folder, fs::perms::owner_all);
+    EXPECT_NE(error.find("cannot be converted"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(m_File), archive);
+    EXPECT_EQ(FolderEntries(m_Folder), (std::vector<std::string>{"Site.kvt"}));
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// The settings and network records: defaults, version check, schedule
+// repair, partial copy, names, adapter address form, report bits, adapter
+// matching.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/CCfgNet.h"
+#include "config/CCfgWardline.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+using platform::DateTimeStatus;
+using platform::OleDateTime;
+
+TEST(CCfgWardlineTest, NewRecordHoldsTheDefaults)
+{
+    CCfgWardline s;
+    EXPECT_EQ(s.GetDBVersion(), "???");
+    EXPECT_TRUE(s.IsUseDefaultMessagingLogon());
+    EXPECT_TRUE(s.IsRoutingErrorEvents());
+    EXPECT_TRUE(s.IsNew());
+    EXPECT_EQ(s.GetEventClearMinutes(), 10);
+    EXPECT_EQ(s.GetEventStatusEntries(), 100);
+    const OleDateTime reset = s.GetResetTotalsTimeStored();
+    EXPECT_EQ(reset.GetStatus(), DateTimeStatus::valid);
+    EXPECT_EQ(reset.Format("%Y-%m-%d %H:%M:%S"), "1910-01-01 08:00:00");
+    EXPECT_FALSE(s.IsPasswordProtected());
+    EXPECT_FALSE(s.IsCreateLocalDevices());
+    EXPECT_FALSE(s.IsPacketCaptureEnabled());
+    EXPECT_FALSE(s.IsColumn23Flag());
+    EXPECT_EQ(s.GetMaxPacketSize(), 0);
+    EXPECT_EQ(s.GetCsvLoggingFrequency(), 0);
+    EXPECT_EQ(s.GetNewDeviceClass(), "");
+    EXPECT_EQ(s.GetConfigPassword(), "");
+    EXPECT_EQ(s.GetMessagingPassword(), "");
+}
+
+TEST(CCfgWardlineTest, VersionCheckIsExact)
+{
+    const struct {
+        const char* version;
+        bool accepted;
+    } cases[] = {
+        {"DBV2.0a", true}, {"DBV2.0a ", false}, {"dbv2.0a", false}, {"DBV2.0A", false}, {"???", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        CCfgWardline s;
+        s.SetDBVersion(c.version);
+        std::string error = "before";
+        EXPECT_EQ(s.CheckDBVersion(error), c.accepted) << c.version;
+        EXPECT_EQ(error, c.accepted ? "before" : LoadResourceString(625)) << c.version;
+    }
+}
+
+TEST(CCfgWardlineTest, InvalidResetScheduleReadsAsEveryMidnightAndStaysSo)
+{
+    CCfgWardline s;
+    OleDateTime invalid(2000, 1, 1, 0, 0, 0);
+    invalid.SetStatus(DateTimeStatus::invalid);
+    s.SetResetTotalsTime(invalid);
+    const OleDateTime read = s.GetResetTotalsTime();
+    EXPECT_EQ(read.GetStatus(), DateTimeStatus::valid);
+    EXPECT_DOUBLE_EQ(read.GetDate(), -363.0);
+    EXPECT_DOUBLE_EQ(s.GetResetTotalsTimeStored().GetDate(), -363.0);
+
+    OleDateTime null;
+    null.SetStatus(DateTimeStatus::null);
+    s.SetResetTotalsTime(null);
+    EXPECT_EQ(s.GetResetTotalsTime().GetStatus(), DateTimeStatus::null);
+}
+
+TEST(CCfgNetTest, NewRecordHoldsTheDefaults)
+{
+    CCfgNet n;
+    EXPECT_EQ(n.GetAdapterIndex(), -1);
+    EXPECT_TRUE(n.IsNew());
+    EXPECT_EQ(n.GetColumn5Date().GetStatus(), DateTimeStatus::null);
+    EXPECT_FALSE(n.IsCaptureEnabled());
+    for (int word = 0; word < 4; ++word)
+        EXPECT_EQ(n.GetReportWord(word), 0u);
+}
+
+TEST(CCfgNetTest, CopyTakesTheStoredFieldsButNotNameCaptureOrReports)
+{
+    CCfgNet source;
+    source.SetName("LAN");
+    source.SetDescription("office");
+    source.SetAdapterAddress("00:a0:24:5b:1c:0f");
+    source.SetAdapterIndex(2);
+    source.SetAdapterName("eth0");
+    source.SetCaptureEnabled(true);
+    source.SetColumn4Flag(true);
+    source.SetColumn5Date(OleDateTime(2001, 2, 3, 4, 5, 6));
+    source.SetColumn6Flag(true);
+    source.SetColumn7Text("seven");
+    source.SetColumn12Flag(true);
+    source.SetReportMember(3, true);
+    source.SetNew(false);
+
+    const CCfgNet copy(source);
+    EXPECT_EQ(copy.GetName(), "");
+    EXPECT_EQ(copy.GetDescription(), "office");
+    EXPECT_EQ(copy.GetAdapterAddress(), "00:a0:24:5b:1c:0f");
+    EXPECT_EQ(copy.GetAdapterIndex(), 2);
+    EXPECT_EQ(copy.GetAdapterName(), "");
+    EXPECT_FALSE(copy.IsCaptureEnabled());
+    EXPECT_TRUE(copy.IsColumn4Flag());
+    EXPECT_DOUBLE_EQ(copy.GetColumn5Date().GetDate(), source.GetColumn5Date().GetDate());
+    EXPECT_TRUE(copy.IsColumn6Flag());
+    EXPECT_EQ(copy.GetColumn7Text(), "seven");
+    EXPECT_TRUE(copy.IsColumn12Flag());
+    EXPECT_FALSE(copy.IsReportMember(3));
+    EXPECT_TRUE(copy.IsNew());
+
+    CCfgNet all;
+    all.CopyAll(source);
+    EXPECT_TRUE(all == source);
+}
+
+TEST(CCfgNetTest, NameSlashesBecomeDashes)
+{
+    CCfgNet n;
+    n.SetName("a/b/c/d");
+    EXPECT_EQ(n.GetName(), "a-b-c-d");
+}
+
+TEST(CCfgNetTest, AdapterAddressIsKeptInLowerCaseColonForm)
+{
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"00:a0:24:5b:1c:0f", "00:a0:24:5b:1c:0f"},
+        {"00:A0:24:5B:1C:0F", "00:a0:24:5b:1c:0f"},
+        {"00-A0-24-5B-1C-0F", "00:a0:24:5b:1c:0f"},
+        {"00A0245B1C0F", "00:a0:24:5b:1c:0f"},
+        {"", ""},
+        {"not an address", "not an address"},
+    };
+    for (const auto& c : cases) {
+        CCfgNet n;
+        n.SetAdapterAddress(c.given);
+        EXPECT_EQ(n.GetAdapterAddress(), c.kept) << c.given;
+    }
+}
+
+TEST(CCfgNetTest, ReportMembershipBits)
+{
+    const struct {
+        int id;
+        int word;
+        std::uint32_t bits;
+    } cases[] = {
+        {1, 0, 0x1}, {33, 0, 0x1}, {2, 1, 0x2}, {5, 0, 0x10}, {32, 3, 0x80000000u},
+    };
+    for (const auto& c : cases) {
+        CCfgNet n;
+        n.SetReportMember(c.id, true);
+        EXPECT_EQ(n.GetReportWord(c.word), c.bits) << c.id;
+        EXPECT_TRUE(n.IsReportMember(c.id)) << c.id;
+        n.SetReportMember(c.id, false);
+        EXPECT_EQ(n.GetReportWord(c.word), 0u) << c.id;
+    }
+    CCfgNet n;
+    n.SetReportMember(33, true);
+    EXPECT_TRUE(n.IsReportMember(1));
+    n.SetReportMember(0, true);
+    n.SetReportMember(-4, true);
+    EXPECT_FALSE(n.IsReportMember(0));
+    EXPECT_EQ(n.GetReportWord(0) + n.GetReportWord(1) + n.GetReportWord(2) + n.GetReportWord(3), 1u);
+    EXPECT_EQ(n.GetReportWord(4), 0u);
+}
+
+TEST(CCfgNetTest, AdapterNotFoundGivesNoIndexNotAStaleOne)
+{
+    const std::vector<std::string> adapters = {"00:11:22:33:44:55", "00:a0:24:5b:1c:0f"};
+    CCfgNet n;
+    n.SetAdapterAddress("00:A0:24:5B:1C:0F");
+    n.MatchAdapter(adapters);
+    EXPECT_EQ(n.GetAdapterIndex(), 1);
+    n.MatchAdapter({"00:11:22:33:44:55"});
+    EXPECT_EQ(n.GetAdapterIndex(), -1);
+    CCfgNet none;
+    none.SetAdapterIndex(0);
+    none.MatchAdapter(adapters);
+    EXPECT_EQ(none.GetAdapterIndex(), -1);
+}
+
+} // namespace

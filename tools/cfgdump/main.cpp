@@ -1,0 +1,137 @@
+// korvane-cfgdump FILE: prints the system settings and the networks of a
+// configuration as "name=value" lines, one block per record.
+// korvane-cfgdump --create FILE: makes a new configuration database.
+// Passwords are shown only as "(set)" or "(none)". A file that cannot be
+// opened gives the store's error text on standard error and exit status 1.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/CConfig.h"
+
+namespace {
+
+std::string Flag(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string Date(const platform::OleDateTime& date)
+{
+    switch (date.GetStatus()) {
+    case platform::DateTimeStatus::null:
+        return "null";
+    case platform::DateTimeStatus::invalid:
+        return "invalid (" + std::to_string(date.GetDate()) + ")";
+    default:
+        break;
+    }
+    char days[64];
+    std::snprintf(days, sizeof days, "%.6f", date.GetDate());
+    return date.Format("%Y-%m-%d %H:%M:%S") + " (" + days + ")";
+}
+
+std::string Secret(const std::string& protectedForm)
+{
+    return protectedForm.empty() ? "(none)" : "(set)";
+}
+
+void PrintSettings(const CCfgWardline& s)
+{
+    std::cout << "[CFGWARDLINE]\n"
+              << "DBVersion=" << s.GetDBVersion() << "\n"
+              << "PasswordProtected=" << Flag(s.IsPasswordProtected()) << "\n"
+              << "ConfigPassword=" << Secret(s.GetConfigPassword()) << "\n"
+              << "CreateLocalDevices=" << Flag(s.IsCreateLocalDevices()) << "\n"
+              << "DataMonitorDisabled=" << Flag(s.IsDataMonitorDisabled()) << "\n"
+              << "ResetTotalsTime=" << Date(s.GetResetTotalsTimeStored()) << "\n"
+              << "AssignNewDevices=" << Flag(s.IsAssignNewDevices()) << "\n"
+              << "NewDeviceClass=" << s.GetNewDeviceClass() << "\n"
+              << "RoutingErrorEvents=" << Flag(s.IsRoutingErrorEvents()) << "\n"
+              << "UseDefaultLogGroupLevel=" << Flag(s.IsUseDefaultLogGroupLevel()) << "\n"
+              << "EventClearMinutes=" << s.GetEventClearMinutes() << "\n"
+              << "SaveEventStatus=" << Flag(s.IsSaveEventStatus()) << "\n"
+              << "EventStatusEntries=" << s.GetEventStatusEntries() << "\n"
+              << "EventMonitorDisabled=" << Flag(s.IsEventMonitorDisabled()) << "\n"
+              << "DefaultLogGroup=" << s.GetDefaultLogGroup() << "\n"
+              << "DefaultLogLevel=" << s.GetDefaultLogLevel() << "\n"
+              << "ActiveTestingDisabled=" << Flag(s.IsActiveTestingDisabled()) << "\n"
+              << "MessagingUserName=" << s.GetMessagingUserName() << "\n"
+              << "MessagingPassword=" << Secret(s.GetMessagingPasswordProtected()) << "\n"
+              << "UseDefaultMessagingLogon=" << Flag(s.IsUseDefaultMessagingLogon()) << "\n"
+              << "CsvLoggingEnabled=" << Flag(s.IsCsvLoggingEnabled()) << "\n"
+              << "CsvLoggingFrequency=" << s.GetCsvLoggingFrequency() << "\n"
+              << "Column23Flag=" << Flag(s.IsColumn23Flag()) << "\n"
+              << "Column24Flag=" << Flag(s.IsColumn24Flag()) << "\n"
+              << "Column25Flag=" << Flag(s.IsColumn25Flag()) << "\n"
+              << "PacketCaptureEnabled=" << Flag(s.IsPacketCaptureEnabled()) << "\n"
+              << "CaptureFileFormat=" << s.GetCaptureFileFormat() << "\n"
+              << "FixedLengthCaptureFile=" << Flag(s.IsFixedLengthCaptureFile()) << "\n"
+              << "CaptureFileSize=" << s.GetCaptureFileSize() << "\n"
+              << "MaxPacketSize=" << s.GetMaxPacketSize() << "\n";
+}
+
+void PrintNetwork(const CCfgNet& n)
+{
+    std::cout << "\n[CFGNETWORK]\n"
+              << "Name=" << n.GetName() << "\n"
+              << "Description=" << n.GetDescription() << "\n"
+              << "AdapterAddress=" << n.GetAdapterAddress() << "\n"
+              << "Column4Flag=" << Flag(n.IsColumn4Flag()) << "\n"
+              << "Column5Date=" << Date(n.GetColumn5Date()) << "\n"
+              << "Column6Flag=" << Flag(n.IsColumn6Flag()) << "\n"
+              << "Column7Text=" << n.GetColumn7Text() << "\n";
+    for (int word = 0; word < CCfgNet::kReportWordCount; ++word) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08x", n.GetReportWord(word));
+        std::cout << "ReportWord" << word << "=" << text << "\n";
+    }
+    std::cout << "Column12Flag=" << Flag(n.IsColumn12Flag()) << "\n"
+              << "CaptureEnabled=" << Flag(n.IsCaptureEnabled()) << "\n";
+}
+
+int Usage()
+{
+    std::cerr << "usage: korvane-cfgdump FILE\n       korvane-cfgdump --create FILE\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--create") {
+        std::string error;
+        if (!CConfig::CreateDatabaseFile(args[1], error)) {
+            std::cerr << "korvane-cfgdump: " << args[1] << ": " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
+        return Usage();
+
+    CConfig config;
+    if (!config.Open(std::filesystem::path(args[0]))) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    auto settings = config.LoadSystemSettings();
+    if (!settings) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    PrintSettings(*settings);
+    std::vector<std::unique_ptr<CCfgNet>> networks;
+    const bool loaded = config.LoadNetworks(networks);
+    for (const auto& network : networks)
+        PrintNetwork(*network);
+    if (!loaded) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    return 0;
+}
