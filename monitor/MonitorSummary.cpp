@@ -263,19 +263,10 @@ void MonitorSummary::OnNewInterval(IntervalSummarySet& set)
             counting.m_CurrentRecord = record;
             return;
         }
-        // The new interval has no record of the action: never go on
-        // counting into the closed interval's.
-        counting.m_CurrentRecord = nullptr;
-        if (counting.m_DataSet == nullptr)
-            return;
-        IntervalData* current = counting.m_DataSet->GetCurrentInterval();
-        if (current == nullptr || &current->GetSummaries() != &set)
-            return;
-        try {
-            counting.m_CurrentRecord = current->FindOrCreateSummary(&counting);
-        } catch (const std::bad_alloc&) {
-            counting.m_CurrentRecord = nullptr;
-        }
+        // The new interval has no record of the action (its copy was lost):
+        // make one there rather than go on counting into the closed
+        // interval's.
+        counting.FollowCurrentInterval();
     });
 }
 
