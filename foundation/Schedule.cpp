@@ -154,37 +154,35 @@ int SetupScheduleControl(DateTimeControl& control, const platform::OleDateTime& 
     int result = SCHEDULE_FIXED;
     platform::SystemTime fields;
     const int year = GetFields(schedule, fields) ? fields.year : 0;
-    switch (year) {
-    case kScheduleYearInterval:
-    case kScheduleYearNone:
-        control.SetFormat(" HH:mm ");
-        control.SetRange(platform::OleDateTime(year, 1, 1, 0, 0, 0), platform::OleDateTime(year, 1, 2, 0, 0, 0));
-        result = SCHEDULE_INTERVAL;
-        break;
-    case kScheduleYearDaily:
-        control.SetFormat(" hh:mm tt ");
-        control.SetRange(platform::OleDateTime(year, 1, 1, 0, 0, 0), platform::OleDateTime(year, 1, 2, 0, 0, 0));
-        result = SCHEDULE_DAILY;
-        break;
-    case kScheduleYearWeekly:
-        control.SetFormat(" ddd HH:mm");
-        control.SetRange(platform::OleDateTime(year, 1, 6, 0, 0, 0), platform::OleDateTime(year, 1, 13, 23, 59, 0));
-        result = SCHEDULE_WEEKLY;
-        break;
-    case kScheduleYearMonthly:
-        control.SetFormat(" dd HH:mm");
-        control.SetRange(platform::OleDateTime(year, 1, 1, 0, 0, 0), platform::OleDateTime(year, 1, 31, 23, 59, 0));
-        result = SCHEDULE_MONTHLY;
-        break;
-    case kScheduleYearAnnually:
-        control.SetFormat(" MMM dd HH:mm");
-        control.SetRange(platform::OleDateTime(year, 1, 1, 0, 0, 0), platform::OleDateTime(year, 12, 31, 23, 59, 0));
-        result = SCHEDULE_ANNUALLY;
-        break;
-    default:
+    // The control's format and range for each schedule year: the range runs
+    // from (month, day) 00:00 to (month, day, hour, minute) of that year.
+    struct Layout {
+        int m_Year;
+        const char* m_Format;
+        int m_FromMonth, m_FromDay, m_ToMonth, m_ToDay, m_ToHour, m_ToMinute;
+        int m_Kind;
+    };
+    static constexpr Layout kLayouts[] = {
+        {kScheduleYearInterval, " HH:mm ", 1, 1, 1, 2, 0, 0, SCHEDULE_INTERVAL},
+        {kScheduleYearNone, " HH:mm ", 1, 1, 1, 2, 0, 0, SCHEDULE_INTERVAL},
+        {kScheduleYearDaily, " hh:mm tt ", 1, 1, 1, 2, 0, 0, SCHEDULE_DAILY},
+        {kScheduleYearWeekly, " ddd HH:mm", 1, 6, 1, 13, 23, 59, SCHEDULE_WEEKLY},
+        {kScheduleYearMonthly, " dd HH:mm", 1, 1, 1, 31, 23, 59, SCHEDULE_MONTHLY},
+        {kScheduleYearAnnually, " MMM dd HH:mm", 1, 1, 12, 31, 23, 59, SCHEDULE_ANNUALLY},
+    };
+    const Layout* layout = nullptr;
+    for (const Layout& candidate : kLayouts)
+        if (candidate.m_Year == year)
+            layout = &candidate;
+    if (layout != nullptr) {
+        control.SetFormat(layout->m_Format);
+        control.SetRange(platform::OleDateTime(year, layout->m_FromMonth, layout->m_FromDay, 0, 0, 0),
+                         platform::OleDateTime(year, layout->m_ToMonth, layout->m_ToDay, layout->m_ToHour,
+                                               layout->m_ToMinute, 0));
+        result = layout->m_Kind;
+    } else {
         control.SetFormat("yyyy/M/D HH:mm");
         control.SetRange(platform::OleDateTime(1998, 1, 1, 0, 0, 0), now);
-        break;
     }
     control.Refresh();
     return result;
