@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/CCfgNet.h"
+#include "config/CCfgReport.h"
 #include "config/CCfgWardline.h"
 
 namespace platform::db {
@@ -83,6 +84,22 @@ public:
     bool SaveNetwork(const CCfgNet& network);
     // Removes every row of that name.
     bool DeleteNetwork(const std::string& name);
+
+    // Reports (CFGREPORT). Names are the key, compared exactly.
+    // Appends every row in ID order; a row out of range ends the load with
+    // false, the records read before staying in the list.
+    bool LoadReports(std::vector<std::unique_ptr<CCfgReport>>& reports);
+    // Updates the first row named `oldName` (the report's own name when
+    // `oldName` is empty), or adds a row. A save that would give the report
+    // the name of another stored report is refused and changes nothing.
+    // The record's id and new flag are not touched.
+    bool SaveReport(const CCfgReport& report, const std::string& oldName = {});
+    // The ID of the first row of that name; 0 when there is none or the
+    // look-up fails.
+    int FindReportId(const std::string& name);
+    // Removes every row of that name and, in the same transaction, clears
+    // the report's membership bit in every device and network row.
+    bool DeleteReport(const std::string& name);
 
 private:
     // Runs `work` as one store operation: a missing database and any
