@@ -67,8 +67,8 @@ public:
     // changes nothing.
     std::uint32_t GetReportWord(int index) const;
     void SetReportWord(std::uint32_t value, int index);
-    // Report id n >= 1 is bit (n - 1) mod 32 of word (n - 1) mod 4; ids
-    // below 1 are never members.
+    // Report id n is bit (n - 1) mod 32 of word (n - 1) / 32, for n from 1
+    // to 128; other ids are never members, and setting them changes nothing.
     bool IsReportMember(int reportId) const;
     void SetReportMember(int reportId, bool on);
 

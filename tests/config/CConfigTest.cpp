@@ -145,7 +145,7 @@ TEST_F(CConfigTest, NetworkRowInsertedByHandLoadsIsEditedSavedAndReopensUnchange
 
         lan.SetDescription("office, 2nd floor");
         lan.SetColumn7Text("it's \"quoted\"");
-        lan.SetReportMember(2, true);
+        lan.SetReportMember(34, true);
         lan.SetCaptureEnabled(false);
         ASSERT_TRUE(config->SaveNetwork(lan)) << config->GetErrorText();
     }

@@ -154,7 +154,8 @@ TEST(CCfgNetTest, ReportMembershipBits)
         int word;
         std::uint32_t bits;
     } cases[] = {
-        {1, 0, 0x1}, {33, 0, 0x1}, {2, 1, 0x2}, {5, 0, 0x10}, {32, 3, 0x80000000u},
+        {1, 0, 0x1}, {33, 1, 0x1}, {2, 0, 0x2}, {5, 0, 0x10}, {32, 0, 0x80000000u},
+        {64, 1, 0x80000000u}, {65, 2, 0x1}, {128, 3, 0x80000000u},
     };
     for (const auto& c : cases) {
         CCfgNet n;
@@ -164,12 +165,17 @@ TEST(CCfgNetTest, ReportMembershipBits)
         n.SetReportMember(c.id, false);
         EXPECT_EQ(n.GetReportWord(c.word), 0u) << c.id;
     }
+    // Reports 1 and 33 have bits of their own; ids without a bit change
+    // nothing and are never members.
     CCfgNet n;
     n.SetReportMember(33, true);
-    EXPECT_TRUE(n.IsReportMember(1));
+    EXPECT_FALSE(n.IsReportMember(1));
+    EXPECT_TRUE(n.IsReportMember(33));
     n.SetReportMember(0, true);
     n.SetReportMember(-4, true);
+    n.SetReportMember(129, true);
     EXPECT_FALSE(n.IsReportMember(0));
+    EXPECT_FALSE(n.IsReportMember(129));
     EXPECT_EQ(n.GetReportWord(0) + n.GetReportWord(1) + n.GetReportWord(2) + n.GetReportWord(3), 1u);
     EXPECT_EQ(n.GetReportWord(4), 0u);
 }
