@@ -1,5 +1,5 @@
 // korvane-cfgdump as a user runs it: making a database, printing one whose
-// network was added with sqlite3, and a file it cannot open.
+// network and report rows were added with sqlite3, and a file it cannot open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +74,34 @@ TEST_F(CfgDumpTest, LegacyArchiveIsPrintedFromTheDatabaseItBecomes)
         EXPECT_NE(result.output.find(line), std::string::npos) << line << " in\n" << result.output;
     EXPECT_TRUE(std::filesystem::exists(Path("old.kvt.bak")));
     EXPECT_NE(Sqlite(file, ".tables").output.find("CFGWARDLINE"), std::string::npos);
+}
+
+TEST_F(CfgDumpTest, PrintsReportsAndNamesTheColumnOfABadRow)
+{
+    const std::string file = Path("site.kvt").string();
+    ASSERT_EQ(Tool("--create " + Quote(file)).status, 0);
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGREPORT (ID, REPORTNAME, DayIndex, ScheduleTime, FrequencyUnit, Frequency, "
+                           "SendEmail, EmailAddress, Content) VALUES (3, 'Weekly \"WAN\", 1/2', 6, 0.34375, 1, 2, "
+                           "1, 'noc@example.org', 1)")
+                  .status,
+              0);
+    auto result = Tool(Quote(file));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("[CFGREPORT]\nID=3\nName=Weekly \"WAN\", 1/2\nDayIndex=6\n"
+                                 "ScheduleTime=1899-12-30 08:15:00 (0.343750)\nFrequencyUnit=1\nFrequency=2\n"
+                                 "PrintToPrinter=false\nPrintToFile=false\nSendEmail=true\n"
+                                 "EmailAddress=noc@example.org\nContent=1\n"),
+              std::string::npos)
+        << result.output;
+
+    // A row out of range: the rows before it are printed, the column is named
+    // and the status is 1.
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGREPORT (ID, REPORTNAME, DayIndex) VALUES (4, 'Broken', 9)").status, 0);
+    result = Tool(Quote(file));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("Name=Weekly"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("DayIndex"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Name=Broken"), std::string::npos) << result.output;
 }
 
 TEST_F(CfgDumpTest, CreateRefusesAnExistingFile)

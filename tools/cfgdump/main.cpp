@@ -1,5 +1,5 @@
-// korvane-cfgdump FILE: prints the system settings and the networks of a
-// configuration as "name=value" lines, one block per record.
+// korvane-cfgdump FILE: prints the system settings, the networks and the
+// reports of a configuration as "name=value" lines, one block per record.
 // korvane-cfgdump --create FILE: makes a new configuration database.
 // Passwords are shown only as "(set)" or "(none)". A file that cannot be
 // opened gives the store's error text on standard error and exit status 1.
@@ -92,6 +92,22 @@ void PrintNetwork(const CCfgNet& n)
               << "CaptureEnabled=" << Flag(n.IsCaptureEnabled()) << "\n";
 }
 
+void PrintReport(CCfgReport& r)
+{
+    std::cout << "\n[CFGREPORT]\n"
+              << "ID=" << r.GetId() << "\n"
+              << "Name=" << r.GetName() << "\n"
+              << "DayIndex=" << r.GetDayIndex() << "\n"
+              << "ScheduleTime=" << Date(r.GetScheduleTime()) << "\n"
+              << "FrequencyUnit=" << r.GetFrequencyUnit() << "\n"
+              << "Frequency=" << r.GetFrequency() << "\n"
+              << "PrintToPrinter=" << Flag(r.IsPrintToPrinter()) << "\n"
+              << "PrintToFile=" << Flag(r.IsPrintToFile()) << "\n"
+              << "SendEmail=" << Flag(r.IsSendEmail()) << "\n"
+              << "EmailAddress=" << r.GetEmailAddress() << "\n"
+              << "Content=" << r.GetContent() << "\n";
+}
+
 int Usage()
 {
     std::cerr << "usage: korvane-cfgdump FILE\n       korvane-cfgdump --create FILE\n";
@@ -130,6 +146,14 @@ int main(int argc, char** argv)
     for (const auto& network : networks)
         PrintNetwork(*network);
     if (!loaded) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    std::vector<std::unique_ptr<CCfgReport>> reports;
+    const bool reportsLoaded = config.LoadReports(reports);
+    for (const auto& report : reports)
+        PrintReport(*report);
+    if (!reportsLoaded) {
         std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
         return 1;
     }
