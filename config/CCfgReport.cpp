@@ -141,5 +141,6 @@ bool CCfgReport::operator==(const CCfgReport& o) const
     return m_Id == o.m_Id && m_Content == o.m_Content && m_PrintToFile == o.m_PrintToFile && m_New == o.m_New &&
            m_EmailAddress == o.m_EmailAddress && m_SendEmail == o.m_SendEmail && m_Printer == o.m_Printer &&
            m_Frequency == o.m_Frequency && m_Unit == o.m_Unit && m_Time.GetStatus() == o.m_Time.GetStatus() &&
-           m_Time.GetDate() == o.m_Time.GetDate() && m_Day == o.m_Day && m_Name == o.m_Name;
+           (m_Time.GetStatus() == platform::DateTimeStatus::null || m_Time.GetDate() == o.m_Time.GetDate()) &&
+           m_Day == o.m_Day && m_Name == o.m_Name;
 }

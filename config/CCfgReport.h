@@ -89,7 +89,8 @@ public:
     // The same for the given moment (UTC file time) in the local time zone.
     bool IsDue(platform::FileTime nowUtc);
 
-    // Stored fields, id and new flag (not the items or the due memory).
+    // Stored fields, id and new flag (not the items or the due memory); two
+    // null schedule times are equal whatever value they hold.
     bool operator==(const CCfgReport& other) const;
 
 private:

@@ -132,7 +132,8 @@ std::int64_t FindRow(Database& database, const std::string& name)
 bool CConfig::LoadReports(std::vector<std::unique_ptr<CCfgReport>>& reports)
 {
     return Guarded(m_Database, m_ErrorText, [&](Database& database) {
-        Statement select = database.Prepare(std::string("SELECT ID, ") + kReportColumns + " FROM CFGREPORT ORDER BY ID");
+        Statement select =
+            database.Prepare(std::string("SELECT ID, ") + kReportColumns + " FROM CFGREPORT ORDER BY ID");
         while (select.Step()) {
             auto report = std::make_unique<CCfgReport>();
             ReadReport(select, *report);
