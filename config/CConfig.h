@@ -7,9 +7,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/CCfgClass.h"
+#include "config/CCfgDevice.h"
 #include "config/CCfgNet.h"
 #include "config/CCfgWardline.h"
 
@@ -83,6 +86,31 @@ public:
     bool SaveNetwork(const CCfgNet& network);
     // Removes every row of that name.
     bool DeleteNetwork(const std::string& name);
+
+    // Devices (CFGDEVICE) and classes (CFGCLASS). A name is the key of its
+    // table and is compared exactly; a save leaves exactly one row under the
+    // record's name.
+    static constexpr const char* kTableDevice = "CFGDEVICE";
+    static constexpr const char* kTableClass = "CFGCLASS";
+    // Appends every row of CFGDEVICE, in ID order, with the new flag clear.
+    // On a failure (a value out of range names its column) the records read
+    // before stay in the list and the result is false.
+    bool LoadDevices(std::vector<std::unique_ptr<CCfgDevice>>& devices);
+    // Writes the device's row, found by `oldName` (the name it was stored
+    // under before a rename; none or empty: the device's own name). The first
+    // such row is overwritten and any further rows of that name removed; none
+    // found adds a row. A rename onto a name another row already holds is
+    // refused and changes nothing.
+    bool SaveDevice(const CCfgDevice& device, const std::optional<std::string>& oldName = std::nullopt);
+    // Removes every row of that name (the device's event rows stay).
+    bool DeleteDevice(const std::string& name);
+    // Clears report `reportId`'s membership bit in every device row (an id
+    // with no bit leaves them all as they are).
+    bool ClearDeviceReportMember(int reportId);
+    // As the device operations, for CFGCLASS.
+    bool LoadClasses(std::vector<std::unique_ptr<CCfgClass>>& classes);
+    bool SaveClass(const CCfgClass& deviceClass, const std::optional<std::string>& oldName = std::nullopt);
+    bool DeleteClass(const std::string& name);
 
 private:
     // Runs `work` as one store operation: a missing database and any
