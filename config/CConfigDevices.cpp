@@ -21,27 +21,24 @@ using platform::db::Transaction;
 namespace {
 
 // Columns 1 to 17 of CFGDEVICE and 1 to 5 of CFGCLASS, in column order.
-constexpr const char* kDeviceColumns = "DEVName, Description, ClassName, Column4Flag, DialUpDestination, "
-                                       "AddressType, Address, IconName, "
-                                       "ActiveTestEnabled, ActiveTestInterval, ReportWord0, ReportWord1, "
-                                       "ReportWord2, ReportWord3, CsvLogging, "
-                                       "MaxBandwidth, IpConversationReporting";
-constexpr const char* kDeviceAssignments = "DEVName = ?1, Description = ?2, ClassName = ?3, Column4Flag = ?4, "
-                                           "DialUpDestination = ?5, AddressType = ?6, "
-                                           "Address = ?7, IconName = ?8, ActiveTestEnabled = ?9, ActiveTestInterval = "
-                                           "?10, ReportWord0 = ?11, "
-                                           "ReportWord1 = ?12, ReportWord2 = ?13, ReportWord3 = ?14, CsvLogging = "
-                                           "?15, MaxBandwidth = ?16, "
-                                           "IpConversationReporting = ?17";
-constexpr const char* kDevicePlaceholders = "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
-                                            "?17";
+constexpr const char* kDeviceColumns =
+    "DEVName, Description, ClassName, Column4Flag, DialUpDestination, AddressType, Address, IconName, "
+    "ActiveTestEnabled, ActiveTestInterval, ReportWord0, ReportWord1, ReportWord2, ReportWord3, CsvLogging, "
+    "MaxBandwidth, IpConversationReporting";
+constexpr const char* kDeviceAssignments =
+    "DEVName = ?1, Description = ?2, ClassName = ?3, Column4Flag = ?4, DialUpDestination = ?5, AddressType = ?6, "
+    "Address = ?7, IconName = ?8, ActiveTestEnabled = ?9, ActiveTestInterval = ?10, ReportWord0 = ?11, "
+    "ReportWord1 = ?12, ReportWord2 = ?13, ReportWord3 = ?14, CsvLogging = ?15, MaxBandwidth = ?16, "
+    "IpConversationReporting = ?17";
+constexpr const char* kDevicePlaceholders =
+    "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17";
 constexpr int kDeviceColumnCount = 17;
 constexpr const char* kDeviceReportWordColumns[CCfgDevice::kReportWordCount] = {
     "ReportWord0", "ReportWord1", "ReportWord2", "ReportWord3"};
 
 constexpr const char* kClassColumns = "CLASSNAME, Description, IconName, AccessTestEnabled, AccessTestSchedule";
-constexpr const char* kClassAssignments = "CLASSNAME = ?1, Description = ?2, IconName = ?3, AccessTestEnabled = ?4, "
-                                          "AccessTestSchedule = ?5";
+constexpr const char* kClassAssignments =
+    "CLASSNAME = ?1, Description = ?2, IconName = ?3, AccessTestEnabled = ?4, AccessTestSchedule = ?5";
 constexpr const char* kClassPlaceholders = "?1, ?2, ?3, ?4, ?5";
 constexpr int kClassColumnCount = 5;
 
@@ -188,6 +185,7 @@ void SaveKeyedRow(Database& database, const KeyedTable& t, const Record& record,
     find.BindText(1, key);
     if (find.Step()) {
         const std::int64_t id = find.ReadInt64(0);
+        find.Reset(); // nothing reads the table while it is written
         const std::string idParameter = "?" + std::to_string(t.columnCount + 1);
         Statement remove = database.Prepare("DELETE FROM " + table + " WHERE " + keyColumn + " = ?1 AND ID <> ?2");
         remove.BindText(1, key);
