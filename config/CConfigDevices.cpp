@@ -95,6 +95,7 @@ void BindDevice(Statement& statement, const CCfgDevice& d)
     // A report word is kept as the signed 32-bit number with the same bits.
     for (int word = 0; word < CCfgDevice::kReportWordCount; ++word)
         statement.BindInt32(i++, static_cast<std::int32_t>(d.GetReportWord(word)));
+    statement.BindBool(i++, d.IsCsvLoggingEnabled());
     // The speed as the unsigned number it is: 2.5 Gb/s stays positive.
     statement.BindInt64(i++, d.GetMaxBandwidth());
     statement.BindBool(i++, d.IsIpConversationReporting());
@@ -121,6 +122,7 @@ void ReadDevice(const Statement& row, CCfgDevice& d)
     d.SetActiveTestInterval(DateFromColumn(row.ReadOptionalDouble(c++)));
     for (int word = 0; word < CCfgDevice::kReportWordCount; ++word)
         d.SetReportWord(row.ReadUint32(c++), word);
+    d.SetCsvLoggingEnabled(row.ReadBool(c++));
     // Either reading of the 32 bits (an earlier writer stored them signed).
     d.SetMaxBandwidth(row.ReadUint32(c++));
     d.SetIpConversationReporting(row.ReadBool(c++));
