@@ -89,24 +89,6 @@ void CCfgNet::SetReportWord(std::uint32_t value, int index)
         m_ReportWords[static_cast<std::size_t>(index)] = value;
 }
 
-bool CCfgNet::IsReportMember(int reportId) const
-{
-    if (reportId < 1 || reportId > kReportWordCount * 32)
-        return false;
-    const auto n = static_cast<std::uint32_t>(reportId - 1);
-    return (m_ReportWords[n / 32] >> (n % 32)) & 1u;
-}
-
-void CCfgNet::SetReportMember(int reportId, bool on)
-{
-    if (reportId < 1 || reportId > kReportWordCount * 32)
-        return;
-    const auto n = static_cast<std::uint32_t>(reportId - 1);
-    const std::uint32_t bit = 1u << (n % 32);
-    std::uint32_t& word = m_ReportWords[n / 32];
-    word = on ? (word | bit) : (word & ~bit);
-}
-
 void CCfgNet::MatchAdapter(const std::vector<std::string>& adapterAddresses)
 {
     m_AdapterIndex = kNoAdapter;

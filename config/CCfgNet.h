@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "config/ReportMembership.h"
 #include "platform/DateTime.h"
 
 class CCfgNet {
 public:
     static constexpr int kNoAdapter = -1;
-    static constexpr int kReportWordCount = 4;
+    static constexpr int kReportWordCount = ReportMembership::kWordCount;
 
     CCfgNet() { SetDefaults(); }
     // The defaults, then the source's description, adapter MAC address,
@@ -69,8 +70,8 @@ public:
     void SetReportWord(std::uint32_t value, int index);
     // Report id n is bit (n - 1) mod 32 of word (n - 1) / 32, for n from 1
     // to 128; other ids are never members, and setting them changes nothing.
-    bool IsReportMember(int reportId) const;
-    void SetReportMember(int reportId, bool on);
+    bool IsReportMember(int reportId) const { return ReportMembership::Test(m_ReportWords, reportId); }
+    void SetReportMember(int reportId, bool on) { ReportMembership::Set(m_ReportWords, reportId, on); }
 
     // Sets the adapter index from the adapters found now: the position of
     // the adapter whose MAC text equals this network's adapter address, or
@@ -83,7 +84,7 @@ private:
     std::string m_AdapterName;
     bool m_CaptureEnabled;
     bool m_Column12Flag;
-    std::array<std::uint32_t, kReportWordCount> m_ReportWords;
+    ReportMembership::Words m_ReportWords;
     int m_AdapterIndex;
     std::string m_Column7Text;
     bool m_Column6Flag;

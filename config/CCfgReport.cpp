@@ -38,16 +38,6 @@ std::optional<std::int64_t> WallMinute(const platform::OleDateTime& date)
 
 } // namespace
 
-bool CCfgReport::GetMembershipBit(int reportId, int& word, std::uint32_t& mask)
-{
-    if (reportId < 1 || reportId > kMaxMemberId)
-        return false;
-    const int n = reportId - 1;
-    word = n / 32;
-    mask = 1u << (n % 32);
-    return true;
-}
-
 CCfgReport::CCfgReport(const CCfgReport& source)
 {
     *this = source;

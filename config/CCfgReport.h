@@ -20,14 +20,6 @@ public:
     enum FrequencyUnit : int { UNIT_HOURS = 0, UNIT_DAYS = 1 };
     enum Content : int { CONTENT_ALL_DATA = 0, CONTENT_ITEMS = 1 };
 
-    // Report ids that have a membership bit: four 32-bit words in every
-    // device and network record.
-    static constexpr int kMembershipWordCount = 4;
-    static constexpr int kMaxMemberId = kMembershipWordCount * 32;
-    // Report id n >= 1 is bit (n - 1) mod 32 of word (n - 1) / 32; false for
-    // an id without a bit (below 1 or above kMaxMemberId).
-    static bool GetMembershipBit(int reportId, int& word, std::uint32_t& mask);
-
     CCfgReport() = default;
     // Every stored field, the id and the new flag; the item list (items are
     // not owned) and the schedule memory of IsDue are not copied, so a copy

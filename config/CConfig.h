@@ -7,9 +7,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/CCfgClass.h"
+#include "config/CCfgDevice.h"
 #include "config/CCfgNet.h"
 #include "config/CCfgReport.h"
 #include "config/CCfgWardline.h"
@@ -85,15 +88,40 @@ public:
     // Removes every row of that name.
     bool DeleteNetwork(const std::string& name);
 
+    // Devices (CFGDEVICE) and classes (CFGCLASS). A name is the key of its
+    // table and is compared exactly; a save leaves exactly one row under the
+    // record's name.
+    static constexpr const char* kTableDevice = "CFGDEVICE";
+    static constexpr const char* kTableClass = "CFGCLASS";
+    // Appends every row of CFGDEVICE, in ID order, with the new flag clear.
+    // On a failure (a value out of range names its column) the records read
+    // before stay in the list and the result is false.
+    bool LoadDevices(std::vector<std::unique_ptr<CCfgDevice>>& devices);
+    // Writes the device's row, found by `oldName` (the name it was stored
+    // under before a rename; none or empty: the device's own name). The first
+    // such row is overwritten and any further rows of that name removed; none
+    // found adds a row. A rename onto a name another row already holds is
+    // refused and changes nothing.
+    bool SaveDevice(const CCfgDevice& device, const std::optional<std::string>& oldName = std::nullopt);
+    // Removes every row of that name (the device's event rows stay).
+    bool DeleteDevice(const std::string& name);
+    // Clears report `reportId`'s membership bit in every device row (an id
+    // with no bit leaves them all as they are).
+    bool ClearDeviceReportMember(int reportId);
+    // As the device operations, for CFGCLASS.
+    bool LoadClasses(std::vector<std::unique_ptr<CCfgClass>>& classes);
+    bool SaveClass(const CCfgClass& deviceClass, const std::optional<std::string>& oldName = std::nullopt);
+    bool DeleteClass(const std::string& name);
+
     // Reports (CFGREPORT). Names are the key, compared exactly.
     // Appends every row in ID order; a row out of range ends the load with
     // false, the records read before staying in the list.
     bool LoadReports(std::vector<std::unique_ptr<CCfgReport>>& reports);
-    // Updates the first row named `oldName` (the report's own name when
-    // `oldName` is empty), or adds a row. A save that would give the report
+    // Updates the first row named `oldName` (none or empty: the report's own
+    // name), or adds a row. A save that would give the report
     // the name of another stored report is refused and changes nothing.
     // The record's id and new flag are not touched.
-    bool SaveReport(const CCfgReport& report, const std::string& oldName = {});
+    bool SaveReport(const CCfgReport& report, const std::optional<std::string>& oldName = std::nullopt);
     // The ID of the first row of that name; 0 when there is none or the
     // look-up fails.
     int FindReportId(const std::string& name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/CConfig.h"
+#include "config/ReportMembership.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
@@ -29,10 +30,9 @@ constexpr const char* kReportAssignments =
     "PrintToPrinter = ?6, PrintToFile = ?7, SendEmail = ?8, EmailAddress = ?9, Content = ?10";
 constexpr int kReportColumnCount = 10;
 
-// The membership words of the device and network rows, word 0 first.
-constexpr std::array<const char*, CCfgReport::kMembershipWordCount> kReportWordColumns = {
+// The membership words of the network rows, word 0 first.
+constexpr std::array<const char*, ReportMembership::kWordCount> kNetworkReportWordColumns = {
     "ReportWord0", "ReportWord1", "ReportWord2", "ReportWord3"};
-constexpr std::array<const char*, 2> kMemberTables = {"CFGDEVICE", "CFGNETWORK"};
 
 // Runs `work` as one store operation: no database and any database failure
 // become false with the error text set.
@@ -142,10 +142,10 @@ bool CConfig::LoadReports(std::vector<std::unique_ptr<CCfgReport>>& reports)
     });
 }
 
-bool CConfig::SaveReport(const CCfgReport& report, const std::string& oldName)
+bool CConfig::SaveReport(const CCfgReport& report, const std::optional<std::string>& oldName)
 {
     const std::string& name = report.GetName();
-    const std::string key = oldName.empty() ? name : oldName;
+    const std::string key = oldName && !oldName->empty() ? *oldName : name;
     return Guarded(m_Database, m_ErrorText, [&](Database& database) {
         Transaction transaction(database);
         const std::int64_t id = FindRow(database, key);
@@ -194,22 +194,25 @@ bool CConfig::DeleteReport(const std::string& name)
                 ids.push_back(select.ReadInt64(0));
         }
         for (const std::int64_t id : ids) {
-            int word = 0;
-            std::uint32_t mask = 0;
-            if (id > INT32_MAX || !CCfgReport::GetMembershipBit(static_cast<int>(id), word, mask))
+            if (id > ReportMembership::kMaxReportId || !ReportMembership::IsValidId(static_cast<int>(id)))
                 continue;
-            // Words are stored either as their signed or their unsigned
-            // reading; AND with the sign-extended complement keeps each in
-            // the form it had.
+            const int reportId = static_cast<int>(id);
+            // Devices: inside this transaction, so a failure later on takes
+            // the cleared bits back too.
+            if (!ClearDeviceReportMember(reportId))
+                throw DatabaseError(GetErrorText(), 0);
+            // Networks: words are stored either as their signed or their
+            // unsigned reading; AND with the sign-extended complement keeps
+            // each in the form it had.
+            const std::uint32_t mask = ReportMembership::MaskOf(reportId);
             const std::int64_t keep = ~static_cast<std::int64_t>(static_cast<std::int32_t>(mask));
-            const std::string column = kReportWordColumns[static_cast<std::size_t>(word)];
-            for (const char* table : kMemberTables) {
-                Statement clear = database.Prepare(std::string("UPDATE ") + table + " SET " + column + " = " +
-                                                   column + " & ?1 WHERE " + column + " & ?2 != 0");
-                clear.BindInt64(1, keep);
-                clear.BindInt64(2, static_cast<std::int32_t>(mask));
-                clear.Run();
-            }
+            const std::string column =
+                kNetworkReportWordColumns[static_cast<std::size_t>(ReportMembership::WordOf(reportId))];
+            Statement clear = database.Prepare("UPDATE CFGNETWORK SET " + column + " = " + column + " & ?1 WHERE " +
+                                               column + " & ?2 != 0");
+            clear.BindInt64(1, keep);
+            clear.BindInt64(2, static_cast<std::int32_t>(mask));
+            clear.Run();
         }
         Statement remove = database.Prepare("DELETE FROM CFGREPORT WHERE REPORTNAME = ?1");
         remove.BindText(1, name);

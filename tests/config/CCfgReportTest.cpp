@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/CCfgReport.h"
+#include "config/ReportMembership.h"
 #include "tests/support/ScopedTimeZone.h"
 
 namespace {
@@ -99,12 +100,10 @@ TEST(CCfgReportTest, MembershipBitOfEachReportId)
         {-1, false, 0, 0},
     };
     for (const auto& c : cases) {
-        int word = -1;
-        std::uint32_t mask = 0;
-        EXPECT_EQ(CCfgReport::GetMembershipBit(c.id, word, mask), c.has) << c.id;
+        EXPECT_EQ(ReportMembership::IsValidId(c.id), c.has) << c.id;
         if (c.has) {
-            EXPECT_EQ(word, c.word) << c.id;
-            EXPECT_EQ(mask, c.mask) << c.id;
+            EXPECT_EQ(ReportMembership::WordOf(c.id), c.word) << c.id;
+            EXPECT_EQ(ReportMembership::MaskOf(c.id), c.mask) << c.id;
         }
     }
 }

@@ -227,9 +227,18 @@ TEST_F(CConfigReportsTest, DeleteRemovesItsRowsAndItsBitInEveryDeviceAndNetwork)
 
     EXPECT_EQ(Query("SELECT ID, REPORTNAME FROM CFGREPORT ORDER BY ID"), "1|First\n40|Forty\n");
     // Bit 0 of word 1 goes; report 1 (word 0, bit 0) and report 40 (word 1,
-    // bit 7) keep theirs; each word keeps the form it was written in.
-    EXPECT_EQ(Query("SELECT ID, ReportWord0, ReportWord1, ReportWord2 FROM CFGDEVICE ORDER BY ID"),
-              "1|1|128|1\n2|-1|-2|-1\n3|4294967295|4294967294|0\n");
+    // bit 7) keep theirs.
+    std::vector<std::unique_ptr<CCfgDevice>> devices;
+    ASSERT_TRUE(m_Config->LoadDevices(devices)) << m_Config->GetErrorText();
+    ASSERT_EQ(devices.size(), 3u);
+    const std::uint32_t words[3][3] = {
+        {1, 128, 1}, {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFEu, 0}};
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        for (int w = 0; w < 3; ++w)
+            EXPECT_EQ(devices[d]->GetReportWord(w), words[d][w]) << devices[d]->GetName() << " word " << w;
+        EXPECT_FALSE(devices[d]->IsReportMember(33)) << devices[d]->GetName();
+    }
+    // Network words keep the form they were written in.
     EXPECT_EQ(Query("SELECT ID, ReportWord0, ReportWord1 FROM CFGNETWORK ORDER BY ID"), "1|1|0\n2|0|128\n");
 
     // The networks load with the bits the store left.
@@ -270,6 +279,7 @@ TEST_F(CConfigReportsTest, DeleteThatFailsLeavesRowsAndBitsAsTheyWere)
     } cases[] = {
         {"report row", "CREATE TRIGGER keep BEFORE DELETE ON CFGREPORT BEGIN SELECT RAISE(ABORT, 'kept'); END;"},
         {"network bits", "CREATE TRIGGER keep BEFORE UPDATE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'kept'); END;"},
+        {"device bits", "CREATE TRIGGER keep BEFORE UPDATE ON CFGDEVICE BEGIN SELECT RAISE(ABORT, 'kept'); END;"},
     };
     for (const auto& c : cases) {
         Run(c.trigger);

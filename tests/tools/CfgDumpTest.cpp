@@ -1,5 +1,6 @@
 // korvane-cfgdump as a user runs it: making a database, printing one whose
-// network and report rows were added with sqlite3, and a file it cannot open.
+// network, devices, classes and reports were added with sqlite3, and a file
+// it cannot open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,34 @@ TEST_F(CfgDumpTest, LegacyArchiveIsPrintedFromTheDatabaseItBecomes)
         EXPECT_NE(result.output.find(line), std::string::npos) << line << " in\n" << result.output;
     EXPECT_TRUE(std::filesystem::exists(Path("old.kvt.bak")));
     EXPECT_NE(Sqlite(file, ".tables").output.find("CFGWARDLINE"), std::string::npos);
+}
+
+TEST_F(CfgDumpTest, PrintsDevicesAndClassesAndStopsAtABadRow)
+{
+    const std::string file = Path("devices.kvt").string();
+    ASSERT_EQ(Tool("--create " + Quote(file)).status, 0);
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGDEVICE (DEVName, ClassName, Address, ReportWord0, MaxBandwidth, "
+                           "ActiveTestInterval) VALUES ('Büro \"Drucker\", 2', 'Printers', '10.1.2.3', -2147483648, "
+                           "2500000000, 1.5); INSERT INTO CFGCLASS (CLASSNAME, IconName, AccessTestEnabled) VALUES "
+                           "('Printers', 'Printer', 1)")
+                  .status,
+              0);
+    const auto result = Tool(Quote(file));
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const char* line : {"\n[CFGDEVICE]\nName=Büro \"Drucker\", 2\n", "ClassName=Printers\n",
+                             "Address=10.1.2.3\n", "AddressType=2\n", "ReportWord0=0x80000000\n",
+                             "MaxBandwidth=2500000000\n", "ActiveTestInterval=1899-12-31 12:00:00 (1.500000)\n",
+                             "\n[CFGCLASS]\nName=Printers\n", "IconName=Printer\n", "AccessTestEnabled=true\n",
+                             "AccessTestSchedule=1899-01-01 00:00:00 (-363.000000)\n"})
+        EXPECT_NE(result.output.find(line), std::string::npos) << line << " in\n" << result.output;
+    // Networks come before devices, devices before classes.
+    EXPECT_LT(result.output.find("[CFGDEVICE]"), result.output.find("[CFGCLASS]"));
+
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGDEVICE (DEVName, AddressType) VALUES ('broken', 17)").status, 0);
+    const auto bad = Tool(Quote(file));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("AddressType"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("Name=Büro"), std::string::npos) << bad.output; // the rows before it are printed
 }
 
 TEST_F(CfgDumpTest, PrintsReportsAndNamesTheColumnOfABadRow)

@@ -1,8 +1,10 @@
-// korvane-cfgdump FILE: prints the system settings, the networks and the
-// reports of a configuration as "name=value" lines, one block per record.
+// korvane-cfgdump FILE: prints the system settings, the networks, the
+// devices, the classes and the reports of a configuration as "name=value"
+// lines, one block per record.
 // korvane-cfgdump --create FILE: makes a new configuration database.
 // Passwords are shown only as "(set)" or "(none)". A file that cannot be
 // opened gives the store's error text on standard error and exit status 1.
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -92,6 +94,43 @@ void PrintNetwork(const CCfgNet& n)
               << "CaptureEnabled=" << Flag(n.IsCaptureEnabled()) << "\n";
 }
 
+std::string Word(std::uint32_t word)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", word);
+    return text;
+}
+
+void PrintDevice(const CCfgDevice& d)
+{
+    std::cout << "\n[CFGDEVICE]\n"
+              << "Name=" << d.GetName() << "\n"
+              << "Description=" << d.GetDescription() << "\n"
+              << "ClassName=" << d.GetDeviceClass() << "\n"
+              << "Column4Flag=" << Flag(d.IsColumn4Flag()) << "\n"
+              << "DialUpDestination=" << Flag(d.IsDialUpDestination()) << "\n"
+              << "AddressType=" << d.GetAddressType() << "\n"
+              << "Address=" << d.GetAddress() << "\n"
+              << "IconName=" << d.GetIconName() << "\n"
+              << "ActiveTestEnabled=" << Flag(d.IsActiveTestEnabled()) << "\n"
+              << "ActiveTestInterval=" << Date(d.GetActiveTestInterval()) << "\n";
+    for (int word = 0; word < CCfgDevice::kReportWordCount; ++word)
+        std::cout << "ReportWord" << word << "=" << Word(d.GetReportWord(word)) << "\n";
+    std::cout << "CsvLogging=" << Flag(d.IsCsvLoggingEnabled()) << "\n"
+              << "MaxBandwidth=" << d.GetMaxBandwidth() << "\n"
+              << "IpConversationReporting=" << Flag(d.IsIpConversationReporting()) << "\n";
+}
+
+void PrintClass(const CCfgClass& k)
+{
+    std::cout << "\n[CFGCLASS]\n"
+              << "Name=" << k.GetName() << "\n"
+              << "Description=" << k.GetDescription() << "\n"
+              << "IconName=" << k.GetIconName() << "\n"
+              << "AccessTestEnabled=" << Flag(k.IsAccessTestEnabled()) << "\n"
+              << "AccessTestSchedule=" << Date(k.GetAccessTestSchedule()) << "\n";
+}
+
 void PrintReport(CCfgReport& r)
 {
     std::cout << "\n[CFGREPORT]\n"
@@ -146,6 +185,22 @@ int main(int argc, char** argv)
     for (const auto& network : networks)
         PrintNetwork(*network);
     if (!loaded) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    std::vector<std::unique_ptr<CCfgDevice>> devices;
+    const bool devicesLoaded = config.LoadDevices(devices);
+    for (const auto& device : devices)
+        PrintDevice(*device);
+    if (!devicesLoaded) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    std::vector<std::unique_ptr<CCfgClass>> classes;
+    const bool classesLoaded = config.LoadClasses(classes);
+    for (const auto& deviceClass : classes)
+        PrintClass(*deviceClass);
+    if (!classesLoaded) {
         std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
         return 1;
     }
