@@ -194,7 +194,7 @@ bool CConfig::DeleteReport(const std::string& name)
                 ids.push_back(select.ReadInt64(0));
         }
         for (const std::int64_t id : ids) {
-            if (id > ReportMembership::kMaxReportId || !ReportMembership::IsValidId(static_cast<int>(id)))
+            if (id < 1 || id > ReportMembership::kMaxReportId || !ReportMembership::IsValidId(static_cast<int>(id)))
                 continue;
             const int reportId = static_cast<int>(id);
             // Devices: inside this transaction, so a failure later on takes
