@@ -13,6 +13,8 @@
 
 #include "config/CCfgClass.h"
 #include "config/CCfgDevice.h"
+#include "config/CCfgLogGroup.h"
+#include "config/CCfgLogGroupLevel.h"
 #include "config/CCfgNet.h"
 #include "config/CCfgReport.h"
 #include "config/CCfgWardline.h"
@@ -128,6 +130,38 @@ public:
     // Removes every row of that name and, in the same transaction, clears
     // the report's membership bit in every device and network row.
     bool DeleteReport(const std::string& name);
+
+    // Log groups (CFGLOGGROUP, one row per name) and their levels
+    // (CFGLOGGROUP_LEVEL, each row naming its group). Levels come back in
+    // the order they were saved in.
+    // Appends every group, in ID order; false on a failure (the groups read
+    // before stay in the list).
+    bool LoadLogGroups(std::vector<std::unique_ptr<CCfgLogGroup>>& groups);
+    // Updates the row of the group's name (exact), or adds one.
+    bool SaveLogGroup(const CCfgLogGroup& group);
+    // The group row and its levels as one change, committed whole or not at
+    // all. With an old name other than the group's name the group is
+    // renamed: its row is the old name's row, and no row is left under the
+    // old name (a name that another group has already is refused). The
+    // group's levels are then exactly `levels`, in list order, under the
+    // group's name (an empty list leaves none). The result is the number of
+    // levels stored, or -1 with the error text set.
+    int SaveLogGroupAndLevels(const CCfgLogGroup& group, const std::vector<const CCfgLogGroupLevel*>& levels,
+                              const std::optional<std::string>& oldName = std::nullopt);
+    // Removes the group's row and every level of its name.
+    bool DeleteLogGroup(const CCfgLogGroup& group);
+    // Appends every level of every group, in ID order.
+    bool LoadLogGroupLevels(std::vector<std::unique_ptr<CCfgLogGroupLevel>>& levels);
+    // Adds a row for the level, every time (the rewrite below replaces a
+    // group's levels).
+    bool SaveLogGroupLevel(const CCfgLogGroupLevel& level);
+    // Replaces the levels of `groupName` by `levels` in list order, each
+    // stored under that group name, in one transaction; an empty list
+    // removes them all. The number stored, or -1 with the error text set
+    // (the old levels stay).
+    int SaveLogGroupLevels(const std::string& groupName, const std::vector<const CCfgLogGroupLevel*>& levels);
+    // Removes every level of that group name.
+    bool DeleteLogGroupLevels(const std::string& groupName);
 
 private:
     // Runs `work` as one store operation: a missing database and any

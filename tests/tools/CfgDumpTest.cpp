@@ -1,6 +1,6 @@
 // korvane-cfgdump as a user runs it: making a database, printing one whose
-// network, devices, classes and reports were added with sqlite3, and a file
-// it cannot open.
+// network, devices, classes, reports and log groups were added with sqlite3,
+// and a file it cannot open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -131,6 +131,44 @@ TEST_F(CfgDumpTest, PrintsReportsAndNamesTheColumnOfABadRow)
     EXPECT_NE(result.output.find("Name=Weekly"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("DayIndex"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Name=Broken"), std::string::npos) << result.output;
+}
+
+TEST_F(CfgDumpTest, PrintsEachLogGroupWithItsLevels)
+{
+    const std::string file = Path("site.kvt").string();
+    ASSERT_EQ(Tool("--create " + Quote(file)).status, 0);
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGLOGGROUP (LOGGROUP_NAME, Description) VALUES ('Ops', 'operations'), "
+                           "('Lab', 'test bench');"
+                           "INSERT INTO CFGLOGGROUP_LEVEL (LOGGROUPNAME, LevelName, ReportViaEmail, EmailAddress, "
+                           "AutoAcknowledgeMinutes, ResetEnabled) VALUES ('Ops', 'Critical', 1, 'noc@example.org', "
+                           "45, 1), ('Lab', 'Info', 0, '', 0, 0), ('Ops', 'Info', 0, '', 0, 0), ('Gone', 'Old', 0, "
+                           "'', 0, 0)")
+                  .status,
+              0);
+
+    const auto result = Tool(Quote(file));
+    EXPECT_EQ(result.status, 0) << result.output;
+    // Blocks in this order: each group, its levels in stored order, then the
+    // level whose group is not stored.
+    std::size_t at = 0;
+    for (const char* block :
+         {"[CFGLOGGROUP]\nName=Ops\nDescription=operations\n",
+          "[CFGLOGGROUP_LEVEL]\nGroupName=Ops\nLevelName=Critical\n", "ReportViaEmail=true\nEmailAddress=noc@example.org\n",
+          "AutoAcknowledgeMinutes=45\n", "ResetEnabled=false\n",
+          "[CFGLOGGROUP_LEVEL]\nGroupName=Ops\nLevelName=Info\n", "[CFGLOGGROUP]\nName=Lab\nDescription=test bench\n",
+          "[CFGLOGGROUP_LEVEL]\nGroupName=Lab\nLevelName=Info\n", "[CFGLOGGROUP_LEVEL]\nGroupName=Gone\nLevelName=Old\n"}) {
+        const std::size_t found = result.output.find(block, at);
+        ASSERT_NE(found, std::string::npos) << block << " after offset " << at << " in\n" << result.output;
+        at = found + 1;
+    }
+
+    // A level row the store cannot read: what was read is printed, the
+    // error goes to standard error and the status is 1.
+    ASSERT_EQ(Sqlite(file, "UPDATE CFGLOGGROUP_LEVEL SET DialogType = 'confirm' WHERE LevelName = 'Old'").status, 0);
+    const auto broken = Tool(Quote(file));
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.output.find("DialogType"), std::string::npos) << broken.output;
+    EXPECT_NE(broken.output.find("GroupName=Lab\nLevelName=Info\n"), std::string::npos) << broken.output;
 }
 
 TEST_F(CfgDumpTest, CreateRefusesAnExistingFile)

@@ -1,6 +1,6 @@
 // korvane-cfgdump FILE: prints the system settings, the networks, the
-// devices, the classes and the reports of a configuration as "name=value"
-// lines, one block per record.
+// devices, the classes, the reports and the log groups (each followed by its
+// levels) of a configuration as "name=value" lines, one block per record.
 // korvane-cfgdump --create FILE: makes a new configuration database.
 // Passwords are shown only as "(set)" or "(none)". A file that cannot be
 // opened gives the store's error text on standard error and exit status 1.
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,58 @@ void PrintReport(CCfgReport& r)
               << "Content=" << r.GetContent() << "\n";
 }
 
+void PrintLogGroup(const CCfgLogGroup& g)
+{
+    std::cout << "\n[CFGLOGGROUP]\n"
+              << "Name=" << g.GetName() << "\n"
+              << "Description=" << g.GetDescription() << "\n";
+}
+
+void PrintLogGroupLevel(const CCfgLogGroupLevel& l)
+{
+    std::cout << "\n[CFGLOGGROUP_LEVEL]\n"
+              << "GroupName=" << l.GetGroupName() << "\n"
+              << "LevelName=" << l.GetLevelName() << "\n"
+              << "Description=" << l.GetDescription() << "\n"
+              << "ReportViaEmail=" << Flag(l.IsReportViaEmail()) << "\n"
+              << "EmailAddress=" << l.GetEmailAddress() << "\n"
+              << "EmailText=" << l.GetEmailText() << "\n"
+              << "ReportViaDialog=" << Flag(l.IsReportViaDialog()) << "\n"
+              << "DialogMessage=" << l.GetDialogMessage() << "\n"
+              << "DialogType=" << l.GetDialogType() << "\n"
+              << "ReportViaMultimedia=" << Flag(l.IsReportViaMultimedia()) << "\n"
+              << "MultimediaClip=" << l.GetMultimediaClip() << "\n"
+              << "ReportViaProgram=" << Flag(l.IsReportViaProgram()) << "\n"
+              << "ProgramName=" << l.GetProgramName() << "\n"
+              << "ProgramParameters=" << l.GetProgramParameters() << "\n"
+              << "AcknowledgeRequired=" << Flag(l.IsAcknowledgeRequired()) << "\n"
+              << "AutoAcknowledgeMinutes=" << l.GetAutoAcknowledgeMinutes() << "\n"
+              << "TimedOptionEnabled=" << Flag(l.IsTimedOptionEnabled()) << "\n"
+              << "TimedOptionMinutes=" << l.GetTimedOptionMinutes() << "\n"
+              << "ResetEnabled=" << Flag(l.IsResetEnabled()) << "\n"
+              << "ResetMinutes=" << l.GetResetMinutes() << "\n";
+}
+
+// Each group with its levels in stored order; then the levels that name no
+// stored group, so that nothing in the tables goes unseen.
+void PrintLogGroups(const std::vector<std::unique_ptr<CCfgLogGroup>>& groups,
+                    const std::vector<std::unique_ptr<CCfgLogGroupLevel>>& levels)
+{
+    std::set<std::string> names;
+    for (const auto& group : groups) {
+        PrintLogGroup(*group);
+        names.insert(group->GetName());
+        for (const auto& level : levels) {
+            if (level->GetGroupName() == group->GetName())
+                PrintLogGroupLevel(*level);
+        }
+    }
+    for (const auto& level : levels) {
+        if (names.count(level->GetGroupName()) == 0)
+            PrintLogGroupLevel(*level);
+    }
+}
+
 int Usage()
 {
     std::cerr << "usage: korvane-cfgdump FILE\n       korvane-cfgdump --create FILE\n";
@@ -209,6 +262,15 @@ int main(int argc, char** argv)
     for (const auto& report : reports)
         PrintReport(*report);
     if (!reportsLoaded) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    std::vector<std::unique_ptr<CCfgLogGroup>> groups;
+    std::vector<std::unique_ptr<CCfgLogGroupLevel>> levels;
+    const bool groupsLoaded = config.LoadLogGroups(groups);
+    const bool levelsLoaded = groupsLoaded && config.LoadLogGroupLevels(levels);
+    PrintLogGroups(groups, levels);
+    if (!levelsLoaded) {
         std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
         return 1;
     }
