@@ -205,11 +205,6 @@ bool CConfig::Guard(Work&& work)
     }
 }
 
-bool CConfig::GuardWork(const std::function<void(Database&)>& work)
-{
-    return Guard(work);
-}
-
 bool CConfig::Open(const std::string& name, const std::string& path)
 {
     if (name.empty())

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,8 +118,6 @@ private:
     // database failure become false with the error text set.
     template <class Work>
     bool Guard(Work&& work);
-    // Guard for operations defined in other files of the store.
-    bool GuardWork(const std::function<void(platform::db::Database&)>& work);
 
     std::unique_ptr<platform::db::Database> m_Database;
     std::unique_ptr<platform::db::Transaction> m_Transaction;

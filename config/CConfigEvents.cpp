@@ -6,10 +6,13 @@
 
 #include "config/CConfig.h"
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "resources/StringTable.h"
 
 using platform::db::Database;
+using platform::db::DatabaseError;
 using platform::db::Statement;
 using platform::db::Transaction;
 
@@ -23,6 +26,26 @@ constexpr const char* kEventColumns =
     "BaselineMode, BaselineTime, Message, ResetWhenNormal, FilterWord0, FilterWord1, FilterWord2, FilterWord3, "
     "FilterWord4, FilterWord5, FilterWord6, FilterWord7";
 constexpr int kEventColumnCount = 29;
+
+// One store operation: a missing database and any database failure become
+// false with the error text set.
+template <class Work>
+bool RunStoreOperation(Database* database, std::string& errorText, Work&& work)
+{
+    if (database == nullptr) {
+        errorText = LoadResourceString(557);
+        return false;
+    }
+    try {
+        work(*database);
+        return true;
+    } catch (const DatabaseError& error) {
+        errorText = error.what();
+        if (errorText.empty())
+            errorText = LoadResourceString(460);
+        return false;
+    }
+}
 
 struct EventTable {
     const char* table;
@@ -186,22 +209,22 @@ int RewriteOwner(Database& database, const EventTable& table, const std::string&
 
 bool CConfig::LoadClassEvents(std::vector<std::unique_ptr<CCfgClassEvent>>& events)
 {
-    return GuardWork([&](Database& database) { LoadRows(database, kClassEventTable, events); });
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) { LoadRows(database, kClassEventTable, events); });
 }
 
 bool CConfig::LoadDeviceEvents(std::vector<std::unique_ptr<CCfgDeviceEvent>>& events)
 {
-    return GuardWork([&](Database& database) { LoadRows(database, kDeviceEventTable, events); });
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) { LoadRows(database, kDeviceEventTable, events); });
 }
 
 bool CConfig::LoadNetworkEvents(std::vector<std::unique_ptr<CCfgNetworkEvent>>& events)
 {
-    return GuardWork([&](Database& database) { LoadRows(database, kNetworkEventTable, events); });
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) { LoadRows(database, kNetworkEventTable, events); });
 }
 
 bool CConfig::SaveClassEvent(const CCfgClassEvent& event)
 {
-    return GuardWork([&](Database& database) {
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         Transaction transaction(database);
         EventInsert(database, kClassEventTable).Run(event.GetOwnerName(), event);
         transaction.Commit();
@@ -210,7 +233,7 @@ bool CConfig::SaveClassEvent(const CCfgClassEvent& event)
 
 bool CConfig::SaveDeviceEvent(const CCfgDeviceEvent& event)
 {
-    return GuardWork([&](Database& database) {
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         Transaction transaction(database);
         EventInsert(database, kDeviceEventTable).Run(event.GetOwnerName(), event);
         transaction.Commit();
@@ -219,7 +242,7 @@ bool CConfig::SaveDeviceEvent(const CCfgDeviceEvent& event)
 
 bool CConfig::SaveNetworkEvent(const CCfgNetworkEvent& event)
 {
-    return GuardWork([&](Database& database) {
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         Transaction transaction(database);
         EventInsert(database, kNetworkEventTable).Run(event.GetOwnerName(), event);
         transaction.Commit();
@@ -229,7 +252,7 @@ bool CConfig::SaveNetworkEvent(const CCfgNetworkEvent& event)
 int CConfig::SaveClassEvents(const std::vector<const CCfgClassEvent*>& events, const std::string& ownerName)
 {
     int written = 0;
-    const bool saved = GuardWork([&](Database& database) {
+    const bool saved = RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         written = RewriteOwner(database, kClassEventTable, ownerName, events, nullptr);
     });
     return saved ? written : 0;
@@ -238,7 +261,7 @@ int CConfig::SaveClassEvents(const std::vector<const CCfgClassEvent*>& events, c
 int CConfig::SaveDeviceEvents(const std::vector<const CCfgDeviceEvent*>& events, const std::string& ownerName)
 {
     int written = 0;
-    const bool saved = GuardWork([&](Database& database) {
+    const bool saved = RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         written = RewriteOwner(database, kDeviceEventTable, ownerName, events, nullptr);
     });
     return saved ? written : 0;
@@ -248,7 +271,7 @@ int CConfig::SaveNetworkEvents(const std::vector<CCfgNetworkEvent*>& events, con
 {
     const std::string name = network.GetName();
     int written = 0;
-    const bool saved = GuardWork([&](Database& database) {
+    const bool saved = RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         written = RewriteOwner(database, kNetworkEventTable, name, events, &name);
     });
     if (!saved)
@@ -261,7 +284,7 @@ int CConfig::SaveNetworkEvents(const std::vector<CCfgNetworkEvent*>& events, con
 
 bool CConfig::DeleteClassEvents(const std::string& ownerName)
 {
-    return GuardWork([&](Database& database) {
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         Transaction transaction(database);
         DeleteRows(database, kClassEventTable, ownerName);
         transaction.Commit();
@@ -270,7 +293,7 @@ bool CConfig::DeleteClassEvents(const std::string& ownerName)
 
 bool CConfig::DeleteDeviceEvents(const std::string& ownerName)
 {
-    return GuardWork([&](Database& database) {
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         Transaction transaction(database);
         DeleteRows(database, kDeviceEventTable, ownerName);
         transaction.Commit();
@@ -279,7 +302,7 @@ bool CConfig::DeleteDeviceEvents(const std::string& ownerName)
 
 bool CConfig::DeleteNetworkEvents(const std::string& ownerName)
 {
-    return GuardWork([&](Database& database) {
+    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
         Transaction transaction(database);
         DeleteRows(database, kNetworkEventTable, ownerName);
         transaction.Commit();
