@@ -15,6 +15,7 @@
 #include "config/CCfgDevice.h"
 #include "config/CCfgLogGroup.h"
 #include "config/CCfgLogGroupLevel.h"
+#include "config/CCfgEvent.h"
 #include "config/CCfgNet.h"
 #include "config/CCfgReport.h"
 #include "config/CCfgWardline.h"
@@ -162,6 +163,34 @@ public:
     int SaveLogGroupLevels(const std::string& groupName, const std::vector<const CCfgLogGroupLevel*>& levels);
     // Removes every level of that group name.
     bool DeleteLogGroupLevels(const std::string& groupName);
+
+    // Event records of classes, devices and networks (CFGCLASSEVENT,
+    // CFGDEVICEEVENT, CFGNETWORKEVENT). The loads append every row in ID
+    // order with the new flag cleared; on a failure the records read before
+    // stay in the list, the row being read is dropped, and the result is
+    // false. A save appends one row. An owner's rewrite replaces all rows of
+    // that owner by the list's records in one transaction and returns how
+    // many it wrote; on any failure it writes nothing, leaves the old rows
+    // and returns 0 with the error text set (so an empty list and a failure
+    // both give 0; the error text tells them apart). A delete removes every
+    // row of that owner.
+    bool LoadClassEvents(std::vector<std::unique_ptr<CCfgClassEvent>>& events);
+    bool LoadDeviceEvents(std::vector<std::unique_ptr<CCfgDeviceEvent>>& events);
+    bool LoadNetworkEvents(std::vector<std::unique_ptr<CCfgNetworkEvent>>& events);
+    bool SaveClassEvent(const CCfgClassEvent& event);
+    bool SaveDeviceEvent(const CCfgDeviceEvent& event);
+    bool SaveNetworkEvent(const CCfgNetworkEvent& event);
+    // Deletes the rows of the class or device named `ownerName`, then
+    // appends every record as it is, under its own owner name.
+    int SaveClassEvents(const std::vector<const CCfgClassEvent*>& events, const std::string& ownerName);
+    int SaveDeviceEvents(const std::vector<const CCfgDeviceEvent*>& events, const std::string& ownerName);
+    // Stores every record under the network's name; once that is committed
+    // each record's owner name becomes the network's name (a failed save
+    // leaves the records as they were).
+    int SaveNetworkEvents(const std::vector<CCfgNetworkEvent*>& events, const CCfgNet& network);
+    bool DeleteClassEvents(const std::string& ownerName);
+    bool DeleteDeviceEvents(const std::string& ownerName);
+    bool DeleteNetworkEvents(const std::string& ownerName);
 
 private:
     // Runs `work` as one store operation: a missing database and any

@@ -1,6 +1,6 @@
 // korvane-cfgdump as a user runs it: making a database, printing one whose
-// network, devices, classes, reports and log groups were added with sqlite3,
-// and a file it cannot open.
+// network, devices, classes, reports, log groups and events were added with
+// sqlite3, and a file it cannot open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -169,6 +169,39 @@ TEST_F(CfgDumpTest, PrintsEachLogGroupWithItsLevels)
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.output.find("DialogType"), std::string::npos) << broken.output;
     EXPECT_NE(broken.output.find("GroupName=Lab\nLevelName=Info\n"), std::string::npos) << broken.output;
+}
+
+TEST_F(CfgDumpTest, PrintsTheEventsOfEachOwnerKind)
+{
+    const std::string file = Path("events.kvt").string();
+    ASSERT_EQ(Tool("--create " + Quote(file)).status, 0);
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGCLASSEVENT (CLASSNAME, Kind, Message, FilterWord0) VALUES ('Servers', 3, "
+                           "'CPU \"high\", again', -1);"
+                           "INSERT INTO CFGDEVICEEVENT (DEVICENAME, Kind, Threshold, SampleTime) VALUES ('router''s', 7, "
+                           "80, -363.09375);"
+                           "INSERT INTO CFGNETWORKEVENT (NETWORKNAME, Kind, Direction, FilterWord7) VALUES ('LAN', "
+                           "1004, 0, 256);")
+                  .status,
+              0);
+
+    const auto result = Tool(Quote(file));
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const char* block :
+         {"[CFGCLASSEVENT]\nOwner=Servers\nKind=3\n", "Message=CPU \"high\", again\n", "FilterWord0=0xffffffff\n",
+          "[CFGDEVICEEVENT]\nOwner=router's\nKind=7\n", "Threshold=80\n",
+          "SampleTime=1899-01-01 02:15:00 (-363.093750)\n", "[CFGNETWORKEVENT]\nOwner=LAN\nKind=1004\n",
+          "Direction=0\n", "FilterWord7=0x00000100\n", "CompareTime=1920-01-01 00:00:00 (7306.000000)\n"})
+        EXPECT_NE(result.output.find(block), std::string::npos) << block << " in\n" << result.output;
+    // Class, device and network events, in that order, after the settings.
+    EXPECT_LT(result.output.find("[CFGWARDLINE]"), result.output.find("[CFGCLASSEVENT]"));
+    EXPECT_LT(result.output.find("[CFGCLASSEVENT]"), result.output.find("[CFGDEVICEEVENT]"));
+    EXPECT_LT(result.output.find("[CFGDEVICEEVENT]"), result.output.find("[CFGNETWORKEVENT]"));
+
+    // An event row that cannot be read: the tool says why and fails.
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGDEVICEEVENT (DEVICENAME, Threshold) VALUES ('bad', 'lots')").status, 0);
+    const auto bad = Tool(Quote(file));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("Threshold"), std::string::npos) << bad.output;
 }
 
 TEST_F(CfgDumpTest, CreateRefusesAnExistingFile)

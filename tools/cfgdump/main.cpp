@@ -1,6 +1,7 @@
 // korvane-cfgdump FILE: prints the system settings, the networks, the
-// devices, the classes, the reports and the log groups (each followed by its
-// levels) of a configuration as "name=value" lines, one block per record.
+// devices, the classes, the reports, the log groups (each followed by its
+// levels) and the events of a configuration as "name=value" lines, one block
+// per record.
 // korvane-cfgdump --create FILE: makes a new configuration database.
 // Passwords are shown only as "(set)" or "(none)". A file that cannot be
 // opened gives the store's error text on standard error and exit status 1.
@@ -200,6 +201,50 @@ void PrintLogGroups(const std::vector<std::unique_ptr<CCfgLogGroup>>& groups,
     }
 }
 
+void PrintEvent(const char* table, const std::string& owner, const CCfgEvent& e)
+{
+    std::cout << "\n[" << table << "]\n"
+              << "Owner=" << owner << "\n"
+              << "Kind=" << e.GetKind() << "\n"
+              << "PrimaryGroup=" << e.GetPrimaryGroup() << "\n"
+              << "PrimaryLevel=" << e.GetPrimaryLevel() << "\n"
+              << "SecondaryGroup=" << e.GetSecondaryGroup() << "\n"
+              << "SecondaryLevel=" << e.GetSecondaryLevel() << "\n"
+              << "SampleTime=" << Date(e.GetSampleTime()) << "\n"
+              << "Measure=" << e.GetMeasure() << "\n"
+              << "Frequency=" << Date(e.GetFrequency()) << "\n"
+              << "Threshold=" << e.GetThreshold() << "\n"
+              << "Count=" << e.GetCount() << "\n"
+              << "FilterOption=" << e.GetFilterOption() << "\n"
+              << "Direction=" << e.GetDirection() << "\n"
+              << "StatusUpdate=" << e.GetStatusUpdate() << "\n"
+              << "SpareValue15=" << e.GetSpareValue15() << "\n"
+              << "CompareTime=" << Date(e.GetCompareTime()) << "\n"
+              << "UtilizationBasis=" << e.GetUtilizationBasis() << "\n"
+              << "SpareValue18=" << e.GetSpareValue18() << "\n"
+              << "BaselineMode=" << e.GetBaselineMode() << "\n"
+              << "BaselineTime=" << Date(e.GetBaselineTime()) << "\n"
+              << "Message=" << e.GetMessageText() << "\n"
+              << "ResetWhenNormal=" << Flag(e.IsResetWhenNormal()) << "\n";
+    for (int word = 0; word < CCfgEvent::kFilterWordCount; ++word) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08x", e.GetFilterMask(word));
+        std::cout << "FilterWord" << word << "=" << text << "\n";
+    }
+}
+
+// Loads one event table and prints its records; false when the load failed
+// (the records read before are printed).
+template <class Event>
+bool PrintEvents(CConfig& config, bool (CConfig::*load)(std::vector<std::unique_ptr<Event>>&), const char* table)
+{
+    std::vector<std::unique_ptr<Event>> events;
+    const bool loaded = (config.*load)(events);
+    for (const auto& event : events)
+        PrintEvent(table, event->GetOwnerName(), *event);
+    return loaded;
+}
+
 int Usage()
 {
     std::cerr << "usage: korvane-cfgdump FILE\n       korvane-cfgdump --create FILE\n";
@@ -271,6 +316,12 @@ int main(int argc, char** argv)
     const bool levelsLoaded = groupsLoaded && config.LoadLogGroupLevels(levels);
     PrintLogGroups(groups, levels);
     if (!levelsLoaded) {
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
+        return 1;
+    }
+    if (!PrintEvents(config, &CConfig::LoadClassEvents, "CFGCLASSEVENT") ||
+        !PrintEvents(config, &CConfig::LoadDeviceEvents, "CFGDEVICEEVENT") ||
+        !PrintEvents(config, &CConfig::LoadNetworkEvents, "CFGNETWORKEVENT")) {
         std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
         return 1;
     }
