@@ -1,6 +1,7 @@
 // The configuration store on SQLite: opening and making databases, the
 // system settings row and the network rows, each write in one transaction.
 #include "config/CConfig.h"
+#include "config/CConfigGuard.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include "resources/ConfigSchema.h"
 #include "resources/StringTable.h"
 
+using config_store::DateFromColumn;
+using config_store::DateToColumn;
 using platform::db::Database;
 using platform::db::DatabaseError;
 using platform::db::Statement;
@@ -69,23 +72,6 @@ std::string Assignments(const char* columns, int first)
         at = comma + 1;
     }
     return text;
-}
-
-std::optional<double> DateToColumn(const platform::OleDateTime& date)
-{
-    if (date.GetStatus() == platform::DateTimeStatus::null)
-        return std::nullopt;
-    return date.GetDate();
-}
-
-platform::OleDateTime DateFromColumn(const std::optional<double>& value)
-{
-    if (!value) {
-        platform::OleDateTime date;
-        date.SetStatus(platform::DateTimeStatus::null);
-        return date;
-    }
-    return platform::OleDateTime(*value);
 }
 
 bool HasDatabaseExtension(const std::string& name)
@@ -185,24 +171,6 @@ CConfig::CConfig() = default;
 CConfig::~CConfig()
 {
     Close();
-}
-
-template <class Work>
-bool CConfig::Guard(Work&& work)
-{
-    if (!m_Database) {
-        m_ErrorText = LoadResourceString(557);
-        return false;
-    }
-    try {
-        work(*m_Database);
-        return true;
-    } catch (const DatabaseError& error) {
-        m_ErrorText = error.what();
-        if (m_ErrorText.empty())
-            m_ErrorText = LoadResourceString(460);
-        return false;
-    }
 }
 
 bool CConfig::Open(const std::string& name, const std::string& path)

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "config/CConfig.h"
+#include "config/CConfigGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "resources/StringTable.h"
 
+using config_store::DateFromColumn;
+using config_store::DateToColumn;
 using platform::db::Database;
 using platform::db::DatabaseError;
 using platform::db::Statement;
@@ -41,43 +44,6 @@ constexpr const char* kClassAssignments =
     "CLASSNAME = ?1, Description = ?2, IconName = ?3, AccessTestEnabled = ?4, AccessTestSchedule = ?5";
 constexpr const char* kClassPlaceholders = "?1, ?2, ?3, ?4, ?5";
 constexpr int kClassColumnCount = 5;
-
-// One store operation: a missing database and any database failure become
-// false with the error text set.
-template <class Work>
-bool RunStoreOperation(Database* database, std::string& errorText, Work&& work)
-{
-    if (database == nullptr) {
-        errorText = LoadResourceString(557);
-        return false;
-    }
-    try {
-        work(*database);
-        return true;
-    } catch (const DatabaseError& error) {
-        errorText = error.what();
-        if (errorText.empty())
-            errorText = LoadResourceString(460);
-        return false;
-    }
-}
-
-std::optional<double> DateToColumn(const platform::OleDateTime& date)
-{
-    if (date.GetStatus() == platform::DateTimeStatus::null)
-        return std::nullopt;
-    return date.GetDate();
-}
-
-platform::OleDateTime DateFromColumn(const std::optional<double>& value)
-{
-    if (!value) {
-        platform::OleDateTime date;
-        date.SetStatus(platform::DateTimeStatus::null);
-        return date;
-    }
-    return platform::OleDateTime(*value);
-}
 
 void BindDevice(Statement& statement, const CCfgDevice& d)
 {
@@ -224,7 +190,7 @@ std::string KeyOf(const std::string& name, const std::optional<std::string>& old
 
 bool CConfig::LoadDevices(std::vector<std::unique_ptr<CCfgDevice>>& devices)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Statement select = database.Prepare(std::string("SELECT ") + kDeviceColumns + " FROM CFGDEVICE ORDER BY ID");
         while (select.Step()) {
             auto device = std::make_unique<CCfgDevice>();
@@ -236,20 +202,19 @@ bool CConfig::LoadDevices(std::vector<std::unique_ptr<CCfgDevice>>& devices)
 
 bool CConfig::SaveDevice(const CCfgDevice& device, const std::optional<std::string>& oldName)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         SaveKeyedRow(database, kDeviceTable, device, KeyOf(device.GetName(), oldName), BindDevice);
     });
 }
 
 bool CConfig::DeleteDevice(const std::string& name)
 {
-    return RunStoreOperation(
-        m_Database.get(), m_ErrorText, [&](Database& database) { DeleteKeyedRows(database, kDeviceTable, name); });
+    return Guard([&](Database& database) { DeleteKeyedRows(database, kDeviceTable, name); });
 }
 
 bool CConfig::ClearDeviceReportMember(int reportId)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         if (!ReportMembership::IsValidId(reportId))
             return;
         const std::string column = kDeviceReportWordColumns[ReportMembership::WordOf(reportId)];
@@ -276,7 +241,7 @@ bool CConfig::ClearDeviceReportMember(int reportId)
 
 bool CConfig::LoadClasses(std::vector<std::unique_ptr<CCfgClass>>& classes)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Statement select = database.Prepare(std::string("SELECT ") + kClassColumns + " FROM CFGCLASS ORDER BY ID");
         while (select.Step()) {
             auto deviceClass = std::make_unique<CCfgClass>();
@@ -288,13 +253,12 @@ bool CConfig::LoadClasses(std::vector<std::unique_ptr<CCfgClass>>& classes)
 
 bool CConfig::SaveClass(const CCfgClass& deviceClass, const std::optional<std::string>& oldName)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         SaveKeyedRow(database, kClassTable, deviceClass, KeyOf(deviceClass.GetName(), oldName), BindClass);
     });
 }
 
 bool CConfig::DeleteClass(const std::string& name)
 {
-    return RunStoreOperation(
-        m_Database.get(), m_ErrorText, [&](Database& database) { DeleteKeyedRows(database, kClassTable, name); });
+    return Guard([&](Database& database) { DeleteKeyedRows(database, kClassTable, name); });
 }

@@ -5,12 +5,15 @@
 #include <optional>
 
 #include "config/CConfig.h"
+#include "config/CConfigGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "resources/StringTable.h"
 
+using config_store::DateFromColumn;
+using config_store::DateToColumn;
 using platform::db::Database;
 using platform::db::DatabaseError;
 using platform::db::Statement;
@@ -27,26 +30,6 @@ constexpr const char* kEventColumns =
     "FilterWord4, FilterWord5, FilterWord6, FilterWord7";
 constexpr int kEventColumnCount = 29;
 
-// One store operation: a missing database and any database failure become
-// false with the error text set.
-template <class Work>
-bool RunStoreOperation(Database* database, std::string& errorText, Work&& work)
-{
-    if (database == nullptr) {
-        errorText = LoadResourceString(557);
-        return false;
-    }
-    try {
-        work(*database);
-        return true;
-    } catch (const DatabaseError& error) {
-        errorText = error.what();
-        if (errorText.empty())
-            errorText = LoadResourceString(460);
-        return false;
-    }
-}
-
 struct EventTable {
     const char* table;
     const char* ownerColumn;
@@ -55,23 +38,6 @@ struct EventTable {
 constexpr EventTable kClassEventTable{"CFGCLASSEVENT", "CLASSNAME"};
 constexpr EventTable kDeviceEventTable{"CFGDEVICEEVENT", "DEVICENAME"};
 constexpr EventTable kNetworkEventTable{"CFGNETWORKEVENT", "NETWORKNAME"};
-
-std::optional<double> DateToColumn(const platform::OleDateTime& date)
-{
-    if (date.GetStatus() == platform::DateTimeStatus::null)
-        return std::nullopt;
-    return date.GetDate();
-}
-
-platform::OleDateTime DateFromColumn(const std::optional<double>& value)
-{
-    if (!value) {
-        platform::OleDateTime date;
-        date.SetStatus(platform::DateTimeStatus::null);
-        return date;
-    }
-    return platform::OleDateTime(*value);
-}
 
 // Reads the event columns, from `first` on, into the record and clears its
 // new flag. Throws, naming the column, on a value of the wrong type or range.
@@ -209,22 +175,22 @@ int RewriteOwner(Database& database, const EventTable& table, const std::string&
 
 bool CConfig::LoadClassEvents(std::vector<std::unique_ptr<CCfgClassEvent>>& events)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) { LoadRows(database, kClassEventTable, events); });
+    return Guard([&](Database& database) { LoadRows(database, kClassEventTable, events); });
 }
 
 bool CConfig::LoadDeviceEvents(std::vector<std::unique_ptr<CCfgDeviceEvent>>& events)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) { LoadRows(database, kDeviceEventTable, events); });
+    return Guard([&](Database& database) { LoadRows(database, kDeviceEventTable, events); });
 }
 
 bool CConfig::LoadNetworkEvents(std::vector<std::unique_ptr<CCfgNetworkEvent>>& events)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) { LoadRows(database, kNetworkEventTable, events); });
+    return Guard([&](Database& database) { LoadRows(database, kNetworkEventTable, events); });
 }
 
 bool CConfig::SaveClassEvent(const CCfgClassEvent& event)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         EventInsert(database, kClassEventTable).Run(event.GetOwnerName(), event);
         transaction.Commit();
@@ -233,7 +199,7 @@ bool CConfig::SaveClassEvent(const CCfgClassEvent& event)
 
 bool CConfig::SaveDeviceEvent(const CCfgDeviceEvent& event)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         EventInsert(database, kDeviceEventTable).Run(event.GetOwnerName(), event);
         transaction.Commit();
@@ -242,7 +208,7 @@ bool CConfig::SaveDeviceEvent(const CCfgDeviceEvent& event)
 
 bool CConfig::SaveNetworkEvent(const CCfgNetworkEvent& event)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         EventInsert(database, kNetworkEventTable).Run(event.GetOwnerName(), event);
         transaction.Commit();
@@ -252,7 +218,7 @@ bool CConfig::SaveNetworkEvent(const CCfgNetworkEvent& event)
 int CConfig::SaveClassEvents(const std::vector<const CCfgClassEvent*>& events, const std::string& ownerName)
 {
     int written = 0;
-    const bool saved = RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    const bool saved = Guard([&](Database& database) {
         written = RewriteOwner(database, kClassEventTable, ownerName, events, nullptr);
     });
     return saved ? written : 0;
@@ -261,7 +227,7 @@ int CConfig::SaveClassEvents(const std::vector<const CCfgClassEvent*>& events, c
 int CConfig::SaveDeviceEvents(const std::vector<const CCfgDeviceEvent*>& events, const std::string& ownerName)
 {
     int written = 0;
-    const bool saved = RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    const bool saved = Guard([&](Database& database) {
         written = RewriteOwner(database, kDeviceEventTable, ownerName, events, nullptr);
     });
     return saved ? written : 0;
@@ -271,7 +237,7 @@ int CConfig::SaveNetworkEvents(const std::vector<CCfgNetworkEvent*>& events, con
 {
     const std::string name = network.GetName();
     int written = 0;
-    const bool saved = RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    const bool saved = Guard([&](Database& database) {
         written = RewriteOwner(database, kNetworkEventTable, name, events, &name);
     });
     if (!saved)
@@ -284,7 +250,7 @@ int CConfig::SaveNetworkEvents(const std::vector<CCfgNetworkEvent*>& events, con
 
 bool CConfig::DeleteClassEvents(const std::string& ownerName)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         DeleteRows(database, kClassEventTable, ownerName);
         transaction.Commit();
@@ -293,7 +259,7 @@ bool CConfig::DeleteClassEvents(const std::string& ownerName)
 
 bool CConfig::DeleteDeviceEvents(const std::string& ownerName)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         DeleteRows(database, kDeviceEventTable, ownerName);
         transaction.Commit();
@@ -302,7 +268,7 @@ bool CConfig::DeleteDeviceEvents(const std::string& ownerName)
 
 bool CConfig::DeleteNetworkEvents(const std::string& ownerName)
 {
-    return RunStoreOperation(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         DeleteRows(database, kNetworkEventTable, ownerName);
         transaction.Commit();

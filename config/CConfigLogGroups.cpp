@@ -2,6 +2,7 @@
 // saving a group with its levels (renames included) as one transaction,
 // and deleting. Every name is a bound parameter.
 #include "config/CConfig.h"
+#include "config/CConfigGuard.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,26 +28,6 @@ constexpr const char* kLevelColumns =
     "DialogMessage, DialogType, ReportViaMultimedia, MultimediaClip, ReportViaProgram, ProgramName, "
     "ProgramParameters, AcknowledgeRequired, AutoAcknowledgeMinutes, TimedOptionEnabled, TimedOptionMinutes, "
     "ResetEnabled, ResetMinutes";
-
-// Runs one store operation: no database, or a database failure, gives
-// false with the error text set.
-template <class Work>
-bool Guarded(Database* database, std::string& errorText, Work&& work)
-{
-    if (database == nullptr) {
-        errorText = LoadResourceString(557);
-        return false;
-    }
-    try {
-        work(*database);
-        return true;
-    } catch (const DatabaseError& error) {
-        errorText = error.what();
-        if (errorText.empty())
-            errorText = LoadResourceString(460);
-        return false;
-    }
-}
 
 void ReadGroup(const Statement& row, CCfgLogGroup& group)
 {
@@ -176,7 +157,7 @@ int Count(const std::vector<const CCfgLogGroupLevel*>& levels)
 
 bool CConfig::LoadLogGroups(std::vector<std::unique_ptr<CCfgLogGroup>>& groups)
 {
-    return Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Statement select =
             database.Prepare(std::string("SELECT ") + kGroupColumns + " FROM CFGLOGGROUP ORDER BY ID");
         while (select.Step()) {
@@ -189,7 +170,7 @@ bool CConfig::LoadLogGroups(std::vector<std::unique_ptr<CCfgLogGroup>>& groups)
 
 bool CConfig::SaveLogGroup(const CCfgLogGroup& group)
 {
-    return Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         WriteGroupRow(database, group, FindSoleGroupRow(database, group.GetName()));
         transaction.Commit();
@@ -201,7 +182,7 @@ int CConfig::SaveLogGroupAndLevels(const CCfgLogGroup& group, const std::vector<
 {
     const std::string name = group.GetName();
     const bool renamed = oldName && *oldName != name;
-    const bool saved = Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    const bool saved = Guard([&](Database& database) {
         Transaction transaction(database);
         std::optional<std::int64_t> row = FindSoleGroupRow(database, name);
         if (renamed) {
@@ -219,7 +200,7 @@ int CConfig::SaveLogGroupAndLevels(const CCfgLogGroup& group, const std::vector<
 
 bool CConfig::DeleteLogGroup(const CCfgLogGroup& group)
 {
-    return Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         RemoveLevels(database, group.GetName());
         Statement remove = database.Prepare("DELETE FROM CFGLOGGROUP WHERE LOGGROUP_NAME = ?1");
@@ -231,7 +212,7 @@ bool CConfig::DeleteLogGroup(const CCfgLogGroup& group)
 
 bool CConfig::LoadLogGroupLevels(std::vector<std::unique_ptr<CCfgLogGroupLevel>>& levels)
 {
-    return Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Statement select =
             database.Prepare(std::string("SELECT ") + kLevelColumns + " FROM CFGLOGGROUP_LEVEL ORDER BY ID");
         while (select.Step()) {
@@ -244,7 +225,7 @@ bool CConfig::LoadLogGroupLevels(std::vector<std::unique_ptr<CCfgLogGroupLevel>>
 
 bool CConfig::SaveLogGroupLevel(const CCfgLogGroupLevel& level)
 {
-    return Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         AppendLevel(database, level.GetGroupName(), level);
         transaction.Commit();
@@ -253,7 +234,7 @@ bool CConfig::SaveLogGroupLevel(const CCfgLogGroupLevel& level)
 
 int CConfig::SaveLogGroupLevels(const std::string& groupName, const std::vector<const CCfgLogGroupLevel*>& levels)
 {
-    const bool saved = Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    const bool saved = Guard([&](Database& database) {
         Transaction transaction(database);
         RewriteLevels(database, groupName, levels);
         transaction.Commit();
@@ -263,7 +244,7 @@ int CConfig::SaveLogGroupLevels(const std::string& groupName, const std::vector<
 
 bool CConfig::DeleteLogGroupLevels(const std::string& groupName)
 {
-    return Guarded(m_Database.get(), m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         RemoveLevels(database, groupName);
         transaction.Commit();

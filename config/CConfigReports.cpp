@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/CConfig.h"
+#include "config/CConfigGuard.h"
 #include "config/ReportMembership.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseError.h"
@@ -33,26 +34,6 @@ constexpr int kReportColumnCount = 10;
 // The membership words of the network rows, word 0 first.
 constexpr std::array<const char*, ReportMembership::kWordCount> kNetworkReportWordColumns = {
     "ReportWord0", "ReportWord1", "ReportWord2", "ReportWord3"};
-
-// Runs `work` as one store operation: no database and any database failure
-// become false with the error text set.
-template <class Work>
-bool Guarded(const std::unique_ptr<Database>& database, std::string& errorText, Work&& work)
-{
-    if (!database) {
-        errorText = LoadResourceString(557);
-        return false;
-    }
-    try {
-        work(*database);
-        return true;
-    } catch (const DatabaseError& error) {
-        errorText = error.what();
-        if (errorText.empty())
-            errorText = LoadResourceString(460);
-        return false;
-    }
-}
 
 [[noreturn]] void RefuseColumn(const char* column, const std::string& what)
 {
@@ -131,7 +112,7 @@ std::int64_t FindRow(Database& database, const std::string& name)
 
 bool CConfig::LoadReports(std::vector<std::unique_ptr<CCfgReport>>& reports)
 {
-    return Guarded(m_Database, m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Statement select =
             database.Prepare(std::string("SELECT ID, ") + kReportColumns + " FROM CFGREPORT ORDER BY ID");
         while (select.Step()) {
@@ -146,7 +127,7 @@ bool CConfig::SaveReport(const CCfgReport& report, const std::optional<std::stri
 {
     const std::string& name = report.GetName();
     const std::string key = oldName && !oldName->empty() ? *oldName : name;
-    return Guarded(m_Database, m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         const std::int64_t id = FindRow(database, key);
         if (key != name || id == 0) {
@@ -176,7 +157,7 @@ bool CConfig::SaveReport(const CCfgReport& report, const std::optional<std::stri
 int CConfig::FindReportId(const std::string& name)
 {
     std::int64_t id = 0;
-    const bool found = Guarded(m_Database, m_ErrorText, [&](Database& database) { id = FindRow(database, name); });
+    const bool found = Guard([&](Database& database) { id = FindRow(database, name); });
     if (!found || id < 0 || id > INT32_MAX)
         return 0;
     return static_cast<int>(id);
@@ -184,7 +165,7 @@ int CConfig::FindReportId(const std::string& name)
 
 bool CConfig::DeleteReport(const std::string& name)
 {
-    return Guarded(m_Database, m_ErrorText, [&](Database& database) {
+    return Guard([&](Database& database) {
         Transaction transaction(database);
         std::vector<std::int64_t> ids;
         {
