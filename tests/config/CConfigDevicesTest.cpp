@@ -17,26 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using config_test::Dump;
 using config_test::Sqlite;
-using config_test::TempFolderTest;
+using config_test::StoreFileTest;
 using platform::OleDateTime;
 
-class CConfigDevicesTest : public TempFolderTest {
+class CConfigDevicesTest : public StoreFileTest {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        m_File = Path("site.kvt");
-        std::string error;
-        ASSERT_TRUE(CConfig::CreateDatabaseFile(m_File, error)) << error;
-    }
-
-    std::unique_ptr<CConfig> OpenStore()
-    {
-        auto config = std::make_unique<CConfig>();
-        EXPECT_TRUE(config->Open(m_File)) << config->GetErrorText();
-        return config;
-    }
-
     std::vector<std::unique_ptr<CCfgDevice>> LoadDevices(CConfig& config)
     {
         std::vector<std::unique_ptr<CCfgDevice>> devices;
@@ -58,8 +43,6 @@ protected:
         EXPECT_EQ(result.status, 0) << sql << ": " << result.output;
         return result.output;
     }
-
-    fs::path m_File;
 };
 
 TEST_F(CConfigDevicesTest, DeviceRowWrittenByHandLoadsIntoEveryField)

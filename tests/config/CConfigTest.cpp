@@ -28,33 +28,16 @@ namespace fs = std::filesystem;
 using config_test::Dump;
 using config_test::RunCommand;
 using config_test::Sqlite;
-using config_test::TempFolderTest;
+using config_test::StoreFileTest;
 
-class CConfigTest : public TempFolderTest {
+class CConfigTest : public StoreFileTest {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        m_File = Path("net.kvt");
-        std::string error;
-        ASSERT_TRUE(CConfig::CreateDatabaseFile(m_File, error)) << error;
-    }
-
-    std::unique_ptr<CConfig> OpenStore()
-    {
-        auto config = std::make_unique<CConfig>();
-        EXPECT_TRUE(config->Open(m_File)) << config->GetErrorText();
-        return config;
-    }
-
     std::vector<std::unique_ptr<CCfgNet>> LoadNetworks(CConfig& config)
     {
         std::vector<std::unique_ptr<CCfgNet>> networks;
         EXPECT_TRUE(config.LoadNetworks(networks)) << config.GetErrorText();
         return networks;
     }
-
-    fs::path m_File;
 };
 
 TEST_F(CConfigTest, NewDatabaseHasTheTenTablesAndItsMarks)
@@ -83,7 +66,7 @@ TEST_F(CConfigTest, CreateNeverTouchesAnExistingFileAndAddsTheExtension)
 {
     const std::string before = Dump(m_File);
     CConfig config;
-    EXPECT_FALSE(config.CreateDatabase(m_Folder.string(), "net.kvt"));
+    EXPECT_FALSE(config.CreateDatabase(m_Folder.string(), m_File.filename().string()));
     EXPECT_EQ(config.GetErrorText(), LoadResourceString(334));
     EXPECT_EQ(Dump(m_File), before);
 

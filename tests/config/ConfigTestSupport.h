@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include "../support/ScopedEnvironment.h"
+#include "config/CConfig.h"
 
 namespace config_test {
 
@@ -81,6 +82,28 @@ protected:
 
     std::filesystem::path m_Folder;
     std::unique_ptr<ScopedEnvironment> m_Home;
+};
+
+// A fresh configuration database in the test's folder, and stores opened on
+// it (several may be open at once, as two programs would).
+class StoreFileTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        m_File = Path("site.kvt");
+        std::string error;
+        ASSERT_TRUE(CConfig::CreateDatabaseFile(m_File, error)) << error;
+    }
+
+    std::unique_ptr<CConfig> OpenStore()
+    {
+        auto config = std::make_unique<CConfig>();
+        EXPECT_TRUE(config->Open(m_File)) << config->GetErrorText();
+        return config;
+    }
+
+    std::filesystem::path m_File;
 };
 
 } // namespace config_test
