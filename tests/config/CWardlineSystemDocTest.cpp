@@ -366,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                            Sqlite(db, "INSERT INTO CFGDEVICE (DEVName, AddressType) VALUES ('Bad', 99999999999);");
                        },
                        "AddressType"},
-        UnreadableCase{"MissingFile", "missing.kvt", [](const std::filesystem::path&, const std::filesystem::path&) {}, ""}),
+        UnreadableCase{"MissingFile", "missing.kvt",
+                       [](const std::filesystem::path&, const std::filesystem::path&) {}, "unable to open"}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.label); });
 
 // ---- The access word -------------------------------------------------------------
@@ -616,7 +617,7 @@ TEST(DatabaseErrorBox, Wording)
         {579, "", "AddClass(1)", "Database access error. AddClass(1) "},
         {0, "no such table", "LoadReports", "LoadReports no such table"},
         {0, "", "LoadReports", "Action not completed due to unspecified error. LoadReports "},
-        {-4, "unable to open", "X", "Action not completed due to unspecified error. X "},
+        {-4, "", "X", "Action not completed due to unspecified error. X "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MessageBoxes::FormatDatabaseError(c.id, c.detail, c.tag), c.text) << c.tag;
