@@ -205,6 +205,30 @@ TEST_F(NetworkEditTest, CutNetworkLeavesStoreTreeAndMapButStaysAsPasteSource)
     EXPECT_EQ(item->GetEventCount(), 2);
 }
 
+TEST_F(NetworkEditTest, ACreatedAndAddedNetworkCanBeCutAndACutOneDeleted)
+{
+    // Once stored the record is no longer new, so its cut takes it out of
+    // the store.
+    ExplorerInfo* item = m_Doc->CreateNewNetworkQuiet("Net3");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(m_Doc->AddNetwork(*item, 0));
+    CCfgNet& created = *item->GetNetwork();
+    ASSERT_TRUE(m_Doc->DeleteNetworkDBOnly(created));
+    EXPECT_EQ(NetworkRows(), "Net1\nNet2\n");
+    EXPECT_EQ(created.GetName(), "DELxxyyzzDELNet3");
+
+    // A cut network that is deleted goes with its events, and its item
+    // keeps no pointer to either.
+    ExplorerInfo* cut = Item("Net1");
+    ASSERT_TRUE(m_Doc->DeleteNetworkDBOnly(Network("Net1")));
+    ASSERT_TRUE(m_Doc->DeleteNetwork(*cut->GetNetwork()));
+    EXPECT_EQ(cut->GetNetwork(), nullptr);
+    EXPECT_EQ(cut->GetEventCount(), 0);
+    EXPECT_TRUE(m_Doc->GetNetworkEvents().empty());
+    EXPECT_EQ(m_Doc->GetNetworks().size(), 2u);
+    EXPECT_TRUE(Messages().m_Texts.empty());
+}
+
 TEST_F(NetworkEditTest, CutOfANeverStoredNetworkChangesNothing)
 {
     CCfgNet& network = Network("Net2");
