@@ -54,6 +54,7 @@ ExplorerInfo* CWardlineSystemDoc::CreateLogGroup(const std::string& name, const 
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || m_Store->SaveLogGroupAndLevels(*group, stored) < 0 || !transaction.Commit()) {
         std::erase_if(m_Items, [item](const std::unique_ptr<ExplorerInfo>& held) { return held.get() == item; });
+        transaction.Rollback();
         ShowDatabaseError("CreateLogGroup");
         return nullptr;
     }
@@ -145,10 +146,12 @@ bool CWardlineSystemDoc::DeleteLogGroup(CCfgLogGroup& group)
 
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->DeleteLogGroupLevels(name)) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteLogGroup(1)");
         return false;
     }
     if (!m_Store->DeleteLogGroup(group) || !transaction.Commit()) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteLogGroup(2)");
         return false;
     }

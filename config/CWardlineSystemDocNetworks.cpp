@@ -90,6 +90,7 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewNetworkQuiet(const std::string& name,
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->SaveNetwork(*record) || !transaction.Commit()) {
         DropItem(m_Items, item);
+        transaction.Rollback();
         ShowDatabaseError("CreateNewNetworkQuiet");
         return nullptr;
     }
@@ -112,66 +113,100 @@ bool CWardlineSystemDoc::CreateNewNetwork(const std::string& name)
 
 bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
 {
-    CCfgNet* network = item.GetNetwork();
-    if (network == nullptr || FindIn(m_Networks, network) == nullptr)
+    CCfgNet* given = item.GetNetwork();
+    if (given == nullptr)
         return false;
     NameMap& networks = m_Services.application->GetNetworkMap();
-    const std::string name = network->GetName();
+    const std::string name = given->GetName();
     auto held = networks.find(name);
     if (name.empty() || (held != networks.end() && held->second != &item)) {
         m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
         return false;
     }
 
-    // The event records the list holds are stored as they are; one the list
-    // does not hold (made outside the document) is taken over as a copy, and
-    // its entry follows the copy once the store has it.
-    std::vector<CCfgNetworkEvent*> records;
-    std::vector<CCfgNetworkEvent*> listed;
-    std::vector<std::pair<EventInfo*, std::unique_ptr<CCfgNetworkEvent>>> adopted;
+    // The rows written: the event fields of every entry under the network's
+    // name (the records themselves change only after the commit).
+    std::vector<std::unique_ptr<CCfgNetworkEvent>> rows;
+    for (int i = 0; i < item.GetEventCount(); ++i) {
+        const CCfgEvent* record = item.GetEvent(i)->GetEventRecord();
+        if (record == nullptr)
+            continue;
+        auto row = std::make_unique<CCfgNetworkEvent>();
+        row->CopyFrom(*record);
+        row->SetOwnerName(name);
+        rows.push_back(std::move(row));
+    }
+    std::vector<CCfgNetworkEvent*> rowPointers;
+    for (const auto& row : rows)
+        rowPointers.push_back(row.get());
+
+    StoreTransaction transaction(*m_Store);
+    const char* failed = nullptr;
+    if (!transaction.IsOpen() || !m_Store->SaveNetwork(*given))
+        failed = "AddNetwork(1)";
+    else if (rows.empty() ? !m_Store->DeleteNetworkEvents(name)
+                          : m_Store->SaveNetworkEvents(rowPointers, *given) != static_cast<int>(rows.size()))
+        failed = "AddNetwork(2)";
+    else if (!transaction.Commit())
+        failed = "AddNetwork(1)";
+    if (failed != nullptr) {
+        transaction.Rollback();
+        ShowDatabaseError(failed);
+        return false;
+    }
+
+    // The document keeps only what it owns: an item, record or event record
+    // handed in from outside (an editor's copy) is taken over as a copy of
+    // its own, and the caller keeps the original.
+    ExplorerInfo* target = &item;
+    const bool ownedItem = std::any_of(m_Items.begin(), m_Items.end(),
+                                       [&item](const std::unique_ptr<ExplorerInfo>& held) { return held.get() == &item; });
+    if (!ownedItem) {
+        target = NewItem();
+        target->SetText(item.GetText());
+        target->SetStatus(item.GetStatus());
+        target->SetViewEnabled(item.IsViewEnabled());
+    }
+    CCfgNet* network = FindIn(m_Networks, given);
+    if (network == nullptr) {
+        auto own = std::make_unique<CCfgNet>();
+        own->CopyAll(*given);
+        network = own.get();
+        m_Networks.push_back(std::move(own));
+    }
+    network->SetNew(false);
     for (int i = 0; i < item.GetEventCount(); ++i) {
         EventInfo* entry = item.GetEvent(i);
         CCfgNetworkEvent* record = NetworkEventOf(*entry);
-        if (record == nullptr)
+        if (entry->GetEventRecord() == nullptr)
             continue;
-        if (Contains(m_NetworkEvents, record)) {
-            listed.push_back(record);
-            records.push_back(record);
+        if (record == nullptr || !Contains(m_NetworkEvents, record)) {
+            auto own = std::make_unique<CCfgNetworkEvent>();
+            own->CopyFrom(*entry->GetEventRecord());
+            record = own.get();
+            m_NetworkEvents.push_back(std::move(own));
+        }
+        record->SetOwnerName(name);
+        record->SetNew(false);
+        if (target == &item) {
+            entry->SetEventRecord(record);
+            entry->SetConfigObject(network);
         } else {
-            adopted.emplace_back(entry, std::make_unique<CCfgNetworkEvent>(*record));
-            records.push_back(adopted.back().second.get());
+            auto copy = std::make_unique<EventInfo>(*entry);
+            copy->SetEventRecord(record);
+            copy->SetConfigObject(network);
+            target->AddEvent(std::move(copy));
         }
     }
-    OwnerNames owners(listed);
-    m_NetworkEvents.reserve(m_NetworkEvents.size() + adopted.size());
-
-    StoreTransaction transaction(*m_Store);
-    if (!transaction.IsOpen() || !m_Store->SaveNetwork(*network)) {
-        ShowDatabaseError("AddNetwork(1)");
-        return false;
+    if (target->GetTreeItem() != kNoTreeItem) {
+        m_Services.explorer->DeleteItem(*target);
+        target->SetTreeItem(kNoTreeItem);
+        target->SetLive(true);
     }
-    if (item.GetEventCount() > 0 &&
-        m_Store->SaveNetworkEvents(records, *network) != item.GetEventCount()) {
-        owners.Restore();
-        ShowDatabaseError("AddNetwork(2)");
-        return false;
-    }
-    if (!transaction.Commit()) {
-        owners.Restore();
-        ShowDatabaseError("AddNetwork(1)");
-        return false;
-    }
-
-    network->SetNew(false);
-    for (CCfgNetworkEvent* record : records)
-        record->SetNew(false);
-    for (auto& [entry, copy] : adopted) {
-        entry->SetEventRecord(copy.get());
-        m_NetworkEvents.push_back(std::move(copy));
-    }
-    InsertNetworkNode(*network, item, flag);
-    for (int i = 0; i < item.GetEventCount(); ++i)
-        m_Services.events->RegisterEvent(*item.GetEvent(i));
+    InsertNetworkNode(*network, *target, flag);
+    for (int i = 0; i < target->GetEventCount(); ++i)
+        if (target->GetEvent(i)->GetEventRecord() != nullptr)
+            m_Services.events->RegisterEvent(*target->GetEvent(i));
     return true;
 }
 
@@ -206,10 +241,12 @@ bool CWardlineSystemDoc::DeleteNetwork(CCfgNet& network)
     // tree, so that no event row is left without its network.
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->DeleteNetworkEvents(name)) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteNetworkEvents");
         return false;
     }
     if (!m_Store->DeleteNetwork(name) || !transaction.Commit()) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteNetwork");
         return false;
     }
@@ -238,6 +275,7 @@ bool CWardlineSystemDoc::DeleteNetworkEvents(ExplorerInfo& item)
 {
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->DeleteNetworkEvents(item.GetName()) || !transaction.Commit()) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteNetworkEvents");
         return false;
     }
@@ -254,6 +292,7 @@ bool CWardlineSystemDoc::DeleteNetworkDBOnly(CCfgNet& network)
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->DeleteNetwork(name) || !m_Store->DeleteNetworkEvents(name) ||
         !transaction.Commit()) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteNetworkDBOnly");
         return false;
     }
@@ -312,6 +351,7 @@ bool CWardlineSystemDoc::CopyNetworkEvents(ExplorerInfo& target, const ExplorerI
     if (!transaction.IsOpen() || m_Store->SaveNetworkEvents(records, *network) != static_cast<int>(records.size()) ||
         !transaction.Commit()) {
         owners.Restore();
+        transaction.Rollback();
         ShowDatabaseError("CopyNetworkEvents");
         return false;
     }
@@ -402,16 +442,19 @@ ExplorerInfo* CWardlineSystemDoc::PasteNetwork(const ExplorerInfo& copied, const
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->SaveNetwork(*record)) {
         DropItem(m_Items, item);
+        transaction.Rollback();
         ShowDatabaseError("CreateNewNetworkQuiet");
         return nullptr;
     }
     if (!records.empty() && m_Store->SaveNetworkEvents(records, *record) != static_cast<int>(records.size())) {
         DropItem(m_Items, item);
+        transaction.Rollback();
         ShowDatabaseError("CopyNetworkEvents");
         return nullptr;
     }
     if (!transaction.Commit()) {
         DropItem(m_Items, item);
+        transaction.Rollback();
         ShowDatabaseError("CreateNewNetworkQuiet");
         return nullptr;
     }

@@ -53,11 +53,13 @@ bool CWardlineSystemDoc::SaveReport(CCfgReport& report, const std::optional<std:
 
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->SaveReport(report, oldName)) {
+        transaction.Rollback();
         ShowDatabaseError("SaveReport");
         return false;
     }
     const int reportId = m_Store->FindReportId(name);
     if (reportId == 0) {
+        transaction.Rollback();
         ShowDatabaseError("SaveReport");
         return false;
     }
@@ -67,6 +69,7 @@ bool CWardlineSystemDoc::SaveReport(CCfgReport& report, const std::optional<std:
         // A report of selected items records them as bits; an id past the
         // last bit could record none of them.
         if (!ReportMembership::IsValidId(reportId)) {
+            transaction.Rollback();
             m_Services.messages->ShowDatabaseError(kStringDatabaseError,
                                                    "Report " + std::to_string(reportId) +
                                                        " has no membership bit: too many reports were made",
@@ -110,12 +113,14 @@ bool CWardlineSystemDoc::SaveReport(CCfgReport& report, const std::optional<std:
         }
         if (!saved) {
             undo.Restore(reportId);
+            transaction.Rollback();
             ShowDatabaseError("SaveReport");
             return false;
         }
     }
     if (!transaction.Commit()) {
         undo.Restore(reportId);
+        transaction.Rollback();
         ShowDatabaseError("SaveReport");
         return false;
     }
@@ -145,11 +150,13 @@ bool CWardlineSystemDoc::DeleteReport(CCfgReport& report)
 
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen()) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteReport");
         return false;
     }
     const int reportId = m_Store->FindReportId(name);
     if (!m_Store->DeleteReport(name) || !transaction.Commit()) {
+        transaction.Rollback();
         ShowDatabaseError("DeleteReport");
         return false;
     }

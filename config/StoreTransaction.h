@@ -1,7 +1,7 @@
 // StoreTransaction: one editing operation's changes to the configuration
 // store as a single transaction. Every save and delete made while it is open
 // joins it; Commit makes them permanent together, and leaving the scope
-// without a successful Commit takes them all back.
+// without a successful Commit (or a Rollback) takes them all back.
 #pragma once
 
 #include "config/CConfig.h"
@@ -28,6 +28,14 @@ public:
             return false;
         m_Open = false;
         return m_Store.CommitTransaction();
+    }
+    // Takes everything back now (before a message box is shown, so that the
+    // database is not held locked while the user reads it).
+    void Rollback()
+    {
+        if (m_Open)
+            m_Store.RollbackTransaction();
+        m_Open = false;
     }
 
 private:

@@ -146,6 +146,55 @@ TEST_F(NetworkEditTest, AddNetworkEntersTreeMapAndStoresAndRegistersItsEvents)
     EXPECT_EQ(again->GetEventCount(), 2);
 }
 
+TEST_F(NetworkEditTest, AddNetworkTakesOverAnEditorsCopyAsTheDocumentsOwn)
+{
+    // The network editor commits its copy: the old network is deleted, the
+    // copy added. The copy (item, record, event records) stays the editor's.
+    CCfgNet copy;
+    copy.CopyAll(Network("Net1"));
+    copy.SetDescription("edited");
+    ExplorerInfo editItem;
+    editItem.SetName("Net1");
+    editItem.SetKind(ExplorerInfo::KIND_NETWORK);
+    editItem.SetRecord(&copy);
+    std::vector<std::unique_ptr<CCfgNetworkEvent>> eventCopies;
+    for (int i = 0; i < Item("Net1")->GetEventCount(); ++i) {
+        const EventInfo* entry = Item("Net1")->GetEvent(i);
+        eventCopies.push_back(std::make_unique<CCfgNetworkEvent>(
+            *dynamic_cast<const CCfgNetworkEvent*>(entry->GetEventRecord())));
+        auto entryCopy = std::make_unique<EventInfo>(*entry);
+        entryCopy->SetEventRecord(eventCopies.back().get());
+        entryCopy->SetConfigObject(&copy);
+        editItem.AddEvent(std::move(entryCopy));
+    }
+    eventCopies[1]->SetMessageText("edited too");
+
+    ASSERT_TRUE(m_Doc->DeleteNetwork(Network("Net1")));
+    ASSERT_TRUE(m_Doc->AddNetwork(editItem, 1));
+
+    ExplorerInfo* added = Item("Net1");
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, &editItem);
+    ASSERT_NE(added->GetNetwork(), nullptr);
+    EXPECT_NE(added->GetNetwork(), &copy);
+    EXPECT_EQ(added->GetNetwork()->GetDescription(), "edited");
+    EXPECT_EQ(NetworkNodes(), (std::vector<std::string>{"Net2 [10]", "Net1 [1]"}));
+    EXPECT_EQ(Query("SELECT Description FROM CFGNETWORK WHERE NETWORKNAME = 'Net1'"), "edited\n");
+    EXPECT_EQ(EventRows(), "Net1:1001:high\nNet1:1002:edited too\n");
+    ASSERT_EQ(added->GetEventCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const EventInfo* entry = added->GetEvent(i);
+        EXPECT_EQ(entry->GetOwner(), added);
+        EXPECT_EQ(std::get<CCfgNet*>(entry->GetConfigObject()), added->GetNetwork());
+        EXPECT_NE(entry->GetEventRecord(), eventCopies[static_cast<std::size_t>(i)].get());
+        EXPECT_EQ(m_Fakes->events.m_Registered.count(entry), 1u);
+    }
+    EXPECT_EQ(m_Doc->GetNetworkEvents().size(), 2u);
+    // The editor's copy is still its own.
+    EXPECT_EQ(editItem.GetNetwork(), &copy);
+    EXPECT_EQ(editItem.GetEvent(0)->GetEventRecord(), eventCopies[0].get());
+}
+
 TEST_F(NetworkEditTest, AddNetworkRefusesANameAnotherNetworkHolds)
 {
     ExplorerInfo* item = m_Doc->CreateNewNetworkQuiet("Net3");
