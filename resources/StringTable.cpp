@@ -26,6 +26,7 @@ constexpr StringEntry kStrings[] = {
     {189, "Class %s has been defined more than once. First definition will be used."},
     {195, "Class lookup for %1 failed - cannot load event."},
     {196, "Other Event"},
+    {206, "Name is already in use. Enter a new name."},
     {209, "High Bandwidth Utilization"},
     {210, "Low Bandwidth Utilization"},
     {211, "Device Discovery Event"},
