@@ -209,6 +209,18 @@ protected:
     // Rebuilds every report's item list from the membership bits of the
     // devices and networks in the maps.
     void RebuildReportItems();
+    // A loaded event record's entry, attached to the item of its owner; an
+    // owner that is not in `owners` is reported with `missingText`.
+    void AttachLoadedEvent(CCfgEvent& record, int objectType, const NameMap& owners, const std::string& ownerName,
+                           const std::string& missingText);
+    // The database file that `path` and `name` name, as shown in messages.
+    static std::string DatabaseFileText(const std::string& path, const std::string& name);
+    // Removes from the application's maps every entry that points at an
+    // item of this document.
+    void ForgetMapEntries();
+    // Drops what an earlier load made: the roots with their tree nodes, the
+    // map entries, the items and every record list.
+    void Unload();
 
     // Record lists (owned).
     template <class T>
@@ -234,6 +246,11 @@ protected:
     std::string m_Path;
     std::string m_Name;
     bool m_Opened = false;
+    // Path and Name of the database the store has open.
+    std::string m_OpenPath;
+    std::string m_OpenName;
+    // Why the load under way failed.
+    std::string m_LoadError;
 };
 
 template <class T>
