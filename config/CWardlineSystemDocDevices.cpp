@@ -57,6 +57,13 @@ void TakeOutOfTree(ExplorerTree& explorer, ExplorerInfo& item)
     item.SetTreeItem(kNoTreeItem);
 }
 
+// A device that leaves the configuration leaves every report's item list.
+void RemoveFromReports(const CWardlineSystemDoc::RecordList<CCfgReport>& reports, const ExplorerInfo* item)
+{
+    for (const auto& report : reports)
+        std::erase(report->GetItemList(), item);
+}
+
 } // namespace
 
 ExplorerInfo* CWardlineSystemDoc::CreateUnsavedDevice(const std::string& name)
@@ -319,6 +326,7 @@ bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)
         map.erase(name);
         DropListedEntries(*item, m_DeviceEvents, m_Services.events);
         m_Services.shortcuts->RemoveItemsOf(*item);
+        RemoveFromReports(m_Reports, item);
     }
     DetachRecord(m_Items, static_cast<const CCfgDevice*>(&device));
     EraseListed(m_Devices, &device);
@@ -376,8 +384,10 @@ bool CWardlineSystemDoc::DeleteDeviceDBOnly(CCfgDevice& device)
         map.erase(name);
     }
     device.SetName(kCutPrefix + name);
-    if (item != nullptr)
+    if (item != nullptr) {
         m_Services.shortcuts->RemoveItemsOf(*item);
+        RemoveFromReports(m_Reports, item);
+    }
     return true;
 }
 
