@@ -2,8 +2,6 @@
 // memory, store (reloaded by a second document) and the explorer agree; a
 // store that refuses the write leaves all three as they were and shows the
 // database-error box with the operation's tag; names in use are refused.
-#include <functional>
-
 #include "DeviceClassEditTest.h"
 
 namespace config_test {
@@ -400,23 +398,10 @@ TEST_F(DeviceEditTest, InsertAndUpdateOfTheDeviceNode)
     EXPECT_EQ(Tree().Dump(), tree);
 }
 
-// A store that refuses the write: nothing changes in memory, store or tree,
-// and the database-error box names the operation.
-struct RefusedCase {
-    const char* name;
-    const char* table;
-    // Run before the store is made to refuse (memory-only preparation).
-    std::function<void(CWardlineSystemDoc&, DeviceClassEditTest&)> prepare;
-    std::function<bool(CWardlineSystemDoc&, ApplicationState&)> operation; // its result
-    const char* tag;
-};
-
-class RefusedDeviceEditTest : public DeviceClassEditTest, public ::testing::WithParamInterface<RefusedCase> {};
-
 ExplorerInfo* Mapped(ApplicationState& app, const char* name) { return app.GetDeviceMap().at(name); }
 
 // An unsaved device "nas" with one event, ready to be added.
-void PrepareUnsavedWithEvent(CWardlineSystemDoc& doc, DeviceClassEditTest&)
+void PrepareUnsavedWithEvent(CWardlineSystemDoc& doc)
 {
     ExplorerInfo* item = doc.CreateUnsavedDevice("nas");
     FakeDisplayDocument document;
@@ -424,16 +409,15 @@ void PrepareUnsavedWithEvent(CWardlineSystemDoc& doc, DeviceClassEditTest&)
     document.m_EditItem = item;
     doc.CreateDeviceEvent(document, 4);
 }
-void PrepareNothing(CWardlineSystemDoc&, DeviceClassEditTest&) {}
 
 const RefusedCase kRefusedCases[] = {
-    {"CreateQuiet", "CFGDEVICE", PrepareNothing,
+    {"CreateQuiet", "CFGDEVICE", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState&) { return doc.CreateNewDeviceQuiet("db", "Servers") != nullptr; },
      "CreateNewDeviceQuiet"},
-    {"Create", "CFGDEVICE", PrepareNothing,
+    {"Create", "CFGDEVICE", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState&) { return doc.CreateNewDevice("db", ""); },
      "CreateNewDeviceQuiet"},
-    {"CreateMac", "CFGDEVICE", PrepareNothing,
+    {"CreateMac", "CFGDEVICE", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState&) { return doc.CreateNewMACDevice("00:0c:29:aa:bb:cc", "", true); },
      "CreateNewMACDevice"},
     {"AddDeviceRow", "CFGDEVICE", PrepareUnsavedWithEvent,
@@ -443,64 +427,47 @@ const RefusedCase kRefusedCases[] = {
     {"AddDeviceEvents", "CFGDEVICEEVENT", PrepareUnsavedWithEvent,
      [](CWardlineSystemDoc& doc, ApplicationState& app) { return doc.AddDevice(*Mapped(app, "nas")); },
      "AddDevice(2)"},
-    {"DeleteRow", "CFGDEVICE", PrepareNothing,
+    {"DeleteRow", "CFGDEVICE", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) { return doc.DeleteDevice(*Mapped(app, "web")->GetDevice()); },
      "DeleteDevice"},
-    {"DeleteEventRows", "CFGDEVICEEVENT", PrepareNothing,
+    {"DeleteEventRows", "CFGDEVICEEVENT", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) { return doc.DeleteDevice(*Mapped(app, "web")->GetDevice()); },
      "DeleteDeviceEvents"},
-    {"DeleteEvents", "CFGDEVICEEVENT", PrepareNothing,
+    {"DeleteEvents", "CFGDEVICEEVENT", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) { return doc.DeleteDeviceEvents(*Mapped(app, "web")); },
      "DeleteDeviceEvents"},
-    {"CutRow", "CFGDEVICE", PrepareNothing,
+    {"CutRow", "CFGDEVICE", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) {
          return doc.DeleteDeviceDBOnly(*Mapped(app, "web")->GetDevice());
      },
      "DeleteDeviceDBOnly"},
-    {"CutEventRows", "CFGDEVICEEVENT", PrepareNothing,
+    {"CutEventRows", "CFGDEVICEEVENT", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) {
          return doc.DeleteDeviceDBOnly(*Mapped(app, "web")->GetDevice());
      },
      "DeleteDeviceDBOnly"},
-    {"CopyEvents", "CFGDEVICEEVENT", PrepareNothing,
+    {"CopyEvents", "CFGDEVICEEVENT", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) {
          return doc.CopyDeviceEvents(*Mapped(app, "uplink"), *Mapped(app, "web"));
      },
      "CopyDeviceEvents"},
-    {"PasteRow", "CFGDEVICE", PrepareNothing,
+    {"PasteRow", "CFGDEVICE", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) {
          return doc.PasteDevice(*Mapped(app, "web"), "web2", "Servers") != nullptr;
      },
      "CreateNewDeviceQuiet"},
-    {"PasteEvents", "CFGDEVICEEVENT", PrepareNothing,
+    {"PasteEvents", "CFGDEVICEEVENT", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) {
          return doc.PasteDevice(*Mapped(app, "web"), "web2", "Servers") != nullptr;
      },
      "CopyDeviceEvents"},
 };
 
+class RefusedDeviceEditTest : public RefusedEditTest {};
+
 TEST_P(RefusedDeviceEditTest, ChangesNothing)
 {
-    const RefusedCase& c = GetParam();
-    c.prepare(*m_Doc, *this);
-    FailWritesTo(c.table);
-    Messages().Clear();
-    const DocumentState before = State();
-    const std::size_t unregistered = static_cast<std::size_t>(m_Fakes->events.m_UnregisterCalls);
-    const std::size_t opened = m_Fakes->views.m_Opened.size();
-
-    EXPECT_FALSE(c.operation(*m_Doc, App()));
-    ExpectSameState(before, State());
-    EXPECT_EQ(DatabaseErrorTags(), std::vector<std::string>{c.tag});
-    ASSERT_EQ(Messages().m_Texts.size(), 1u);
-    EXPECT_EQ(Messages().m_Texts[0], std::string("Database access error. ") + c.tag + "  : forced failure");
-    EXPECT_EQ(static_cast<std::size_t>(m_Fakes->events.m_UnregisterCalls), unregistered);
-    EXPECT_TRUE(m_Fakes->events.m_Registered.empty());
-    EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
-    EXPECT_EQ(m_Fakes->views.m_Opened.size(), opened);
-    // Each item the tree shows is still live and still shows its record.
-    for (const auto& [name, item] : App().m_DeviceMap)
-        EXPECT_EQ(item->GetDevice()->GetName(), name);
+    RunRefusedCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, RefusedDeviceEditTest, ::testing::ValuesIn(kRefusedCases),

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,6 +254,53 @@ protected:
         copy->document.m_EditItem = copy->item.get();
         copy->document.m_Item = const_cast<ExplorerInfo*>(&stored);
         return copy;
+    }
+};
+
+// A store that refuses the write: nothing changes in memory, store or tree,
+// and the database-error box names the operation.
+struct RefusedCase {
+    const char* name;
+    const char* table;
+    // Run before the store is made to refuse (memory-only preparation).
+    std::function<void(CWardlineSystemDoc&)> prepare;
+    // The operation; its result.
+    std::function<bool(CWardlineSystemDoc&, ApplicationState&)> operation;
+    const char* tag;
+};
+
+inline void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedEditTest : public DeviceClassEditTest, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    void RunRefusedCase(const RefusedCase& c)
+    {
+        if (c.prepare)
+            c.prepare(*m_Doc);
+        FailWritesTo(c.table);
+        Messages().Clear();
+        const DocumentState before = State();
+        const int unregistered = m_Fakes->events.m_UnregisterCalls;
+        const std::size_t opened = m_Fakes->views.m_Opened.size();
+
+        EXPECT_FALSE(c.operation(*m_Doc, App()));
+        ExpectSameState(before, State());
+        EXPECT_EQ(DatabaseErrorTags(), std::vector<std::string>{c.tag});
+        ASSERT_EQ(Messages().m_Texts.size(), 1u);
+        EXPECT_EQ(Messages().m_Texts[0], std::string("Database access error. ") + c.tag + "  : forced failure");
+        EXPECT_EQ(m_Fakes->events.m_UnregisterCalls, unregistered);
+        EXPECT_TRUE(m_Fakes->events.m_Registered.empty());
+        EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
+        EXPECT_EQ(m_Fakes->views.m_Opened.size(), opened);
+        // Every mapped item is live and still shows the record of its name.
+        for (const auto& [name, item] : App().m_DeviceMap) {
+            EXPECT_EQ(item->GetDevice()->GetName(), name);
+            EXPECT_TRUE(item->IsLive()) << name;
+        }
+        for (const auto& [name, item] : App().m_ClassMap) {
+            EXPECT_EQ(item->GetClass()->GetName(), name);
+            EXPECT_TRUE(item->IsLive()) << name;
+        }
     }
 };
 
