@@ -12,7 +12,7 @@
 
 #include "config/CWardlineSystemDoc.h"
 #include "config/SystemDocEditing.h"
-#include "config/SystemDocTransaction.h"
+#include "config/StoreTransaction.h"
 #include "resources/StringTable.h"
 
 using system_doc_editing::ConstPointers;
@@ -120,13 +120,14 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewClass(const std::string& name, const 
     const std::string key = deviceClass->GetName();
     if (key.empty() || map.count(key) != 0)
         return nullptr;
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveClass(*deviceClass) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("CreateNewClass");
-            return nullptr;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->SaveClass(*deviceClass) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CreateNewClass");
+        return nullptr;
     }
     // The document owns the record from here on; the class enters the map
     // and the tree when it is added (AddClass) or pasted.
@@ -154,20 +155,19 @@ bool CWardlineSystemDoc::AddClass(ExplorerInfo& item)
         return false;
     }
     auto eventRows = CopyEventRecords<CCfgClassEvent>(item, name);
+    const char* failed = nullptr;
     {
-        SystemDocTransaction transaction(*m_Store);
-        const char* failed = nullptr;
+        StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveClass(*given))
             failed = "AddClass(1)";
         else if (!RewriteClassEvents(*m_Store, ConstPointers(eventRows), name))
             failed = "AddClass(2)";
         else if (!transaction.Commit())
             failed = "AddClass(1)";
-        if (failed != nullptr) {
-            transaction.Rollback();
-            ShowDatabaseError(failed);
-            return false;
-        }
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
     }
     // A record or event record the document does not hold yet is taken
     // over as a copy of its own (the caller keeps the original).
@@ -238,9 +238,9 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
     std::vector<MovedDevice> moved;
     if (renamed)
         moved = DevicesOfClass(m_Devices, deviceMap, oldName, newName);
+    const char* failed = nullptr;
     {
-        SystemDocTransaction transaction(*m_Store);
-        const char* failed = nullptr;
+        StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveClass(*edited, oldName) || !m_Store->DeleteClassEvents(oldName)
             || !RewriteClassEvents(*m_Store, ConstPointers(eventRows), newName))
             failed = "ModifyClass(1)";
@@ -248,11 +248,10 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
             failed = "ModifyClass(2)";
         else if (!transaction.Commit())
             failed = "ModifyClass(1)";
-        if (failed != nullptr) {
-            transaction.Rollback();
-            ShowDatabaseError(failed);
-            return false;
-        }
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
     }
 
     // The edit is committed into the document's own item and record, which
@@ -323,20 +322,19 @@ bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
     ExplorerInfo* item = MappedClassItem(classMap, deviceClass);
     const std::string name = deviceClass.GetName();
     std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
+    const char* failed = nullptr;
     {
-        SystemDocTransaction transaction(*m_Store);
-        const char* failed = nullptr;
+        StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !SaveMovedDevices(*m_Store, moved) || !m_Store->DeleteClass(name))
             failed = "DeleteClass";
         else if (!m_Store->DeleteClassEvents(name))
             failed = "DeleteClassEvents";
         else if (!transaction.Commit())
             failed = "DeleteClass";
-        if (failed != nullptr) {
-            transaction.Rollback();
-            ShowDatabaseError(failed);
-            return false;
-        }
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
     }
     MoveDevicesToRoot(*this, moved);
     if (item != nullptr) {
@@ -352,13 +350,14 @@ bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
 
 bool CWardlineSystemDoc::DeleteClassEvents(ExplorerInfo& item)
 {
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->DeleteClassEvents(item.GetName()) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("DeleteClassEvents");
-            return false;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->DeleteClassEvents(item.GetName()) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteClassEvents");
+        return false;
     }
     DropListedEntries(item, m_ClassEvents, nullptr);
     return true;
@@ -375,14 +374,15 @@ bool CWardlineSystemDoc::DeleteClassDBOnly(CCfgClass& deviceClass)
     ExplorerInfo* item = MappedClassItem(classMap, deviceClass);
     const std::string name = deviceClass.GetName();
     std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !SaveMovedDevices(*m_Store, moved) || !m_Store->DeleteClass(name)
-            || !m_Store->DeleteClassEvents(name) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("DeleteClassDBOnly");
-            return false;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && SaveMovedDevices(*m_Store, moved) && m_Store->DeleteClass(name)
+            && m_Store->DeleteClassEvents(name) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteClassDBOnly");
+        return false;
     }
     MoveDevicesToRoot(*this, moved);
     if (item != nullptr) {
@@ -410,13 +410,14 @@ bool CWardlineSystemDoc::CopyClassEvents(ExplorerInfo& target, const ExplorerInf
             rows.push_back(held);
     for (const auto& copy : copies)
         rows.push_back(copy.get());
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !RewriteClassEvents(*m_Store, rows, owner) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("CopyClassEvents");
-            return false;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && RewriteClassEvents(*m_Store, rows, owner) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CopyClassEvents");
+        return false;
     }
     std::size_t next = 0;
     for (int i = 0; i < source.GetEventCount(); ++i) {
@@ -492,20 +493,19 @@ ExplorerInfo* CWardlineSystemDoc::PasteClass(const ExplorerInfo& copied, const s
         return nullptr;
     }
     auto copies = CopyEventRecords<CCfgClassEvent>(copied, key);
+    const char* failed = nullptr;
     {
-        SystemDocTransaction transaction(*m_Store);
-        const char* failed = nullptr;
+        StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveClass(*deviceClass))
             failed = "CreateNewClass";
         else if (!RewriteClassEvents(*m_Store, ConstPointers(copies), key))
             failed = "CopyClassEvents";
         else if (!transaction.Commit())
             failed = "CreateNewClass";
-        if (failed != nullptr) {
-            transaction.Rollback();
-            ShowDatabaseError(failed);
-            return nullptr;
-        }
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return nullptr;
     }
     m_Classes.reserve(m_Classes.size() + 1);
     ExplorerInfo* item = NewItem();

@@ -11,7 +11,7 @@
 
 #include "config/CWardlineSystemDoc.h"
 #include "config/SystemDocEditing.h"
-#include "config/SystemDocTransaction.h"
+#include "config/StoreTransaction.h"
 #include "resources/StringTable.h"
 
 using system_doc_editing::ConstPointers;
@@ -97,13 +97,14 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewDeviceQuiet(const std::string& name, 
     if (key.empty() || map.count(key) != 0)
         return nullptr;
     device->SetDeviceClass(className);
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveDevice(*device) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("CreateNewDeviceQuiet");
-            return nullptr;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->SaveDevice(*device) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CreateNewDeviceQuiet");
+        return nullptr;
     }
     // Stored now: a later cut or delete removes its row.
     device->SetNew(false);
@@ -145,13 +146,14 @@ bool CWardlineSystemDoc::CreateNewMACDevice(const std::string& macText, const st
     device->SetDeviceClass(className);
     device->SetAddress(macText);
     device->SetAddressType(CCfgDevice::kAddressMac);
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveDevice(*device) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("CreateNewMACDevice");
-            return false;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->SaveDevice(*device) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CreateNewMACDevice");
+        return false;
     }
     device->SetNew(false);
     m_Devices.reserve(m_Devices.size() + 1);
@@ -180,20 +182,19 @@ bool CWardlineSystemDoc::AddDevice(ExplorerInfo& item)
         return false;
     }
     auto eventRows = CopyEventRecords<CCfgDeviceEvent>(item, name);
+    const char* failed = nullptr;
     {
-        SystemDocTransaction transaction(*m_Store);
-        const char* failed = nullptr;
+        StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveDevice(*given))
             failed = "AddDevice(1)";
         else if (!RewriteDeviceEvents(*m_Store, ConstPointers(eventRows), name))
             failed = "AddDevice(2)";
         else if (!transaction.Commit())
             failed = "AddDevice(1)";
-        if (failed != nullptr) {
-            transaction.Rollback();
-            ShowDatabaseError(failed);
-            return false;
-        }
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
     }
 
     // The document keeps only what it owns: an item, record or event record
@@ -307,16 +308,17 @@ bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)
     const std::string name = device.GetName();
     // A device that was never stored has no rows to remove.
     if (!device.IsNew()) {
-        SystemDocTransaction transaction(*m_Store);
         const char* failed = nullptr;
-        if (!transaction.IsOpen() || !m_Store->DeleteDevice(name))
-            failed = "DeleteDevice";
-        else if (!m_Store->DeleteDeviceEvents(name))
-            failed = "DeleteDeviceEvents";
-        else if (!transaction.Commit())
-            failed = "DeleteDevice";
+        {
+            StoreTransaction transaction(*m_Store);
+            if (!transaction.IsOpen() || !m_Store->DeleteDevice(name))
+                failed = "DeleteDevice";
+            else if (!m_Store->DeleteDeviceEvents(name))
+                failed = "DeleteDeviceEvents";
+            else if (!transaction.Commit())
+                failed = "DeleteDevice";
+        }
         if (failed != nullptr) {
-            transaction.Rollback();
             ShowDatabaseError(failed);
             return false;
         }
@@ -348,13 +350,14 @@ void CWardlineSystemDoc::DiscardDevice(CCfgDevice& device)
 
 bool CWardlineSystemDoc::DeleteDeviceEvents(ExplorerInfo& item)
 {
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->DeleteDeviceEvents(item.GetName()) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("DeleteDeviceEvents");
-            return false;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->DeleteDeviceEvents(item.GetName()) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteDeviceEvents");
+        return false;
     }
     DropListedEntries(item, m_DeviceEvents, m_Services.events);
     return true;
@@ -370,14 +373,15 @@ bool CWardlineSystemDoc::DeleteDeviceDBOnly(CCfgDevice& device)
     NameMap& map = m_Services.application->GetDeviceMap();
     ExplorerInfo* item = MappedDeviceItem(map, device);
     const std::string name = device.GetName();
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->DeleteDevice(name) || !m_Store->DeleteDeviceEvents(name)
-            || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("DeleteDeviceDBOnly");
-            return false;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->DeleteDevice(name) && m_Store->DeleteDeviceEvents(name)
+            && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteDeviceDBOnly");
+        return false;
     }
     if (item != nullptr) {
         TakeOutOfTree(*m_Services.explorer, *item);
@@ -407,13 +411,14 @@ bool CWardlineSystemDoc::CopyDeviceEvents(ExplorerInfo& target, const ExplorerIn
             rows.push_back(held);
     for (const auto& copy : copies)
         rows.push_back(copy.get());
+    bool stored = false;
     {
-        SystemDocTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !RewriteDeviceEvents(*m_Store, rows, owner) || !transaction.Commit()) {
-            transaction.Rollback();
-            ShowDatabaseError("CopyDeviceEvents");
-            return false;
-        }
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && RewriteDeviceEvents(*m_Store, rows, owner) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CopyDeviceEvents");
+        return false;
     }
     std::size_t next = 0;
     for (int i = 0; i < source.GetEventCount(); ++i) {
@@ -484,20 +489,19 @@ ExplorerInfo* CWardlineSystemDoc::PasteDevice(const ExplorerInfo& copied, const 
     }
     device->SetDeviceClass(className);
     auto copies = CopyEventRecords<CCfgDeviceEvent>(copied, key);
+    const char* failed = nullptr;
     {
-        SystemDocTransaction transaction(*m_Store);
-        const char* failed = nullptr;
+        StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveDevice(*device))
             failed = "CreateNewDeviceQuiet";
         else if (!RewriteDeviceEvents(*m_Store, ConstPointers(copies), key))
             failed = "CopyDeviceEvents";
         else if (!transaction.Commit())
             failed = "CreateNewDeviceQuiet";
-        if (failed != nullptr) {
-            transaction.Rollback();
-            ShowDatabaseError(failed);
-            return nullptr;
-        }
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return nullptr;
     }
     device->SetNew(false);
     m_Devices.reserve(m_Devices.size() + 1);
