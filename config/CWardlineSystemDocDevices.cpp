@@ -420,8 +420,10 @@ bool CWardlineSystemDoc::CopyDeviceEvents(ExplorerInfo& target, const ExplorerIn
         ShowDatabaseError("CopyDeviceEvents");
         return false;
     }
+    // The source's entries as they were (the target may be the source).
+    const int sourceCount = source.GetEventCount();
     std::size_t next = 0;
-    for (int i = 0; i < source.GetEventCount(); ++i) {
+    for (int i = 0; i < sourceCount; ++i) {
         const EventInfo* entry = source.GetEvent(i);
         if (entry->GetEventRecord() == nullptr)
             continue;

@@ -286,6 +286,10 @@ TEST_F(DeviceEditTest, CopiedEventsAreStoredForTheTarget)
     // A source without events: nothing.
     ASSERT_TRUE(m_Doc->CopyDeviceEvents(*uplink, *Device("mail")));
     EXPECT_EQ(uplink->GetEventCount(), 4);
+    // Onto itself: each event once more.
+    ASSERT_TRUE(m_Doc->CopyDeviceEvents(*Device("web"), *Device("web")));
+    EXPECT_EQ(Device("web")->GetEventCount(), 4);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM CFGDEVICEEVENT WHERE DEVICENAME = 'web';"), "4\n");
     ExpectReloadAgrees();
 }
 
