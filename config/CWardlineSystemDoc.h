@@ -132,6 +132,10 @@ public:
                                        const CCfgDevice* source = nullptr);
     bool CreateNewDevice(const std::string& name, const std::string& className);
     bool CreateNewMACDevice(const std::string& macText, const std::string& className, bool local);
+    // Stores the item's device and events, then enters them in the lists,
+    // the device map and the tree and registers the events. An item, record
+    // or event record the document does not own (an editor's copy) is
+    // entered as a copy of the document's own; the caller keeps the original.
     bool AddDevice(ExplorerInfo& item);
     bool InsertDevice(CCfgDevice& device);
     bool UpdateDevice(CCfgDevice& device, const std::string& oldName, const std::string& oldClassName);
@@ -142,6 +146,8 @@ public:
     bool DeleteDeviceDBOnly(CCfgDevice& device);
     bool CopyDeviceEvents(ExplorerInfo& target, const ExplorerInfo& source);
     void CopyClassEventsToDevice(ExplorerInfo& deviceItem, const ExplorerInfo& classItem);
+    // The new event record belongs to the device-event list from the start
+    // (stored when the device is added); the entry to the edited item.
     EventInfo* CreateDeviceEvent(DisplayDocument& document, int kind);
     // Paste of a copied device under a new name (in the class `className`,
     // or none): the new device, its copied events and its tree node.
@@ -151,6 +157,11 @@ public:
     ExplorerInfo* CreateNewClass(const std::string& name, const CCfgClass* source = nullptr);
     bool AddClass(ExplorerInfo& item);
     void InsertClassNode(CCfgClass& deviceClass, ExplorerInfo& item, ExplorerTreeItem parent);
+    // Stores the class editor's copy `item` of the stored class `previous`
+    // (renamed: with the devices of the old name), then commits it into the
+    // stored item and record, which the tree and the map keep showing; the
+    // copy stays the caller's. False (nothing changed) when the store failed
+    // or the new name is empty or another class's.
     bool ModifyClass(ExplorerInfo& item, ExplorerInfo& previous);
     bool DeleteClass(CCfgClass& deviceClass);
     bool DeleteClassEvents(ExplorerInfo& item);
