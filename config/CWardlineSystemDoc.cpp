@@ -120,13 +120,12 @@ bool CWardlineSystemDoc::OpenAndLoad(const std::string& path, const std::string&
 bool CWardlineSystemDoc::OpenDatabase(const std::string& path, const std::string& name)
 {
     // The open store is kept unless another database is asked for.
-    const bool same = m_Opened && m_Store->IsOpen() && path == m_OpenPath && name == m_OpenName;
+    const bool same = m_Store->IsOpen() && path == m_OpenPath && name == m_OpenName;
     if (!same) {
         if (!m_Store->Open(name, path)) {
             m_LoadError = m_Store->GetErrorText();
             return false;
         }
-        m_Opened = true;
         m_OpenPath = path;
         m_OpenName = name;
     }
@@ -210,7 +209,6 @@ bool CWardlineSystemDoc::LoadClassesAndDevices()
             m_LoadError = m_Store->GetErrorText();
             return false;
         }
-        m_Opened = true;
         m_OpenPath = m_Path;
         m_OpenName = m_Name;
     }

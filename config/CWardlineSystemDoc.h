@@ -69,7 +69,7 @@ public:
     const std::string& GetDatabasePath() const { return m_Path; }
     void SetDatabaseName(std::string name) { m_Name = std::move(name); }
     const std::string& GetDatabaseName() const { return m_Name; }
-    bool IsDatabaseOpen() const { return m_Opened; }
+    bool IsDatabaseOpen() const { return m_Store->IsOpen(); }
     // Sets a new configuration password: its salted hash is stored in the
     // settings record and saved; memory changes only when the save is
     // committed. False (and the box) when there is no settings record or
@@ -82,21 +82,32 @@ public:
     // ---- Loading ----------------------------------------------------------
     // OpenAndLoad (Path, Name).
     bool LoadConfiguration();
-    // Opens the store, makes the roots, rebuilds the application maps and
-    // loads networks, classes and devices, log groups, reports and events.
-    // Any failure: a message box with the failure text, Name emptied, false.
+    // The whole configuration: opens the store (the open one is kept unless
+    // another database is named), makes the roots, rebuilds the application
+    // maps, loads networks, classes and devices, log groups, reports and
+    // events, and rebuilds the reports' item lists from the membership bits.
+    // A second load replaces what the first made. Any failure: a message box
+    // naming the database file and why, Name emptied, false; the database
+    // is not written.
     bool OpenAndLoad(const std::string& path, const std::string& name);
-    // Opens the store unless it is open, then takes its settings record
-    // into the application. False with the store's text on failure.
+    // Opens the store unless it has that database open, then takes its
+    // settings record into the application. False with the store's text.
     bool OpenDatabase(const std::string& path, const std::string& name);
+    // The Network, Device and Log roots, in that order, at the top level.
     void CreateExplorerRoots();
+    // The protocol look-up maps rebuilt from the protocol table; the
+    // data-monitor-disabled switch from the settings. True.
     bool ResetApplicationMaps();
+    // The steps of the load; each is false when the store fails, what was
+    // read before the failure staying in the lists.
     bool LoadNetworks();
+    // Network item: image 1 with flag 1, else 10, under the Network root.
     void InsertNetworkNode(CCfgNet& network, ExplorerInfo& item, int flag);
     bool LoadClassesAndDevices();
     bool LoadLogGroups();
     bool LoadReports();
     bool LoadEvents();
+    // A new database made by the store (an existing file is never touched).
     bool CreateDatabaseFromTemplate(const std::string& path, const std::string& name);
 
     // ---- Look-ups (no side effects) ------------------------------------------
@@ -121,6 +132,10 @@ public:
                                        const CCfgDevice* source = nullptr);
     bool CreateNewDevice(const std::string& name, const std::string& className);
     bool CreateNewMACDevice(const std::string& macText, const std::string& className, bool local);
+    // Stores the item's device and events, then enters them in the lists,
+    // the device map and the tree and registers the events. An item, record
+    // or event record the document does not own (an editor's copy) is
+    // entered as a copy of the document's own; the caller keeps the original.
     bool AddDevice(ExplorerInfo& item);
     bool InsertDevice(CCfgDevice& device);
     bool UpdateDevice(CCfgDevice& device, const std::string& oldName, const std::string& oldClassName);
@@ -131,6 +146,8 @@ public:
     bool DeleteDeviceDBOnly(CCfgDevice& device);
     bool CopyDeviceEvents(ExplorerInfo& target, const ExplorerInfo& source);
     void CopyClassEventsToDevice(ExplorerInfo& deviceItem, const ExplorerInfo& classItem);
+    // The new event record belongs to the device-event list from the start
+    // (stored when the device is added); the entry to the edited item.
     EventInfo* CreateDeviceEvent(DisplayDocument& document, int kind);
     // Paste of a copied device under a new name (in the class `className`,
     // or none): the new device, its copied events and its tree node.
@@ -140,6 +157,11 @@ public:
     ExplorerInfo* CreateNewClass(const std::string& name, const CCfgClass* source = nullptr);
     bool AddClass(ExplorerInfo& item);
     void InsertClassNode(CCfgClass& deviceClass, ExplorerInfo& item, ExplorerTreeItem parent);
+    // Stores the class editor's copy `item` of the stored class `previous`
+    // (renamed: with the devices of the old name), then commits it into the
+    // stored item and record, which the tree and the map keep showing; the
+    // copy stays the caller's. False (nothing changed) when the store failed
+    // or the new name is empty or another class's.
     bool ModifyClass(ExplorerInfo& item, ExplorerInfo& previous);
     bool DeleteClass(CCfgClass& deviceClass);
     bool DeleteClassEvents(ExplorerInfo& item);
@@ -245,7 +267,6 @@ protected:
     std::vector<std::unique_ptr<ExplorerInfo>> m_Items;
     std::string m_Path;
     std::string m_Name;
-    bool m_Opened = false;
     // Path and Name of the database the store has open.
     std::string m_OpenPath;
     std::string m_OpenName;

@@ -79,9 +79,9 @@ public:
     bool IsViewEnabled() const { return m_ViewEnabled; }
     void SetViewEnabled(bool value) { m_ViewEnabled = value; }
     // Made for a device that is not stored: its record goes when its
-    // display closes.
+    // display closes. Cleared once the device is stored.
     bool IsTemporary() const { return m_Temporary; }
-    void SetTemporary() { m_Temporary = true; }
+    void SetTemporary(bool value = true) { m_Temporary = value; }
 
     int GetStatus() const { return m_Status; }
     void SetStatus(int value) { m_Status = value; }

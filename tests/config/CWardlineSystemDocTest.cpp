@@ -277,12 +277,26 @@ TEST_F(SystemDocTest, FailedLoadCanBeRetriedWithAnotherDatabase)
 {
     m_Doc->SetDatabaseName("missing.kvt");
     EXPECT_FALSE(m_Doc->LoadConfiguration());
+    EXPECT_FALSE(m_Doc->IsDatabaseOpen());
     EXPECT_EQ(m_Doc->GetDatabaseName(), "");
     EXPECT_FALSE(std::filesystem::exists(Path("missing.kvt")));
     Sql(kSiteSql);
     m_Doc->SetDatabaseName("config.kvt");
     ASSERT_TRUE(Load());
+    EXPECT_TRUE(m_Doc->IsDatabaseOpen());
     EXPECT_EQ(Tree().Dump(), kSiteTree);
+}
+
+TEST_F(SystemDocTest, DatabaseFromTheTemplateIsNewOrNothing)
+{
+    EXPECT_TRUE(m_Doc->CreateDatabaseFromTemplate(m_Folder.string(), "fresh"));
+    EXPECT_TRUE(std::filesystem::exists(Path("fresh.kvt")));
+    const std::string before = Dump(DatabaseFile());
+    EXPECT_FALSE(m_Doc->CreateDatabaseFromTemplate(m_Folder.string(), "config.kvt"));
+    EXPECT_EQ(Dump(DatabaseFile()), before);
+    m_Doc->SetDatabaseName("fresh.kvt");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Tree().Dump(), "Network [1]\nDevice [0]\nLog [2]\n");
 }
 
 // Files the document must refuse, each written before the document is made.

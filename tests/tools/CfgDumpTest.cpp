@@ -1,6 +1,7 @@
 // korvane-cfgdump as a user runs it: making a database, printing one whose
 // network, devices, classes, reports, log groups and events were added with
-// sqlite3, and a file it cannot open.
+// sqlite3 (as records and as the explorer tree the program shows), and a file
+// it cannot open or that is damaged.
 #include <gtest/gtest.h>
 
 #include <filesystem>
