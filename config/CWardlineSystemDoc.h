@@ -172,33 +172,65 @@ public:
     ExplorerInfo* PasteClass(const ExplorerInfo& copied, const std::string& newName);
 
     // ---- Networks (CWardlineSystemDocNetworks.cpp) --------------------------
+    // A new network (a copy of `source` without its name, or a default one)
+    // stored at once; none for an empty name or one in the network map. The
+    // stored record is in the network list; it enters the map and the tree
+    // with AddNetwork.
     ExplorerInfo* CreateNewNetworkQuiet(const std::string& name, const CCfgNet* source = nullptr,
                                         const std::optional<std::string>& description = std::nullopt);
     bool CreateNewNetwork(const std::string& name);
+    // Stores the item's network and event rows, then enters them in the
+    // lists, the network map and the tree and registers the events. An item,
+    // record or event record the document does not own (an editor's copy)
+    // is entered as a copy of the document's own; the caller keeps the
+    // original. A name another item holds: box 206, false.
     bool AddNetwork(ExplorerInfo& item, int flag);
+    // The network's row and event rows leave the store; then its item, its
+    // events and the record leave memory, and no item points at them.
     bool DeleteNetwork(CCfgNet& network);
     bool DeleteNetworkEvents(ExplorerInfo& item);
+    // The cut: row and event rows leave the store, the item leaves tree, map
+    // and shortcut bars; the record stays as the paste source under the
+    // "DELxxyyzzDEL" name (a record never stored: true, nothing done).
     bool DeleteNetworkDBOnly(CCfgNet& network);
+    // The target's event rows become its own events followed by copies of
+    // the source's.
     bool CopyNetworkEvents(ExplorerInfo& target, const ExplorerInfo& source);
+    // The new event record belongs to the network-event list from the start
+    // (stored when the network is added); the entry to the edited item.
     EventInfo* CreateNetworkEvent(DisplayDocument& document, int kind);
     bool RemoveNetworkEvent(DisplayDocument& document, EventInfo& entry);
+    // The paste: a network made from the copied (or cut) item's record under
+    // `newName`, with copies of its events, stored in one transaction and
+    // shown under the Network root. An empty name or one in use: box 206.
     ExplorerInfo* PasteNetwork(const ExplorerInfo& copied, const std::string& newName);
 
     // ---- Log groups (CWardlineSystemDocLogGroups.cpp) -----------------------
+    // A new group (a copy of `source` with copies of its levels, or a group
+    // with one "default" level) stored with its levels; none for an empty or
+    // taken name or a refused store (with the box).
     ExplorerInfo* CreateLogGroup(const std::string& name, const CCfgLogGroup* source = nullptr);
+    // A level in the level list only (nothing stored).
     CCfgLogGroupLevel* CreateLogGroupLevel(const std::string& groupName, const std::string& levelName,
                                            const CCfgLogGroupLevel* source = nullptr);
     bool CreateNewLogGroup(const std::string& name);
+    // The group and exactly `levels` stored together; with `oldName` the
+    // group is renamed, and its item, map entry and listed levels follow.
+    // The number of levels stored, or -1 (no box) when refused.
     int SaveLogGroup(CCfgLogGroup& group, const std::vector<const CCfgLogGroupLevel*>& levels,
                      const std::optional<std::string>& oldName = std::nullopt);
     bool DeleteLogGroup(CCfgLogGroup& group);
 
     // ---- Reports (CWardlineSystemDocReports.cpp) ----------------------------
-    // A report of the list, saved (renamed from `oldName` when given).
+    // A report of the list, saved (renamed from `oldName` when given) with,
+    // for a report of selected items, its bit set on exactly the selected
+    // devices and networks. An empty name or another report's: box 206.
     bool SaveReport(CCfgReport& report, const std::optional<std::string>& oldName = std::nullopt);
     // A new report: saved, then it joins the list. The listed record, or
     // nullptr when the store refused it.
     CCfgReport* SaveNewReport(std::unique_ptr<CCfgReport> report);
+    // The row leaves the store and the report's bit every device and
+    // network, in the store and in memory.
     bool DeleteReport(CCfgReport& report);
 
     // ---- Model, for the user interface and tests ----------------------------
