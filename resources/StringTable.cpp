@@ -13,13 +13,20 @@ struct StringEntry {
 
 // Keep sorted by id; the test suite checks the order.
 constexpr StringEntry kStrings[] = {
+    {109, "Device"},
+    {110, "Network"},
+    {111, "Log"},
+    {146, "Device not found"},
     {150, "High Traffic Volume"},
     {151, "Low Traffic Volume"},
     {152, "High % Increase in traffic"},
     {153, "High % Decrease in Traffic"},
     {155, "Slow Response"},
     {156, "Device does not respond"},
+    {189, "Class %s has been defined more than once. First definition will be used."},
+    {195, "Class lookup for %1 failed - cannot load event."},
     {196, "Other Event"},
+    {206, "Name is already in use. Enter a new name."},
     {209, "High Bandwidth Utilization"},
     {210, "Low Bandwidth Utilization"},
     {211, "Device Discovery Event"},
@@ -46,6 +53,7 @@ constexpr StringEntry kStrings[] = {
     {333, "Error accessing configuration database template. "},
     {334, "Database already exists."},
     {335, "Fatal Error %d - %s"},
+    {339, "Device %1 missing. Event not loaded."},
     {460, "ADO Database access error."},
     {557, "Cannot access configuration database - Internal Error!"},
     {558, "Invalid Korvane database type."},

@@ -1,10 +1,12 @@
 // korvane-cfgdump as a user runs it: making a database, printing one whose
 // network, devices, classes, reports, log groups and events were added with
-// sqlite3, and a file it cannot open.
+// sqlite3 (as records and as the explorer tree the program shows), and a file
+// it cannot open or that is damaged.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../config/ConfigTestSupport.h"
@@ -243,6 +245,87 @@ TEST_F(CfgDumpTest, FileThatCannotBeOpenedGivesTheStoresErrorAndStatusOne)
     EXPECT_NE(result.output.find(LoadResourceString(625)), std::string::npos) << result.output;
 
     EXPECT_EQ(Tool("").status, 2);
+}
+
+TEST_F(CfgDumpTest, TreeShowsWhatTheProgramLoads)
+{
+    const std::string file = Path("site.kvt").string();
+    ASSERT_EQ(Tool("--create " + Quote(file)).status, 0);
+    // Added in an order other than the tree's: the tree has networks first,
+    // then classes with their devices and the devices without a class, then
+    // log groups; each kind in the order its rows were added.
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGLOGGROUP (LOGGROUP_NAME) VALUES ('Operations');"
+                           "INSERT INTO CFGDEVICE (DEVName, ClassName) VALUES ('uplink', ''), ('web', 'Servers'),"
+                           "  ('lp', 'Printers'), ('mail', 'Servers');"
+                           "INSERT INTO CFGCLASS (CLASSNAME) VALUES ('Servers'), ('Printers');"
+                           "INSERT INTO CFGNETWORK (NETWORKNAME) VALUES ('Office'), ('Backbone');"
+                           "INSERT INTO CFGLOGGROUP (LOGGROUP_NAME) VALUES ('Network');"
+                           "INSERT INTO CFGDEVICEEVENT (DEVICENAME, Kind) VALUES ('web', 1);")
+                  .status,
+              0);
+    const std::string before = config_test::Dump(file);
+
+    const auto result = Tool("--tree " + Quote(file));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "Network\n"
+                             "  Office\n"
+                             "  Backbone\n"
+                             "Device\n"
+                             "  Servers\n"
+                             "    web\n"
+                             "    mail\n"
+                             "  Printers\n"
+                             "    lp\n"
+                             "  uplink\n"
+                             "Log\n"
+                             "  Operations\n"
+                             "  Network\n");
+    EXPECT_EQ(config_test::Dump(file), before);
+}
+
+TEST_F(CfgDumpTest, TreeReportsWhatItCannotPlace)
+{
+    const std::string file = Path("site.kvt").string();
+    ASSERT_EQ(Tool("--create " + Quote(file)).status, 0);
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGDEVICE (DEVName, ClassName) VALUES ('orphan', 'Gone');").status, 0);
+    const auto result = Tool("--tree " + Quote(file));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Device\n  orphan\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Gone"), std::string::npos) << result.output;
+}
+
+TEST_F(CfgDumpTest, TreeOfACorruptDatabaseFailsAndLeavesItAsItWas)
+{
+    const std::filesystem::path file = Path("site.kvt");
+    ASSERT_EQ(Tool("--create " + Quote(file.string())).status, 0);
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGNETWORK (NETWORKNAME) VALUES ('Office');").status, 0);
+    // Keep the header, damage every page after the first.
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 4096u);
+    for (std::size_t at = 4096; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>(0xA5);
+    bytes[100] = static_cast<char>(0xFF); // and the first page's tree header
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    const auto result = Tool("--tree " + Quote(file.string()));
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("korvane-cfgdump: " + file.string() + ": "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Network\n"), std::string::npos) << result.output;
+    std::string after;
+    {
+        std::ifstream in(file, std::ios::binary);
+        after.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_TRUE(after == bytes) << "the file was changed";
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".bak"));
 }
 
 } // namespace

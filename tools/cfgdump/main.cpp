@@ -3,6 +3,11 @@
 // levels) and the events of a configuration as "name=value" lines, one block
 // per record.
 // korvane-cfgdump --create FILE: makes a new configuration database.
+// korvane-cfgdump --tree FILE: loads the configuration as the program does
+// and prints the explorer tree it shows: the Network, Device and Log roots
+// with the networks, the classes and their devices (devices without a class
+// under Device) and the log groups. What the load reports (a class defined
+// twice, an unknown class) goes to standard error.
 // Passwords are shown only as "(set)" or "(none)". A file that cannot be
 // opened gives the store's error text on standard error and exit status 1.
 #include <cstdint>
@@ -14,6 +19,8 @@
 #include <vector>
 
 #include "config/CConfig.h"
+#include "config/CWardlineSystemDoc.h"
+#include "tools/cfgdump/ExplorerTreePrinter.h"
 
 namespace {
 
@@ -247,8 +254,92 @@ bool PrintEvents(CConfig& config, bool (CConfig::*load)(std::vector<std::unique_
 
 int Usage()
 {
-    std::cerr << "usage: korvane-cfgdump FILE\n       korvane-cfgdump --create FILE\n";
+    std::cerr << "usage: korvane-cfgdump FILE\n       korvane-cfgdump --create FILE\n"
+                 "       korvane-cfgdump --tree FILE\n";
     return 2;
+}
+
+// The user interface as the tool stands in for it: messages go to standard
+// error, windows, bars and event registration do nothing.
+class ToolApplicationState : public ApplicationState {
+public:
+    NameMap& GetClassMap() override { return m_ClassMap; }
+    NameMap& GetDeviceMap() override { return m_DeviceMap; }
+    NameMap& GetNetworkMap() override { return m_NetworkMap; }
+    NameMap& GetLogGroupMap() override { return m_LogGroupMap; }
+    CCfgWardline* GetSystemSettings() override { return m_Settings.get(); }
+    void SetSystemSettings(std::unique_ptr<CCfgWardline> settings) override { m_Settings = std::move(settings); }
+    ProtocolRowMap& GetProtocolRowMap() override { return m_RowMap; }
+    ProtocolBitMap& GetProtocolBitMap() override { return m_BitMap; }
+    void SetDataMonitorDisabled(bool) override {}
+    void AddMacOnlyAddress(const std::string&) override {}
+    void RemoveMacOnlyAddress(const std::string&) override {}
+
+private:
+    NameMap m_ClassMap;
+    NameMap m_DeviceMap;
+    NameMap m_NetworkMap;
+    NameMap m_LogGroupMap;
+    std::unique_ptr<CCfgWardline> m_Settings;
+    ProtocolRowMap m_RowMap;
+    ProtocolBitMap m_BitMap;
+};
+
+class ToolMessages : public MessageBoxes {
+public:
+    void ShowMessage(const std::string& text) override { std::cerr << "korvane-cfgdump: " << text << "\n"; }
+};
+
+class NoViews : public ViewAdministration {
+public:
+    void OpenDeviceConfiguration(ExplorerInfo&) override {}
+    void OpenNetworkConfiguration(ExplorerInfo&) override {}
+    void OpenLogGroupConfiguration(ExplorerInfo&) override {}
+    void CloseLogWindows(ExplorerInfo&) override {}
+};
+
+class NoShortcuts : public ShortcutBars {
+public:
+    void RemoveItemsOf(const ExplorerInfo&) override {}
+};
+
+class NoEventRegistration : public EventRegistration {
+public:
+    void RegisterEvent(EventInfo&) override {}
+    void UnregisterEvent(EventInfo&) override {}
+};
+
+class NoLogTabs : public LogTabs {
+public:
+    void ResetLogTabs() override {}
+};
+
+int PrintTree(const std::string& file)
+{
+    ToolApplicationState application;
+    ExplorerTreePrinter tree;
+    ToolMessages messages;
+    NoViews views;
+    NoShortcuts shortcuts;
+    NoEventRegistration events;
+    NoLogTabs logTabs;
+    SystemDocServices services;
+    services.application = &application;
+    services.explorer = &tree;
+    services.messages = &messages;
+    services.views = &views;
+    services.shortcuts = &shortcuts;
+    services.events = &events;
+    services.logTabs = &logTabs;
+
+    const std::filesystem::path path(file);
+    CWardlineSystemDoc document(services);
+    document.SetDatabasePath(path.parent_path().string());
+    document.SetDatabaseName(path.filename().string());
+    if (!document.LoadConfiguration())
+        return 1;
+    tree.Print(std::cout);
+    return 0;
 }
 
 } // namespace
@@ -264,6 +355,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (args.size() == 2 && args[0] == "--tree" && !args[1].empty())
+        return PrintTree(args[1]);
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
         return Usage();
 

@@ -1,0 +1,533 @@
+// CWardlineSystemDoc: editing operations on device classes. As with
+// devices, the store is written first in one transaction (a class, its event
+// rows and the devices it moves) and memory, the class map and the explorer
+// follow only a committed change. A class that goes (deleted or cut) first
+// hands its devices to the Device root, class emptied and saved, so that
+// they stay configured and visible.
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/CWardlineSystemDoc.h"
+#include "config/SystemDocEditing.h"
+#include "config/StoreTransaction.h"
+#include "resources/StringTable.h"
+
+using system_doc_editing::ConstPointers;
+using system_doc_editing::CopyEventRecords;
+using system_doc_editing::DetachRecord;
+using system_doc_editing::DropListedEntries;
+using system_doc_editing::EraseListed;
+using system_doc_editing::FindListed;
+using system_doc_editing::IsListed;
+
+namespace {
+
+constexpr unsigned kStringNameInUse = 206;
+constexpr int kSecondKindClass = 2;
+
+ExplorerInfo* MappedClassItem(ApplicationState::NameMap& map, const CCfgClass& deviceClass)
+{
+    auto it = map.find(deviceClass.GetName());
+    if (it == map.end() || it->second == nullptr || it->second->GetClass() != &deviceClass)
+        return nullptr;
+    return it->second;
+}
+
+bool RewriteClassEvents(CConfig& store, const std::vector<const CCfgClassEvent*>& rows, const std::string& owner)
+{
+    if (rows.empty())
+        return store.DeleteClassEvents(owner);
+    return store.SaveClassEvents(rows, owner) == static_cast<int>(rows.size());
+}
+
+void TakeOutOfTree(ExplorerTree& explorer, ExplorerInfo& item)
+{
+    if (item.GetTreeItem() != kNoTreeItem && item.IsLive())
+        explorer.DeleteItem(item);
+    item.SetTreeItem(kNoTreeItem);
+}
+
+// A device of a class that is renamed or goes: its record, its item in the
+// device map (none for a record that is not configured) and the row it is
+// to be stored with (none for a device that is not stored).
+struct MovedDevice {
+    CCfgDevice* record = nullptr;
+    ExplorerInfo* item = nullptr;
+    std::unique_ptr<CCfgDevice> row;
+};
+
+std::vector<MovedDevice> DevicesOfClass(const CWardlineSystemDoc::RecordList<CCfgDevice>& devices,
+                                        ApplicationState::NameMap& deviceMap, const std::string& className,
+                                        const std::string& newClassName)
+{
+    std::vector<MovedDevice> moved;
+    if (className.empty())
+        return moved;
+    for (const auto& device : devices) {
+        if (device->GetDeviceClass() != className)
+            continue;
+        MovedDevice entry;
+        entry.record = device.get();
+        auto it = deviceMap.find(device->GetName());
+        if (it != deviceMap.end() && it->second != nullptr && it->second->GetDevice() == device.get())
+            entry.item = it->second;
+        // Only a configured, stored device has a row; a cut record keeps
+        // none and is never written back.
+        if (entry.item != nullptr && !device->IsNew()) {
+            entry.row = std::make_unique<CCfgDevice>();
+            entry.row->CopyAll(*device);
+            entry.row->SetDeviceClass(newClassName);
+        }
+        moved.push_back(std::move(entry));
+    }
+    return moved;
+}
+
+bool SaveMovedDevices(CConfig& store, const std::vector<MovedDevice>& moved)
+{
+    for (const MovedDevice& device : moved)
+        if (device.row && !store.SaveDevice(*device.row))
+            return false;
+    return true;
+}
+
+// The devices of a class that goes: class emptied, and a device shown under
+// the class's node moves under the Device root (before the class's node and
+// everything below it is deleted).
+void MoveDevicesToRoot(CWardlineSystemDoc& doc, std::vector<MovedDevice>& moved)
+{
+    ExplorerTree& explorer = *doc.GetServices().explorer;
+    const ExplorerTreeItem root = doc.GetDeviceRoot() != nullptr ? doc.GetDeviceRoot()->GetTreeItem() : kNoTreeItem;
+    for (MovedDevice& device : moved) {
+        device.record->SetDeviceClass(std::string());
+        if (device.item == nullptr || device.item->GetTreeItem() == kNoTreeItem || !device.item->IsLive())
+            continue;
+        TakeOutOfTree(explorer, *device.item);
+        doc.InsertDeviceNode(*device.record, *device.item, root);
+    }
+}
+
+} // namespace
+
+ExplorerInfo* CWardlineSystemDoc::CreateNewClass(const std::string& name, const CCfgClass* source)
+{
+    NameMap& map = m_Services.application->GetClassMap();
+    auto deviceClass = source != nullptr ? std::make_unique<CCfgClass>(*source) : std::make_unique<CCfgClass>();
+    deviceClass->SetName(name);
+    const std::string key = deviceClass->GetName();
+    if (key.empty() || map.count(key) != 0)
+        return nullptr;
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->SaveClass(*deviceClass) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CreateNewClass");
+        return nullptr;
+    }
+    // The document owns the record from here on; the class enters the map
+    // and the tree when it is added (AddClass) or pasted.
+    m_Classes.reserve(m_Classes.size() + 1);
+    ExplorerInfo* item = NewItem();
+    item->SetName(key);
+    item->SetKind(ExplorerInfo::KIND_CLASS);
+    item->SetSecondKind(kSecondKindClass);
+    item->SetImage(kImageNewClass);
+    item->SetRecord(deviceClass.get());
+    m_Classes.push_back(std::move(deviceClass));
+    return item;
+}
+
+bool CWardlineSystemDoc::AddClass(ExplorerInfo& item)
+{
+    CCfgClass* given = item.GetClass();
+    if (given == nullptr)
+        return false;
+    NameMap& map = m_Services.application->GetClassMap();
+    const std::string name = given->GetName();
+    auto held = map.find(name);
+    if (name.empty() || (held != map.end() && held->second != &item)) {
+        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+        return false;
+    }
+    auto eventRows = CopyEventRecords<CCfgClassEvent>(item, name);
+    const char* failed = nullptr;
+    {
+        StoreTransaction transaction(*m_Store);
+        if (!transaction.IsOpen() || !m_Store->SaveClass(*given))
+            failed = "AddClass(1)";
+        else if (!RewriteClassEvents(*m_Store, ConstPointers(eventRows), name))
+            failed = "AddClass(2)";
+        else if (!transaction.Commit())
+            failed = "AddClass(1)";
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
+    }
+    // A record or event record the document does not hold yet is taken
+    // over as a copy of its own (the caller keeps the original).
+    CCfgClass* deviceClass = given;
+    if (!IsListed(m_Classes, given)) {
+        auto own = std::make_unique<CCfgClass>();
+        own->CopyAll(*given);
+        deviceClass = own.get();
+        m_Classes.push_back(std::move(own));
+    }
+    for (int i = 0; i < item.GetEventCount(); ++i) {
+        EventInfo* entry = item.GetEvent(i);
+        if (entry->GetEventRecord() == nullptr)
+            continue;
+        CCfgClassEvent* record = FindListed(m_ClassEvents, entry->GetEventRecord());
+        if (record == nullptr) {
+            auto own = std::make_unique<CCfgClassEvent>();
+            own->CopyFrom(*entry->GetEventRecord());
+            record = own.get();
+            m_ClassEvents.push_back(std::move(own));
+        }
+        record->SetOwnerName(name);
+        entry->SetEventRecord(record);
+        entry->SetConfigObject(deviceClass);
+    }
+    TakeOutOfTree(*m_Services.explorer, item);
+    InsertClassNode(*deviceClass, item, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
+    return true;
+}
+
+void CWardlineSystemDoc::InsertClassNode(CCfgClass& deviceClass, ExplorerInfo& item, ExplorerTreeItem parent)
+{
+    const std::string name = deviceClass.GetName();
+    const int image = GetIconImageIndex(deviceClass.GetIconName());
+    item.SetName(name);
+    item.SetImage(image);
+    item.SetKind(ExplorerInfo::KIND_CLASS);
+    item.SetSecondKind(kSecondKindClass);
+    item.SetRecord(&deviceClass);
+    m_Services.application->GetClassMap()[name] = &item;
+    item.SetTreeItem(m_Services.explorer->InsertItem(parent, image, name, &item));
+    item.SetLive(true);
+}
+
+bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
+{
+    const CCfgClass* edited = item.GetClass();
+    CCfgClass* stored = previous.GetClass();
+    if (edited == nullptr || stored == nullptr)
+        return false;
+    NameMap& classMap = m_Services.application->GetClassMap();
+    NameMap& deviceMap = m_Services.application->GetDeviceMap();
+    const std::string oldName = stored->GetName();
+    const std::string newName = edited->GetName();
+    const bool renamed = newName != oldName;
+    if (newName.empty()) {
+        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+        return false;
+    }
+    if (renamed) {
+        auto held = classMap.find(newName);
+        if (held != classMap.end() && held->second != &previous && held->second != &item) {
+            m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+            return false;
+        }
+    }
+    auto eventRows = CopyEventRecords<CCfgClassEvent>(item, newName);
+    std::vector<MovedDevice> moved;
+    if (renamed)
+        moved = DevicesOfClass(m_Devices, deviceMap, oldName, newName);
+    const char* failed = nullptr;
+    {
+        StoreTransaction transaction(*m_Store);
+        if (!transaction.IsOpen() || !m_Store->SaveClass(*edited, oldName) || !m_Store->DeleteClassEvents(oldName)
+            || !RewriteClassEvents(*m_Store, ConstPointers(eventRows), newName))
+            failed = "ModifyClass(1)";
+        else if (!SaveMovedDevices(*m_Store, moved))
+            failed = "ModifyClass(2)";
+        else if (!transaction.Commit())
+            failed = "ModifyClass(1)";
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
+    }
+
+    // The edit is committed into the document's own item and record, which
+    // everything else (tree, map, device documents, event entries) already
+    // points at; the edit copy stays its owner's.
+    if (edited != stored)
+        stored->CopyAll(*edited);
+    stored->SetNew(false);
+    // The class's events become document-owned copies of the edited ones.
+    std::set<const CCfgEvent*> keep;
+    for (int i = 0; i < item.GetEventCount(); ++i)
+        keep.insert(item.GetEvent(i)->GetEventRecord());
+    if (&item != &previous) {
+        for (int i = previous.GetEventCount() - 1; i >= 0; --i) {
+            EventInfo* entry = previous.GetEvent(i);
+            CCfgEvent* record = entry->GetEventRecord();
+            previous.RemoveEvent(entry);
+            if (record != nullptr && keep.count(record) == 0)
+                EraseListed(m_ClassEvents, record);
+        }
+    }
+    for (int i = 0; i < item.GetEventCount(); ++i) {
+        EventInfo* entry = item.GetEvent(i);
+        if (entry->GetEventRecord() == nullptr)
+            continue;
+        CCfgClassEvent* record = FindListed(m_ClassEvents, entry->GetEventRecord());
+        if (record == nullptr) {
+            auto own = std::make_unique<CCfgClassEvent>();
+            own->CopyFrom(*entry->GetEventRecord());
+            record = own.get();
+            m_ClassEvents.push_back(std::move(own));
+        }
+        record->SetOwnerName(newName);
+        if (&item == &previous) {
+            entry->SetEventRecord(record);
+            entry->SetConfigObject(stored);
+        } else {
+            auto copy = std::make_unique<EventInfo>(*entry);
+            copy->SetEventRecord(record);
+            copy->SetConfigObject(stored);
+            previous.AddEvent(std::move(copy));
+        }
+    }
+    for (MovedDevice& device : moved)
+        device.record->SetDeviceClass(newName);
+    previous.SetName(newName);
+    previous.SetImage(GetIconImageIndex(stored->GetIconName()));
+    if (previous.GetTreeItem() != kNoTreeItem && previous.IsLive()) {
+        m_Services.explorer->SetItemText(previous.GetTreeItem(), newName);
+        m_Services.explorer->SetItemInfo(previous.GetTreeItem(), &previous);
+        if (renamed)
+            classMap.erase(oldName);
+        classMap[newName] = &previous;
+    } else {
+        if (renamed)
+            classMap.erase(oldName);
+        InsertClassNode(*stored, previous, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
+    }
+    return true;
+}
+
+bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
+{
+    if (!IsListed(m_Classes, &deviceClass))
+        return false;
+    NameMap& classMap = m_Services.application->GetClassMap();
+    NameMap& deviceMap = m_Services.application->GetDeviceMap();
+    ExplorerInfo* item = MappedClassItem(classMap, deviceClass);
+    const std::string name = deviceClass.GetName();
+    std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
+    const char* failed = nullptr;
+    {
+        StoreTransaction transaction(*m_Store);
+        if (!transaction.IsOpen() || !SaveMovedDevices(*m_Store, moved) || !m_Store->DeleteClass(name))
+            failed = "DeleteClass";
+        else if (!m_Store->DeleteClassEvents(name))
+            failed = "DeleteClassEvents";
+        else if (!transaction.Commit())
+            failed = "DeleteClass";
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
+    }
+    MoveDevicesToRoot(*this, moved);
+    if (item != nullptr) {
+        TakeOutOfTree(*m_Services.explorer, *item);
+        classMap.erase(name);
+        DropListedEntries(*item, m_ClassEvents, nullptr);
+        m_Services.shortcuts->RemoveItemsOf(*item);
+    }
+    DetachRecord(m_Items, static_cast<const CCfgClass*>(&deviceClass));
+    EraseListed(m_Classes, &deviceClass);
+    return true;
+}
+
+bool CWardlineSystemDoc::DeleteClassEvents(ExplorerInfo& item)
+{
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->DeleteClassEvents(item.GetName()) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteClassEvents");
+        return false;
+    }
+    DropListedEntries(item, m_ClassEvents, nullptr);
+    return true;
+}
+
+bool CWardlineSystemDoc::DeleteClassDBOnly(CCfgClass& deviceClass)
+{
+    if (!IsListed(m_Classes, &deviceClass))
+        return false;
+    if (deviceClass.IsNew())
+        return true;
+    NameMap& classMap = m_Services.application->GetClassMap();
+    NameMap& deviceMap = m_Services.application->GetDeviceMap();
+    ExplorerInfo* item = MappedClassItem(classMap, deviceClass);
+    const std::string name = deviceClass.GetName();
+    std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && SaveMovedDevices(*m_Store, moved) && m_Store->DeleteClass(name)
+            && m_Store->DeleteClassEvents(name) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteClassDBOnly");
+        return false;
+    }
+    MoveDevicesToRoot(*this, moved);
+    if (item != nullptr) {
+        TakeOutOfTree(*m_Services.explorer, *item);
+        classMap.erase(name);
+    }
+    deviceClass.SetName(kCutPrefix + name);
+    if (item != nullptr)
+        m_Services.shortcuts->RemoveItemsOf(*item);
+    return true;
+}
+
+bool CWardlineSystemDoc::CopyClassEvents(ExplorerInfo& target, const ExplorerInfo& source)
+{
+    CCfgClass* deviceClass = target.GetClass();
+    if (deviceClass == nullptr)
+        return false;
+    if (source.GetEventCount() == 0)
+        return true;
+    const std::string owner = target.GetName();
+    auto copies = CopyEventRecords<CCfgClassEvent>(source, owner);
+    std::vector<const CCfgClassEvent*> rows;
+    for (int i = 0; i < target.GetEventCount(); ++i)
+        if (const CCfgClassEvent* held = FindListed(m_ClassEvents, target.GetEvent(i)->GetEventRecord()))
+            rows.push_back(held);
+    for (const auto& copy : copies)
+        rows.push_back(copy.get());
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && RewriteClassEvents(*m_Store, rows, owner) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CopyClassEvents");
+        return false;
+    }
+    // The source's entries as they were (the target may be the source).
+    const int sourceCount = source.GetEventCount();
+    std::size_t next = 0;
+    for (int i = 0; i < sourceCount; ++i) {
+        const EventInfo* entry = source.GetEvent(i);
+        if (entry->GetEventRecord() == nullptr)
+            continue;
+        std::unique_ptr<CCfgClassEvent>& record = copies[next++];
+        auto copy = std::make_unique<EventInfo>(*entry);
+        copy->SetEventRecord(record.get());
+        copy->SetConfigObject(deviceClass);
+        copy->SetObjectType(EventInfo::kObjectClass);
+        m_ClassEvents.push_back(std::move(record));
+        target.AddEvent(std::move(copy));
+    }
+    return true;
+}
+
+EventInfo* CWardlineSystemDoc::CreateClassEvent(DisplayDocument& document, int kind)
+{
+    ExplorerInfo* item = document.GetEditItem();
+    if (item == nullptr)
+        return nullptr;
+    // Owned by the document's event list from the start; stored when the
+    // class is added or modified.
+    auto record = std::make_unique<CCfgClassEvent>();
+    record->SetKind(kind);
+    record->SetOwnerName(item->GetName());
+    auto entry = std::make_unique<EventInfo>();
+    entry->SetEventRecord(record.get());
+    entry->SetConfigObject(document.GetClassRecord());
+    entry->SetObjectType(EventInfo::kObjectClass);
+    entry->SetKind(kind);
+    EventInfo* created = entry.get();
+    m_ClassEvents.push_back(std::move(record));
+    item->AddEvent(std::move(entry));
+    return created;
+}
+
+bool CWardlineSystemDoc::RemoveClassEvent(DisplayDocument& document, EventInfo& entry)
+{
+    // The entry sits on the item being edited or on the shown item.
+    ExplorerInfo* owner = nullptr;
+    for (ExplorerInfo* candidate : {document.GetEditItem(), document.GetExplorerItem()}) {
+        if (candidate == nullptr)
+            continue;
+        for (int i = 0; i < candidate->GetEventCount() && owner == nullptr; ++i)
+            if (candidate->GetEvent(i) == &entry)
+                owner = candidate;
+        if (owner != nullptr)
+            break;
+    }
+    if (owner == nullptr)
+        return false;
+    const CCfgEvent* record = entry.GetEventRecord();
+    owner->RemoveEvent(&entry);
+    // Destroyed once, and only when it is the document's.
+    if (record != nullptr)
+        EraseListed(m_ClassEvents, record);
+    return true;
+}
+
+ExplorerInfo* CWardlineSystemDoc::PasteClass(const ExplorerInfo& copied, const std::string& newName)
+{
+    const CCfgClass* source = copied.GetClass();
+    if (source == nullptr)
+        return nullptr;
+    NameMap& map = m_Services.application->GetClassMap();
+    auto deviceClass = std::make_unique<CCfgClass>(*source);
+    deviceClass->SetName(newName);
+    const std::string key = deviceClass->GetName();
+    if (key.empty() || map.count(key) != 0) {
+        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+        return nullptr;
+    }
+    auto copies = CopyEventRecords<CCfgClassEvent>(copied, key);
+    const char* failed = nullptr;
+    {
+        StoreTransaction transaction(*m_Store);
+        if (!transaction.IsOpen() || !m_Store->SaveClass(*deviceClass))
+            failed = "CreateNewClass";
+        else if (!RewriteClassEvents(*m_Store, ConstPointers(copies), key))
+            failed = "CopyClassEvents";
+        else if (!transaction.Commit())
+            failed = "CreateNewClass";
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return nullptr;
+    }
+    m_Classes.reserve(m_Classes.size() + 1);
+    ExplorerInfo* item = NewItem();
+    item->SetKind(ExplorerInfo::KIND_CLASS);
+    item->SetRecord(deviceClass.get());
+    CCfgClass& record = *deviceClass;
+    m_Classes.push_back(std::move(deviceClass));
+    std::size_t next = 0;
+    for (int i = 0; i < copied.GetEventCount(); ++i) {
+        const EventInfo* entry = copied.GetEvent(i);
+        if (entry->GetEventRecord() == nullptr)
+            continue;
+        std::unique_ptr<CCfgClassEvent>& eventRecord = copies[next++];
+        auto copy = std::make_unique<EventInfo>(*entry);
+        copy->SetEventRecord(eventRecord.get());
+        copy->SetConfigObject(&record);
+        copy->SetObjectType(EventInfo::kObjectClass);
+        m_ClassEvents.push_back(std::move(eventRecord));
+        item->AddEvent(std::move(copy));
+    }
+    InsertClassNode(record, *item, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
+    return item;
+}

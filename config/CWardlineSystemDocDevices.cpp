@@ -1,0 +1,529 @@
+// CWardlineSystemDoc: editing operations on devices. Each operation writes
+// the store first, as one transaction (a device together with its event
+// rows), and changes the device list, the device map and the explorer only
+// once that is committed; a failed store step leaves all of them as they
+// were and shows the database-error box with the operation's tag. The
+// document keeps no pointer to a record it has destroyed.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/CWardlineSystemDoc.h"
+#include "config/SystemDocEditing.h"
+#include "config/StoreTransaction.h"
+#include "resources/StringTable.h"
+
+using system_doc_editing::ConstPointers;
+using system_doc_editing::CopyEventRecords;
+using system_doc_editing::DetachRecord;
+using system_doc_editing::DropListedEntries;
+using system_doc_editing::EraseListed;
+using system_doc_editing::FindListed;
+using system_doc_editing::IsListed;
+using system_doc_editing::IsOwnedItem;
+
+namespace {
+
+constexpr unsigned kStringDeviceNotFound = 146;
+constexpr unsigned kStringNameInUse = 206;
+constexpr int kSecondKindDevice = 1;
+constexpr const char* kMacDevicePrefix = "MAC-";
+constexpr const char* kLocalMacDevicePrefix = "LOCAL MAC-";
+
+// The item the device map holds for this very record (not merely for its
+// name), or nullptr.
+ExplorerInfo* MappedDeviceItem(ApplicationState::NameMap& map, const CCfgDevice& device)
+{
+    auto it = map.find(device.GetName());
+    if (it == map.end() || it->second == nullptr || it->second->GetDevice() != &device)
+        return nullptr;
+    return it->second;
+}
+
+// The owner's event rows become exactly `rows` (none: they are removed).
+// False with the store's error text when the store did not write them all.
+bool RewriteDeviceEvents(CConfig& store, const std::vector<const CCfgDeviceEvent*>& rows, const std::string& owner)
+{
+    if (rows.empty())
+        return store.DeleteDeviceEvents(owner);
+    return store.SaveDeviceEvents(rows, owner) == static_cast<int>(rows.size());
+}
+
+void TakeOutOfTree(ExplorerTree& explorer, ExplorerInfo& item)
+{
+    if (item.GetTreeItem() != kNoTreeItem && item.IsLive())
+        explorer.DeleteItem(item);
+    item.SetTreeItem(kNoTreeItem);
+}
+
+// A device that leaves the configuration leaves every report's item list.
+void RemoveFromReports(const CWardlineSystemDoc::RecordList<CCfgReport>& reports, const ExplorerInfo* item)
+{
+    for (const auto& report : reports)
+        std::erase(report->GetItemList(), item);
+}
+
+} // namespace
+
+ExplorerInfo* CWardlineSystemDoc::CreateUnsavedDevice(const std::string& name)
+{
+    NameMap& map = m_Services.application->GetDeviceMap();
+    auto device = std::make_unique<CCfgDevice>();
+    device->SetName(name);
+    const std::string key = device->GetName();
+    if (key.empty() || map.count(key) != 0)
+        return nullptr;
+    device->SetNew(true);
+    m_Devices.reserve(m_Devices.size() + 1);
+    ExplorerInfo* item = NewItem();
+    item->SetTemporary();
+    item->SetName(key);
+    item->SetKind(ExplorerInfo::KIND_DEVICE);
+    item->SetSecondKind(kSecondKindDevice);
+    item->SetRecord(device.get());
+    map[key] = item;
+    m_Devices.push_back(std::move(device));
+    return item;
+}
+
+ExplorerInfo* CWardlineSystemDoc::CreateNewDeviceQuiet(const std::string& name, const std::string& className,
+                                                       const CCfgDevice* source)
+{
+    NameMap& map = m_Services.application->GetDeviceMap();
+    auto device = source != nullptr ? std::make_unique<CCfgDevice>(*source) : std::make_unique<CCfgDevice>();
+    device->SetName(name);
+    const std::string key = device->GetName();
+    if (key.empty() || map.count(key) != 0)
+        return nullptr;
+    device->SetDeviceClass(className);
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->SaveDevice(*device) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CreateNewDeviceQuiet");
+        return nullptr;
+    }
+    // Stored now: a later cut or delete removes its row.
+    device->SetNew(false);
+    m_Devices.reserve(m_Devices.size() + 1);
+    ExplorerInfo* item = NewItem();
+    item->SetName(key);
+    item->SetKind(ExplorerInfo::KIND_DEVICE);
+    item->SetSecondKind(kSecondKindDevice);
+    item->SetRecord(device.get());
+    map[key] = item;
+    m_Devices.push_back(std::move(device));
+    return item;
+}
+
+bool CWardlineSystemDoc::CreateNewDevice(const std::string& name, const std::string& className)
+{
+    ExplorerInfo* item = CreateNewDeviceQuiet(name, className);
+    if (item == nullptr)
+        return false;
+    m_Services.views->OpenDeviceConfiguration(*item);
+    return true;
+}
+
+bool CWardlineSystemDoc::CreateNewMACDevice(const std::string& macText, const std::string& className, bool local)
+{
+    if (macText.empty())
+        return false;
+    NameMap& map = m_Services.application->GetDeviceMap();
+    // A configured (or shown) device already has this hardware address.
+    for (const auto& held : m_Devices)
+        if (held->GetAddressType() == CCfgDevice::kAddressMac && held->GetAddress() == macText
+            && MappedDeviceItem(map, *held) != nullptr)
+            return false;
+    auto device = std::make_unique<CCfgDevice>();
+    device->SetName(std::string(local ? kLocalMacDevicePrefix : kMacDevicePrefix) + macText);
+    const std::string key = device->GetName();
+    if (map.count(key) != 0)
+        return false;
+    device->SetDeviceClass(className);
+    device->SetAddress(macText);
+    device->SetAddressType(CCfgDevice::kAddressMac);
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->SaveDevice(*device) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CreateNewMACDevice");
+        return false;
+    }
+    device->SetNew(false);
+    m_Devices.reserve(m_Devices.size() + 1);
+    ExplorerInfo* item = NewItem();
+    item->SetRecord(device.get());
+    CCfgDevice& record = *device;
+    m_Devices.push_back(std::move(device));
+    map[key] = item;
+    InsertDeviceNode(record, *item, DeviceParentNode(record));
+    return true;
+}
+
+bool CWardlineSystemDoc::AddDevice(ExplorerInfo& item)
+{
+    CCfgDevice* given = item.GetDevice();
+    if (given == nullptr)
+        return false;
+    NameMap& map = m_Services.application->GetDeviceMap();
+    const std::string name = given->GetName();
+    auto held = map.find(name);
+    // The name may be held by this item or by the temporary item of a shown
+    // but unconfigured host; any other holder keeps it.
+    if (name.empty()
+        || (held != map.end() && held->second != &item && held->second != nullptr && !held->second->IsTemporary())) {
+        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+        return false;
+    }
+    auto eventRows = CopyEventRecords<CCfgDeviceEvent>(item, name);
+    const char* failed = nullptr;
+    {
+        StoreTransaction transaction(*m_Store);
+        if (!transaction.IsOpen() || !m_Store->SaveDevice(*given))
+            failed = "AddDevice(1)";
+        else if (!RewriteDeviceEvents(*m_Store, ConstPointers(eventRows), name))
+            failed = "AddDevice(2)";
+        else if (!transaction.Commit())
+            failed = "AddDevice(1)";
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return false;
+    }
+
+    // The document keeps only what it owns: an item, record or event record
+    // handed in from outside (an editor's copy) is taken over as a copy of
+    // its own, and the caller keeps the original.
+    ExplorerInfo* target = &item;
+    if (!IsOwnedItem(m_Items, &item)) {
+        target = NewItem();
+        target->SetText(item.GetText());
+        target->SetStatus(item.GetStatus());
+        target->SetViewEnabled(item.IsViewEnabled());
+    }
+    CCfgDevice* device = given;
+    if (!IsListed(m_Devices, given)) {
+        auto own = std::make_unique<CCfgDevice>();
+        own->CopyAll(*given);
+        device = own.get();
+        m_Devices.push_back(std::move(own));
+    }
+    device->SetNew(false);
+    target->SetRecord(device);
+    target->SetName(name);
+    target->SetKind(ExplorerInfo::KIND_DEVICE);
+    target->SetSecondKind(kSecondKindDevice);
+    target->SetTemporary(false);
+    for (int i = 0; i < item.GetEventCount(); ++i) {
+        EventInfo* entry = item.GetEvent(i);
+        if (entry->GetEventRecord() == nullptr)
+            continue;
+        CCfgDeviceEvent* record = FindListed(m_DeviceEvents, entry->GetEventRecord());
+        if (record == nullptr) {
+            auto own = std::make_unique<CCfgDeviceEvent>();
+            own->CopyFrom(*entry->GetEventRecord());
+            record = own.get();
+            m_DeviceEvents.push_back(std::move(own));
+        }
+        record->SetOwnerName(name);
+        if (target == &item) {
+            entry->SetEventRecord(record);
+            entry->SetConfigObject(device);
+        } else {
+            auto copy = std::make_unique<EventInfo>(*entry);
+            copy->SetEventRecord(record);
+            copy->SetConfigObject(device);
+            target->AddEvent(std::move(copy));
+        }
+    }
+    map[name] = target;
+    TakeOutOfTree(*m_Services.explorer, *target);
+    InsertDevice(*device);
+    for (int i = 0; i < target->GetEventCount(); ++i)
+        if (target->GetEvent(i)->GetEventRecord() != nullptr)
+            m_Services.events->RegisterEvent(*target->GetEvent(i));
+    return true;
+}
+
+bool CWardlineSystemDoc::InsertDevice(CCfgDevice& device)
+{
+    ExplorerInfo* item = FindDeviceInfo(device.GetName());
+    if (item == nullptr) {
+        m_Services.messages->ShowMessage(LoadResourceString(kStringDeviceNotFound));
+        return false;
+    }
+    InsertDeviceNode(device, *item, DeviceParentNode(device));
+    return true;
+}
+
+bool CWardlineSystemDoc::UpdateDevice(CCfgDevice& device, const std::string& oldName, const std::string&)
+{
+    NameMap& map = m_Services.application->GetDeviceMap();
+    ExplorerInfo* item = FindDeviceInfo(oldName);
+    if (item == nullptr) {
+        m_Services.messages->ShowMessage(LoadResourceString(kStringDeviceNotFound));
+        return false;
+    }
+    const std::string name = device.GetName();
+    if (name != oldName) {
+        auto held = map.find(name);
+        if (name.empty() || (held != map.end() && held->second != item)) {
+            m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+            return false;
+        }
+    }
+    TakeOutOfTree(*m_Services.explorer, *item);
+    if (name != oldName)
+        map.erase(oldName);
+    InsertDeviceNode(device, *item, DeviceParentNode(device));
+    return true;
+}
+
+void CWardlineSystemDoc::InsertDeviceNode(CCfgDevice& device, ExplorerInfo& item, ExplorerTreeItem parent)
+{
+    const std::string name = device.GetName();
+    const int image = GetIconImageIndex(device.GetIconName());
+    item.SetName(name);
+    item.SetImage(image);
+    item.SetKind(ExplorerInfo::KIND_DEVICE);
+    item.SetSecondKind(kSecondKindDevice);
+    item.SetRecord(&device);
+    m_Services.application->GetDeviceMap()[name] = &item;
+    item.SetTreeItem(m_Services.explorer->InsertItem(parent, image, name, &item));
+    item.SetLive(true);
+}
+
+bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)
+{
+    if (!IsListed(m_Devices, &device))
+        return false;
+    NameMap& map = m_Services.application->GetDeviceMap();
+    ExplorerInfo* item = MappedDeviceItem(map, device);
+    const std::string name = device.GetName();
+    // A device that was never stored has no rows to remove.
+    if (!device.IsNew()) {
+        const char* failed = nullptr;
+        {
+            StoreTransaction transaction(*m_Store);
+            if (!transaction.IsOpen() || !m_Store->DeleteDevice(name))
+                failed = "DeleteDevice";
+            else if (!m_Store->DeleteDeviceEvents(name))
+                failed = "DeleteDeviceEvents";
+            else if (!transaction.Commit())
+                failed = "DeleteDevice";
+        }
+        if (failed != nullptr) {
+            ShowDatabaseError(failed);
+            return false;
+        }
+    }
+    if (item != nullptr) {
+        TakeOutOfTree(*m_Services.explorer, *item);
+        map.erase(name);
+        DropListedEntries(*item, m_DeviceEvents, m_Services.events);
+        m_Services.shortcuts->RemoveItemsOf(*item);
+        RemoveFromReports(m_Reports, item);
+    }
+    DetachRecord(m_Items, static_cast<const CCfgDevice*>(&device));
+    EraseListed(m_Devices, &device);
+    return true;
+}
+
+void CWardlineSystemDoc::DiscardDevice(CCfgDevice& device)
+{
+    if (!IsListed(m_Devices, &device))
+        return;
+    NameMap& map = m_Services.application->GetDeviceMap();
+    if (ExplorerInfo* item = MappedDeviceItem(map, device)) {
+        map.erase(device.GetName());
+        DropListedEntries(*item, m_DeviceEvents, m_Services.events);
+    }
+    DetachRecord(m_Items, static_cast<const CCfgDevice*>(&device));
+    EraseListed(m_Devices, &device);
+}
+
+bool CWardlineSystemDoc::DeleteDeviceEvents(ExplorerInfo& item)
+{
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->DeleteDeviceEvents(item.GetName()) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteDeviceEvents");
+        return false;
+    }
+    DropListedEntries(item, m_DeviceEvents, m_Services.events);
+    return true;
+}
+
+bool CWardlineSystemDoc::DeleteDeviceDBOnly(CCfgDevice& device)
+{
+    if (!IsListed(m_Devices, &device))
+        return false;
+    // Never stored: nothing to take out of the store; the item stays.
+    if (device.IsNew())
+        return true;
+    NameMap& map = m_Services.application->GetDeviceMap();
+    ExplorerInfo* item = MappedDeviceItem(map, device);
+    const std::string name = device.GetName();
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && m_Store->DeleteDevice(name) && m_Store->DeleteDeviceEvents(name)
+            && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("DeleteDeviceDBOnly");
+        return false;
+    }
+    if (item != nullptr) {
+        TakeOutOfTree(*m_Services.explorer, *item);
+        map.erase(name);
+    }
+    device.SetName(kCutPrefix + name);
+    if (item != nullptr) {
+        m_Services.shortcuts->RemoveItemsOf(*item);
+        RemoveFromReports(m_Reports, item);
+    }
+    return true;
+}
+
+bool CWardlineSystemDoc::CopyDeviceEvents(ExplorerInfo& target, const ExplorerInfo& source)
+{
+    CCfgDevice* device = target.GetDevice();
+    if (device == nullptr)
+        return false;
+    if (source.GetEventCount() == 0)
+        return true;
+    const std::string owner = target.GetName();
+    auto copies = CopyEventRecords<CCfgDeviceEvent>(source, owner);
+    // The target's rows afterwards: the events it has and the copies.
+    std::vector<const CCfgDeviceEvent*> rows;
+    for (int i = 0; i < target.GetEventCount(); ++i)
+        if (const CCfgDeviceEvent* held = FindListed(m_DeviceEvents, target.GetEvent(i)->GetEventRecord()))
+            rows.push_back(held);
+    for (const auto& copy : copies)
+        rows.push_back(copy.get());
+    bool stored = false;
+    {
+        StoreTransaction transaction(*m_Store);
+        stored = transaction.IsOpen() && RewriteDeviceEvents(*m_Store, rows, owner) && transaction.Commit();
+    }
+    if (!stored) {
+        ShowDatabaseError("CopyDeviceEvents");
+        return false;
+    }
+    // The source's entries as they were (the target may be the source).
+    const int sourceCount = source.GetEventCount();
+    std::size_t next = 0;
+    for (int i = 0; i < sourceCount; ++i) {
+        const EventInfo* entry = source.GetEvent(i);
+        if (entry->GetEventRecord() == nullptr)
+            continue;
+        std::unique_ptr<CCfgDeviceEvent>& record = copies[next++];
+        auto copy = std::make_unique<EventInfo>(*entry);
+        copy->SetEventRecord(record.get());
+        copy->SetConfigObject(device);
+        copy->SetObjectType(EventInfo::kObjectDevice);
+        m_DeviceEvents.push_back(std::move(record));
+        target.AddEvent(std::move(copy));
+    }
+    return true;
+}
+
+void CWardlineSystemDoc::CopyClassEventsToDevice(ExplorerInfo& deviceItem, const ExplorerInfo& classItem)
+{
+    CCfgDevice* device = deviceItem.GetDevice();
+    if (device == nullptr)
+        return;
+    for (int i = 0; i < classItem.GetEventCount(); ++i) {
+        const EventInfo* classEntry = classItem.GetEvent(i);
+        if (classEntry->GetEventRecord() == nullptr)
+            continue;
+        auto record = std::make_unique<CCfgDeviceEvent>(*classEntry->GetEventRecord(), device->GetName());
+        auto entry = std::make_unique<EventInfo>(*classEntry, device, record.get(), &deviceItem);
+        m_DeviceEvents.push_back(std::move(record));
+        deviceItem.AddEvent(std::move(entry));
+    }
+}
+
+EventInfo* CWardlineSystemDoc::CreateDeviceEvent(DisplayDocument& document, int kind)
+{
+    ExplorerInfo* item = document.GetEditItem();
+    if (item == nullptr)
+        return nullptr;
+    // The record belongs to the document's event list from the start; it is
+    // stored when the device is added.
+    auto record = std::make_unique<CCfgDeviceEvent>();
+    record->SetKind(kind);
+    record->SetOwnerName(item->GetName());
+    auto entry = std::make_unique<EventInfo>();
+    entry->SetEventRecord(record.get());
+    entry->SetConfigObject(document.GetDeviceRecord());
+    entry->SetObjectType(EventInfo::kObjectDevice);
+    entry->SetKind(kind);
+    EventInfo* created = entry.get();
+    m_DeviceEvents.push_back(std::move(record));
+    item->AddEvent(std::move(entry));
+    return created;
+}
+
+ExplorerInfo* CWardlineSystemDoc::PasteDevice(const ExplorerInfo& copied, const std::string& newName,
+                                              const std::string& className)
+{
+    const CCfgDevice* source = copied.GetDevice();
+    if (source == nullptr)
+        return nullptr;
+    NameMap& map = m_Services.application->GetDeviceMap();
+    auto device = std::make_unique<CCfgDevice>(*source);
+    device->SetName(newName);
+    const std::string key = device->GetName();
+    if (key.empty() || map.count(key) != 0) {
+        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+        return nullptr;
+    }
+    device->SetDeviceClass(className);
+    auto copies = CopyEventRecords<CCfgDeviceEvent>(copied, key);
+    const char* failed = nullptr;
+    {
+        StoreTransaction transaction(*m_Store);
+        if (!transaction.IsOpen() || !m_Store->SaveDevice(*device))
+            failed = "CreateNewDeviceQuiet";
+        else if (!RewriteDeviceEvents(*m_Store, ConstPointers(copies), key))
+            failed = "CopyDeviceEvents";
+        else if (!transaction.Commit())
+            failed = "CreateNewDeviceQuiet";
+    }
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return nullptr;
+    }
+    device->SetNew(false);
+    m_Devices.reserve(m_Devices.size() + 1);
+    ExplorerInfo* item = NewItem();
+    item->SetRecord(device.get());
+    CCfgDevice& record = *device;
+    m_Devices.push_back(std::move(device));
+    std::size_t next = 0;
+    for (int i = 0; i < copied.GetEventCount(); ++i) {
+        const EventInfo* entry = copied.GetEvent(i);
+        if (entry->GetEventRecord() == nullptr)
+            continue;
+        std::unique_ptr<CCfgDeviceEvent>& eventRecord = copies[next++];
+        auto copy = std::make_unique<EventInfo>(*entry);
+        copy->SetEventRecord(eventRecord.get());
+        copy->SetConfigObject(&record);
+        copy->SetObjectType(EventInfo::kObjectDevice);
+        m_DeviceEvents.push_back(std::move(eventRecord));
+        item->AddEvent(std::move(copy));
+    }
+    InsertDeviceNode(record, *item, DeviceParentNode(record));
+    return item;
+}

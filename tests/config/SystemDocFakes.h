@@ -1,0 +1,318 @@
+// Fakes of the user-interface services the system document calls, and a
+// fixture with a fresh configuration database under a temporary KORVANE_HOME.
+// The fake explorer keeps the whole tree so that a test can compare it as
+// text; the fake message boxes keep every text shown; the other fakes count
+// what they were asked.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ConfigTestSupport.h"
+#include "config/CWardlineSystemDoc.h"
+
+namespace config_test {
+
+class FakeExplorerTree : public ExplorerTree {
+public:
+    struct Node {
+        ExplorerTreeItem id = kNoTreeItem;
+        ExplorerTreeItem parent = kNoTreeItem;
+        int image = 0;
+        std::string text;
+        ExplorerInfo* item = nullptr;
+    };
+
+    ExplorerTreeItem InsertItem(ExplorerTreeItem parent, int image, const std::string& text,
+                                ExplorerInfo* item) override
+    {
+        Node node;
+        node.id = ++m_LastId;
+        node.parent = parent;
+        node.image = image;
+        node.text = text;
+        node.item = item;
+        m_Nodes.push_back(node);
+        return node.id;
+    }
+    ExplorerTreeItem FindItem(const std::string& name, int kind, ExplorerTreeItem parent) override
+    {
+        if (kind > 4)
+            return kNoTreeItem;
+        if (parent == kNoTreeItem) {
+            const int rootKind = (kind == ExplorerInfo::KIND_CLASS) ? ExplorerInfo::KIND_DEVICE : kind;
+            auto root = m_Roots.find(rootKind);
+            if (root == m_Roots.end())
+                return kNoTreeItem;
+            parent = root->second;
+        }
+        for (const Node& node : m_Nodes)
+            if (node.parent == parent && node.item != nullptr && node.item->GetKind() == kind
+                && node.item->GetName() == name)
+                return node.id;
+        return kNoTreeItem;
+    }
+    ExplorerInfo* GetContextItemInfo() override { return m_ContextItem; }
+    void SetItemText(ExplorerTreeItem id, const std::string& text) override
+    {
+        if (Node* node = Find(id))
+            node->text = text;
+    }
+    void SetItemInfo(ExplorerTreeItem id, ExplorerInfo* item) override
+    {
+        if (Node* node = Find(id))
+            node->item = item;
+    }
+    void DeleteItem(ExplorerInfo& item) override
+    {
+        ++m_DeleteCalls;
+        if (item.GetTreeItem() != kNoTreeItem)
+            Erase(item.GetTreeItem());
+        item.SetLive(false);
+    }
+    void SetRootItem(int kind, ExplorerTreeItem id) override { m_Roots[kind] = id; }
+
+    // The tree as text: one line per node in tree order, two blanks of
+    // indent per level, "text [image]".
+    std::string Dump() const
+    {
+        std::string out;
+        DumpChildren(kNoTreeItem, 0, out);
+        return out;
+    }
+    const Node* Find(ExplorerTreeItem id) const
+    {
+        auto it = std::find_if(m_Nodes.begin(), m_Nodes.end(), [id](const Node& n) { return n.id == id; });
+        return it == m_Nodes.end() ? nullptr : &*it;
+    }
+    Node* Find(ExplorerTreeItem id)
+    {
+        auto it = std::find_if(m_Nodes.begin(), m_Nodes.end(), [id](const Node& n) { return n.id == id; });
+        return it == m_Nodes.end() ? nullptr : &*it;
+    }
+    std::vector<const Node*> Children(ExplorerTreeItem parent) const
+    {
+        std::vector<const Node*> children;
+        for (const Node& node : m_Nodes)
+            if (node.parent == parent)
+                children.push_back(&node);
+        return children;
+    }
+    std::size_t NodeCount() const { return m_Nodes.size(); }
+    ExplorerTreeItem Root(int kind) const
+    {
+        auto it = m_Roots.find(kind);
+        return it == m_Roots.end() ? kNoTreeItem : it->second;
+    }
+
+    ExplorerInfo* m_ContextItem = nullptr;
+    int m_DeleteCalls = 0;
+
+private:
+    void Erase(ExplorerTreeItem id)
+    {
+        for (const Node* child : Children(id))
+            Erase(child->id);
+        std::erase_if(m_Nodes, [id](const Node& n) { return n.id == id; });
+    }
+    void DumpChildren(ExplorerTreeItem parent, int depth, std::string& out) const
+    {
+        for (const Node* node : Children(parent)) {
+            out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + node->text + " ["
+                + std::to_string(node->image) + "]\n";
+            DumpChildren(node->id, depth + 1, out);
+        }
+    }
+
+    std::vector<Node> m_Nodes;
+    std::map<int, ExplorerTreeItem> m_Roots;
+    ExplorerTreeItem m_LastId = 0;
+};
+
+class FakeMessageBoxes : public MessageBoxes {
+public:
+    void ShowMessage(const std::string& text) override { m_Texts.push_back(text); }
+    void ShowDatabaseError(int stringId, const std::string& detail, const std::string& tag) override
+    {
+        m_DatabaseErrorTags.push_back(tag);
+        MessageBoxes::ShowDatabaseError(stringId, detail, tag);
+    }
+    void Clear()
+    {
+        m_Texts.clear();
+        m_DatabaseErrorTags.clear();
+    }
+
+    std::vector<std::string> m_Texts;             // every box, in order
+    std::vector<std::string> m_DatabaseErrorTags; // tags of the database-error boxes
+};
+
+class FakeViewAdministration : public ViewAdministration {
+public:
+    void OpenDeviceConfiguration(ExplorerInfo& item) override { m_Opened.push_back("device:" + item.GetName()); }
+    void OpenNetworkConfiguration(ExplorerInfo& item) override { m_Opened.push_back("network:" + item.GetName()); }
+    void OpenLogGroupConfiguration(ExplorerInfo& item) override
+    {
+        m_Opened.push_back("loggroup:" + item.GetName());
+    }
+    void CloseLogWindows(ExplorerInfo& item) override { m_ClosedLogWindows.push_back(item.GetName()); }
+
+    std::vector<std::string> m_Opened;
+    std::vector<std::string> m_ClosedLogWindows;
+};
+
+class FakeShortcutBars : public ShortcutBars {
+public:
+    void RemoveItemsOf(const ExplorerInfo& item) override { m_Removed.push_back(&item); }
+    std::vector<const ExplorerInfo*> m_Removed;
+};
+
+class FakeEventRegistration : public EventRegistration {
+public:
+    void RegisterEvent(EventInfo& entry) override { m_Registered.insert(&entry); }
+    void UnregisterEvent(EventInfo& entry) override
+    {
+        m_Registered.erase(&entry);
+        ++m_UnregisterCalls;
+    }
+    std::set<const EventInfo*> m_Registered;
+    int m_UnregisterCalls = 0;
+};
+
+class FakeLogTabs : public LogTabs {
+public:
+    void ResetLogTabs() override { ++m_Resets; }
+    int m_Resets = 0;
+};
+
+class FakeDisplayDocument : public DisplayDocument {
+public:
+    CCfgDevice* GetDeviceRecord() override { return m_Device; }
+    CCfgNet* GetNetworkRecord() override { return m_Network; }
+    CCfgClass* GetClassRecord() override { return m_Class; }
+    ExplorerInfo* GetEditItem() override { return m_EditItem; }
+    ExplorerInfo* GetExplorerItem() override { return m_Item; }
+
+    CCfgDevice* m_Device = nullptr;
+    CCfgNet* m_Network = nullptr;
+    CCfgClass* m_Class = nullptr;
+    ExplorerInfo* m_EditItem = nullptr;
+    ExplorerInfo* m_Item = nullptr;
+};
+
+class FakeApplicationState : public ApplicationState {
+public:
+    NameMap& GetClassMap() override { return m_ClassMap; }
+    NameMap& GetDeviceMap() override { return m_DeviceMap; }
+    NameMap& GetNetworkMap() override { return m_NetworkMap; }
+    NameMap& GetLogGroupMap() override { return m_LogGroupMap; }
+    CCfgWardline* GetSystemSettings() override { return m_Settings.get(); }
+    void SetSystemSettings(std::unique_ptr<CCfgWardline> settings) override { m_Settings = std::move(settings); }
+    ProtocolRowMap& GetProtocolRowMap() override { return m_RowMap; }
+    ProtocolBitMap& GetProtocolBitMap() override { return m_BitMap; }
+    void SetDataMonitorDisabled(bool disabled) override { m_DataMonitorDisabled = disabled; }
+    void AddMacOnlyAddress(const std::string& macText) override
+    {
+        if (m_MacOnlyReporting)
+            m_MacOnly.insert(macText);
+    }
+    void RemoveMacOnlyAddress(const std::string& macText) override
+    {
+        if (m_MacOnlyReporting)
+            m_MacOnly.erase(macText);
+    }
+
+    NameMap m_ClassMap;
+    NameMap m_DeviceMap;
+    NameMap m_NetworkMap;
+    NameMap m_LogGroupMap;
+    std::unique_ptr<CCfgWardline> m_Settings;
+    ProtocolRowMap m_RowMap;
+    ProtocolBitMap m_BitMap;
+    bool m_DataMonitorDisabled = false;
+    bool m_MacOnlyReporting = true;
+    std::set<std::string> m_MacOnly;
+};
+
+// One set of fakes wired into a SystemDocServices.
+struct SystemDocFakes {
+    FakeApplicationState application;
+    FakeExplorerTree explorer;
+    FakeMessageBoxes messages;
+    FakeViewAdministration views;
+    FakeShortcutBars shortcuts;
+    FakeEventRegistration events;
+    FakeLogTabs logTabs;
+
+    SystemDocServices Services()
+    {
+        SystemDocServices services;
+        services.application = &application;
+        services.explorer = &explorer;
+        services.messages = &messages;
+        services.views = &views;
+        services.shortcuts = &shortcuts;
+        services.events = &events;
+        services.logTabs = &logTabs;
+        return services;
+    }
+};
+
+// A fresh configuration database "config.kvt" in the test's folder, a
+// document whose Path and Name point at it, and the fakes it talks to. The
+// document is not loaded: a test adds rows first (Sqlite) and then calls
+// Load().
+class SystemDocTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(CConfig::CreateDatabaseFile(DatabaseFile(), error)) << error;
+        MakeDocument();
+    }
+    void TearDown() override
+    {
+        m_Doc.reset();
+        TempFolderTest::TearDown();
+    }
+    // A new document (and fresh fakes) on the same database.
+    void MakeDocument()
+    {
+        m_Doc.reset();
+        m_Fakes = std::make_unique<SystemDocFakes>();
+        m_Doc = std::make_unique<CWardlineSystemDoc>(m_Fakes->Services());
+        m_Doc->SetDatabasePath(m_Folder.string());
+        m_Doc->SetDatabaseName("config.kvt");
+    }
+    std::filesystem::path DatabaseFile() const { return Path("config.kvt"); }
+    // Runs SQL on the database with the sqlite3 tool; the test fails when it does.
+    void Sql(const std::string& sql)
+    {
+        const CommandResult result = Sqlite(DatabaseFile(), sql);
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
+    ::testing::AssertionResult Load()
+    {
+        if (m_Doc->LoadConfiguration())
+            return ::testing::AssertionSuccess();
+        std::string texts;
+        for (const std::string& text : m_Fakes->messages.m_Texts)
+            texts += text + "\n";
+        return ::testing::AssertionFailure() << "load failed: " << texts;
+    }
+    FakeExplorerTree& Tree() { return m_Fakes->explorer; }
+    FakeMessageBoxes& Messages() { return m_Fakes->messages; }
+    FakeApplicationState& App() { return m_Fakes->application; }
+
+    std::unique_ptr<SystemDocFakes> m_Fakes;
+    std::unique_ptr<CWardlineSystemDoc> m_Doc;
+};
+
+} // namespace config_test
