@@ -160,7 +160,7 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
     // its own, and the caller keeps the original.
     ExplorerInfo* target = &item;
     const bool ownedItem = std::any_of(m_Items.begin(), m_Items.end(),
-                                       [&item](const std::unique_ptr<ExplorerInfo>& held) { return held.get() == &item; });
+                                       [&item](const auto& held) { return held.get() == &item; });
     if (!ownedItem) {
         target = NewItem();
         target->SetText(item.GetText());

@@ -483,7 +483,9 @@ TEST_P(NetworkStoreFailure, LeavesStoreMemoryAndTreeAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, NetworkStoreFailure, ::testing::ValuesIn(NetworkFailureCases()),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace config_test
