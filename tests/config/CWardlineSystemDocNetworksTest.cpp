@@ -482,6 +482,38 @@ TEST_P(NetworkStoreFailure, LeavesStoreMemoryAndTreeAsTheyWere)
     EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
 }
 
+// The database-error box is modal: by the time it shows, the refused
+// transaction is over and another program can write the database.
+class LockProbingBoxes : public MessageBoxes {
+public:
+    explicit LockProbingBoxes(std::filesystem::path file) : m_File(std::move(file)) {}
+    void ShowMessage(const std::string& text) override
+    {
+        m_Texts.push_back(text);
+        m_WriteWhileShown.push_back(Sqlite(m_File, "BEGIN IMMEDIATE; ROLLBACK;").status == 0);
+    }
+    std::filesystem::path m_File;
+    std::vector<std::string> m_Texts;
+    std::vector<bool> m_WriteWhileShown;
+};
+
+TEST_F(NetworkEditTest, DatabaseIsFreeWhileTheErrorBoxShows)
+{
+    LockProbingBoxes boxes(DatabaseFile());
+    SystemDocServices services = m_Fakes->Services();
+    services.messages = &boxes;
+    CWardlineSystemDoc doc(services);
+    doc.SetDatabasePath(m_Folder.string());
+    doc.SetDatabaseName("config.kvt");
+    m_Fakes->application.m_NetworkMap.clear();
+    ASSERT_TRUE(doc.LoadConfiguration());
+    Sql(Refuse("DELETE", "CFGNETWORK"));
+
+    EXPECT_FALSE(doc.DeleteNetwork(*m_Fakes->application.m_NetworkMap.at("Net1")->GetNetwork()));
+    ASSERT_EQ(boxes.m_Texts.size(), 1u);
+    EXPECT_EQ(boxes.m_WriteWhileShown, std::vector<bool>{true});
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, NetworkStoreFailure, ::testing::ValuesIn(NetworkFailureCases()),
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
                              return std::string(info.param.name);
