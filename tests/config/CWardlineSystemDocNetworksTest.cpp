@@ -252,6 +252,14 @@ TEST_F(NetworkEditTest, CutNetworkLeavesStoreTreeAndMapButStaysAsPasteSource)
     EXPECT_EQ(network.GetName(), "DELxxyyzzDELNet1");
     EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{item});
     EXPECT_EQ(item->GetEventCount(), 2);
+    EXPECT_EQ(item->GetNetwork(), &network);
+    // Out of the network list: nothing that walks or writes the configured
+    // networks (an archive rewrite, the adapter assignment) brings it back.
+    ASSERT_EQ(m_Doc->GetNetworks().size(), 1u);
+    EXPECT_EQ(m_Doc->GetNetworks()[0]->GetName(), "Net2");
+    // A second cut of the same record does nothing.
+    EXPECT_FALSE(m_Doc->DeleteNetworkDBOnly(network));
+    EXPECT_EQ(network.GetName(), "DELxxyyzzDELNet1");
 }
 
 TEST_F(NetworkEditTest, ACreatedAndAddedNetworkCanBeCutAndACutOneDeleted)
@@ -274,7 +282,7 @@ TEST_F(NetworkEditTest, ACreatedAndAddedNetworkCanBeCutAndACutOneDeleted)
     EXPECT_EQ(cut->GetNetwork(), nullptr);
     EXPECT_EQ(cut->GetEventCount(), 0);
     EXPECT_TRUE(m_Doc->GetNetworkEvents().empty());
-    EXPECT_EQ(m_Doc->GetNetworks().size(), 2u);
+    EXPECT_EQ(m_Doc->GetNetworks().size(), 1u);
     EXPECT_TRUE(Messages().m_Texts.empty());
 }
 
