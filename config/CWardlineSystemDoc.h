@@ -190,8 +190,9 @@ public:
     bool DeleteNetwork(CCfgNet& network);
     bool DeleteNetworkEvents(ExplorerInfo& item);
     // The cut: row and event rows leave the store, the item leaves tree, map
-    // and shortcut bars; the record stays as the paste source under the
-    // "DELxxyyzzDEL" name (a record never stored: true, nothing done).
+    // and shortcut bars; the record leaves the network list and stays only
+    // as the paste source, under the "DELxxyyzzDEL" name (a record never
+    // stored: true, nothing done).
     bool DeleteNetworkDBOnly(CCfgNet& network);
     // The target's event rows become its own events followed by copies of
     // the source's.
@@ -293,6 +294,10 @@ protected:
     RecordList<CCfgClass> m_Classes;
     RecordList<CCfgDevice> m_Devices;
     RecordList<CCfgNet> m_Networks;
+    // Networks cut from the explorer, kept only as the source of a paste:
+    // out of the network list, so that nothing that walks or writes the
+    // configured networks brings them back.
+    RecordList<CCfgNet> m_CutNetworks;
     RecordList<CCfgLogGroup> m_LogGroups;
     RecordList<CCfgLogGroupLevel> m_LogGroupLevels;
     RecordList<CCfgReport> m_Reports;

@@ -129,7 +129,8 @@ int CWardlineSystemDoc::SaveLogGroup(CCfgLogGroup& group, const std::vector<cons
         if (item != nullptr) {
             // The views filter by the old name: closed before it changes.
             m_Services.views->CloseLogWindows(*item);
-            const ExplorerTreeItem node = m_Services.explorer->FindItem(*oldName, ExplorerInfo::KIND_LOG_GROUP, kNoTreeItem);
+            const ExplorerTreeItem node =
+                m_Services.explorer->FindItem(*oldName, ExplorerInfo::KIND_LOG_GROUP, kNoTreeItem);
             if (node != kNoTreeItem)
                 m_Services.explorer->SetItemText(node, name);
             item->SetName(name);

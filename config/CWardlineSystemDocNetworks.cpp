@@ -160,7 +160,7 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
     // its own, and the caller keeps the original.
     ExplorerInfo* target = &item;
     const bool ownedItem = std::any_of(m_Items.begin(), m_Items.end(),
-                                       [&item](const std::unique_ptr<ExplorerInfo>& held) { return held.get() == &item; });
+                                       [&item](const auto& held) { return held.get() == &item; });
     if (!ownedItem) {
         target = NewItem();
         target->SetText(item.GetText());
@@ -233,7 +233,7 @@ void DropNetworkEntries(ExplorerInfo& item, CWardlineSystemDoc::RecordList<CCfgN
 
 bool CWardlineSystemDoc::DeleteNetwork(CCfgNet& network)
 {
-    if (FindIn(m_Networks, &network) == nullptr)
+    if (FindIn(m_Networks, &network) == nullptr && FindIn(m_CutNetworks, &network) == nullptr)
         return false;
     const std::string name = network.GetName();
 
@@ -267,7 +267,8 @@ bool CWardlineSystemDoc::DeleteNetwork(CCfgNet& network)
         DropNetworkEntries(*item, m_NetworkEvents, *m_Services.events);
         item->SetRecord(std::monostate{});
     }
-    TakeFrom(m_Networks, &network);
+    if (!TakeFrom(m_Networks, &network))
+        TakeFrom(m_CutNetworks, &network);
     return true;
 }
 
@@ -287,7 +288,10 @@ bool CWardlineSystemDoc::DeleteNetworkDBOnly(CCfgNet& network)
 {
     if (network.IsNew())
         return true;
+    if (FindIn(m_Networks, &network) == nullptr)
+        return false;
     const std::string name = network.GetName();
+    m_CutNetworks.reserve(m_CutNetworks.size() + 1);
 
     StoreTransaction transaction(*m_Store);
     if (!transaction.IsOpen() || !m_Store->DeleteNetwork(name) || !m_Store->DeleteNetworkEvents(name) ||
@@ -306,9 +310,11 @@ bool CWardlineSystemDoc::DeleteNetworkDBOnly(CCfgNet& network)
             m_Services.explorer->DeleteItem(*item);
         networks.erase(mapped);
     }
-    // The record stays in memory, under a name no network can be given, as
-    // the source of a later paste; the store no longer holds it.
+    // The record stays in memory only as the source of a later paste: out
+    // of the network list (an archive rewrite or a walk over the networks
+    // never sees it), under its cut name.
     network.SetName(kCutPrefix + name);
+    m_CutNetworks.push_back(TakeFrom(m_Networks, &network));
     if (item != nullptr)
         m_Services.shortcuts->RemoveItemsOf(*item);
     return true;

@@ -252,6 +252,14 @@ TEST_F(NetworkEditTest, CutNetworkLeavesStoreTreeAndMapButStaysAsPasteSource)
     EXPECT_EQ(network.GetName(), "DELxxyyzzDELNet1");
     EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{item});
     EXPECT_EQ(item->GetEventCount(), 2);
+    EXPECT_EQ(item->GetNetwork(), &network);
+    // Out of the network list: nothing that walks or writes the configured
+    // networks (an archive rewrite, the adapter assignment) brings it back.
+    ASSERT_EQ(m_Doc->GetNetworks().size(), 1u);
+    EXPECT_EQ(m_Doc->GetNetworks()[0]->GetName(), "Net2");
+    // A second cut of the same record does nothing.
+    EXPECT_FALSE(m_Doc->DeleteNetworkDBOnly(network));
+    EXPECT_EQ(network.GetName(), "DELxxyyzzDELNet1");
 }
 
 TEST_F(NetworkEditTest, ACreatedAndAddedNetworkCanBeCutAndACutOneDeleted)
@@ -274,7 +282,7 @@ TEST_F(NetworkEditTest, ACreatedAndAddedNetworkCanBeCutAndACutOneDeleted)
     EXPECT_EQ(cut->GetNetwork(), nullptr);
     EXPECT_EQ(cut->GetEventCount(), 0);
     EXPECT_TRUE(m_Doc->GetNetworkEvents().empty());
-    EXPECT_EQ(m_Doc->GetNetworks().size(), 2u);
+    EXPECT_EQ(m_Doc->GetNetworks().size(), 1u);
     EXPECT_TRUE(Messages().m_Texts.empty());
 }
 
@@ -482,8 +490,42 @@ TEST_P(NetworkStoreFailure, LeavesStoreMemoryAndTreeAsTheyWere)
     EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
 }
 
+// The database-error box is modal: by the time it shows, the refused
+// transaction is over and another program can write the database.
+class LockProbingBoxes : public MessageBoxes {
+public:
+    explicit LockProbingBoxes(std::filesystem::path file) : m_File(std::move(file)) {}
+    void ShowMessage(const std::string& text) override
+    {
+        m_Texts.push_back(text);
+        m_WriteWhileShown.push_back(Sqlite(m_File, "BEGIN IMMEDIATE; ROLLBACK;").status == 0);
+    }
+    std::filesystem::path m_File;
+    std::vector<std::string> m_Texts;
+    std::vector<bool> m_WriteWhileShown;
+};
+
+TEST_F(NetworkEditTest, DatabaseIsFreeWhileTheErrorBoxShows)
+{
+    LockProbingBoxes boxes(DatabaseFile());
+    SystemDocServices services = m_Fakes->Services();
+    services.messages = &boxes;
+    CWardlineSystemDoc doc(services);
+    doc.SetDatabasePath(m_Folder.string());
+    doc.SetDatabaseName("config.kvt");
+    m_Fakes->application.m_NetworkMap.clear();
+    ASSERT_TRUE(doc.LoadConfiguration());
+    Sql(Refuse("DELETE", "CFGNETWORK"));
+
+    EXPECT_FALSE(doc.DeleteNetwork(*m_Fakes->application.m_NetworkMap.at("Net1")->GetNetwork()));
+    ASSERT_EQ(boxes.m_Texts.size(), 1u);
+    EXPECT_EQ(boxes.m_WriteWhileShown, std::vector<bool>{true});
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, NetworkStoreFailure, ::testing::ValuesIn(NetworkFailureCases()),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace config_test
