@@ -1,6 +1,8 @@
 // Timestamp: tolerant compare, conversions, formatting and the free helpers.
 #include "foundation/Timestamp.h"
 
+#include <chrono>
+
 #include <cmath>
 #include <time.h>
 
@@ -283,7 +285,11 @@ platform::OleDateTime GetCurrentOleDateTime()
 
 std::time_t GetCurrentCTime()
 {
-    return std::time(nullptr);
+    // The precise clock the timestamps are taken from: std::time may read a
+    // coarse clock that lags it, so a second read here could come before a
+    // timestamp taken earlier.
+    return static_cast<std::time_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 namespace {
