@@ -2,7 +2,6 @@
 #include "foundation/Timestamp.h"
 
 #include <chrono>
-
 #include <cmath>
 #include <time.h>
 
