@@ -15,40 +15,24 @@
 #include "config/StoreTransaction.h"
 #include "resources/StringTable.h"
 
+using system_doc_editing::AddCopiedEntries;
+using system_doc_editing::AddNewEventEntry;
+using system_doc_editing::AdoptEventEntries;
 using system_doc_editing::ConstPointers;
+using system_doc_editing::CopyEventEntries;
 using system_doc_editing::CopyEventRecords;
 using system_doc_editing::DetachRecord;
 using system_doc_editing::DropListedEntries;
 using system_doc_editing::EraseListed;
-using system_doc_editing::FindListed;
 using system_doc_editing::IsListed;
+using system_doc_editing::MappedItem;
+using system_doc_editing::RewriteEvents;
+using system_doc_editing::TakeOutOfTree;
 
 namespace {
 
 constexpr unsigned kStringNameInUse = 206;
 constexpr int kSecondKindClass = 2;
-
-ExplorerInfo* MappedClassItem(ApplicationState::NameMap& map, const CCfgClass& deviceClass)
-{
-    auto it = map.find(deviceClass.GetName());
-    if (it == map.end() || it->second == nullptr || it->second->GetClass() != &deviceClass)
-        return nullptr;
-    return it->second;
-}
-
-bool RewriteClassEvents(CConfig& store, const std::vector<const CCfgClassEvent*>& rows, const std::string& owner)
-{
-    if (rows.empty())
-        return store.DeleteClassEvents(owner);
-    return store.SaveClassEvents(rows, owner) == static_cast<int>(rows.size());
-}
-
-void TakeOutOfTree(ExplorerTree& explorer, ExplorerInfo& item)
-{
-    if (item.GetTreeItem() != kNoTreeItem && item.IsLive())
-        explorer.DeleteItem(item);
-    item.SetTreeItem(kNoTreeItem);
-}
 
 // A device of a class that is renamed or goes: its record, its item in the
 // device map (none for a record that is not configured) and the row it is
@@ -160,7 +144,7 @@ bool CWardlineSystemDoc::AddClass(ExplorerInfo& item)
         StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveClass(*given))
             failed = "AddClass(1)";
-        else if (!RewriteClassEvents(*m_Store, ConstPointers(eventRows), name))
+        else if (!RewriteEvents(*m_Store, ConstPointers(eventRows), name))
             failed = "AddClass(2)";
         else if (!transaction.Commit())
             failed = "AddClass(1)";
@@ -178,21 +162,7 @@ bool CWardlineSystemDoc::AddClass(ExplorerInfo& item)
         deviceClass = own.get();
         m_Classes.push_back(std::move(own));
     }
-    for (int i = 0; i < item.GetEventCount(); ++i) {
-        EventInfo* entry = item.GetEvent(i);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        CCfgClassEvent* record = FindListed(m_ClassEvents, entry->GetEventRecord());
-        if (record == nullptr) {
-            auto own = std::make_unique<CCfgClassEvent>();
-            own->CopyFrom(*entry->GetEventRecord());
-            record = own.get();
-            m_ClassEvents.push_back(std::move(own));
-        }
-        record->SetOwnerName(name);
-        entry->SetEventRecord(record);
-        entry->SetConfigObject(deviceClass);
-    }
+    AdoptEventEntries(item, item, m_ClassEvents, name, deviceClass);
     TakeOutOfTree(*m_Services.explorer, item);
     InsertClassNode(*deviceClass, item, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
     return true;
@@ -242,7 +212,7 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
     {
         StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveClass(*edited, oldName) || !m_Store->DeleteClassEvents(oldName)
-            || !RewriteClassEvents(*m_Store, ConstPointers(eventRows), newName))
+            || !RewriteEvents(*m_Store, ConstPointers(eventRows), newName))
             failed = "ModifyClass(1)";
         else if (!SaveMovedDevices(*m_Store, moved))
             failed = "ModifyClass(2)";
@@ -273,28 +243,7 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
                 EraseListed(m_ClassEvents, record);
         }
     }
-    for (int i = 0; i < item.GetEventCount(); ++i) {
-        EventInfo* entry = item.GetEvent(i);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        CCfgClassEvent* record = FindListed(m_ClassEvents, entry->GetEventRecord());
-        if (record == nullptr) {
-            auto own = std::make_unique<CCfgClassEvent>();
-            own->CopyFrom(*entry->GetEventRecord());
-            record = own.get();
-            m_ClassEvents.push_back(std::move(own));
-        }
-        record->SetOwnerName(newName);
-        if (&item == &previous) {
-            entry->SetEventRecord(record);
-            entry->SetConfigObject(stored);
-        } else {
-            auto copy = std::make_unique<EventInfo>(*entry);
-            copy->SetEventRecord(record);
-            copy->SetConfigObject(stored);
-            previous.AddEvent(std::move(copy));
-        }
-    }
+    AdoptEventEntries(item, previous, m_ClassEvents, newName, stored);
     for (MovedDevice& device : moved)
         device.record->SetDeviceClass(newName);
     previous.SetName(newName);
@@ -319,7 +268,7 @@ bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
         return false;
     NameMap& classMap = m_Services.application->GetClassMap();
     NameMap& deviceMap = m_Services.application->GetDeviceMap();
-    ExplorerInfo* item = MappedClassItem(classMap, deviceClass);
+    ExplorerInfo* item = MappedItem(classMap, deviceClass);
     const std::string name = deviceClass.GetName();
     std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
     const char* failed = nullptr;
@@ -371,7 +320,7 @@ bool CWardlineSystemDoc::DeleteClassDBOnly(CCfgClass& deviceClass)
         return true;
     NameMap& classMap = m_Services.application->GetClassMap();
     NameMap& deviceMap = m_Services.application->GetDeviceMap();
-    ExplorerInfo* item = MappedClassItem(classMap, deviceClass);
+    ExplorerInfo* item = MappedItem(classMap, deviceClass);
     const std::string name = deviceClass.GetName();
     std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
     bool stored = false;
@@ -402,37 +351,9 @@ bool CWardlineSystemDoc::CopyClassEvents(ExplorerInfo& target, const ExplorerInf
         return false;
     if (source.GetEventCount() == 0)
         return true;
-    const std::string owner = target.GetName();
-    auto copies = CopyEventRecords<CCfgClassEvent>(source, owner);
-    std::vector<const CCfgClassEvent*> rows;
-    for (int i = 0; i < target.GetEventCount(); ++i)
-        if (const CCfgClassEvent* held = FindListed(m_ClassEvents, target.GetEvent(i)->GetEventRecord()))
-            rows.push_back(held);
-    for (const auto& copy : copies)
-        rows.push_back(copy.get());
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && RewriteClassEvents(*m_Store, rows, owner) && transaction.Commit();
-    }
-    if (!stored) {
+    if (!CopyEventEntries(*m_Store, m_ClassEvents, target, source, deviceClass)) {
         ShowDatabaseError("CopyClassEvents");
         return false;
-    }
-    // The source's entries as they were (the target may be the source).
-    const int sourceCount = source.GetEventCount();
-    std::size_t next = 0;
-    for (int i = 0; i < sourceCount; ++i) {
-        const EventInfo* entry = source.GetEvent(i);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        std::unique_ptr<CCfgClassEvent>& record = copies[next++];
-        auto copy = std::make_unique<EventInfo>(*entry);
-        copy->SetEventRecord(record.get());
-        copy->SetConfigObject(deviceClass);
-        copy->SetObjectType(EventInfo::kObjectClass);
-        m_ClassEvents.push_back(std::move(record));
-        target.AddEvent(std::move(copy));
     }
     return true;
 }
@@ -442,20 +363,7 @@ EventInfo* CWardlineSystemDoc::CreateClassEvent(DisplayDocument& document, int k
     ExplorerInfo* item = document.GetEditItem();
     if (item == nullptr)
         return nullptr;
-    // Owned by the document's event list from the start; stored when the
-    // class is added or modified.
-    auto record = std::make_unique<CCfgClassEvent>();
-    record->SetKind(kind);
-    record->SetOwnerName(item->GetName());
-    auto entry = std::make_unique<EventInfo>();
-    entry->SetEventRecord(record.get());
-    entry->SetConfigObject(document.GetClassRecord());
-    entry->SetObjectType(EventInfo::kObjectClass);
-    entry->SetKind(kind);
-    EventInfo* created = entry.get();
-    m_ClassEvents.push_back(std::move(record));
-    item->AddEvent(std::move(entry));
-    return created;
+    return AddNewEventEntry(*item, m_ClassEvents, document.GetClassRecord(), kind);
 }
 
 bool CWardlineSystemDoc::RemoveClassEvent(DisplayDocument& document, EventInfo& entry)
@@ -500,7 +408,7 @@ ExplorerInfo* CWardlineSystemDoc::PasteClass(const ExplorerInfo& copied, const s
         StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveClass(*deviceClass))
             failed = "CreateNewClass";
-        else if (!RewriteClassEvents(*m_Store, ConstPointers(copies), key))
+        else if (!RewriteEvents(*m_Store, ConstPointers(copies), key))
             failed = "CopyClassEvents";
         else if (!transaction.Commit())
             failed = "CreateNewClass";
@@ -515,19 +423,7 @@ ExplorerInfo* CWardlineSystemDoc::PasteClass(const ExplorerInfo& copied, const s
     item->SetRecord(deviceClass.get());
     CCfgClass& record = *deviceClass;
     m_Classes.push_back(std::move(deviceClass));
-    std::size_t next = 0;
-    for (int i = 0; i < copied.GetEventCount(); ++i) {
-        const EventInfo* entry = copied.GetEvent(i);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        std::unique_ptr<CCfgClassEvent>& eventRecord = copies[next++];
-        auto copy = std::make_unique<EventInfo>(*entry);
-        copy->SetEventRecord(eventRecord.get());
-        copy->SetConfigObject(&record);
-        copy->SetObjectType(EventInfo::kObjectClass);
-        m_ClassEvents.push_back(std::move(eventRecord));
-        item->AddEvent(std::move(copy));
-    }
+    AddCopiedEntries(*item, copied, copies, m_ClassEvents, &record);
     InsertClassNode(record, *item, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
     return item;
 }

@@ -14,14 +14,20 @@
 #include "config/StoreTransaction.h"
 #include "resources/StringTable.h"
 
+using system_doc_editing::AddCopiedEntries;
+using system_doc_editing::AddNewEventEntry;
+using system_doc_editing::AdoptEventEntries;
 using system_doc_editing::ConstPointers;
+using system_doc_editing::CopyEventEntries;
 using system_doc_editing::CopyEventRecords;
 using system_doc_editing::DetachRecord;
 using system_doc_editing::DropListedEntries;
 using system_doc_editing::EraseListed;
-using system_doc_editing::FindListed;
 using system_doc_editing::IsListed;
 using system_doc_editing::IsOwnedItem;
+using system_doc_editing::MappedItem;
+using system_doc_editing::RewriteEvents;
+using system_doc_editing::TakeOutOfTree;
 
 namespace {
 
@@ -30,32 +36,6 @@ constexpr unsigned kStringNameInUse = 206;
 constexpr int kSecondKindDevice = 1;
 constexpr const char* kMacDevicePrefix = "MAC-";
 constexpr const char* kLocalMacDevicePrefix = "LOCAL MAC-";
-
-// The item the device map holds for this very record (not merely for its
-// name), or nullptr.
-ExplorerInfo* MappedDeviceItem(ApplicationState::NameMap& map, const CCfgDevice& device)
-{
-    auto it = map.find(device.GetName());
-    if (it == map.end() || it->second == nullptr || it->second->GetDevice() != &device)
-        return nullptr;
-    return it->second;
-}
-
-// The owner's event rows become exactly `rows` (none: they are removed).
-// False with the store's error text when the store did not write them all.
-bool RewriteDeviceEvents(CConfig& store, const std::vector<const CCfgDeviceEvent*>& rows, const std::string& owner)
-{
-    if (rows.empty())
-        return store.DeleteDeviceEvents(owner);
-    return store.SaveDeviceEvents(rows, owner) == static_cast<int>(rows.size());
-}
-
-void TakeOutOfTree(ExplorerTree& explorer, ExplorerInfo& item)
-{
-    if (item.GetTreeItem() != kNoTreeItem && item.IsLive())
-        explorer.DeleteItem(item);
-    item.SetTreeItem(kNoTreeItem);
-}
 
 // A device that leaves the configuration leaves every report's item list.
 void RemoveFromReports(const CWardlineSystemDoc::RecordList<CCfgReport>& reports, const ExplorerInfo* item)
@@ -136,7 +116,7 @@ bool CWardlineSystemDoc::CreateNewMACDevice(const std::string& macText, const st
     // A configured (or shown) device already has this hardware address.
     for (const auto& held : m_Devices)
         if (held->GetAddressType() == CCfgDevice::kAddressMac && held->GetAddress() == macText
-            && MappedDeviceItem(map, *held) != nullptr)
+            && MappedItem(map, *held) != nullptr)
             return false;
     auto device = std::make_unique<CCfgDevice>();
     device->SetName(std::string(local ? kLocalMacDevicePrefix : kMacDevicePrefix) + macText);
@@ -187,7 +167,7 @@ bool CWardlineSystemDoc::AddDevice(ExplorerInfo& item)
         StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveDevice(*given))
             failed = "AddDevice(1)";
-        else if (!RewriteDeviceEvents(*m_Store, ConstPointers(eventRows), name))
+        else if (!RewriteEvents(*m_Store, ConstPointers(eventRows), name))
             failed = "AddDevice(2)";
         else if (!transaction.Commit())
             failed = "AddDevice(1)";
@@ -220,28 +200,7 @@ bool CWardlineSystemDoc::AddDevice(ExplorerInfo& item)
     target->SetKind(ExplorerInfo::KIND_DEVICE);
     target->SetSecondKind(kSecondKindDevice);
     target->SetTemporary(false);
-    for (int i = 0; i < item.GetEventCount(); ++i) {
-        EventInfo* entry = item.GetEvent(i);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        CCfgDeviceEvent* record = FindListed(m_DeviceEvents, entry->GetEventRecord());
-        if (record == nullptr) {
-            auto own = std::make_unique<CCfgDeviceEvent>();
-            own->CopyFrom(*entry->GetEventRecord());
-            record = own.get();
-            m_DeviceEvents.push_back(std::move(own));
-        }
-        record->SetOwnerName(name);
-        if (target == &item) {
-            entry->SetEventRecord(record);
-            entry->SetConfigObject(device);
-        } else {
-            auto copy = std::make_unique<EventInfo>(*entry);
-            copy->SetEventRecord(record);
-            copy->SetConfigObject(device);
-            target->AddEvent(std::move(copy));
-        }
-    }
+    AdoptEventEntries(item, *target, m_DeviceEvents, name, device);
     map[name] = target;
     TakeOutOfTree(*m_Services.explorer, *target);
     InsertDevice(*device);
@@ -304,7 +263,7 @@ bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)
     if (!IsListed(m_Devices, &device))
         return false;
     NameMap& map = m_Services.application->GetDeviceMap();
-    ExplorerInfo* item = MappedDeviceItem(map, device);
+    ExplorerInfo* item = MappedItem(map, device);
     const std::string name = device.GetName();
     // A device that was never stored has no rows to remove.
     if (!device.IsNew()) {
@@ -340,7 +299,7 @@ void CWardlineSystemDoc::DiscardDevice(CCfgDevice& device)
     if (!IsListed(m_Devices, &device))
         return;
     NameMap& map = m_Services.application->GetDeviceMap();
-    if (ExplorerInfo* item = MappedDeviceItem(map, device)) {
+    if (ExplorerInfo* item = MappedItem(map, device)) {
         map.erase(device.GetName());
         DropListedEntries(*item, m_DeviceEvents, m_Services.events);
     }
@@ -371,7 +330,7 @@ bool CWardlineSystemDoc::DeleteDeviceDBOnly(CCfgDevice& device)
     if (device.IsNew())
         return true;
     NameMap& map = m_Services.application->GetDeviceMap();
-    ExplorerInfo* item = MappedDeviceItem(map, device);
+    ExplorerInfo* item = MappedItem(map, device);
     const std::string name = device.GetName();
     bool stored = false;
     {
@@ -402,38 +361,9 @@ bool CWardlineSystemDoc::CopyDeviceEvents(ExplorerInfo& target, const ExplorerIn
         return false;
     if (source.GetEventCount() == 0)
         return true;
-    const std::string owner = target.GetName();
-    auto copies = CopyEventRecords<CCfgDeviceEvent>(source, owner);
-    // The target's rows afterwards: the events it has and the copies.
-    std::vector<const CCfgDeviceEvent*> rows;
-    for (int i = 0; i < target.GetEventCount(); ++i)
-        if (const CCfgDeviceEvent* held = FindListed(m_DeviceEvents, target.GetEvent(i)->GetEventRecord()))
-            rows.push_back(held);
-    for (const auto& copy : copies)
-        rows.push_back(copy.get());
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && RewriteDeviceEvents(*m_Store, rows, owner) && transaction.Commit();
-    }
-    if (!stored) {
+    if (!CopyEventEntries(*m_Store, m_DeviceEvents, target, source, device)) {
         ShowDatabaseError("CopyDeviceEvents");
         return false;
-    }
-    // The source's entries as they were (the target may be the source).
-    const int sourceCount = source.GetEventCount();
-    std::size_t next = 0;
-    for (int i = 0; i < sourceCount; ++i) {
-        const EventInfo* entry = source.GetEvent(i);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        std::unique_ptr<CCfgDeviceEvent>& record = copies[next++];
-        auto copy = std::make_unique<EventInfo>(*entry);
-        copy->SetEventRecord(record.get());
-        copy->SetConfigObject(device);
-        copy->SetObjectType(EventInfo::kObjectDevice);
-        m_DeviceEvents.push_back(std::move(record));
-        target.AddEvent(std::move(copy));
     }
     return true;
 }
@@ -459,20 +389,7 @@ EventInfo* CWardlineSystemDoc::CreateDeviceEvent(DisplayDocument& document, int 
     ExplorerInfo* item = document.GetEditItem();
     if (item == nullptr)
         return nullptr;
-    // The record belongs to the document's event list from the start; it is
-    // stored when the device is added.
-    auto record = std::make_unique<CCfgDeviceEvent>();
-    record->SetKind(kind);
-    record->SetOwnerName(item->GetName());
-    auto entry = std::make_unique<EventInfo>();
-    entry->SetEventRecord(record.get());
-    entry->SetConfigObject(document.GetDeviceRecord());
-    entry->SetObjectType(EventInfo::kObjectDevice);
-    entry->SetKind(kind);
-    EventInfo* created = entry.get();
-    m_DeviceEvents.push_back(std::move(record));
-    item->AddEvent(std::move(entry));
-    return created;
+    return AddNewEventEntry(*item, m_DeviceEvents, document.GetDeviceRecord(), kind);
 }
 
 ExplorerInfo* CWardlineSystemDoc::PasteDevice(const ExplorerInfo& copied, const std::string& newName,
@@ -496,7 +413,7 @@ ExplorerInfo* CWardlineSystemDoc::PasteDevice(const ExplorerInfo& copied, const 
         StoreTransaction transaction(*m_Store);
         if (!transaction.IsOpen() || !m_Store->SaveDevice(*device))
             failed = "CreateNewDeviceQuiet";
-        else if (!RewriteDeviceEvents(*m_Store, ConstPointers(copies), key))
+        else if (!RewriteEvents(*m_Store, ConstPointers(copies), key))
             failed = "CopyDeviceEvents";
         else if (!transaction.Commit())
             failed = "CreateNewDeviceQuiet";
@@ -511,19 +428,7 @@ ExplorerInfo* CWardlineSystemDoc::PasteDevice(const ExplorerInfo& copied, const 
     item->SetRecord(device.get());
     CCfgDevice& record = *device;
     m_Devices.push_back(std::move(device));
-    std::size_t next = 0;
-    for (int i = 0; i < copied.GetEventCount(); ++i) {
-        const EventInfo* entry = copied.GetEvent(i);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        std::unique_ptr<CCfgDeviceEvent>& eventRecord = copies[next++];
-        auto copy = std::make_unique<EventInfo>(*entry);
-        copy->SetEventRecord(eventRecord.get());
-        copy->SetConfigObject(&record);
-        copy->SetObjectType(EventInfo::kObjectDevice);
-        m_DeviceEvents.push_back(std::move(eventRecord));
-        item->AddEvent(std::move(copy));
-    }
+    AddCopiedEntries(*item, copied, copies, m_DeviceEvents, &record);
     InsertDeviceNode(record, *item, DeviceParentNode(record));
     return item;
 }
