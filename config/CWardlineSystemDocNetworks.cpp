@@ -10,7 +10,15 @@
 #include <algorithm>
 
 #include "config/StoreTransaction.h"
+#include "config/SystemDocEditing.h"
 #include "resources/StringTable.h"
+
+using system_doc_editing::AddNewEventEntry;
+using system_doc_editing::AdoptEventEntries;
+using system_doc_editing::CopyEventRecords;
+using system_doc_editing::DropListedEntries;
+using system_doc_editing::EraseListed;
+using system_doc_editing::IsOwnedItem;
 
 namespace {
 
@@ -28,17 +36,6 @@ std::string NetworkKey(const std::string& name)
 CCfgNetworkEvent* NetworkEventOf(const EventInfo& entry)
 {
     return dynamic_cast<CCfgNetworkEvent*>(entry.GetEventRecord());
-}
-
-bool Contains(const CWardlineSystemDoc::RecordList<CCfgNetworkEvent>& list, const CCfgNetworkEvent* record)
-{
-    return std::any_of(list.begin(), list.end(),
-                       [record](const std::unique_ptr<CCfgNetworkEvent>& held) { return held.get() == record; });
-}
-
-void EraseRecord(CWardlineSystemDoc::RecordList<CCfgNetworkEvent>& list, const CCfgNetworkEvent* record)
-{
-    std::erase_if(list, [record](const std::unique_ptr<CCfgNetworkEvent>& held) { return held.get() == record; });
 }
 
 // Drops an item made for an operation that did not complete.
@@ -65,6 +62,35 @@ public:
 private:
     std::vector<std::pair<CCfgNetworkEvent*, std::string>> m_Saved;
 };
+
+// Copies of the source's entries that have an event record, each with a copy
+// of the record owned by `owner` and pointing at `network`; the copied
+// records are also appended to `records`.
+struct CopiedEntries {
+    std::vector<std::unique_ptr<CCfgNetworkEvent>> copies;
+    std::vector<std::unique_ptr<EventInfo>> entries;
+};
+
+CopiedEntries CopyEntries(const ExplorerInfo& source, CCfgNet* network, const std::string& owner,
+                          std::vector<CCfgNetworkEvent*>& records)
+{
+    CopiedEntries copied;
+    for (int i = 0; i < source.GetEventCount(); ++i) {
+        const EventInfo& entry = *source.GetEvent(i);
+        if (entry.GetEventRecord() == nullptr)
+            continue;
+        auto copy = std::make_unique<CCfgNetworkEvent>();
+        copy->CopyFrom(*entry.GetEventRecord());
+        copy->SetOwnerName(owner);
+        auto copiedEntry = std::make_unique<EventInfo>(entry);
+        copiedEntry->SetEventRecord(copy.get());
+        copiedEntry->SetConfigObject(network);
+        records.push_back(copy.get());
+        copied.copies.push_back(std::move(copy));
+        copied.entries.push_back(std::move(copiedEntry));
+    }
+    return copied;
+}
 
 } // namespace
 
@@ -126,16 +152,7 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
 
     // The rows written: the event fields of every entry under the network's
     // name (the records themselves change only after the commit).
-    std::vector<std::unique_ptr<CCfgNetworkEvent>> rows;
-    for (int i = 0; i < item.GetEventCount(); ++i) {
-        const CCfgEvent* record = item.GetEvent(i)->GetEventRecord();
-        if (record == nullptr)
-            continue;
-        auto row = std::make_unique<CCfgNetworkEvent>();
-        row->CopyFrom(*record);
-        row->SetOwnerName(name);
-        rows.push_back(std::move(row));
-    }
+    auto rows = CopyEventRecords<CCfgNetworkEvent>(item, name);
     std::vector<CCfgNetworkEvent*> rowPointers;
     for (const auto& row : rows)
         rowPointers.push_back(row.get());
@@ -159,9 +176,7 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
     // handed in from outside (an editor's copy) is taken over as a copy of
     // its own, and the caller keeps the original.
     ExplorerInfo* target = &item;
-    const bool ownedItem = std::any_of(m_Items.begin(), m_Items.end(),
-                                       [&item](const auto& held) { return held.get() == &item; });
-    if (!ownedItem) {
+    if (!IsOwnedItem(m_Items, &item)) {
         target = NewItem();
         target->SetText(item.GetText());
         target->SetStatus(item.GetStatus());
@@ -175,29 +190,11 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
         m_Networks.push_back(std::move(own));
     }
     network->SetNew(false);
-    for (int i = 0; i < item.GetEventCount(); ++i) {
-        EventInfo* entry = item.GetEvent(i);
-        CCfgNetworkEvent* record = NetworkEventOf(*entry);
-        if (entry->GetEventRecord() == nullptr)
-            continue;
-        if (record == nullptr || !Contains(m_NetworkEvents, record)) {
-            auto own = std::make_unique<CCfgNetworkEvent>();
-            own->CopyFrom(*entry->GetEventRecord());
-            record = own.get();
-            m_NetworkEvents.push_back(std::move(own));
-        }
-        record->SetOwnerName(name);
-        record->SetNew(false);
-        if (target == &item) {
-            entry->SetEventRecord(record);
-            entry->SetConfigObject(network);
-        } else {
-            auto copy = std::make_unique<EventInfo>(*entry);
-            copy->SetEventRecord(record);
-            copy->SetConfigObject(network);
-            target->AddEvent(std::move(copy));
-        }
-    }
+    AdoptEventEntries(item, *target, m_NetworkEvents, name, network);
+    // Their rows are stored now.
+    for (int i = 0; i < target->GetEventCount(); ++i)
+        if (CCfgEvent* record = target->GetEvent(i)->GetEventRecord())
+            record->SetNew(false);
     if (target->GetTreeItem() != kNoTreeItem) {
         m_Services.explorer->DeleteItem(*target);
         target->SetTreeItem(kNoTreeItem);
@@ -209,27 +206,6 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
             m_Services.events->RegisterEvent(*target->GetEvent(i));
     return true;
 }
-
-namespace {
-
-// Withdraws and forgets the item's entries whose event records the list
-// holds: each entry leaves the event handling and the item, and its record
-// leaves the list and is deleted.
-void DropNetworkEntries(ExplorerInfo& item, CWardlineSystemDoc::RecordList<CCfgNetworkEvent>& events,
-                        EventRegistration& registration)
-{
-    for (int i = item.GetEventCount() - 1; i >= 0; --i) {
-        EventInfo* entry = item.GetEvent(i);
-        CCfgNetworkEvent* record = NetworkEventOf(*entry);
-        if (record == nullptr || !Contains(events, record))
-            continue;
-        registration.UnregisterEvent(*entry);
-        item.RemoveEvent(entry);
-        EraseRecord(events, record);
-    }
-}
-
-} // namespace
 
 bool CWardlineSystemDoc::DeleteNetwork(CCfgNet& network)
 {
@@ -264,7 +240,7 @@ bool CWardlineSystemDoc::DeleteNetwork(CCfgNet& network)
     for (const auto& item : m_Items) {
         if (item->GetNetwork() != &network)
             continue;
-        DropNetworkEntries(*item, m_NetworkEvents, *m_Services.events);
+        DropListedEntries(*item, m_NetworkEvents, m_Services.events);
         item->SetRecord(std::monostate{});
     }
     if (!TakeFrom(m_Networks, &network))
@@ -280,7 +256,7 @@ bool CWardlineSystemDoc::DeleteNetworkEvents(ExplorerInfo& item)
         ShowDatabaseError("DeleteNetworkEvents");
         return false;
     }
-    DropNetworkEntries(item, m_NetworkEvents, *m_Services.events);
+    DropListedEntries(item, m_NetworkEvents, m_Services.events);
     return true;
 }
 
@@ -335,22 +311,7 @@ bool CWardlineSystemDoc::CopyNetworkEvents(ExplorerInfo& target, const ExplorerI
         if (CCfgNetworkEvent* record = NetworkEventOf(*target.GetEvent(i)))
             records.push_back(record);
     OwnerNames owners(records);
-    std::vector<std::unique_ptr<CCfgNetworkEvent>> copies;
-    std::vector<std::unique_ptr<EventInfo>> entries;
-    for (int i = 0; i < source.GetEventCount(); ++i) {
-        const EventInfo& entry = *source.GetEvent(i);
-        if (entry.GetEventRecord() == nullptr)
-            continue;
-        auto copy = std::make_unique<CCfgNetworkEvent>();
-        copy->CopyFrom(*entry.GetEventRecord());
-        copy->SetOwnerName(network->GetName());
-        auto copiedEntry = std::make_unique<EventInfo>(entry);
-        copiedEntry->SetEventRecord(copy.get());
-        copiedEntry->SetConfigObject(network);
-        records.push_back(copy.get());
-        copies.push_back(std::move(copy));
-        entries.push_back(std::move(copiedEntry));
-    }
+    auto [copies, entries] = CopyEntries(source, network, network->GetName(), records);
     m_NetworkEvents.reserve(m_NetworkEvents.size() + copies.size());
 
     StoreTransaction transaction(*m_Store);
@@ -377,19 +338,7 @@ EventInfo* CWardlineSystemDoc::CreateNetworkEvent(DisplayDocument& document, int
         return nullptr;
     // The record is not stored until the network is added; the event list
     // holds it meanwhile (its new flag says it has never been stored).
-    auto record = std::make_unique<CCfgNetworkEvent>();
-    record->SetKind(kind);
-    record->SetOwnerName(item->GetName());
-    auto entry = std::make_unique<EventInfo>();
-    entry->SetEventRecord(record.get());
-    entry->SetConfigObject(document.GetNetworkRecord());
-    entry->SetObjectType(EventInfo::kObjectNetwork);
-    entry->SetKind(kind);
-    EventInfo* made = entry.get();
-    m_NetworkEvents.reserve(m_NetworkEvents.size() + 1);
-    item->AddEvent(std::move(entry));
-    m_NetworkEvents.push_back(std::move(record));
-    return made;
+    return AddNewEventEntry(*item, m_NetworkEvents, document.GetNetworkRecord(), kind);
 }
 
 bool CWardlineSystemDoc::RemoveNetworkEvent(DisplayDocument& document, EventInfo& entry)
@@ -403,7 +352,7 @@ bool CWardlineSystemDoc::RemoveNetworkEvent(DisplayDocument& document, EventInfo
     m_Services.events->UnregisterEvent(entry);
     item->RemoveEvent(&entry);
     if (record != nullptr)
-        EraseRecord(m_NetworkEvents, record);
+        EraseListed(m_NetworkEvents, record);
     return true;
 }
 
@@ -424,44 +373,24 @@ ExplorerInfo* CWardlineSystemDoc::PasteNetwork(const ExplorerInfo& copied, const
     // of the source's events owned by it.
     auto record = std::make_unique<CCfgNet>(*source);
     record->SetName(key);
-    std::vector<std::unique_ptr<CCfgNetworkEvent>> copies;
     std::vector<CCfgNetworkEvent*> records;
-    std::vector<std::unique_ptr<EventInfo>> entries;
-    for (int i = 0; i < copied.GetEventCount(); ++i) {
-        const EventInfo& entry = *copied.GetEvent(i);
-        if (entry.GetEventRecord() == nullptr)
-            continue;
-        auto copy = std::make_unique<CCfgNetworkEvent>();
-        copy->CopyFrom(*entry.GetEventRecord());
-        copy->SetOwnerName(key);
-        auto copiedEntry = std::make_unique<EventInfo>(entry);
-        copiedEntry->SetEventRecord(copy.get());
-        copiedEntry->SetConfigObject(record.get());
-        records.push_back(copy.get());
-        copies.push_back(std::move(copy));
-        entries.push_back(std::move(copiedEntry));
-    }
+    auto [copies, entries] = CopyEntries(copied, record.get(), key, records);
     ExplorerInfo* item = NewItem();
     m_Networks.reserve(m_Networks.size() + 1);
     m_NetworkEvents.reserve(m_NetworkEvents.size() + copies.size());
 
     StoreTransaction transaction(*m_Store);
-    if (!transaction.IsOpen() || !m_Store->SaveNetwork(*record)) {
+    const char* failed = nullptr;
+    if (!transaction.IsOpen() || !m_Store->SaveNetwork(*record))
+        failed = "CreateNewNetworkQuiet";
+    else if (!records.empty() && m_Store->SaveNetworkEvents(records, *record) != static_cast<int>(records.size()))
+        failed = "CopyNetworkEvents";
+    else if (!transaction.Commit())
+        failed = "CreateNewNetworkQuiet";
+    if (failed != nullptr) {
         DropItem(m_Items, item);
         transaction.Rollback();
-        ShowDatabaseError("CreateNewNetworkQuiet");
-        return nullptr;
-    }
-    if (!records.empty() && m_Store->SaveNetworkEvents(records, *record) != static_cast<int>(records.size())) {
-        DropItem(m_Items, item);
-        transaction.Rollback();
-        ShowDatabaseError("CopyNetworkEvents");
-        return nullptr;
-    }
-    if (!transaction.Commit()) {
-        DropItem(m_Items, item);
-        transaction.Rollback();
-        ShowDatabaseError("CreateNewNetworkQuiet");
+        ShowDatabaseError(failed);
         return nullptr;
     }
 
