@@ -104,12 +104,7 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewClass(const std::string& name, const 
     const std::string key = deviceClass->GetName();
     if (key.empty() || map.count(key) != 0)
         return nullptr;
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && m_Store->SaveClass(*deviceClass) && transaction.Commit();
-    }
-    if (!stored) {
+    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->SaveClass(*deviceClass); })) {
         ShowDatabaseError("CreateNewClass");
         return nullptr;
     }
@@ -139,16 +134,9 @@ bool CWardlineSystemDoc::AddClass(ExplorerInfo& item)
         return false;
     }
     auto eventRows = CopyEventRecords<CCfgClassEvent>(item, name);
-    const char* failed = nullptr;
-    {
-        StoreTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveClass(*given))
-            failed = "AddClass(1)";
-        else if (!RewriteEvents(*m_Store, ConstPointers(eventRows), name))
-            failed = "AddClass(2)";
-        else if (!transaction.Commit())
-            failed = "AddClass(1)";
-    }
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "AddClass(1)", [&] { return m_Store->SaveClass(*given); },
+        "AddClass(2)", [&] { return RewriteEvents(*m_Store, ConstPointers(eventRows), name); });
     if (failed != nullptr) {
         ShowDatabaseError(failed);
         return false;
@@ -208,17 +196,13 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
     std::vector<MovedDevice> moved;
     if (renamed)
         moved = DevicesOfClass(m_Devices, deviceMap, oldName, newName);
-    const char* failed = nullptr;
-    {
-        StoreTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveClass(*edited, oldName) || !m_Store->DeleteClassEvents(oldName)
-            || !RewriteEvents(*m_Store, ConstPointers(eventRows), newName))
-            failed = "ModifyClass(1)";
-        else if (!SaveMovedDevices(*m_Store, moved))
-            failed = "ModifyClass(2)";
-        else if (!transaction.Commit())
-            failed = "ModifyClass(1)";
-    }
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "ModifyClass(1)",
+        [&] {
+            return m_Store->SaveClass(*edited, oldName) && m_Store->DeleteClassEvents(oldName)
+                && RewriteEvents(*m_Store, ConstPointers(eventRows), newName);
+        },
+        "ModifyClass(2)", [&] { return SaveMovedDevices(*m_Store, moved); });
     if (failed != nullptr) {
         ShowDatabaseError(failed);
         return false;
@@ -271,16 +255,9 @@ bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
     ExplorerInfo* item = MappedItem(classMap, deviceClass);
     const std::string name = deviceClass.GetName();
     std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
-    const char* failed = nullptr;
-    {
-        StoreTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !SaveMovedDevices(*m_Store, moved) || !m_Store->DeleteClass(name))
-            failed = "DeleteClass";
-        else if (!m_Store->DeleteClassEvents(name))
-            failed = "DeleteClassEvents";
-        else if (!transaction.Commit())
-            failed = "DeleteClass";
-    }
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "DeleteClass", [&] { return SaveMovedDevices(*m_Store, moved) && m_Store->DeleteClass(name); },
+        "DeleteClassEvents", [&] { return m_Store->DeleteClassEvents(name); });
     if (failed != nullptr) {
         ShowDatabaseError(failed);
         return false;
@@ -299,12 +276,7 @@ bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
 
 bool CWardlineSystemDoc::DeleteClassEvents(ExplorerInfo& item)
 {
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && m_Store->DeleteClassEvents(item.GetName()) && transaction.Commit();
-    }
-    if (!stored) {
+    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->DeleteClassEvents(item.GetName()); })) {
         ShowDatabaseError("DeleteClassEvents");
         return false;
     }
@@ -323,12 +295,9 @@ bool CWardlineSystemDoc::DeleteClassDBOnly(CCfgClass& deviceClass)
     ExplorerInfo* item = MappedItem(classMap, deviceClass);
     const std::string name = deviceClass.GetName();
     std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && SaveMovedDevices(*m_Store, moved) && m_Store->DeleteClass(name)
-            && m_Store->DeleteClassEvents(name) && transaction.Commit();
-    }
+    const bool stored = StoreInOneTransaction(*m_Store, [&] {
+        return SaveMovedDevices(*m_Store, moved) && m_Store->DeleteClass(name) && m_Store->DeleteClassEvents(name);
+    });
     if (!stored) {
         ShowDatabaseError("DeleteClassDBOnly");
         return false;
@@ -403,16 +372,9 @@ ExplorerInfo* CWardlineSystemDoc::PasteClass(const ExplorerInfo& copied, const s
         return nullptr;
     }
     auto copies = CopyEventRecords<CCfgClassEvent>(copied, key);
-    const char* failed = nullptr;
-    {
-        StoreTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveClass(*deviceClass))
-            failed = "CreateNewClass";
-        else if (!RewriteEvents(*m_Store, ConstPointers(copies), key))
-            failed = "CopyClassEvents";
-        else if (!transaction.Commit())
-            failed = "CreateNewClass";
-    }
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "CreateNewClass", [&] { return m_Store->SaveClass(*deviceClass); },
+        "CopyClassEvents", [&] { return RewriteEvents(*m_Store, ConstPointers(copies), key); });
     if (failed != nullptr) {
         ShowDatabaseError(failed);
         return nullptr;

@@ -77,12 +77,7 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewDeviceQuiet(const std::string& name, 
     if (key.empty() || map.count(key) != 0)
         return nullptr;
     device->SetDeviceClass(className);
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && m_Store->SaveDevice(*device) && transaction.Commit();
-    }
-    if (!stored) {
+    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->SaveDevice(*device); })) {
         ShowDatabaseError("CreateNewDeviceQuiet");
         return nullptr;
     }
@@ -126,12 +121,7 @@ bool CWardlineSystemDoc::CreateNewMACDevice(const std::string& macText, const st
     device->SetDeviceClass(className);
     device->SetAddress(macText);
     device->SetAddressType(CCfgDevice::kAddressMac);
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && m_Store->SaveDevice(*device) && transaction.Commit();
-    }
-    if (!stored) {
+    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->SaveDevice(*device); })) {
         ShowDatabaseError("CreateNewMACDevice");
         return false;
     }
@@ -162,16 +152,9 @@ bool CWardlineSystemDoc::AddDevice(ExplorerInfo& item)
         return false;
     }
     auto eventRows = CopyEventRecords<CCfgDeviceEvent>(item, name);
-    const char* failed = nullptr;
-    {
-        StoreTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveDevice(*given))
-            failed = "AddDevice(1)";
-        else if (!RewriteEvents(*m_Store, ConstPointers(eventRows), name))
-            failed = "AddDevice(2)";
-        else if (!transaction.Commit())
-            failed = "AddDevice(1)";
-    }
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "AddDevice(1)", [&] { return m_Store->SaveDevice(*given); },
+        "AddDevice(2)", [&] { return RewriteEvents(*m_Store, ConstPointers(eventRows), name); });
     if (failed != nullptr) {
         ShowDatabaseError(failed);
         return false;
@@ -267,16 +250,9 @@ bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)
     const std::string name = device.GetName();
     // A device that was never stored has no rows to remove.
     if (!device.IsNew()) {
-        const char* failed = nullptr;
-        {
-            StoreTransaction transaction(*m_Store);
-            if (!transaction.IsOpen() || !m_Store->DeleteDevice(name))
-                failed = "DeleteDevice";
-            else if (!m_Store->DeleteDeviceEvents(name))
-                failed = "DeleteDeviceEvents";
-            else if (!transaction.Commit())
-                failed = "DeleteDevice";
-        }
+        const char* failed = StoreInOneTransaction(
+            *m_Store, "DeleteDevice", [&] { return m_Store->DeleteDevice(name); },
+            "DeleteDeviceEvents", [&] { return m_Store->DeleteDeviceEvents(name); });
         if (failed != nullptr) {
             ShowDatabaseError(failed);
             return false;
@@ -309,12 +285,7 @@ void CWardlineSystemDoc::DiscardDevice(CCfgDevice& device)
 
 bool CWardlineSystemDoc::DeleteDeviceEvents(ExplorerInfo& item)
 {
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && m_Store->DeleteDeviceEvents(item.GetName()) && transaction.Commit();
-    }
-    if (!stored) {
+    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->DeleteDeviceEvents(item.GetName()); })) {
         ShowDatabaseError("DeleteDeviceEvents");
         return false;
     }
@@ -332,13 +303,8 @@ bool CWardlineSystemDoc::DeleteDeviceDBOnly(CCfgDevice& device)
     NameMap& map = m_Services.application->GetDeviceMap();
     ExplorerInfo* item = MappedItem(map, device);
     const std::string name = device.GetName();
-    bool stored = false;
-    {
-        StoreTransaction transaction(*m_Store);
-        stored = transaction.IsOpen() && m_Store->DeleteDevice(name) && m_Store->DeleteDeviceEvents(name)
-            && transaction.Commit();
-    }
-    if (!stored) {
+    if (!StoreInOneTransaction(*m_Store,
+                               [&] { return m_Store->DeleteDevice(name) && m_Store->DeleteDeviceEvents(name); })) {
         ShowDatabaseError("DeleteDeviceDBOnly");
         return false;
     }
@@ -408,16 +374,9 @@ ExplorerInfo* CWardlineSystemDoc::PasteDevice(const ExplorerInfo& copied, const 
     }
     device->SetDeviceClass(className);
     auto copies = CopyEventRecords<CCfgDeviceEvent>(copied, key);
-    const char* failed = nullptr;
-    {
-        StoreTransaction transaction(*m_Store);
-        if (!transaction.IsOpen() || !m_Store->SaveDevice(*device))
-            failed = "CreateNewDeviceQuiet";
-        else if (!RewriteEvents(*m_Store, ConstPointers(copies), key))
-            failed = "CopyDeviceEvents";
-        else if (!transaction.Commit())
-            failed = "CreateNewDeviceQuiet";
-    }
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "CreateNewDeviceQuiet", [&] { return m_Store->SaveDevice(*device); },
+        "CopyDeviceEvents", [&] { return RewriteEvents(*m_Store, ConstPointers(copies), key); });
     if (failed != nullptr) {
         ShowDatabaseError(failed);
         return nullptr;

@@ -42,3 +42,31 @@ private:
     CConfig& m_Store;
     bool m_Open;
 };
+
+// Runs `step` (a callable returning true when its store writes succeeded)
+// inside a transaction of its own and commits it. True when everything is in
+// the store; otherwise the transaction is taken back before this returns.
+template <class Step>
+bool StoreInOneTransaction(CConfig& store, Step step)
+{
+    StoreTransaction transaction(store);
+    return transaction.IsOpen() && step() && transaction.Commit();
+}
+
+// Runs the two steps, in order, inside one transaction and commits it.
+// nullptr when everything is in the store; otherwise, with the transaction
+// taken back, the tag of the step that failed (a transaction that could not
+// be begun or committed counts as the first step's).
+template <class First, class Second>
+const char* StoreInOneTransaction(CConfig& store, const char* firstTag, First first, const char* secondTag,
+                                  Second second)
+{
+    StoreTransaction transaction(store);
+    if (!transaction.IsOpen() || !first())
+        return firstTag;
+    if (!second())
+        return secondTag;
+    if (!transaction.Commit())
+        return firstTag;
+    return nullptr;
+}

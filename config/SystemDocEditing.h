@@ -262,12 +262,7 @@ bool CopyEventEntries(CConfig& store, RecordList<EventT>& list, ExplorerInfo& ta
             rows.push_back(held);
     for (const auto& copy : copies)
         rows.push_back(copy.get());
-    bool stored = false;
-    {
-        StoreTransaction transaction(store);
-        stored = transaction.IsOpen() && RewriteEvents(store, rows, owner) && transaction.Commit();
-    }
-    if (!stored)
+    if (!StoreInOneTransaction(store, [&] { return RewriteEvents(store, rows, owner); }))
         return false;
     AddCopiedEntries(target, source, copies, list, object);
     return true;
