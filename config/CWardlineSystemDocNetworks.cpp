@@ -113,10 +113,8 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewNetworkQuiet(const std::string& name,
     item->SetRecord(record.get());
     m_Networks.reserve(m_Networks.size() + 1);
 
-    StoreTransaction transaction(*m_Store);
-    if (!transaction.IsOpen() || !m_Store->SaveNetwork(*record) || !transaction.Commit()) {
+    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->SaveNetwork(*record); })) {
         DropItem(m_Items, item);
-        transaction.Rollback();
         ShowDatabaseError("CreateNewNetworkQuiet");
         return nullptr;
     }
@@ -157,17 +155,14 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
     for (const auto& row : rows)
         rowPointers.push_back(row.get());
 
-    StoreTransaction transaction(*m_Store);
-    const char* failed = nullptr;
-    if (!transaction.IsOpen() || !m_Store->SaveNetwork(*given))
-        failed = "AddNetwork(1)";
-    else if (rows.empty() ? !m_Store->DeleteNetworkEvents(name)
-                          : m_Store->SaveNetworkEvents(rowPointers, *given) != static_cast<int>(rows.size()))
-        failed = "AddNetwork(2)";
-    else if (!transaction.Commit())
-        failed = "AddNetwork(1)";
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "AddNetwork(1)", [&] { return m_Store->SaveNetwork(*given); },
+        "AddNetwork(2)",
+        [&] {
+            return rows.empty() ? m_Store->DeleteNetworkEvents(name)
+                                : m_Store->SaveNetworkEvents(rowPointers, *given) == static_cast<int>(rows.size());
+        });
     if (failed != nullptr) {
-        transaction.Rollback();
         ShowDatabaseError(failed);
         return false;
     }
@@ -250,9 +245,7 @@ bool CWardlineSystemDoc::DeleteNetwork(CCfgNet& network)
 
 bool CWardlineSystemDoc::DeleteNetworkEvents(ExplorerInfo& item)
 {
-    StoreTransaction transaction(*m_Store);
-    if (!transaction.IsOpen() || !m_Store->DeleteNetworkEvents(item.GetName()) || !transaction.Commit()) {
-        transaction.Rollback();
+    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->DeleteNetworkEvents(item.GetName()); })) {
         ShowDatabaseError("DeleteNetworkEvents");
         return false;
     }
@@ -269,10 +262,8 @@ bool CWardlineSystemDoc::DeleteNetworkDBOnly(CCfgNet& network)
     const std::string name = network.GetName();
     m_CutNetworks.reserve(m_CutNetworks.size() + 1);
 
-    StoreTransaction transaction(*m_Store);
-    if (!transaction.IsOpen() || !m_Store->DeleteNetwork(name) || !m_Store->DeleteNetworkEvents(name) ||
-        !transaction.Commit()) {
-        transaction.Rollback();
+    if (!StoreInOneTransaction(*m_Store,
+                               [&] { return m_Store->DeleteNetwork(name) && m_Store->DeleteNetworkEvents(name); })) {
         ShowDatabaseError("DeleteNetworkDBOnly");
         return false;
     }
@@ -314,11 +305,11 @@ bool CWardlineSystemDoc::CopyNetworkEvents(ExplorerInfo& target, const ExplorerI
     auto [copies, entries] = CopyEntries(source, network, network->GetName(), records);
     m_NetworkEvents.reserve(m_NetworkEvents.size() + copies.size());
 
-    StoreTransaction transaction(*m_Store);
-    if (!transaction.IsOpen() || m_Store->SaveNetworkEvents(records, *network) != static_cast<int>(records.size()) ||
-        !transaction.Commit()) {
+    const bool stored = StoreInOneTransaction(*m_Store, [&] {
+        return m_Store->SaveNetworkEvents(records, *network) == static_cast<int>(records.size());
+    });
+    if (!stored) {
         owners.Restore();
-        transaction.Rollback();
         ShowDatabaseError("CopyNetworkEvents");
         return false;
     }
@@ -379,17 +370,15 @@ ExplorerInfo* CWardlineSystemDoc::PasteNetwork(const ExplorerInfo& copied, const
     m_Networks.reserve(m_Networks.size() + 1);
     m_NetworkEvents.reserve(m_NetworkEvents.size() + copies.size());
 
-    StoreTransaction transaction(*m_Store);
-    const char* failed = nullptr;
-    if (!transaction.IsOpen() || !m_Store->SaveNetwork(*record))
-        failed = "CreateNewNetworkQuiet";
-    else if (!records.empty() && m_Store->SaveNetworkEvents(records, *record) != static_cast<int>(records.size()))
-        failed = "CopyNetworkEvents";
-    else if (!transaction.Commit())
-        failed = "CreateNewNetworkQuiet";
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "CreateNewNetworkQuiet", [&] { return m_Store->SaveNetwork(*record); },
+        "CopyNetworkEvents",
+        [&] {
+            return records.empty()
+                || m_Store->SaveNetworkEvents(records, *record) == static_cast<int>(records.size());
+        });
     if (failed != nullptr) {
         DropItem(m_Items, item);
-        transaction.Rollback();
         ShowDatabaseError(failed);
         return nullptr;
     }
