@@ -16,123 +16,23 @@
 
 #include "ConfigTestSupport.h"
 #include "config/CWardlineSystemDoc.h"
+#include "config/MemoryExplorerTree.h"
 
 namespace config_test {
 
-class FakeExplorerTree : public ExplorerTree {
+class FakeExplorerTree : public MemoryExplorerTree {
 public:
-    struct Node {
-        ExplorerTreeItem id = kNoTreeItem;
-        ExplorerTreeItem parent = kNoTreeItem;
-        int image = 0;
-        std::string text;
-        ExplorerInfo* item = nullptr;
-    };
-
-    ExplorerTreeItem InsertItem(ExplorerTreeItem parent, int image, const std::string& text,
-                                ExplorerInfo* item) override
-    {
-        Node node;
-        node.id = ++m_LastId;
-        node.parent = parent;
-        node.image = image;
-        node.text = text;
-        node.item = item;
-        m_Nodes.push_back(node);
-        return node.id;
-    }
-    ExplorerTreeItem FindItem(const std::string& name, int kind, ExplorerTreeItem parent) override
-    {
-        if (kind > 4)
-            return kNoTreeItem;
-        if (parent == kNoTreeItem) {
-            const int rootKind = (kind == ExplorerInfo::KIND_CLASS) ? ExplorerInfo::KIND_DEVICE : kind;
-            auto root = m_Roots.find(rootKind);
-            if (root == m_Roots.end())
-                return kNoTreeItem;
-            parent = root->second;
-        }
-        for (const Node& node : m_Nodes)
-            if (node.parent == parent && node.item != nullptr && node.item->GetKind() == kind
-                && node.item->GetName() == name)
-                return node.id;
-        return kNoTreeItem;
-    }
-    ExplorerInfo* GetContextItemInfo() override { return m_ContextItem; }
-    void SetItemText(ExplorerTreeItem id, const std::string& text) override
-    {
-        if (Node* node = Find(id))
-            node->text = text;
-    }
-    void SetItemInfo(ExplorerTreeItem id, ExplorerInfo* item) override
-    {
-        if (Node* node = Find(id))
-            node->item = item;
-    }
     void DeleteItem(ExplorerInfo& item) override
     {
         ++m_DeleteCalls;
-        if (item.GetTreeItem() != kNoTreeItem)
-            Erase(item.GetTreeItem());
-        item.SetLive(false);
+        MemoryExplorerTree::DeleteItem(item);
     }
-    void SetRootItem(int kind, ExplorerTreeItem id) override { m_Roots[kind] = id; }
 
     // The tree as text: one line per node in tree order, two blanks of
     // indent per level, "text [image]".
-    std::string Dump() const
-    {
-        std::string out;
-        DumpChildren(kNoTreeItem, 0, out);
-        return out;
-    }
-    const Node* Find(ExplorerTreeItem id) const
-    {
-        auto it = std::find_if(m_Nodes.begin(), m_Nodes.end(), [id](const Node& n) { return n.id == id; });
-        return it == m_Nodes.end() ? nullptr : &*it;
-    }
-    Node* Find(ExplorerTreeItem id)
-    {
-        auto it = std::find_if(m_Nodes.begin(), m_Nodes.end(), [id](const Node& n) { return n.id == id; });
-        return it == m_Nodes.end() ? nullptr : &*it;
-    }
-    std::vector<const Node*> Children(ExplorerTreeItem parent) const
-    {
-        std::vector<const Node*> children;
-        for (const Node& node : m_Nodes)
-            if (node.parent == parent)
-                children.push_back(&node);
-        return children;
-    }
-    std::size_t NodeCount() const { return m_Nodes.size(); }
-    ExplorerTreeItem Root(int kind) const
-    {
-        auto it = m_Roots.find(kind);
-        return it == m_Roots.end() ? kNoTreeItem : it->second;
-    }
+    std::string Dump() const { return Text(true); }
 
-    ExplorerInfo* m_ContextItem = nullptr;
     int m_DeleteCalls = 0;
-
-private:
-    void Erase(ExplorerTreeItem id)
-    {
-        for (const Node* child : Children(id))
-            Erase(child->id);
-        std::erase_if(m_Nodes, [id](const Node& n) { return n.id == id; });
-    }
-    void DumpChildren(ExplorerTreeItem parent, int depth, std::string& out) const
-    {
-        for (const Node* node : Children(parent)) {
-            out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + node->text + " ["
-                + std::to_string(node->image) + "]\n";
-            DumpChildren(node->id, depth + 1, out);
-        }
-    }
-
-    std::vector<Node> m_Nodes;
-    std::map<int, ExplorerTreeItem> m_Roots;
-    ExplorerTreeItem m_LastId = 0;
 };
 
 class FakeMessageBoxes : public MessageBoxes {

@@ -20,7 +20,7 @@
 
 #include "config/CConfig.h"
 #include "config/CWardlineSystemDoc.h"
-#include "tools/cfgdump/ExplorerTreePrinter.h"
+#include "config/MemoryExplorerTree.h"
 
 namespace {
 
@@ -317,7 +317,7 @@ public:
 int PrintTree(const std::string& file)
 {
     ToolApplicationState application;
-    ExplorerTreePrinter tree;
+    MemoryExplorerTree tree;
     ToolMessages messages;
     NoViews views;
     NoShortcuts shortcuts;
@@ -338,7 +338,7 @@ int PrintTree(const std::string& file)
     document.SetDatabaseName(path.filename().string());
     if (!document.LoadConfiguration())
         return 1;
-    tree.Print(std::cout);
+    std::cout << tree.Text(false);
     return 0;
 }
 
