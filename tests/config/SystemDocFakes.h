@@ -16,6 +16,7 @@
 
 #include "ConfigTestSupport.h"
 #include "config/CWardlineSystemDoc.h"
+#include "config/MemoryApplicationState.h"
 #include "config/MemoryExplorerTree.h"
 
 namespace config_test {
@@ -106,16 +107,8 @@ public:
     ExplorerInfo* m_Item = nullptr;
 };
 
-class FakeApplicationState : public ApplicationState {
+class FakeApplicationState : public MemoryApplicationState {
 public:
-    NameMap& GetClassMap() override { return m_ClassMap; }
-    NameMap& GetDeviceMap() override { return m_DeviceMap; }
-    NameMap& GetNetworkMap() override { return m_NetworkMap; }
-    NameMap& GetLogGroupMap() override { return m_LogGroupMap; }
-    CCfgWardline* GetSystemSettings() override { return m_Settings.get(); }
-    void SetSystemSettings(std::unique_ptr<CCfgWardline> settings) override { m_Settings = std::move(settings); }
-    ProtocolRowMap& GetProtocolRowMap() override { return m_RowMap; }
-    ProtocolBitMap& GetProtocolBitMap() override { return m_BitMap; }
     void SetDataMonitorDisabled(bool disabled) override { m_DataMonitorDisabled = disabled; }
     void AddMacOnlyAddress(const std::string& macText) override
     {
@@ -128,13 +121,6 @@ public:
             m_MacOnly.erase(macText);
     }
 
-    NameMap m_ClassMap;
-    NameMap m_DeviceMap;
-    NameMap m_NetworkMap;
-    NameMap m_LogGroupMap;
-    std::unique_ptr<CCfgWardline> m_Settings;
-    ProtocolRowMap m_RowMap;
-    ProtocolBitMap m_BitMap;
     bool m_DataMonitorDisabled = false;
     bool m_MacOnlyReporting = true;
     std::set<std::string> m_MacOnly;

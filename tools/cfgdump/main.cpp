@@ -20,6 +20,7 @@
 
 #include "config/CConfig.h"
 #include "config/CWardlineSystemDoc.h"
+#include "config/MemoryApplicationState.h"
 #include "config/MemoryExplorerTree.h"
 
 namespace {
@@ -261,30 +262,6 @@ int Usage()
 
 // The user interface as the tool stands in for it: messages go to standard
 // error, windows, bars and event registration do nothing.
-class ToolApplicationState : public ApplicationState {
-public:
-    NameMap& GetClassMap() override { return m_ClassMap; }
-    NameMap& GetDeviceMap() override { return m_DeviceMap; }
-    NameMap& GetNetworkMap() override { return m_NetworkMap; }
-    NameMap& GetLogGroupMap() override { return m_LogGroupMap; }
-    CCfgWardline* GetSystemSettings() override { return m_Settings.get(); }
-    void SetSystemSettings(std::unique_ptr<CCfgWardline> settings) override { m_Settings = std::move(settings); }
-    ProtocolRowMap& GetProtocolRowMap() override { return m_RowMap; }
-    ProtocolBitMap& GetProtocolBitMap() override { return m_BitMap; }
-    void SetDataMonitorDisabled(bool) override {}
-    void AddMacOnlyAddress(const std::string&) override {}
-    void RemoveMacOnlyAddress(const std::string&) override {}
-
-private:
-    NameMap m_ClassMap;
-    NameMap m_DeviceMap;
-    NameMap m_NetworkMap;
-    NameMap m_LogGroupMap;
-    std::unique_ptr<CCfgWardline> m_Settings;
-    ProtocolRowMap m_RowMap;
-    ProtocolBitMap m_BitMap;
-};
-
 class ToolMessages : public MessageBoxes {
 public:
     void ShowMessage(const std::string& text) override { std::cerr << "korvane-cfgdump: " << text << "\n"; }
@@ -316,7 +293,7 @@ public:
 
 int PrintTree(const std::string& file)
 {
-    ToolApplicationState application;
+    MemoryApplicationState application;
     MemoryExplorerTree tree;
     ToolMessages messages;
     NoViews views;
