@@ -248,19 +248,7 @@ TEST_P(LogGroupStoreFailure, LeavesStoreMemoryAndTreeAsTheyWere)
     if (c.prepare)
         c.prepare(*this);
     Sql(c.trigger);
-    const std::string store = Dump(DatabaseFile());
-    const std::string memory = Snapshot();
-
-    EXPECT_FALSE(c.run(*this));
-    EXPECT_EQ(Dump(DatabaseFile()), store);
-    EXPECT_EQ(Snapshot(), memory);
-    if (c.tag.empty()) {
-        EXPECT_TRUE(Messages().m_Texts.empty());
-    } else {
-        EXPECT_EQ(Messages().m_DatabaseErrorTags, std::vector<std::string>{c.tag});
-        ASSERT_EQ(Messages().m_Texts.size(), 1u);
-        EXPECT_EQ(Messages().m_Texts[0], "Database access error. " + c.tag + "  : refused by the test");
-    }
+    ExpectRefusedOperation(DatabaseFile(), *m_Doc, *m_Fakes, false, [&] { return c.run(*this); }, c.tag);
     EXPECT_EQ(m_Fakes->logTabs.m_Resets, 0);
     EXPECT_TRUE(m_Fakes->views.m_ClosedLogWindows.empty());
 }

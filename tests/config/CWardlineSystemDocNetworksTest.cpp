@@ -476,16 +476,7 @@ TEST_P(NetworkStoreFailure, LeavesStoreMemoryAndTreeAsTheyWere)
     if (c.prepare)
         c.prepare(*this);
     Sql(c.trigger);
-    const std::string store = Dump(DatabaseFile());
-    const std::string memory = Snapshot();
-    Messages().Clear();
-
-    EXPECT_FALSE(c.run(*this));
-    EXPECT_EQ(Dump(DatabaseFile()), store);
-    EXPECT_EQ(Snapshot(), memory);
-    EXPECT_EQ(Messages().m_DatabaseErrorTags, std::vector<std::string>{c.tag});
-    ASSERT_EQ(Messages().m_Texts.size(), 1u);
-    EXPECT_EQ(Messages().m_Texts[0], std::string("Database access error. ") + c.tag + "  : refused by the test");
+    ExpectRefusedOperation(DatabaseFile(), *m_Doc, *m_Fakes, true, [&] { return c.run(*this); }, c.tag);
     EXPECT_TRUE(m_Fakes->views.m_Opened.empty());
     EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
 }

@@ -205,16 +205,7 @@ TEST_P(ReportStoreFailure, LeavesStoreAndMemoryAsTheyWere)
     if (c.prepare)
         c.prepare(*this);
     Sql(c.trigger);
-    const std::string store = Dump(DatabaseFile());
-    const std::string memory = Snapshot();
-    Messages().Clear();
-
-    EXPECT_FALSE(c.run(*this));
-    EXPECT_EQ(Dump(DatabaseFile()), store);
-    EXPECT_EQ(Snapshot(), memory);
-    EXPECT_EQ(Messages().m_DatabaseErrorTags, std::vector<std::string>{c.tag});
-    ASSERT_EQ(Messages().m_Texts.size(), 1u);
-    EXPECT_EQ(Messages().m_Texts[0], std::string("Database access error. ") + c.tag + "  : refused by the test");
+    ExpectRefusedOperation(DatabaseFile(), *m_Doc, *m_Fakes, true, [&] { return c.run(*this); }, c.tag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ReportStoreFailure, ::testing::ValuesIn(ReportFailures()),

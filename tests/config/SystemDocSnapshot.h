@@ -72,4 +72,30 @@ inline std::string MemorySnapshot(const CWardlineSystemDoc& doc, SystemDocFakes&
     return out.str();
 }
 
+// Runs an editing operation the store has been made to refuse and checks
+// what it must leave: it fails, the database file and the document's memory
+// are as they were, and it showed exactly one database-error box with `tag`
+// (an empty tag: no message at all). With `forgetEarlierMessages`, messages
+// shown before the run do not count.
+template <class Run>
+void ExpectRefusedOperation(const std::filesystem::path& database, const CWardlineSystemDoc& doc,
+                            SystemDocFakes& fakes, bool forgetEarlierMessages, Run run, const std::string& tag)
+{
+    const std::string store = Dump(database);
+    const std::string memory = MemorySnapshot(doc, fakes);
+    if (forgetEarlierMessages)
+        fakes.messages.Clear();
+
+    EXPECT_FALSE(run());
+    EXPECT_EQ(Dump(database), store);
+    EXPECT_EQ(MemorySnapshot(doc, fakes), memory);
+    if (tag.empty()) {
+        EXPECT_TRUE(fakes.messages.m_Texts.empty());
+        return;
+    }
+    EXPECT_EQ(fakes.messages.m_DatabaseErrorTags, std::vector<std::string>{tag});
+    ASSERT_EQ(fakes.messages.m_Texts.size(), 1u);
+    EXPECT_EQ(fakes.messages.m_Texts[0], "Database access error. " + tag + "  : refused by the test");
+}
+
 } // namespace config_test
