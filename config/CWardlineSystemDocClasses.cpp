@@ -24,6 +24,7 @@ using system_doc_editing::CopyEventRecords;
 using system_doc_editing::DetachRecord;
 using system_doc_editing::DropListedEntries;
 using system_doc_editing::EraseListed;
+using system_doc_editing::InsertRecordNode;
 using system_doc_editing::IsListed;
 using system_doc_editing::MappedItem;
 using system_doc_editing::RewriteEvents;
@@ -158,16 +159,8 @@ bool CWardlineSystemDoc::AddClass(ExplorerInfo& item)
 
 void CWardlineSystemDoc::InsertClassNode(CCfgClass& deviceClass, ExplorerInfo& item, ExplorerTreeItem parent)
 {
-    const std::string name = deviceClass.GetName();
-    const int image = GetIconImageIndex(deviceClass.GetIconName());
-    item.SetName(name);
-    item.SetImage(image);
-    item.SetKind(ExplorerInfo::KIND_CLASS);
-    item.SetSecondKind(kSecondKindClass);
-    item.SetRecord(&deviceClass);
-    m_Services.application->GetClassMap()[name] = &item;
-    item.SetTreeItem(m_Services.explorer->InsertItem(parent, image, name, &item));
-    item.SetLive(true);
+    InsertRecordNode(*m_Services.explorer, m_Services.application->GetClassMap(), deviceClass, item, parent,
+                     GetIconImageIndex(deviceClass.GetIconName()), ExplorerInfo::KIND_CLASS, kSecondKindClass);
 }
 
 bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)

@@ -23,6 +23,7 @@ using system_doc_editing::CopyEventRecords;
 using system_doc_editing::DetachRecord;
 using system_doc_editing::DropListedEntries;
 using system_doc_editing::EraseListed;
+using system_doc_editing::InsertRecordNode;
 using system_doc_editing::IsListed;
 using system_doc_editing::IsOwnedItem;
 using system_doc_editing::MappedItem;
@@ -229,16 +230,8 @@ bool CWardlineSystemDoc::UpdateDevice(CCfgDevice& device, const std::string& old
 
 void CWardlineSystemDoc::InsertDeviceNode(CCfgDevice& device, ExplorerInfo& item, ExplorerTreeItem parent)
 {
-    const std::string name = device.GetName();
-    const int image = GetIconImageIndex(device.GetIconName());
-    item.SetName(name);
-    item.SetImage(image);
-    item.SetKind(ExplorerInfo::KIND_DEVICE);
-    item.SetSecondKind(kSecondKindDevice);
-    item.SetRecord(&device);
-    m_Services.application->GetDeviceMap()[name] = &item;
-    item.SetTreeItem(m_Services.explorer->InsertItem(parent, image, name, &item));
-    item.SetLive(true);
+    InsertRecordNode(*m_Services.explorer, m_Services.application->GetDeviceMap(), device, item, parent,
+                     GetIconImageIndex(device.GetIconName()), ExplorerInfo::KIND_DEVICE, kSecondKindDevice);
 }
 
 bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)

@@ -176,6 +176,24 @@ inline void TakeOutOfTree(ExplorerTree& explorer, ExplorerInfo& item)
     item.SetTreeItem(kNoTreeItem);
 }
 
+// Shows the item as a node under `parent` with its record's name and the
+// given image, as the record's item of that kind, and enters it in the name
+// map under the record's name.
+template <class T>
+void InsertRecordNode(ExplorerTree& explorer, std::map<std::string, ExplorerInfo*>& map, T& record, ExplorerInfo& item,
+                      ExplorerTreeItem parent, int image, int kind, int secondKind)
+{
+    const std::string name = record.GetName();
+    item.SetName(name);
+    item.SetImage(image);
+    item.SetKind(kind);
+    item.SetSecondKind(secondKind);
+    item.SetRecord(&record);
+    map[name] = &item;
+    item.SetTreeItem(explorer.InsertItem(parent, image, name, &item));
+    item.SetLive(true);
+}
+
 // The owner's event rows become exactly `rows` (none: they are removed).
 // False with the store's error text when the store did not write them all.
 template <class EventT>
