@@ -1,0 +1,243 @@
+#include "capture/source/PacketDump.h"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "capture/source/Adapter.h"
+#include "capture/source/Channel.h"
+#include "foundation/Diagnostics.h"
+#include "platform/KorvaneHome.h"
+
+namespace {
+
+// 100-ns units between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t kUnixEpochFileTime = 116444736000000000ULL;
+
+constexpr std::uint32_t PadTo4(std::uint32_t n)
+{
+    return (n + 3u) & ~3u;
+}
+
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+PacketDump::PacketDump(Channel* channel) : m_Channel(channel) {}
+
+PacketDump::~PacketDump()
+{
+    Close();
+}
+
+std::string PacketDump::FileNameFor(std::string_view networkName)
+{
+    std::string name;
+    name.reserve(networkName.size() + 6);
+    for (const char c : networkName) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool unsafe = c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F;
+        name.push_back(unsafe ? '_' : c);
+    }
+    // No hidden file, and never "." or "..".
+    if (name.empty() || name[0] == '.')
+        name.insert(name.begin(), '_');
+    // Keep the name within what a file system takes.
+    if (name.size() > 200)
+        name.resize(200);
+    return name + ".snoop";
+}
+
+std::filesystem::path PacketDump::DefaultFolder()
+{
+    const std::filesystem::path home = platform::KorvaneHome();
+    if (home.empty())
+        return {};
+    return home / "captures";
+}
+
+bool PacketDump::Open(const std::filesystem::path& folder, std::string_view networkName, const Limits& limits)
+{
+    Close();
+    if (limits.m_SnapLength <= 0) {
+        ReportNotification(4, 0, "capture refused: the maximum packet size must be above 0", "PacketDump", "Open");
+        return false;
+    }
+    const std::uint64_t smallest = std::uint64_t(kFileHeaderSize) + kRecordHeaderSize +
+                                   (limits.m_FixedLength ? PadTo4(static_cast<std::uint32_t>(limits.m_SnapLength)) : 0);
+    if (limits.m_FixedLength && smallest - kFileHeaderSize > kBufferSize) {
+        ReportNotification(4, 0, "capture refused: the maximum packet size is too large for a fixed-length file",
+                           "PacketDump", "Open");
+        return false;
+    }
+    if (limits.m_SizeLimit < smallest) {
+        ReportNotification(4, 0, "capture refused: the capture file size cannot hold one packet", "PacketDump",
+                           "Open");
+        return false;
+    }
+    if (folder.empty() || !platform::EnsurePrivateFolder(folder, nullptr)) {
+        ReportNotification(7, 0, "capture folder cannot be made: " + folder.string(), "PacketDump", "Open");
+        return false;
+    }
+    const std::string fileName = FileNameFor(networkName);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const int fd = ::openat(dir, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(dir);
+    if (fd < 0) {
+        ReportNotification(7, 0, "capture file cannot be opened: " + (folder / fileName).string(), "PacketDump",
+                           "Open");
+        return false;
+    }
+    if (!m_Buffer)
+        m_Buffer = std::make_unique<std::uint8_t[]>(kBufferSize);
+    m_File = fd;
+    m_Path = folder / fileName;
+    m_FixedLength = limits.m_FixedLength ? 1 : 0;
+    m_SizeLimit = limits.m_SizeLimit;
+    m_SnapLength = limits.m_SnapLength;
+    m_DropsAtOpen = m_Channel ? m_Channel->GetDropped() : 0;
+    m_Full = 0;
+    m_BufferOffset = 0;
+    m_BufferUsed = 0;
+
+    static constexpr std::uint8_t kId[8] = {'s', 'n', 'o', 'o', 'p', 0, 0, 0};
+    std::memcpy(m_Buffer.get(), kId, sizeof kId);
+    m_BufferUsed = sizeof kId;
+    Put32(kVersion);
+    Put32(kLinkTypeEthernet);
+    if (!Flush()) {
+        ::close(m_File);
+        m_File = -1;
+        return false;
+    }
+    m_Open = 1;
+    return true;
+}
+
+void PacketDump::Put32(std::uint32_t value)
+{
+    std::uint8_t* p = m_Buffer.get() + m_BufferUsed;
+    p[0] = static_cast<std::uint8_t>(value >> 24);
+    p[1] = static_cast<std::uint8_t>(value >> 16);
+    p[2] = static_cast<std::uint8_t>(value >> 8);
+    p[3] = static_cast<std::uint8_t>(value);
+    m_BufferUsed += 4;
+}
+
+bool PacketDump::Flush()
+{
+    if (m_BufferUsed == 0)
+        return true;
+    const bool ok = WriteAllAt(m_File, m_Buffer.get(), m_BufferUsed, m_BufferOffset);
+    // A failed write loses the buffered records; the position moves on as
+    // if they were written, so that the ring keeps its layout.
+    m_BufferOffset += m_BufferUsed;
+    m_BufferUsed = 0;
+    return ok;
+}
+
+bool PacketDump::Write(const CapturedFrame& frame)
+{
+    // Ethernet frames only.
+    if (frame.m_Adapter && frame.m_Adapter->GetMedium() != Adapter::Medium802_3 &&
+        frame.m_Adapter->GetMedium() != Adapter::MediumDix)
+        return false;
+    return Write(frame.m_Data, frame.m_Length, frame.m_OriginalLength, frame.m_TimeStamp);
+}
+
+bool PacketDump::Write(const std::uint8_t* data, std::uint32_t length, std::uint32_t wireLength,
+                       std::uint64_t fileTime)
+{
+    if (!m_Open || m_Full)
+        return false;
+    const auto snap = static_cast<std::uint32_t>(m_SnapLength);
+    const std::uint32_t included = m_FixedLength && length > snap ? snap : length;
+    const std::uint32_t recordLength = kRecordHeaderSize + PadTo4(m_FixedLength ? snap : included);
+    const std::uint64_t position = GetPosition();
+    if (position + recordLength > m_SizeLimit) {
+        if (m_FixedLength) {
+            // The ring: over the oldest record, just after the file header.
+            Flush();
+            m_BufferOffset = kFileHeaderSize;
+        } else {
+            m_Full = 1;
+            Flush();
+            ReportNotification(4, 0, "capture file is full, capture stopped: " + m_Path.string(), "PacketDump",
+                               "Write");
+            return false;
+        }
+    }
+
+    const std::uint32_t drops = m_Channel ? m_Channel->GetDropped() - m_DropsAtOpen : 0;
+    std::uint64_t unixTenths = fileTime > kUnixEpochFileTime ? fileTime - kUnixEpochFileTime : 0;
+    std::uint64_t seconds = unixTenths / 10000000ULL;
+    std::uint32_t micros = static_cast<std::uint32_t>(unixTenths % 10000000ULL / 10);
+    if (seconds > 0xFFFFFFFFULL) {
+        seconds = 0xFFFFFFFFULL;
+        micros = 999999;
+    }
+    const std::uint32_t original = (wireLength > length ? wireLength : length) + 4;
+
+    if (m_BufferUsed + recordLength > kBufferSize && !Flush())
+        return false;
+    const std::uint32_t inBuffer = recordLength <= kBufferSize ? included : 0;
+    Put32(original);
+    Put32(included);
+    Put32(recordLength);
+    Put32(drops);
+    Put32(static_cast<std::uint32_t>(seconds));
+    Put32(micros);
+    if (inBuffer == included) {
+        if (included > 0)
+            std::memcpy(m_Buffer.get() + m_BufferUsed, data, included);
+        std::memset(m_Buffer.get() + m_BufferUsed + included, 0, recordLength - kRecordHeaderSize - included);
+        m_BufferUsed += recordLength - kRecordHeaderSize;
+        return true;
+    }
+    // A record larger than the buffer: its header, data and padding go out
+    // in one call.
+    static constexpr std::uint8_t kZeros[4] = {};
+    iovec parts[3] = {{m_Buffer.get(), m_BufferUsed},
+                      {const_cast<std::uint8_t*>(data), included},
+                      {const_cast<std::uint8_t*>(kZeros), recordLength - kRecordHeaderSize - included}};
+    std::uint64_t offset = m_BufferOffset;
+    bool ok = parts[2].iov_len <= sizeof kZeros;
+    if (ok) {
+        const ssize_t n = ::pwritev(m_File, parts, 3, static_cast<off_t>(offset));
+        ok = n == static_cast<ssize_t>(recordLength);
+    }
+    m_BufferOffset += recordLength;
+    m_BufferUsed = 0;
+    return ok;
+}
+
+bool PacketDump::Close()
+{
+    if (m_File < 0)
+        return true;
+    Flush();
+    ::close(m_File);
+    m_File = -1;
+    m_Open = 0;
+    m_Full = 0;
+    return true;
+}

@@ -1,0 +1,90 @@
+// PacketDump: writes the Ethernet frames of one receive channel into a snoop
+// version 2 capture file (big-endian, 16-byte file header, 24-byte record
+// headers, records padded to a multiple of 4 bytes). Monitor thread only.
+//
+// Records are gathered in a buffer made at Open and written when it is full,
+// at a ring wrap and at Close, so a frame costs no system call and no
+// allocation. In fixed-length mode every record is 24 + snap length bytes
+// and the file is a ring: a record that would end beyond the size limit is
+// written just after the file header instead, over the oldest one. In
+// variable-length mode the file stops growing at the size limit: the record
+// that would cross it and every later one are not written, and one
+// notification says so.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class Channel;
+struct CapturedFrame;
+
+class PacketDump {
+public:
+    static constexpr std::uint32_t kFileHeaderSize = 16;
+    static constexpr std::uint32_t kRecordHeaderSize = 24;
+    static constexpr std::uint32_t kVersion = 2;
+    static constexpr std::uint32_t kLinkTypeEthernet = 4;
+    // Write buffer size.
+    static constexpr std::uint32_t kBufferSize = 64 * 1024;
+
+    // The capture limits, copied from the system settings.
+    struct Limits {
+        bool m_FixedLength = false;
+        std::uint32_t m_SizeLimit = 0;
+        int m_SnapLength = 0;
+    };
+
+    // channel: where the dropped count is read (may be null: no drops).
+    explicit PacketDump(Channel* channel = nullptr);
+    ~PacketDump();
+
+    PacketDump(const PacketDump&) = delete;
+    PacketDump& operator=(const PacketDump&) = delete;
+
+    // The file name used for a network: its name with path separators,
+    // control characters and a leading dot replaced by '_', then ".snoop".
+    static std::string FileNameFor(std::string_view networkName);
+    // The default capture folder: "captures" under the settings folder.
+    static std::filesystem::path DefaultFolder();
+
+    // Creates (or truncates) FileNameFor(networkName) inside folder (made
+    // with mode 0700 when missing) without following a symbolic link, and
+    // writes the file header. Refused (false) when the snap length is 0 or
+    // less or when the size limit cannot hold the header and one record.
+    bool Open(const std::filesystem::path& folder, std::string_view networkName, const Limits& limits);
+    // Writes one record; false when it was not written.
+    bool Write(const CapturedFrame& frame);
+    // The record of frame bytes, time as a file time (100 ns since 1601,
+    // UTC) and the frame's length on the wire (without frame check).
+    bool Write(const std::uint8_t* data, std::uint32_t length, std::uint32_t wireLength, std::uint64_t fileTime);
+    // Writes what is buffered and closes the file; errors are swallowed.
+    bool Close();
+
+    bool IsOpen() const { return m_Open != 0; }
+    // Variable-length mode: the size limit was reached.
+    bool IsFull() const { return m_Full != 0; }
+    const std::filesystem::path& GetPath() const { return m_Path; }
+    // The file offset at which the next record goes.
+    std::uint64_t GetPosition() const { return m_BufferOffset + m_BufferUsed; }
+
+private:
+    bool Flush();
+    void Put32(std::uint32_t value);
+
+    Channel* m_Channel;
+    std::uint8_t m_Open = 0;
+    int m_File = -1;
+    std::uint8_t m_FixedLength = 0;
+    std::uint32_t m_SizeLimit = 0;
+    int m_SnapLength = 0;
+    std::uint32_t m_DropsAtOpen = 0;
+    std::uint8_t m_Full = 0;
+    std::filesystem::path m_Path;
+    std::unique_ptr<std::uint8_t[]> m_Buffer;
+    // File offset of the buffer's first byte, and bytes in it.
+    std::uint64_t m_BufferOffset = 0;
+    std::uint32_t m_BufferUsed = 0;
+};
