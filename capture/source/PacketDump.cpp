@@ -76,6 +76,16 @@ std::filesystem::path PacketDump::DefaultFolder()
 bool PacketDump::Open(const std::filesystem::path& folder, std::string_view networkName, const Limits& limits)
 {
     Close();
+    if (folder.empty() || !platform::EnsurePrivateFolder(folder, nullptr)) {
+        ReportNotification(7, 0, "capture folder cannot be made: " + folder.string(), "PacketDump", "Open");
+        return false;
+    }
+    return OpenFile(folder / FileNameFor(networkName), limits);
+}
+
+bool PacketDump::OpenFile(const std::filesystem::path& path, const Limits& limits)
+{
+    Close();
     if (limits.m_SnapLength <= 0) {
         ReportNotification(4, 0, "capture refused: the maximum packet size must be above 0", "PacketDump", "Open");
         return false;
@@ -92,29 +102,20 @@ bool PacketDump::Open(const std::filesystem::path& folder, std::string_view netw
                            "Open");
         return false;
     }
-    if (folder.empty() || !platform::EnsurePrivateFolder(folder, nullptr)) {
-        ReportNotification(7, 0, "capture folder cannot be made: " + folder.string(), "PacketDump", "Open");
-        return false;
-    }
-    const std::string fileName = FileNameFor(networkName);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return false;
-    const int fd = ::openat(dir, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    ::close(dir);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        ReportNotification(7, 0, "capture file cannot be opened: " + (folder / fileName).string(), "PacketDump",
-                           "Open");
+        ReportNotification(7, 0, "capture file cannot be opened: " + path.string(), "PacketDump", "Open");
         return false;
     }
     if (!m_Buffer)
         m_Buffer = std::make_unique<std::uint8_t[]>(kBufferSize);
     m_File = fd;
-    m_Path = folder / fileName;
+    m_Path = path;
     m_FixedLength = limits.m_FixedLength ? 1 : 0;
     m_SizeLimit = limits.m_SizeLimit;
     m_SnapLength = limits.m_SnapLength;
     m_DropsAtOpen = m_Channel ? m_Channel->GetDropped() : 0;
+    m_FrameDrops = 0;
     m_Full = 0;
     m_BufferOffset = 0;
     m_BufferUsed = 0;
@@ -161,6 +162,8 @@ bool PacketDump::Write(const CapturedFrame& frame)
     if (frame.m_Adapter && frame.m_Adapter->GetMedium() != Adapter::Medium802_3 &&
         frame.m_Adapter->GetMedium() != Adapter::MediumDix)
         return false;
+    if (!m_Channel)
+        m_FrameDrops += frame.m_Drops;
     return Write(frame.m_Data, frame.m_Length, frame.m_OriginalLength, frame.m_TimeStamp);
 }
 
@@ -187,7 +190,7 @@ bool PacketDump::Write(const std::uint8_t* data, std::uint32_t length, std::uint
         }
     }
 
-    const std::uint32_t drops = m_Channel ? m_Channel->GetDropped() - m_DropsAtOpen : 0;
+    const std::uint32_t drops = m_Channel ? m_Channel->GetDropped() - m_DropsAtOpen : m_FrameDrops;
     std::uint64_t unixTenths = fileTime > kUnixEpochFileTime ? fileTime - kUnixEpochFileTime : 0;
     std::uint64_t seconds = unixTenths / 10000000ULL;
     std::uint32_t micros = static_cast<std::uint32_t>(unixTenths % 10000000ULL / 10);

@@ -55,7 +55,11 @@ public:
     // writes the file header. Refused (false) when the snap length is 0 or
     // less or when the size limit cannot hold the header and one record.
     bool Open(const std::filesystem::path& folder, std::string_view networkName, const Limits& limits);
-    // Writes one record; false when it was not written.
+    // The same for a file the caller names (the tools): created or
+    // truncated, never through a symbolic link.
+    bool OpenFile(const std::filesystem::path& path, const Limits& limits);
+    // Writes one record; false when it was not written. Without a channel
+    // the frames' own drop counts make the cumulative drops.
     bool Write(const CapturedFrame& frame);
     // The record of frame bytes, time as a file time (100 ns since 1601,
     // UTC) and the frame's length on the wire (without frame check).
@@ -81,6 +85,8 @@ private:
     std::uint32_t m_SizeLimit = 0;
     int m_SnapLength = 0;
     std::uint32_t m_DropsAtOpen = 0;
+    // Drops counted from the frames when there is no channel.
+    std::uint32_t m_FrameDrops = 0;
     std::uint8_t m_Full = 0;
     std::filesystem::path m_Path;
     std::unique_ptr<std::uint8_t[]> m_Buffer;

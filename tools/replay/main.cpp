@@ -1,6 +1,7 @@
 // korvane-replay: decodes a capture file through the engine (offline
 // adapter, receive channel, frame sink, packet decoders) and prints one of
 // the outputs of ReplayMode.h as CSV on standard output.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "capture/accounting/Tuple.h"
+#include "capture/source/PacketDump.h"
 #include "tools/replay/CaptureReplay.h"
 #include "tools/replay/MonitorReplay.h"
 #include "tools/replay/PartnersReplay.h"
@@ -24,7 +26,8 @@ void Usage(std::FILE* out)
     std::fputs("usage: korvane-replay MODE FILE\n"
                "       korvane-replay --monitor [--memory-budget MiB] FILE\n"
                "       korvane-replay --partners ADDRESS FILE\n"
-               "       korvane-replay --summary ADDRESS FILE\n",
+               "       korvane-replay --summary ADDRESS FILE\n"
+               "       korvane-replay --snoop [--snap BYTES] [--limit BYTES] [--fixed] OUT FILE\n",
                out);
     for (const replay::ReplayModeEntry& mode : replay::GetReplayModes())
         std::fprintf(out, "  %-16s %s\n", mode.m_Option, mode.m_Help);
@@ -38,6 +41,89 @@ void Usage(std::FILE* out)
                  "the monitor thread on the file with a summary of the station ADDRESS (IPv4 or MAC) as the "
                  "displays ask for it: the last reply, per direction and window (5 min, 1 h, 8 h) its length, "
                  "frames, octets (empty while the window is not full)");
+    std::fprintf(out, "  %-16s %s\n", "--snoop",
+                 "writes the frames of FILE into the snoop file OUT (created or truncated) as a capture does: "
+                 "--fixed pads every record to the snap length (default 65535) and reuses the file as a ring "
+                 "within the limit (default 4294967295 bytes); otherwise the file stops at the limit");
+}
+
+// A whole decimal number in [min, max] from the argument, or false.
+bool ParseNumber(const char* text, unsigned long long min, unsigned long long max, unsigned long long& value)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && value >= min && value <= max;
+}
+
+// --snoop [--snap BYTES] [--limit BYTES] [--fixed] OUT FILE
+int RunSnoopMode(int argc, char** argv)
+{
+    PacketDump::Limits limits;
+    limits.m_SnapLength = 65535;
+    limits.m_SizeLimit = 0xFFFFFFFFu;
+    int next = 2;
+    while (next < argc && std::string(argv[next]).starts_with("--")) {
+        const std::string option = argv[next];
+        unsigned long long value = 0;
+        if (option == "--fixed") {
+            limits.m_FixedLength = true;
+            ++next;
+        } else if (option == "--snap" || option == "--limit") {
+            const bool snap = option == "--snap";
+            if (!ParseNumber(next + 1 < argc ? argv[next + 1] : nullptr, 1, snap ? 0x7FFFFFFFull : 0xFFFFFFFFull,
+                             value)) {
+                std::fprintf(stderr, "korvane-replay: %s takes a positive number of bytes\n", option.c_str());
+                return 2;
+            }
+            if (snap)
+                limits.m_SnapLength = static_cast<int>(value);
+            else
+                limits.m_SizeLimit = static_cast<std::uint32_t>(value);
+            next += 2;
+        } else {
+            std::fprintf(stderr, "korvane-replay: --snoop: unknown option '%s'\n", option.c_str());
+            return 2;
+        }
+    }
+    if (argc - next != 2) {
+        Usage(stderr);
+        return 2;
+    }
+    const char* out = argv[next];
+    const char* in = argv[next + 1];
+    PacketDump dump;
+    if (!dump.OpenFile(out, limits)) {
+        std::fprintf(stderr, "korvane-replay: %s: cannot write a snoop file with these limits here\n", out);
+        return 1;
+    }
+    std::uint64_t frames = 0;
+    std::uint64_t written = 0;
+    std::string error;
+    const bool ok = replay::ReplayCaptureFile(
+        in,
+        [&dump, &frames, &written](const CapturedFrame& frame) {
+            ++frames;
+            written += dump.Write(frame) ? 1 : 0;
+        },
+        error);
+    const bool full = dump.IsFull();
+    dump.Close();
+    if (!ok) {
+        std::fprintf(stderr, "korvane-replay: %s\n", error.c_str());
+        return 1;
+    }
+    if (full)
+        std::fprintf(stderr, "korvane-replay: %s: the size limit was reached; %llu of %llu frames written\n", out,
+                     static_cast<unsigned long long>(written), static_cast<unsigned long long>(frames));
+    else if (written != frames) {
+        std::fprintf(stderr, "korvane-replay: %s: %llu of %llu frames could not be written\n", out,
+                     static_cast<unsigned long long>(frames - written), static_cast<unsigned long long>(frames));
+        return 1;
+    }
+    return 0;
 }
 
 // --summary ADDRESS FILE
@@ -135,6 +221,8 @@ int main(int argc, char** argv)
         return RunSummaryMode(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "--partners")
         return RunPartnersMode(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--snoop")
+        return RunSnoopMode(argc, argv);
     if (argc != 3) {
         Usage(stderr);
         return 2;
