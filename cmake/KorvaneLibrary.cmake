@@ -7,6 +7,14 @@ function(korvane_library folder)
     file(GLOB sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+    # A sub-folder with a CMakeLists.txt of its own is a library of its own
+    # (platform/ui), not part of this one.
+    foreach(source IN LISTS sources)
+        get_filename_component(dir ${source} DIRECTORY)
+        if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR AND EXISTS ${dir}/CMakeLists.txt)
+            list(REMOVE_ITEM sources ${source})
+        endif()
+    endforeach()
     set(target korvane_${folder})
     if(sources)
         add_library(${target} STATIC ${sources})

@@ -16,6 +16,7 @@ constexpr StringEntry kStrings[] = {
     {109, "Device"},
     {110, "Network"},
     {111, "Log"},
+    {128, "Korvane"},
     {146, "Device not found"},
     {150, "High Traffic Volume"},
     {151, "Low Traffic Volume"},

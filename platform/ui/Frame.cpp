@@ -1,0 +1,133 @@
+// Document frames: their views, activation and closing.
+#include "platform/ui/Frame.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+
+#include <algorithm>
+
+#include "platform/ui/Document.h"
+#include "platform/ui/MainWindowBase.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+Frame::Frame(QWidget* parent) : QMdiSubWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+Frame::~Frame() = default;
+
+View* Frame::GetActiveView() const
+{
+    if (m_pActiveView)
+        return m_pActiveView.data();
+    const std::vector<View*> views = GetViews();
+    return views.empty() ? nullptr : views.front();
+}
+
+void Frame::SetActiveView(View* view)
+{
+    m_pActiveView = view;
+}
+
+Document* Frame::GetActiveDocument() const
+{
+    View* view = GetActiveView();
+    return view != nullptr ? view->GetDocument() : nullptr;
+}
+
+std::vector<View*> Frame::GetViews() const
+{
+    std::vector<View*> views;
+    for (View* view : findChildren<View*>()) {
+        if (view->GetParentFrame() == this)
+            views.push_back(view);
+    }
+    return views;
+}
+
+bool Frame::OnCreateClient(CreateContext& context)
+{
+    View* view = CreateView(context, this);
+    if (view == nullptr)
+        return false;
+    setWidget(view);
+    return true;
+}
+
+View* Frame::CreateView(CreateContext& context, QWidget* parent)
+{
+    if (!context.m_NewView)
+        return nullptr;
+    View* view = context.m_NewView();
+    if (view == nullptr)
+        return nullptr;
+    view->setParent(parent != nullptr ? parent : this);
+    if (context.m_pCurrentDoc != nullptr)
+        context.m_pCurrentDoc->AddView(view);
+    if (!m_pActiveView)
+        m_pActiveView = view;
+    return view;
+}
+
+void Frame::InitialUpdateFrame(Document* document, bool makeVisible)
+{
+    if (!m_FixedCaption && document != nullptr)
+        setWindowTitle(QString::fromStdString(document->GetTitle()));
+    for (View* view : GetViews())
+        view->OnInitialUpdate();
+    if (makeVisible)
+        ActivateFrame();
+}
+
+void Frame::ActivateFrame()
+{
+    show();
+    if (QMdiArea* area = mdiArea())
+        area->setActiveSubWindow(this);
+}
+
+void Frame::SetCaption(const QString& caption)
+{
+    m_FixedCaption = true;
+    setWindowTitle(caption);
+}
+
+void Frame::CloseFromDocument()
+{
+    if (m_Closing)
+        return;
+    m_Closing = true;
+    if (!close()) {
+        // A view refused: the document goes all the same, and so does the frame.
+        hide();
+        deleteLater();
+    }
+}
+
+void Frame::closeEvent(QCloseEvent* event)
+{
+    const bool closingAlready = m_Closing;
+    QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    m_Closing = true;
+    if (closingAlready)
+        return; // the document closes this frame itself
+
+    // The documents of this frame's views that have no other open frame close.
+    std::vector<Document*> documents;
+    for (View* view : GetViews()) {
+        Document* document = view->GetDocument();
+        if (document != nullptr && std::find(documents.begin(), documents.end(), document) == documents.end())
+            documents.push_back(document);
+    }
+    for (Document* document : documents) {
+        if (!document->IsClosing() && document->GetFrames().empty())
+            document->OnCloseDocument();
+    }
+}
+
+} // namespace ui
