@@ -1,0 +1,439 @@
+// CWardlineApp: the application object, its start-up and shut-down.
+#include "shell/CWardlineApp.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+
+#include "config/CWardlineSystemDoc.h"
+#include "events/LogDoc.h"
+#include "foundation/RunFlags.h"
+#include "foundation/ThreadPool.h"
+#include "foundation/TimeSpan.h"
+#include "foundation/TimeUnit.h"
+#include "monitor/Monitor.h"
+#include "platform/ui/CommandMenu.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/QueueDispatcher.h"
+#include "resources/StringTable.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CDlg_DBPathName.h"
+#include "shell/CDlg_Startup.h"
+#include "shell/CMainFrame.h"
+#include "shell/DatabaseMessages.h"
+#include "shell/DatabasePaths.h"
+#include "shell/RebindableDocument.h"
+
+namespace {
+
+constexpr unsigned kStringCannotAccess = 115;
+constexpr unsigned kStringCannotLoad = 147;
+constexpr unsigned kStringDatabaseError = 579;
+constexpr unsigned kStringMonitorStarted = 493;
+constexpr unsigned kStringMonitorFailed = 494;
+constexpr int kSystemEventDatabaseAccess = 802;
+
+// The context menus and the clipboard formats' strings, in their order.
+constexpr unsigned kContextMenus[] = {210, 222};
+constexpr unsigned kClipboardFormatStrings[] = {228, 230, 229, 231, 232};
+// The resource of every document template.
+constexpr unsigned kTemplateResource = 128;
+
+// Help: identifier -> topic.
+struct HelpTopic {
+    unsigned id;
+    int topic;
+};
+constexpr HelpTopic kHelpTopics[] = {
+    {32838, 1}, {1000, 1},  {32800, 2}, {148, 3},  {242, 4},  {245, 5},  {154, 6},
+    {155, 7},   {157, 8},   {156, 9},   {158, 10}, {159, 11}, {251, 12}, {196, 13},
+    {193, 14},  {220, 15},  {194, 16},  {312, 17}, {408, 18}, {412, 19}, {160, 20},
+};
+
+CWardlineApp* g_App = nullptr;
+
+// The clipboard format of a format name: "Korvane Log Group" ->
+// "application/x-korvane-log-group".
+QString ClipboardFormatName(const QString& name)
+{
+    QString format = name.toLower();
+    format.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return QStringLiteral("application/x-") + format;
+}
+
+// The documents of a template that can be rebound, in the template's order
+// (a snapshot: closing one during the walk changes nothing here).
+DocumentRebind::DocumentList RebindableDocumentsOf(ui::DocTemplate* documentTemplate)
+{
+    DocumentRebind::DocumentList list;
+    if (documentTemplate == nullptr)
+        return list;
+    for (ui::Document* document : documentTemplate->GetDocuments())
+        if (auto* rebindable = dynamic_cast<RebindableDocument*>(document))
+            list.push_back(rebindable);
+    return list;
+}
+
+} // namespace
+
+CWardlineApp::CWardlineApp()
+{
+    g_App = this;
+    AttachCurrentThread();
+    g_ThreadPool.AddThread(this);
+    g_ThreadPool.m_MainThread.store(this);
+
+    SystemDocServices services;
+    services.application = this;
+    services.explorer = &m_ExplorerTree;
+    services.messages = this;
+    services.views = &m_ViewAdministration;
+    services.shortcuts = &m_ShortcutBars;
+    services.events = &m_EventRegistration;
+    services.logTabs = &m_LogTabs;
+    m_SystemDoc = std::make_unique<CWardlineSystemDoc>(services);
+}
+
+CWardlineApp::~CWardlineApp()
+{
+    StopMonitor();
+    m_Dispatcher.reset();
+    m_MainFrame.reset();
+    m_SystemDoc.reset();
+    for (auto& entry : m_Templates)
+        entry.reset();
+    // What the engine still posted is handled (and freed) before the queue
+    // goes.
+    while (const auto entry = GetQueue().Get())
+        DispatchQueueEntry(*entry);
+    g_ThreadPool.RemoveThread(this);
+    DetachThread();
+    if (g_App == this)
+        g_App = nullptr;
+}
+
+CWardlineApp* CWardlineApp::Instance()
+{
+    return g_App;
+}
+
+// ---- Start-up -------------------------------------------------------------------
+
+bool CWardlineApp::InitInstance()
+{
+    // 1. Program folder and help file: the program's name with ".chm" beside
+    //    the program.
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    m_ProgramFolder = program.absolutePath().toStdString();
+    m_HelpFile = m_ProgramFolder + "/" + program.completeBaseName().toStdString() + ".chm";
+    m_HelpFileCopy = m_HelpFile;
+
+    // 2. Nothing of a previous run.
+    m_IgnoringReplies = false;
+    m_EventEditorOpen = false;
+    m_LogGroupEditorOpen = false;
+    // 3. Mail: no mail service yet.
+    m_MailAvailable = false;
+    // The engine's messages to this thread are handled on the Qt loop.
+    m_Dispatcher = std::make_unique<ui::QueueDispatcher>(
+        GetQueue(), [this](const platform::QueueEntry& entry) { DispatchQueueEntry(entry); });
+
+    // 6. Configuration access.
+    m_ConfigAccessGranted = true;
+
+    // 9. Settings and database check.
+    std::string folder;
+    std::string name;
+    if (!LoadSettings(m_CommandLine, folder, name)) {
+        ui::MessageBox(kStringCannotAccess, ui::MB_OK, ui::MB_ICONERROR);
+        ExitProcess(kExitConfiguration);
+    }
+    // 10.
+    m_SystemDoc->SetDatabaseName(name);
+    m_SystemDoc->SetDatabasePath(folder);
+    m_DatabaseFolder = folder;
+    // 11-13.
+    if (!LoadContextMenus())
+        ExitProcess(kExitMenus);
+    if (!RegisterClipboardFormats())
+        ExitProcess(kExitConfiguration);
+    if (!CreateDocumentTemplates())
+        return false;
+    // 14.
+    m_LogDoc = std::make_unique<LogDoc>();
+
+    // 16. The main window; its creation loads the configuration.
+    m_MainFrame = std::make_unique<CMainFrame>(*this);
+    if (!m_MainFrame->Create()) {
+        m_MainFrame.reset();
+        return false;
+    }
+
+    // 17. No configuration yet: the user picks a database, which is then
+    //     loaded, until one loads or the user gives up.
+    while (!m_ConfigurationLoaded) {
+        std::string chosenFolder = m_SystemDoc->GetDatabasePath();
+        std::string chosenName;
+        if (!SelectDatabase(true, chosenFolder, chosenName, nullptr)) {
+            AddSystemEvent(kSystemEventDatabaseAccess, LoadResourceString(kStringDatabaseError));
+            break;
+        }
+        m_SystemDoc->SetDatabasePath(chosenFolder);
+        m_SystemDoc->SetDatabaseName(chosenName);
+        m_DatabaseFolder = chosenFolder;
+        LoadConfigurationIfNeeded();
+        m_MainFrame->UpdateDatabasePane();
+    }
+    if (!m_ConfigurationLoaded) {
+        ui::MessageBox(kStringCannotLoad, ui::MB_OK, ui::MB_ICONERROR);
+        return false;
+    }
+
+    // 18-19.
+    m_LogDoc->Initialize();
+    {
+        CDlg_Startup startup(*this, m_MainFrame.get());
+        startup.exec();
+    }
+    // 21. The "Log" bar's tabs.
+    m_LogTabs.ResetLogTabs();
+    // 22-23.
+    LoadMonitorResetSchedule();
+    m_MainFrame->UpdateMonitorStatePane();
+    m_MainFrame->show();
+    return true;
+}
+
+int CWardlineApp::ExitInstance()
+{
+    StopMonitor();
+    SaveSettings();
+    for (auto& menu : m_Menus)
+        menu.reset();
+    m_MainFrame.reset();
+    for (auto& entry : m_Templates)
+        entry.reset();
+    m_SystemDoc.reset();
+    m_Settings.reset();
+    m_LogDoc.reset();
+    return 0;
+}
+
+bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt)
+{
+    for (;;) {
+        // Without a name the dialog starts in the folder.
+        std::string path = folder;
+        if (!name.empty())
+            path = MakeDatabasePath(folder, name);
+        else if (!path.empty() && path.back() != kPathSeparator)
+            path += kPathSeparator;
+        if (!force) {
+            const QFileInfo file(QString::fromStdString(path));
+            if (file.isFile() && file.isReadable())
+                return true;
+        }
+        CDlg_DBPathName dialog(QString::fromStdString(path), prompt, m_MainFrame.get());
+        force = false;
+        const int result = dialog.exec();
+        if (result == CDlg_DBPathName::kResultOk) {
+            name = SplitFilePath(dialog.GetChosenPath().toStdString(), folder);
+            return true;
+        }
+        if (result == CDlg_DBPathName::kResultCreate) {
+            name = SplitFilePath(dialog.GetChosenPath().toStdString(), folder);
+            if (m_SystemDoc->CreateDatabaseFromTemplate(folder, name))
+                return true;
+            // The store refused (a folder that cannot be written, a file
+            // that appeared meanwhile): say why and ask again.
+            ShowMessage(m_SystemDoc->GetStore().GetErrorText());
+            force = true;
+            continue;
+        }
+        return false;
+    }
+}
+
+bool CWardlineApp::LoadConfigurationIfNeeded()
+{
+    if (m_ConfigurationLoaded)
+        return false;
+    m_ConfigurationLoaded = m_SystemDoc->LoadConfiguration();
+    return m_ConfigurationLoaded;
+}
+
+bool CWardlineApp::LoadContextMenus()
+{
+    for (std::size_t i = 0; i < m_Menus.size(); ++i) {
+        m_Menus[i] = ui::BuildMenu(kContextMenus[i]);
+        if (!m_Menus[i])
+            return false;
+    }
+    return true;
+}
+
+bool CWardlineApp::RegisterClipboardFormats()
+{
+    for (std::size_t i = 0; i < m_ClipboardFormats.size(); ++i) {
+        const QString name = ui::LoadString(kClipboardFormatStrings[i]);
+        if (name.isEmpty())
+            return false;
+        m_ClipboardFormats[i] = ClipboardFormatName(name);
+    }
+    return true;
+}
+
+bool CWardlineApp::CreateDocumentTemplates()
+{
+    // The documents, frames and views come with their own parts of the
+    // program; until then a template makes none.
+    for (auto& entry : m_Templates)
+        entry = std::make_unique<ui::DocTemplate>(
+            kTemplateResource, [] { return std::unique_ptr<ui::Document>(); }, [] { return nullptr; },
+            [] { return nullptr; });
+    return true;
+}
+
+ui::DocTemplate* CWardlineApp::GetTemplate(int index) const
+{
+    if (index < 0 || index >= TEMPLATE_COUNT)
+        return nullptr;
+    return m_Templates[static_cast<std::size_t>(index)].get();
+}
+
+QMenu* CWardlineApp::GetContextMenu(int which) const
+{
+    if (which < 0 || which >= static_cast<int>(m_Menus.size()))
+        return nullptr;
+    return m_Menus[static_cast<std::size_t>(which)].get();
+}
+
+void CWardlineApp::ExitProcess(int code)
+{
+    EndProcess(code);
+}
+
+// ---- Monitor ----------------------------------------------------------------------
+
+std::unique_ptr<Monitor> CWardlineApp::CreateMonitor()
+{
+    return std::make_unique<Monitor>(this, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds));
+}
+
+void CWardlineApp::StartMonitor()
+{
+    if (m_MonitorState == 1 || m_MonitorStartBlocked || m_MonitorThreadStarted)
+        return;
+    try {
+        std::unique_ptr<Monitor> monitor = CreateMonitor();
+        // Announce switches 2 to 6.
+        for (std::size_t i = 1; i < g_RunFlags.m_Announce.size(); ++i)
+            g_RunFlags.m_Announce[i].store(true);
+        if (monitor && StartMonitorThread(monitor.get())) {
+            monitor.release(); // StopMonitorThread frees it
+            m_MonitorThreadStarted = true;
+        }
+    } catch (const std::bad_alloc&) {
+        m_MonitorThreadStarted = false;
+    }
+    if (m_MonitorThreadStarted)
+        SendMacOnlySet();
+    AddSystemEvent(m_MonitorThreadStarted ? kStringMonitorStarted : kStringMonitorFailed, "");
+}
+
+void CWardlineApp::StopMonitor()
+{
+    if (g_MonitorThread.load() != nullptr)
+        StopMonitorThread();
+    m_MonitorThreadStarted = false;
+}
+
+void CWardlineApp::AddSystemEvent(int id, const std::string& text)
+{
+    // Before the settings are loaded there is nothing to log into.
+    if (m_LogDoc == nullptr || m_Settings == nullptr)
+        return;
+    m_LogDoc->AddSystemEvent(id, text);
+}
+
+void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
+{
+    if (entry.number == WM_General_Notify) {
+        OnGeneralNotify(GetThreadMessage(entry));
+        return;
+    }
+    // Engine messages whose handlers are not there yet are received,
+    // finished and freed unread.
+    if (entry.number >= 0x8000)
+        HandleThreadMessage(entry, [](ThreadMessage&) {});
+}
+
+// ---- Display documents ------------------------------------------------------------
+
+void CWardlineApp::RebindDeviceDocuments(const ExplorerInfo& item, ExplorerInfo* replacement)
+{
+    DocumentRebind::RebindDevices(RebindableDocumentsOf(GetTemplate(TEMPLATE_DEVICE_DISPLAY)),
+                                  RebindableDocumentsOf(GetTemplate(TEMPLATE_CLASS_DISPLAY)),
+                                  RebindableDocumentsOf(GetTemplate(TEMPLATE_NETWORK_DISPLAY)), item, replacement);
+}
+
+void CWardlineApp::RebindNetworkDocuments(const ExplorerInfo& item, ExplorerInfo* replacement)
+{
+    DocumentRebind::RebindNetworks(RebindableDocumentsOf(GetTemplate(TEMPLATE_NETWORK_DISPLAY)), item, replacement);
+}
+
+void CWardlineApp::RetitleNetworkDocuments()
+{
+    DocumentRebind::RetitleNetworks(RebindableDocumentsOf(GetTemplate(TEMPLATE_NETWORK_DISPLAY)));
+}
+
+// ---- Help and commands ------------------------------------------------------------
+
+int CWardlineApp::HelpTopicOf(unsigned data, unsigned command)
+{
+    if (command != kHelpContext)
+        return 0;
+    const unsigned id = data & 0xFFFFu;
+    for (const HelpTopic& entry : kHelpTopics)
+        if (entry.id == id)
+            return entry.topic;
+    return 0;
+}
+
+void CWardlineApp::WinHelp(unsigned, unsigned)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_HelpFile)));
+}
+
+bool CWardlineApp::OnCommand(unsigned id)
+{
+    if (id == ui::ID_APP_ABOUT) {
+        CAboutDlg about(m_MainFrame.get());
+        about.exec();
+        return true;
+    }
+    return false;
+}
+
+bool CWardlineApp::OnUpdateCommand(ui::CmdUI& ui)
+{
+    if (ui.GetId() == ui::ID_APP_ABOUT) {
+        ui.Enable(true);
+        return true;
+    }
+    return false;
+}
+
+void CWardlineApp::ShowMessage(const std::string& text)
+{
+    ui::MessageBox(text, ui::MB_OK, ui::MB_ICONNONE);
+}

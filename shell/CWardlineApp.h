@@ -1,0 +1,291 @@
+// CWardlineApp: the one application object. It is the user-interface
+// thread as the engine sees it (g_ThreadPool's main thread, the reply target
+// of the monitor), owns the in-memory configuration (the system document and
+// its settings record), the event log, the name maps of the configured items
+// and the program settings, and runs the start-up and shut-down of the
+// program: settings and command line, the database check and selection, the
+// resources made at start-up, the main window and the start-up dialog that
+// starts the monitor.
+//
+// Runs on the user-interface thread, except IsPacketMacReported, which any
+// thread may call.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QPixmap>
+#include <QString>
+
+#include "config/ApplicationState.h"
+#include "config/CCfgWardline.h"
+#include "config/MemoryExplorerTree.h"
+#include "config/MessageBoxes.h"
+#include "foundation/ApplicationServices.h"
+#include "platform/DateTime.h"
+#include "platform/ui/CommandTarget.h"
+#include "shell/AppProfile.h"
+#include "shell/EventRegistrationStandIn.h"
+#include "shell/LogTabsStandIn.h"
+#include "shell/ShortcutBarsStandIn.h"
+#include "shell/ViewAdministrationStandIn.h"
+
+class CMainFrame;
+class CWardlineSystemDoc;
+class DataLinkPacket;
+class ExplorerInfo;
+class LogDoc;
+class Monitor;
+class QMenu;
+
+namespace ui {
+class DocTemplate;
+class QueueDispatcher;
+} // namespace ui
+
+class CWardlineApp : public ApplicationServices,
+                     public ApplicationState,
+                     public MessageBoxes,
+                     public ui::CommandTarget {
+public:
+    // Exit codes of the start-up failures.
+    static constexpr int kExitMenus = 777;
+    static constexpr int kExitConfiguration = 778;
+    // Start-up failed in any other way (the main window or the database).
+    static constexpr int kExitStartupFailed = 1;
+    // The "Database Selection" dialog's result for "create this database".
+    static constexpr int kResultCreate = 1078;
+    // Registry section of the program settings.
+    static constexpr const char* kSection = "Configuration";
+    // The data-log intervals, seconds, by the settings' frequency index.
+    static constexpr std::array<int, 15> kCsvIntervals{1,    5,    15,   30,    60,    300,   600,  900,
+                                                       1800, 3600, 7200, 10800, 14400, 28800, 43200};
+    // The help-command numbers of the help hook.
+    static constexpr unsigned kHelpContext = 1;
+    // The fourteen document templates, in the order they are made.
+    enum TemplateIndex : int {
+        TEMPLATE_DEVICE_DISPLAY = 0,
+        TEMPLATE_CLASS_DISPLAY,
+        TEMPLATE_LOG_VIEW,
+        TEMPLATE_DEVICE_CONFIG,
+        TEMPLATE_CLASS_CONFIG,
+        TEMPLATE_NETWORK_CONFIG,
+        TEMPLATE_EVENT_CONFIG,
+        TEMPLATE_LOG_GROUP_CONFIG,
+        TEMPLATE_REPORT_CONFIG,
+        TEMPLATE_NETWORK_DISPLAY,
+        TEMPLATE_SYSTEM_SETTINGS,
+        TEMPLATE_WEB,
+        TEMPLATE_NETWORK_LOGGING,
+        TEMPLATE_DEVICE_LOGGING,
+        TEMPLATE_COUNT
+    };
+
+    // Builds the members with their defaults and makes the system document;
+    // the calling thread becomes g_ThreadPool's main thread.
+    CWardlineApp();
+    ~CWardlineApp() override;
+    CWardlineApp(const CWardlineApp&) = delete;
+    CWardlineApp& operator=(const CWardlineApp&) = delete;
+
+    // The application object, or nullptr while there is none.
+    static CWardlineApp* Instance();
+
+    // The command line's word (the first argument; empty for none).
+    void SetCommandLine(std::string word) { m_CommandLine = std::move(word); }
+
+    // ---- Start-up and shut-down (CWardlineApp.cpp) -------------------------
+    // The start-up sequence; true when the program runs on. A failure of the
+    // settings, menus or clipboard formats ends the process with its code.
+    bool InitInstance();
+    // Writes the settings back, stops the monitor and frees what start-up
+    // made. Returns 0.
+    int ExitInstance();
+    // Makes sure a configuration database file can be opened, asking the
+    // user when not (always when `force`); folder and name are handed back
+    // as chosen. True when a database was chosen or made.
+    bool SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt);
+    // False when the database is open already; else the configuration load.
+    bool LoadConfigurationIfNeeded();
+    bool IsConfigurationLoaded() const { return m_ConfigurationLoaded; }
+    bool LoadContextMenus();
+    bool RegisterClipboardFormats();
+    bool CreateDocumentTemplates();
+
+    // ---- Settings (CWardlineAppSettings.cpp) -------------------------------
+    // Reads the settings, applies the command-line word and checks the
+    // database (SelectDatabase); folder and name are handed back.
+    bool LoadSettings(const std::string& commandLine, std::string& folder, std::string& name);
+    // Writes the settings of the Configuration section back.
+    void SaveSettings();
+    bool IsMacOnlyReporting() const { return m_MacOnlyReporting; }
+    // Also the run flags' copy read on the monitor thread.
+    void SetMacOnlyReporting(bool on);
+    bool IsMacOnlyReverse() const { return m_MacOnlyReverse; }
+    void SetMacOnlyReverse(bool on) { m_MacOnlyReverse = on; }
+    // True when MAC-only reporting is off or the text is in the set.
+    bool IsMacReported(const std::string& macText) const;
+    // MAC-only reporting off: true. Else the source MAC text when the side
+    // flag differs from the reverse option, the destination's when equal,
+    // tested with IsMacReported.
+    bool IsPacketMacReported(const DataLinkPacket& packet, bool sourceSide) const;
+    void AddMacOnlyAddress(const std::string& macText) override;
+    void RemoveMacOnlyAddress(const std::string& macText) override;
+    int GetMaxMonitorDataHours() const { return m_MaxMonitorDataHours; }
+    void SetMaxMonitorDataHours(int hours) { m_MaxMonitorDataHours = hours; }
+    bool IsDnsDisabled() const { return m_DnsDisabled; }
+    void SetDnsDisabled(bool disabled) { m_DnsDisabled = disabled; }
+    bool IsUseWorkspace() const { return m_UseWorkspace; }
+    const std::string& GetWorkspaceName() const { return m_WorkspaceName; }
+    const std::string& GetWorkspacePath() const { return m_WorkspacePath; }
+    // Seconds of the settings' data-log frequency; 300 for an index outside
+    // the table or without settings.
+    int GetCsvLoggingInterval();
+    bool IsCsvLoggingEnabled();
+    // Decodes the reset time of the system settings; returns its year (0
+    // without settings).
+    int LoadMonitorResetSchedule();
+    bool IsResetScheduleActive() const { return m_ResetScheduleActive; }
+    const platform::OleDateTime& GetResetTime() const { return m_ResetTime; }
+    const platform::OleDateTimeSpan& GetResetInterval() const { return m_ResetInterval; }
+    void WriteEventLogSetting(const std::string& path);
+    int GetProfileValue(const std::string& section, const std::string& entry, int fallback);
+    void WriteProfileValue(const std::string& section, const std::string& entry, int value);
+    AppProfile& GetProfile() { return m_Profile; }
+
+    // ---- Monitor -----------------------------------------------------------
+    // Builds the monitor with its eight-hour history and starts its thread,
+    // unless it runs, was started or is blocked; logs the outcome.
+    void StartMonitor();
+    void StopMonitor();
+    int GetMonitorState() const { return m_MonitorState; }
+    bool IsMonitorThreadStarted() const { return m_MonitorThreadStarted; }
+    bool IsMonitorStartBlocked() const { return m_MonitorStartBlocked; }
+    void SetDataMonitorDisabled(bool disabled) override { m_MonitorStartBlocked = disabled; }
+    // A system event of the user-interface thread, handed to the event log
+    // at once; discarded before the system settings are loaded.
+    void AddSystemEvent(int id, const std::string& text);
+    // Dispatches one entry of the user-interface thread's queue.
+    void DispatchQueueEntry(const platform::QueueEntry& entry);
+
+    // ---- Access and editor flags -------------------------------------------
+    bool IsConfigAccessGranted() const { return m_ConfigAccessGranted; }
+    void SetConfigAccessGranted(bool granted) { m_ConfigAccessGranted = granted; }
+    bool IsEventEditorOpen() const { return m_EventEditorOpen; }
+    void SetEventEditorOpen(bool open) { m_EventEditorOpen = open; }
+    bool IsLogGroupEditorOpen() const { return m_LogGroupEditorOpen; }
+    void SetLogGroupEditorOpen(bool open) { m_LogGroupEditorOpen = open; }
+    bool IsMailAvailable() const { return m_MailAvailable; }
+
+    // ---- Display documents after a configuration change --------------------
+    void RebindDeviceDocuments(const ExplorerInfo& item, ExplorerInfo* replacement);
+    void RebindNetworkDocuments(const ExplorerInfo& item, ExplorerInfo* replacement);
+    void RetitleNetworkDocuments();
+
+    // ---- Help --------------------------------------------------------------
+    // The help topic of a help request: a context request looks the low 16
+    // bits of `data` up; anything else, or an unknown id, is topic 0 (the
+    // default topic).
+    static int HelpTopicOf(unsigned data, unsigned command);
+    // Opens the help file (at its default page: a desktop viewer takes no
+    // topic number).
+    void WinHelp(unsigned data, unsigned command);
+    const std::string& GetHelpFile() const { return m_HelpFile; }
+    const std::string& GetProgramFolder() const { return m_ProgramFolder; }
+
+    // ---- Commands ----------------------------------------------------------
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(ui::CmdUI& ui) override;
+
+    // ---- ApplicationState ---------------------------------------------------
+    NameMap& GetClassMap() override { return m_ClassMap; }
+    NameMap& GetDeviceMap() override { return m_DeviceMap; }
+    NameMap& GetNetworkMap() override { return m_NetworkMap; }
+    NameMap& GetLogGroupMap() override { return m_LogGroupMap; }
+    CCfgWardline* GetSystemSettings() override { return m_Settings.get(); }
+    void SetSystemSettings(std::unique_ptr<CCfgWardline> settings) override { m_Settings = std::move(settings); }
+    ProtocolRowMap& GetProtocolRowMap() override { return m_ProtocolRowMap; }
+    ProtocolBitMap& GetProtocolBitMap() override { return m_ProtocolBitMap; }
+
+    // ---- MessageBoxes --------------------------------------------------------
+    void ShowMessage(const std::string& text) override;
+
+    // ---- What start-up made, for the windows and tests ------------------------
+    CWardlineSystemDoc& GetSystemDoc() { return *m_SystemDoc; }
+    LogDoc* GetLogDoc() { return m_LogDoc.get(); }
+    CMainFrame* GetMainFrame() { return m_MainFrame.get(); }
+    ui::DocTemplate* GetTemplate(int index) const;
+    QMenu* GetContextMenu(int which) const;
+    const std::array<QString, 5>& GetClipboardFormats() const { return m_ClipboardFormats; }
+    MemoryExplorerTree& GetExplorerTree() { return m_ExplorerTree; }
+    std::set<std::string> GetMacOnlySet() const;
+
+protected:
+    // The monitor StartMonitor runs: the machine's interfaces with the
+    // application's history span.
+    virtual std::unique_ptr<Monitor> CreateMonitor();
+    // Sends the MAC-only set and its reverse option to the running monitor
+    // (it keeps its own copy).
+    void SendMacOnlySet();
+    // Ends the process with `code` (the monitor stopped first).
+    [[noreturn]] void ExitProcess(int code);
+
+private:
+    std::string m_CommandLine;
+    AppProfile m_Profile;
+
+    // Stand-ins of the windows the system document reaches.
+    MemoryExplorerTree m_ExplorerTree;
+    ViewAdministrationStandIn m_ViewAdministration;
+    ShortcutBarsStandIn m_ShortcutBars;
+    EventRegistrationStandIn m_EventRegistration;
+    LogTabsStandIn m_LogTabs;
+
+    std::string m_DatabaseFolder;
+    bool m_ResetScheduleActive = false;
+    platform::OleDateTime m_ResetTime;
+    platform::OleDateTimeSpan m_ResetInterval;
+    bool m_ActiveTestsRunning = false;
+    bool m_MonitorThreadStarted = false;
+    bool m_AlarmsRegistered = false;
+    bool m_UseWorkspace = false;
+    std::string m_WorkspaceName;
+    std::string m_WorkspacePath;
+    std::string m_ProgramFolder;
+    bool m_MonitorStartBlocked = false;
+    bool m_IgnoringReplies = false;
+    std::unique_ptr<CCfgWardline> m_Settings;
+    ProtocolRowMap m_ProtocolRowMap;
+    ProtocolBitMap m_ProtocolBitMap;
+    std::unique_ptr<LogDoc> m_LogDoc;
+    std::array<QString, 5> m_ClipboardFormats;
+    std::array<std::unique_ptr<QMenu>, 2> m_Menus;
+    std::array<std::unique_ptr<ui::DocTemplate>, TEMPLATE_COUNT> m_Templates;
+    NameMap m_ClassMap;
+    NameMap m_DeviceMap;
+    NameMap m_NetworkMap;
+    NameMap m_LogGroupMap;
+    // The MAC-only set; the mutex lets any thread test it.
+    mutable std::mutex m_MacOnlyLock;
+    std::set<std::string> m_MacOnlySet;
+    bool m_DnsDisabled = false;
+    int m_MaxMonitorDataHours = 8;
+    bool m_MacOnlyReporting = false;
+    bool m_MacOnlyReverse = false;
+    bool m_CaptureOn = false;
+    bool m_MailAvailable = false;
+    std::string m_HelpFile;
+    std::string m_HelpFileCopy;
+    int m_MonitorState = 0;
+    bool m_LogGroupEditorOpen = false;
+    bool m_EventEditorOpen = false;
+    bool m_ConfigAccessGranted = false;
+    bool m_ConfigurationLoaded = false;
+    std::unique_ptr<CWardlineSystemDoc> m_SystemDoc;
+    std::unique_ptr<CMainFrame> m_MainFrame;
+    std::unique_ptr<ui::QueueDispatcher> m_Dispatcher;
+};

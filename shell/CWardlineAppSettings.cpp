@@ -1,0 +1,226 @@
+// CWardlineApp: the program settings, the command line and the small
+// setting services (MAC-only reporting, data-log interval, reset schedule).
+#include "shell/CWardlineApp.h"
+
+#include <memory>
+#include <string>
+
+#include "capture/decode/GenericPacket.h"
+#include "capture/hosts/HostAddress.h"
+#include "config/CWardlineSystemDoc.h"
+#include "foundation/MacAddress.h"
+#include "foundation/RunFlags.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorControlMessage.h"
+#include "platform/KorvaneHome.h"
+#include "resources/StringTable.h"
+#include "shell/CommandLineWord.h"
+#include "shell/DatabasePaths.h"
+
+namespace {
+
+constexpr unsigned kStringRegistryKey = 101;
+constexpr unsigned kStringRegistryVersion = 103;
+constexpr unsigned kStringDefaultName = 108;
+constexpr const char* kRegistryKeySuffix = "Quillmark";
+constexpr const char* kProfileName = "Korvane";
+constexpr int kDefaultMaxMonitorData = 8;
+constexpr int kDefaultCsvInterval = 300;
+
+constexpr const char* kValuePath = "Path";
+constexpr const char* kValueName = "Name";
+constexpr const char* kValueUseWorkspace = "Use Workspace";
+constexpr const char* kValueWorkspace = "Workspace";
+constexpr const char* kValueWorkspacePath = "Workspace Path";
+constexpr const char* kValueMacOnly = "CheckMACOnlyReporting";
+constexpr const char* kValueMacOnlyReverseRead = "CheckMACOnlyReportingREV";
+constexpr const char* kValueMacOnlyReverseWrite = "CheckMACOnlyReportingRev";
+constexpr const char* kValueMaxMonitorData = "MaxMonitorData";
+constexpr const char* kValueDisableDns = "DisableDNS";
+constexpr const char* kValueEventLog = "EventLog";
+
+} // namespace
+
+bool CWardlineApp::LoadSettings(const std::string& commandLine, std::string& folder, std::string& name)
+{
+    // 1. The registry key: strings 101 and 103 and "Quillmark" run together.
+    m_Profile.SetRegistryKey(LoadResourceString(kStringRegistryKey) + LoadResourceString(kStringRegistryVersion) +
+                                 kRegistryKeySuffix,
+                             kProfileName);
+
+    // 2. Workspace.
+    m_WorkspaceName.clear();
+    if (m_Profile.GetProfileInt(kSection, kValueUseWorkspace, 0) != 0) {
+        m_UseWorkspace = true;
+        m_WorkspaceName = m_Profile.GetProfileString(kSection, kValueWorkspace);
+        m_WorkspacePath = m_Profile.GetProfileString(kSection, kValueWorkspacePath);
+    } else {
+        m_UseWorkspace = false;
+    }
+
+    // 3. The database: by default "KorvaneConfig" in the settings folder
+    //    (the program's own folder is not the user's to write).
+    const std::string home = platform::KorvaneHome().string();
+    folder = m_Profile.GetProfileString(kSection, kValuePath, home);
+    name = m_Profile.GetProfileString(kSection, kValueName, LoadResourceString(kStringDefaultName));
+    if (folder == home && !home.empty())
+        platform::EnsureKorvaneHome(nullptr);
+
+    // 4. The other options.
+    SetMacOnlyReporting(m_Profile.GetProfileInt(kSection, kValueMacOnly, 0) != 0);
+    m_MacOnlyReverse = m_Profile.GetProfileInt(kSection, kValueMacOnlyReverseRead, 0) != 0;
+    m_UseWorkspace = m_Profile.GetProfileInt(kSection, kValueUseWorkspace, 0) != 0;
+    m_MaxMonitorDataHours = m_Profile.GetProfileInt(kSection, kValueMaxMonitorData, kDefaultMaxMonitorData);
+    m_DnsDisabled = m_Profile.GetProfileInt(kSection, kValueDisableDns, 0) != 0;
+
+    // 5-6. The command-line word.
+    const CommandLineWord word = CommandLineWord::Parse(commandLine);
+    if (word.namesDatabase) {
+        folder = word.folder;
+        name = word.name;
+    }
+    if (word.macOnlyReverse) {
+        SetMacOnlyReporting(true);
+        m_MacOnlyReverse = *word.macOnlyReverse;
+    }
+
+    // 7.
+    if (name.empty())
+        name = LoadResourceString(kStringDefaultName);
+    name = AddDatabaseExtension(name);
+
+    // 8.
+    return SelectDatabase(word.forcePrompt, folder, name, nullptr);
+}
+
+void CWardlineApp::SaveSettings()
+{
+    if (!m_Profile.HasRegistryKey())
+        return;
+    if (m_SystemDoc) {
+        m_Profile.WriteProfileString(kSection, kValuePath, m_SystemDoc->GetDatabasePath());
+        m_Profile.WriteProfileString(kSection, kValueName, m_SystemDoc->GetDatabaseName());
+    }
+    if (m_UseWorkspace) {
+        m_Profile.WriteProfileInt(kSection, kValueUseWorkspace, 1);
+        m_Profile.WriteProfileString(kSection, kValueWorkspace, m_WorkspaceName);
+        m_Profile.WriteProfileString(kSection, kValueWorkspacePath, m_WorkspacePath);
+    } else {
+        m_Profile.WriteProfileInt(kSection, kValueUseWorkspace, 0);
+    }
+    m_Profile.WriteProfileInt(kSection, kValueMaxMonitorData, m_MaxMonitorDataHours);
+    m_Profile.WriteProfileInt(kSection, kValueDisableDns, m_DnsDisabled ? 1 : 0);
+    m_Profile.WriteProfileInt(kSection, kValueMacOnly, m_MacOnlyReporting ? 1 : 0);
+    m_Profile.WriteProfileInt(kSection, kValueMacOnlyReverseWrite, m_MacOnlyReverse ? 1 : 0);
+}
+
+void CWardlineApp::SetMacOnlyReporting(bool on)
+{
+    m_MacOnlyReporting = on;
+    g_RunFlags.m_MacOnlyReporting.store(on);
+}
+
+bool CWardlineApp::IsMacReported(const std::string& macText) const
+{
+    if (!m_MacOnlyReporting)
+        return true;
+    std::lock_guard<std::mutex> lock(m_MacOnlyLock);
+    return m_MacOnlySet.count(macText) != 0;
+}
+
+bool CWardlineApp::IsPacketMacReported(const DataLinkPacket& packet, bool sourceSide) const
+{
+    if (!m_MacOnlyReporting)
+        return true;
+    const bool useSource = sourceSide != m_MacOnlyReverse;
+    return IsMacReported(useSource ? packet.GetSourceText() : packet.GetDestinationText());
+}
+
+void CWardlineApp::AddMacOnlyAddress(const std::string& macText)
+{
+    if (!m_MacOnlyReporting)
+        return;
+    std::lock_guard<std::mutex> lock(m_MacOnlyLock);
+    m_MacOnlySet.insert(macText);
+}
+
+void CWardlineApp::RemoveMacOnlyAddress(const std::string& macText)
+{
+    if (!m_MacOnlyReporting)
+        return;
+    std::lock_guard<std::mutex> lock(m_MacOnlyLock);
+    m_MacOnlySet.erase(macText);
+}
+
+std::set<std::string> CWardlineApp::GetMacOnlySet() const
+{
+    std::lock_guard<std::mutex> lock(m_MacOnlyLock);
+    return m_MacOnlySet;
+}
+
+void CWardlineApp::SendMacOnlySet()
+{
+    Monitor* monitor = g_MonitorThread.load();
+    if (monitor == nullptr || !m_MacOnlyReporting)
+        return;
+    auto keys = std::make_unique<MacOnlyAddressSet>();
+    for (const std::string& text : GetMacOnlySet()) {
+        MacAddress address;
+        if (address.SetFromText(text, false))
+            keys->insert(GetMacKey(address));
+    }
+    auto message = std::make_unique<MonitorControlMacOnlyMessage>(std::move(keys), m_MacOnlyReverse, false, true);
+    SendOwned(message, monitor); // a message that could not be posted is freed here
+}
+
+int CWardlineApp::GetCsvLoggingInterval()
+{
+    const CCfgWardline* settings = GetSystemSettings();
+    if (settings == nullptr)
+        return kDefaultCsvInterval;
+    const int index = settings->GetCsvLoggingFrequency();
+    if (index < 0 || index >= static_cast<int>(kCsvIntervals.size()))
+        return kDefaultCsvInterval;
+    return kCsvIntervals[static_cast<std::size_t>(index)];
+}
+
+bool CWardlineApp::IsCsvLoggingEnabled()
+{
+    const CCfgWardline* settings = GetSystemSettings();
+    return settings != nullptr && settings->IsCsvLoggingEnabled();
+}
+
+int CWardlineApp::LoadMonitorResetSchedule()
+{
+    m_ResetScheduleActive = false;
+    CCfgWardline* settings = GetSystemSettings();
+    if (settings == nullptr)
+        return 0;
+    m_ResetTime = settings->GetResetTotalsTime();
+    platform::SystemTime time{};
+    if (!m_ResetTime.GetAsSystemTime(time))
+        return 0;
+    if (time.year == 1899) {
+        m_ResetScheduleActive = true;
+        m_ResetInterval = platform::OleDateTimeSpan(0, time.hour, time.minute, 0);
+    } else if (time.year == 1900) {
+        m_ResetScheduleActive = true;
+        m_ResetInterval = platform::OleDateTimeSpan();
+    }
+    return time.year;
+}
+
+void CWardlineApp::WriteEventLogSetting(const std::string& path)
+{
+    m_Profile.WriteProfileString(kSection, kValueEventLog, path);
+}
+
+int CWardlineApp::GetProfileValue(const std::string& section, const std::string& entry, int fallback)
+{
+    return m_Profile.GetProfileInt(section, entry, fallback);
+}
+
+void CWardlineApp::WriteProfileValue(const std::string& section, const std::string& entry, int value)
+{
+    m_Profile.WriteProfileInt(section, entry, value);
+}

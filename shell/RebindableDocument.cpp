@@ -1,0 +1,47 @@
+// RebindableDocument: the walks over display documents after a change.
+#include "shell/RebindableDocument.h"
+
+#include "config/ExplorerInfo.h"
+
+namespace DocumentRebind {
+
+void RebindDevices(const DocumentList& devices, const DocumentList& classes, const DocumentList& networks,
+                   const ExplorerInfo& item, ExplorerInfo* replacement)
+{
+    const void* record = item.GetDevice();
+    for (RebindableDocument* document : devices) {
+        if (record != nullptr && document->GetShownRecord() == record) {
+            if (replacement != nullptr)
+                document->UpdateRecord(replacement);
+            else
+                document->CloseWindows();
+            break;
+        }
+        document->UpdateRecord(nullptr);
+    }
+    for (RebindableDocument* document : classes)
+        document->UpdateTitle();
+    RetitleNetworks(networks);
+}
+
+void RebindNetworks(const DocumentList& networks, const ExplorerInfo& item, ExplorerInfo* replacement)
+{
+    const void* record = item.GetNetwork();
+    for (RebindableDocument* document : networks) {
+        if (record == nullptr || document->GetShownRecord() != record)
+            continue;
+        if (replacement != nullptr)
+            document->UpdateRecord(replacement);
+        else
+            document->CloseWindows();
+        return;
+    }
+}
+
+void RetitleNetworks(const DocumentList& networks)
+{
+    for (RebindableDocument* document : networks)
+        document->UpdateRecord(nullptr);
+}
+
+} // namespace DocumentRebind
