@@ -84,8 +84,13 @@ void Frame::InitialUpdateFrame(Document* document, bool makeVisible)
 
 void Frame::ActivateFrame()
 {
-    show();
-    if (QMdiArea* area = mdiArea())
+    QMdiArea* area = mdiArea();
+    // A workbook shows one sheet at a time, filling the area.
+    if (area != nullptr && area->viewMode() == QMdiArea::TabbedView)
+        showMaximized();
+    else
+        show();
+    if (area != nullptr)
         area->setActiveSubWindow(this);
 }
 

@@ -1,0 +1,139 @@
+// The user-interface thread's queue on the Qt loop: posts from several
+// threads are dispatched once each, in order, on the Qt thread.
+#include "platform/ui/QueueDispatcher.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void RunLoopUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+TEST(QueueDispatcher, MessagesFromManyThreadsAreDispatchedOnceInOrderOnTheQtThread)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 5000;
+    platform::ThreadQueue queue(kThreads * kPerThread);
+
+    std::vector<platform::QueueEntry> seen;
+    std::atomic<bool> offThread{false};
+    const QThread* qtThread = QThread::currentThread();
+    ui::QueueDispatcher dispatcher(queue, [&](const platform::QueueEntry& entry) {
+        if (QThread::currentThread() != qtThread)
+            offThread = true;
+        seen.push_back(entry);
+    });
+
+    std::vector<std::thread> posters;
+    std::atomic<int> failedPosts{0};
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&queue, &failedPosts, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                if (!queue.Post(0x400 + static_cast<std::uint32_t>(t), static_cast<std::uintptr_t>(i), nullptr))
+                    ++failedPosts;
+            }
+        });
+    }
+    RunLoopUntil([&] { return seen.size() == static_cast<std::size_t>(kThreads * kPerThread) || failedPosts > 0; });
+    for (std::thread& poster : posters)
+        poster.join();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(failedPosts.load(), 0);
+    EXPECT_FALSE(offThread.load());
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kPerThread));
+    // Each thread's messages arrive once each and in the order it posted them.
+    std::map<std::uint32_t, std::uintptr_t> next;
+    for (const platform::QueueEntry& entry : seen) {
+        std::uintptr_t& expected = next[entry.number];
+        EXPECT_EQ(entry.wParam, expected) << "thread " << entry.number - 0x400;
+        expected = entry.wParam + 1;
+    }
+    EXPECT_EQ(next.size(), static_cast<std::size_t>(kThreads));
+    EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST(QueueDispatcher, ManyPostsWakeTheLoopOnceUntilItDrains)
+{
+    platform::ThreadQueue queue;
+    int dispatched = 0;
+    ui::QueueDispatcher dispatcher(queue, [&](const platform::QueueEntry&) { ++dispatched; });
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(queue.Post(0x401, 0, nullptr));
+    // One queued call for a hundred posts: one turn of the loop takes them all.
+    QCoreApplication::sendPostedEvents(&dispatcher, QEvent::MetaCall);
+    EXPECT_EQ(dispatched, 100);
+    QCoreApplication::sendPostedEvents(&dispatcher, QEvent::MetaCall);
+    EXPECT_EQ(dispatched, 100);
+    // A later post wakes it again.
+    ASSERT_TRUE(queue.Post(0x401, 0, nullptr));
+    QCoreApplication::sendPostedEvents(&dispatcher, QEvent::MetaCall);
+    EXPECT_EQ(dispatched, 101);
+}
+
+TEST(QueueDispatcher, DrainsWhatWasQueuedBeforeItAndLeavesTheQueueAloneAfter)
+{
+    platform::ThreadQueue queue;
+    ASSERT_TRUE(queue.Post(0x402, 1, nullptr));
+    ASSERT_TRUE(queue.Post(0x402, 2, nullptr));
+    std::vector<std::uintptr_t> seen;
+    {
+        ui::QueueDispatcher dispatcher(queue, [&](const platform::QueueEntry& entry) { seen.push_back(entry.wParam); });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, (std::vector<std::uintptr_t>{1, 2}));
+    }
+    // Without a dispatcher a post wakes nobody and the message waits.
+    ASSERT_TRUE(queue.Post(0x402, 3, nullptr));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(queue.Size(), 1u);
+}
+
+TEST(QueueDispatcher, DispatchThatPostsAgainIsServedOnALaterTurn)
+{
+    platform::ThreadQueue queue;
+    std::vector<std::uintptr_t> seen;
+    ui::QueueDispatcher dispatcher(queue, [&](const platform::QueueEntry& entry) {
+        seen.push_back(entry.wParam);
+        if (entry.wParam < 3)
+            queue.Post(0x403, entry.wParam + 1, nullptr);
+    });
+    ASSERT_TRUE(queue.Post(0x403, 0, nullptr));
+    RunLoopUntil([&] { return seen.size() == 4; });
+    EXPECT_EQ(seen, (std::vector<std::uintptr_t>{0, 1, 2, 3}));
+}
+
+TEST(QueueDispatcher, DestroyedWhilePostersRunLeavesNoHookBehind)
+{
+    platform::ThreadQueue queue(1000000);
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop)
+            queue.Post(0x404, 0, nullptr);
+    });
+    for (int round = 0; round < 20; ++round) {
+        int dispatched = 0;
+        auto dispatcher = std::make_unique<ui::QueueDispatcher>(queue, [&](const platform::QueueEntry&) { ++dispatched; });
+        QCoreApplication::processEvents();
+        dispatcher.reset();
+        QCoreApplication::processEvents(); // a drain scheduled before the end must not run
+    }
+    stop = true;
+    poster.join();
+    SUCCEED();
+}
+
+} // namespace
