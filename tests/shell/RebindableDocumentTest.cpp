@@ -1,0 +1,102 @@
+// The walks over display documents after a configured object changed.
+#include "shell/RebindableDocument.h"
+
+#include "config/CCfgDevice.h"
+#include "config/CCfgNet.h"
+#include "config/ExplorerInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A display document that writes down what it was asked.
+class RecordingDocument : public RebindableDocument {
+public:
+    RecordingDocument(const void* record, std::vector<std::string>& log, std::string name)
+        : m_Record(record), m_Log(log), m_Name(std::move(name))
+    {
+    }
+    const void* GetShownRecord() const override { return m_Record; }
+    void UpdateRecord(ExplorerInfo* replacement) override
+    {
+        m_Log.push_back(m_Name + (replacement ? " rebound" : " refreshed"));
+    }
+    void UpdateTitle() override { m_Log.push_back(m_Name + " retitled"); }
+    void CloseWindows() override { m_Log.push_back(m_Name + " closed"); }
+
+private:
+    const void* m_Record;
+    std::vector<std::string>& m_Log;
+    std::string m_Name;
+};
+
+class RebindTest : public ::testing::Test {
+protected:
+    RebindTest()
+    {
+        m_DeviceItem.SetRecord(&m_Device);
+        m_OtherItem.SetRecord(&m_OtherDevice);
+        m_NetworkItem.SetRecord(&m_Network);
+    }
+
+    CCfgDevice m_Device;
+    CCfgDevice m_OtherDevice;
+    CCfgNet m_Network;
+    CCfgNet m_OtherNetwork;
+    ExplorerInfo m_DeviceItem;
+    ExplorerInfo m_OtherItem;
+    ExplorerInfo m_NetworkItem;
+    std::vector<std::string> m_Log;
+};
+
+TEST_F(RebindTest, DeviceWalkStopsAtTheDocumentOfTheItem)
+{
+    RecordingDocument first(&m_OtherDevice, m_Log, "d1");
+    RecordingDocument shown(&m_Device, m_Log, "d2");
+    RecordingDocument after(&m_OtherDevice, m_Log, "d3");
+    RecordingDocument deviceClass(nullptr, m_Log, "c1");
+    RecordingDocument network(&m_Network, m_Log, "n1");
+
+    DocumentRebind::RebindDevices({&first, &shown, &after}, {&deviceClass}, {&network}, m_DeviceItem, &m_OtherItem);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"d1 refreshed", "d2 rebound", "c1 retitled", "n1 refreshed"}));
+
+    m_Log.clear();
+    DocumentRebind::RebindDevices({&first, &shown, &after}, {&deviceClass}, {}, m_DeviceItem, nullptr);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"d1 refreshed", "d2 closed", "c1 retitled"}));
+}
+
+TEST_F(RebindTest, DeviceWalkWithoutAMatchRefreshesEveryDocument)
+{
+    RecordingDocument first(&m_OtherDevice, m_Log, "d1");
+    RecordingDocument second(nullptr, m_Log, "d2");
+    DocumentRebind::RebindDevices({&first, &second}, {}, {}, m_DeviceItem, nullptr);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"d1 refreshed", "d2 refreshed"}));
+}
+
+TEST_F(RebindTest, NetworkWalkActsOnTheFirstDocumentOfTheItemOnly)
+{
+    RecordingDocument other(&m_OtherNetwork, m_Log, "n1");
+    RecordingDocument shown(&m_Network, m_Log, "n2");
+    RecordingDocument second(&m_Network, m_Log, "n3");
+    DocumentRebind::RebindNetworks({&other, &shown, &second}, m_NetworkItem, &m_NetworkItem);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"n2 rebound"}));
+
+    m_Log.clear();
+    DocumentRebind::RebindNetworks({&other, &shown, &second}, m_NetworkItem, nullptr);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"n2 closed"}));
+
+    // An item without a record matches no document, not one showing none.
+    m_Log.clear();
+    ExplorerInfo root;
+    RecordingDocument empty(nullptr, m_Log, "n4");
+    DocumentRebind::RebindNetworks({&empty}, root, nullptr);
+    EXPECT_TRUE(m_Log.empty());
+
+    DocumentRebind::RetitleNetworks({&other, &shown});
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"n1 refreshed", "n2 refreshed"}));
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// The program settings in the registry, the command-line words, and the
+// setting services of the application (MAC-only set, data-log interval,
+// reset schedule, profile values).
+#include "capture/decode/GenericPacket.h"
+#include "config/CCfgWardline.h"
+#include "config/CWardlineSystemDoc.h"
+#include "foundation/RunFlags.h"
+#include "tests/shell/DialogScript.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+
+class SettingsTest : public ShellTest {
+protected:
+    ~SettingsTest() override { g_RunFlags.m_MacOnlyReporting.store(false); }
+};
+
+TEST_F(SettingsTest, RegistryKeyIsTheProfileOfTheProgram)
+{
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    TestApp app;
+    std::string folder, name;
+    ASSERT_TRUE(app.LoadSettings("", folder, name));
+    EXPECT_EQ(app.GetProfile().SectionKey("Configuration").path,
+              "Software\\Korvane Software\\Korvane\\Workspace\\v2.01dQuillmark\\Korvane\\Configuration");
+}
+
+TEST_F(SettingsTest, DefaultsWithoutRegistryValues)
+{
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    TestApp app;
+    std::string folder, name;
+    ASSERT_TRUE(app.LoadSettings("", folder, name));
+    EXPECT_EQ(folder, Home());
+    EXPECT_EQ(name, "KorvaneConfig.kvt");
+    EXPECT_FALSE(app.IsUseWorkspace());
+    EXPECT_EQ(app.GetWorkspaceName(), "");
+    EXPECT_FALSE(app.IsMacOnlyReporting());
+    EXPECT_FALSE(app.IsMacOnlyReverse());
+    EXPECT_EQ(app.GetMaxMonitorDataHours(), 8);
+    EXPECT_FALSE(app.IsDnsDisabled());
+}
+
+TEST_F(SettingsTest, ValuesAreReadAndWrittenBack)
+{
+    const std::string file = MakeDatabase(m_Root / "Stored" / "Net.kvt");
+    AppProfile profile = Profile();
+    profile.WriteProfileString("Configuration", "Path", Root() + "/Stored");
+    profile.WriteProfileString("Configuration", "Name", "Net");
+    profile.WriteProfileInt("Configuration", "Use Workspace", 1);
+    profile.WriteProfileString("Configuration", "Workspace", "Office");
+    profile.WriteProfileString("Configuration", "Workspace Path", "/ws");
+    profile.WriteProfileInt("Configuration", "CheckMACOnlyReporting", 1);
+    // Value names compare without regard to case.
+    profile.WriteProfileInt("Configuration", "checkmaconlyreportingrev", 1);
+    profile.WriteProfileInt("Configuration", "MaxMonitorData", 12);
+    profile.WriteProfileInt("Configuration", "DisableDNS", 1);
+
+    {
+        TestApp app;
+        std::string folder, name;
+        ASSERT_TRUE(app.LoadSettings("", folder, name));
+        EXPECT_EQ(folder, Root() + "/Stored");
+        EXPECT_EQ(name, "Net.kvt"); // the extension is added
+        EXPECT_TRUE(app.IsUseWorkspace());
+        EXPECT_EQ(app.GetWorkspaceName(), "Office");
+        EXPECT_EQ(app.GetWorkspacePath(), "/ws");
+        EXPECT_TRUE(app.IsMacOnlyReporting());
+        EXPECT_TRUE(g_RunFlags.m_MacOnlyReporting.load());
+        EXPECT_TRUE(app.IsMacOnlyReverse());
+        EXPECT_EQ(app.GetMaxMonitorDataHours(), 12);
+        EXPECT_TRUE(app.IsDnsDisabled());
+
+        // Changed settings and the database in use are written at exit.
+        app.SetMaxMonitorDataHours(24);
+        app.SetDnsDisabled(false);
+        app.SetMacOnlyReverse(false);
+        app.GetSystemDoc().SetDatabasePath(folder);
+        app.GetSystemDoc().SetDatabaseName(name);
+        app.ExitInstance();
+    }
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), Root() + "/Stored");
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Net.kvt");
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "Use Workspace", -1), 1);
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Workspace"), "Office");
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "MaxMonitorData", -1), 24);
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "DisableDNS", -1), 0);
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "CheckMACOnlyReporting", -1), 1);
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "CheckMACOnlyReportingREV", -1), 0);
+
+    // One value, not two: the name keeps the case it was made with.
+    std::vector<platform::RegNamedValue> values;
+    ASSERT_TRUE(profile.Store().ListValues(profile.SectionKey("Configuration"), &values));
+    int reverseValues = 0;
+    for (const auto& value : values)
+        if (QString::fromStdString(value.name).compare(QStringLiteral("CheckMACOnlyReportingRev"),
+                                                       Qt::CaseInsensitive) == 0)
+            ++reverseValues;
+    EXPECT_EQ(reverseValues, 1);
+}
+
+TEST_F(SettingsTest, WorkspaceOffIsWrittenAsZeroWithoutItsNames)
+{
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    {
+        TestApp app;
+        std::string folder, name;
+        ASSERT_TRUE(app.LoadSettings("", folder, name));
+        app.ExitInstance();
+    }
+    AppProfile profile = Profile();
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "Use Workspace", -1), 0);
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Workspace", "none"), "none");
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "MaxMonitorData", -1), 8);
+}
+
+TEST_F(SettingsTest, MacOnlyWordsSetTheOptionsAndNameNoDatabase)
+{
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    struct Case {
+        const char* word;
+        bool reverse;
+    };
+    const Case cases[] = {{"MACONLY", false}, {"maconly", false}, {"MACONLYREV", true}, {"MacOnlyRev", true}};
+    for (const Case& c : cases) {
+        TestApp app;
+        std::string folder, name;
+        ASSERT_TRUE(app.LoadSettings(c.word, folder, name)) << c.word;
+        EXPECT_TRUE(app.IsMacOnlyReporting()) << c.word;
+        EXPECT_EQ(app.IsMacOnlyReverse(), c.reverse) << c.word;
+        EXPECT_TRUE(g_RunFlags.m_MacOnlyReporting.load()) << c.word;
+        EXPECT_EQ(folder, Home()) << c.word;
+        EXPECT_EQ(name, "KorvaneConfig.kvt") << c.word;
+    }
+}
+
+TEST_F(SettingsTest, CommandLinePathKeepsItsCaseAndGetsTheExtension)
+{
+    MakeDatabase(m_Root / "Mixed" / "Case.kvt");
+    TestApp app;
+    std::string folder, name;
+    ASSERT_TRUE(app.LoadSettings(Root() + "/Mixed/Case", folder, name));
+    EXPECT_EQ(folder, Root() + "/Mixed/");
+    EXPECT_EQ(name, "Case.kvt");
+}
+
+TEST_F(SettingsTest, CsvLoggingIntervalByFrequencyIndex)
+{
+    TestApp app;
+    EXPECT_EQ(app.GetCsvLoggingInterval(), 300); // no settings yet
+    app.SetSystemSettings(std::make_unique<CCfgWardline>());
+    const std::pair<int, int> cases[] = {{0, 1},     {1, 5},      {4, 60},   {5, 300},  {9, 3600},
+                                         {14, 43200}, {15, 300},  {-1, 300}, {100, 300}};
+    for (const auto& [index, seconds] : cases) {
+        app.GetSystemSettings()->SetCsvLoggingFrequency(index);
+        EXPECT_EQ(app.GetCsvLoggingInterval(), seconds) << index;
+    }
+    app.GetSystemSettings()->SetCsvLoggingEnabled(true);
+    EXPECT_TRUE(app.IsCsvLoggingEnabled());
+}
+
+TEST_F(SettingsTest, ResetScheduleFromTheSettings)
+{
+    struct Case {
+        int year, hour, minute;
+        bool active;
+        double periodMinutes;
+    };
+    const Case cases[] = {
+        {1899, 2, 30, true, 150.0}, {1899, 0, 0, true, 0.0}, {1900, 6, 15, true, 0.0}, {1910, 6, 15, false, 0.0},
+    };
+    TestApp app;
+    EXPECT_EQ(app.LoadMonitorResetSchedule(), 0);
+    EXPECT_FALSE(app.IsResetScheduleActive());
+    app.SetSystemSettings(std::make_unique<CCfgWardline>());
+    for (const Case& c : cases) {
+        app.GetSystemSettings()->SetResetTotalsTime(platform::OleDateTime(c.year, 1, 1, c.hour, c.minute, 0));
+        EXPECT_EQ(app.LoadMonitorResetSchedule(), c.year);
+        EXPECT_EQ(app.IsResetScheduleActive(), c.active) << c.year;
+        if (c.active) {
+            EXPECT_NEAR(app.GetResetInterval().GetTotalSeconds() / 60.0, c.periodMinutes, 1e-6) << c.year;
+        }
+    }
+}
+
+TEST_F(SettingsTest, EventLogAndProfileValues)
+{
+    TestApp app;
+    std::string folder, name;
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    ASSERT_TRUE(app.LoadSettings("", folder, name));
+    app.WriteEventLogSetting("/var/log/Event_2026_12_15.txt");
+    EXPECT_EQ(Profile().GetProfileString("Configuration", "EventLog"), "/var/log/Event_2026_12_15.txt");
+    EXPECT_EQ(app.GetProfileValue("Device Office", "Trend View Enabled", 7), 7);
+    app.WriteProfileValue("Device Office", "Trend View Enabled", 0);
+    EXPECT_EQ(app.GetProfileValue("Device Office", "Trend View Enabled", 7), 0);
+}
+
+// A data-link frame with fixed address texts.
+class TextPacket : public DataLinkPacket {
+public:
+    TextPacket() : DataLinkPacket(0) {}
+    std::string GetSourceText() const override { return "00:00:00:00:00:01"; }
+    std::string GetDestinationText() const override { return "00:00:00:00:00:02"; }
+};
+
+TEST_F(SettingsTest, MacOnlySetDecidesWhatIsReported)
+{
+    TestApp app;
+    const TextPacket packet;
+    // Off: everything is reported and nothing enters the set.
+    app.AddMacOnlyAddress("00:00:00:00:00:01");
+    EXPECT_TRUE(app.GetMacOnlySet().empty());
+    EXPECT_TRUE(app.IsMacReported("00:00:00:00:00:09"));
+    EXPECT_TRUE(app.IsPacketMacReported(packet, true));
+    EXPECT_TRUE(app.IsPacketMacReported(packet, false));
+
+    app.SetMacOnlyReporting(true);
+    EXPECT_TRUE(g_RunFlags.m_MacOnlyReporting.load());
+    app.AddMacOnlyAddress("00:00:00:00:00:01");
+    EXPECT_TRUE(app.IsMacReported("00:00:00:00:00:01"));
+    EXPECT_FALSE(app.IsMacReported("00:00:00:00:00:02"));
+    // The source side tests the source text, unless reversed.
+    EXPECT_TRUE(app.IsPacketMacReported(packet, true));
+    EXPECT_FALSE(app.IsPacketMacReported(packet, false));
+    app.SetMacOnlyReverse(true);
+    EXPECT_FALSE(app.IsPacketMacReported(packet, true));
+    EXPECT_TRUE(app.IsPacketMacReported(packet, false));
+
+    app.RemoveMacOnlyAddress("00:00:00:00:00:01");
+    app.RemoveMacOnlyAddress("00:00:00:00:00:07"); // not in the set: nothing
+    EXPECT_TRUE(app.GetMacOnlySet().empty());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// What the shell's tests share: a settings folder of their own for each
+// test, the application object with a monitor the test chooses, database
+// files, the registry values of the program settings, and the buttons the
+// tests press.
+#pragma once
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "config/CConfig.h"
+#include "monitor/Monitor.h"
+#include "shell/CDlg_DBPathName.h"
+#include "shell/CWardlineApp.h"
+#include "tests/support/ScopedEnvironment.h"
+
+namespace shelltest {
+
+// The application object whose monitor is the test's: none by default (so
+// that no test captures on the machine's interfaces), or one reading the
+// adapters named.
+class TestApp : public CWardlineApp {
+public:
+    bool m_RealMonitor = false;
+    std::vector<std::string> m_MonitorDevices;
+
+protected:
+    std::unique_ptr<Monitor> CreateMonitor() override
+    {
+        if (!m_RealMonitor)
+            return nullptr;
+        std::unique_ptr<Monitor> monitor = CWardlineApp::CreateMonitor();
+        monitor->SetDeviceNames(m_MonitorDevices);
+        return monitor;
+    }
+};
+
+// A fresh settings folder ($KORVANE_HOME) for each test, removed afterwards.
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest()
+    {
+        char pattern[] = "/tmp/korvane-shell-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        m_Root = made != nullptr ? made : "/tmp";
+        m_Home = m_Root / "home";
+        m_Environment = std::make_unique<ScopedEnvironment>("KORVANE_HOME", m_Home.string());
+    }
+    ~ShellTest() override
+    {
+        m_Environment.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Root, ignored);
+    }
+
+    std::string Home() const { return m_Home.string(); }
+    std::string Root() const { return m_Root.string(); }
+
+    // A new configuration database; its full path.
+    std::string MakeDatabase(const std::filesystem::path& file)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        std::string error;
+        EXPECT_TRUE(CConfig::CreateDatabaseFile(file, error)) << error;
+        return file.string();
+    }
+    std::string MakeTextFile(const std::filesystem::path& file, const std::string& text)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        return file.string();
+    }
+
+    // The program settings' registry section, as the application lays it out.
+    static AppProfile Profile()
+    {
+        AppProfile profile;
+        profile.SetRegistryKey("Korvane Software\\Korvane\\Workspace\\v2.01dQuillmark", "Korvane");
+        return profile;
+    }
+
+    std::filesystem::path m_Root;
+    std::filesystem::path m_Home;
+    std::unique_ptr<ScopedEnvironment> m_Environment;
+};
+
+// The lines "sqlite3 FILE .tables" prints, as one text.
+inline std::string SqliteTables(const std::string& file)
+{
+    const std::string command = "sqlite3 '" + file + "' .tables 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The status a parent process sees of a child that ended with `code`: the
+// system keeps its low eight bits (778 arrives as 10).
+constexpr int ExitStatus(int code)
+{
+    return code & 0xFF;
+}
+
+// ---- Pressing buttons -------------------------------------------------------------
+
+inline void Click(QWidget* root, QDialogButtonBox::StandardButton which)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(root)) {
+        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(which))) {
+            button->click();
+            return;
+        }
+    }
+    for (QDialogButtonBox* buttons : root->findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* button = buttons->button(which)) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no such button in " << root->windowTitle().toStdString();
+}
+
+inline void PressOk(QWidget* root) { Click(root, QDialogButtonBox::Ok); }
+inline void PressYes(QWidget* root) { Click(root, QDialogButtonBox::Yes); }
+inline void PressNo(QWidget* root) { Click(root, QDialogButtonBox::No); }
+inline void PressEscape(QWidget* root) { QTest::keyClick(root, Qt::Key_Escape); }
+inline void PressContinue(QWidget* root)
+{
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Continue")) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no Continue button";
+}
+
+// The database dialog: its path field set to `path`, then OK.
+inline void ChoosePath(QWidget* root, const std::string& path)
+{
+    auto* dialog = qobject_cast<CDlg_DBPathName*>(root);
+    ASSERT_NE(dialog, nullptr);
+    dialog->PathEdit()->setText(QString::fromStdString(path));
+    PressOk(dialog);
+}
+
+inline QString DialogPath(QWidget* root)
+{
+    auto* dialog = qobject_cast<CDlg_DBPathName*>(root);
+    return dialog != nullptr ? dialog->PathEdit()->text() : QString();
+}
+
+} // namespace shelltest

@@ -1,0 +1,293 @@
+// Start-up and shut-down of the application: the first start, the database
+// selection and its failures, the command line, and the settings written at
+// exit.
+#include <QLabel>
+#include <QMenu>
+
+#include "config/CWardlineSystemDoc.h"
+#include "events/LogDoc.h"
+#include "shell/CDlg_Startup.h"
+#include "shell/CMainFrame.h"
+#include "tests/shell/DialogScript.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/Screenshot.h"
+
+namespace {
+
+using namespace shelltest;
+
+const QString kDatabaseSelection = QStringLiteral("Database Selection");
+const QString kInitialization = QStringLiteral("Korvane Initialization");
+
+class StartupTest : public ShellTest {};
+using StartupDeathTest = StartupTest;
+
+// The ten tables of a configuration database.
+const char* const kTables[] = {"CFGCLASS",        "CFGCLASSEVENT", "CFGDEVICE",  "CFGDEVICEEVENT",
+                               "CFGLOGGROUP",     "CFGLOGGROUP_LEVEL", "CFGNETWORK", "CFGNETWORKEVENT",
+                               "CFGREPORT",       "CFGWARDLINE"};
+
+TEST_F(StartupTest, FirstStartOffersTheDefaultDatabaseInTheSettingsFolderAndCreatesIt)
+{
+    const std::string expected = Home() + "/KorvaneConfig.kvt";
+    QString offered;
+    DialogScript script;
+    script
+        .Expect(kDatabaseSelection,
+                [&](QWidget* dialog) {
+                    offered = DialogPath(dialog);
+                    SaveScreenshot(*dialog, QStringLiteral("database-selection"));
+                    PressOk(dialog);
+                })
+        .ExpectBox(PressYes)
+        .Expect(kInitialization, PressContinue);
+
+    {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(offered.toStdString(), expected);
+        ASSERT_GE(script.GetSeen().size(), 2u);
+        EXPECT_EQ(script.GetSeen()[1].text.toStdString(), expected + " not found. Create it?");
+
+        // The database was made with its ten tables and is the one in use.
+        const std::string tables = SqliteTables(expected);
+        for (const char* table : kTables)
+            EXPECT_NE(tables.find(table), std::string::npos) << table << " missing from: " << tables;
+        EXPECT_TRUE(app.IsConfigurationLoaded());
+        EXPECT_EQ(app.GetSystemDoc().GetDatabaseName(), "KorvaneConfig.kvt");
+        EXPECT_NE(app.GetSystemSettings(), nullptr);
+
+        // What start-up made.
+        ASSERT_NE(app.GetMainFrame(), nullptr);
+        EXPECT_TRUE(app.GetMainFrame()->isVisible());
+        EXPECT_EQ(app.GetMainFrame()->DatabasePane()->text(), QStringLiteral("KorvaneConfig.kvt"));
+        EXPECT_NE(app.GetContextMenu(0), nullptr);
+        EXPECT_NE(app.GetContextMenu(1), nullptr);
+        EXPECT_EQ(app.GetClipboardFormats()[0], QStringLiteral("application/x-korvane-device"));
+        EXPECT_EQ(app.GetClipboardFormats()[4], QStringLiteral("application/x-korvane-log-group-level"));
+        for (int index = 0; index < CWardlineApp::TEMPLATE_COUNT; ++index)
+            EXPECT_NE(app.GetTemplate(index), nullptr) << index;
+        EXPECT_TRUE(app.IsConfigAccessGranted());
+        EXPECT_FALSE(app.IsMailAvailable());
+        ASSERT_NE(app.GetLogDoc(), nullptr);
+        EXPECT_TRUE(app.GetLogDoc()->IsInitialized());
+        // The test's monitor never starts: the start-up dialog logged that.
+        ASSERT_EQ(app.GetLogDoc()->GetSystemEvents().size(), 1u);
+        EXPECT_EQ(app.GetLogDoc()->GetSystemEvents()[0].id, 494);
+        EXPECT_FALSE(SaveScreenshot(*app.GetMainFrame(), QStringLiteral("first-window")).isEmpty());
+
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+
+    // The settings written at exit name the database (the folder as the
+    // dialog's path gave it).
+    AppProfile profile = Profile();
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), Home() + "/");
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "KorvaneConfig.kvt");
+}
+
+TEST_F(StartupTest, TheStoredDatabaseOpensWithoutAskingAndPromptAsksAnyway)
+{
+    const std::string file = MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    {
+        DialogScript script;
+        script.Expect(kInitialization, PressContinue);
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_TRUE(app.IsConfigurationLoaded());
+        app.ExitInstance();
+    }
+    for (const char* word : {"PROMPT", "prompt"}) {
+        QString offered;
+        DialogScript script;
+        script
+            .Expect(kDatabaseSelection,
+                    [&](QWidget* dialog) {
+                        offered = DialogPath(dialog);
+                        PressOk(dialog);
+                    })
+            .Expect(kInitialization, PressContinue);
+        TestApp app;
+        app.SetCommandLine(word);
+        ASSERT_TRUE(app.InitInstance()) << word;
+        EXPECT_EQ(offered.toStdString(), file) << word;
+        EXPECT_TRUE(app.IsConfigurationLoaded()) << word;
+        app.ExitInstance();
+    }
+}
+
+TEST_F(StartupTest, CommandLinePathNamesTheDatabaseWithItsCaseKept)
+{
+    const std::string file = MakeDatabase(m_Root / "Nets" / "Office.kvt");
+    DialogScript script;
+    script.Expect(kInitialization, PressContinue);
+    {
+        TestApp app;
+        app.SetCommandLine(Root() + "/Nets/Office");
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.GetSystemDoc().GetDatabasePath(), Root() + "/Nets/");
+        EXPECT_EQ(app.GetSystemDoc().GetDatabaseName(), "Office.kvt");
+        app.ExitInstance();
+    }
+    AppProfile profile = Profile();
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), Root() + "/Nets/");
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Office.kvt");
+}
+
+TEST_F(StartupTest, FailedLoadAsksForADatabaseAndUsesTheChoice)
+{
+    // The stored settings name a file that is not a configuration database.
+    const std::string notes = MakeTextFile(m_Root / "notes.txt", "not a database\n");
+    const std::string chosen = MakeDatabase(m_Root / "Other" / "Chosen.kvt");
+    AppProfile profile = Profile();
+    profile.WriteProfileString("Configuration", "Path", Root());
+    profile.WriteProfileString("Configuration", "Name", "notes.txt");
+
+    DialogScript script;
+    script.ExpectBox(PressOk) // the store's message
+        .Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, chosen); })
+        .Expect(kInitialization, PressContinue);
+    {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_GE(script.GetSeen().size(), 1u);
+        EXPECT_NE(script.GetSeen()[0].text.indexOf(QStringLiteral("Invalid Korvane database type.")), -1)
+            << script.GetSeen()[0].text.toStdString();
+        EXPECT_TRUE(app.IsConfigurationLoaded());
+        EXPECT_EQ(app.GetSystemDoc().GetDatabasePath(), Root() + "/Other/");
+        EXPECT_EQ(app.GetSystemDoc().GetDatabaseName(), "Chosen.kvt");
+        EXPECT_EQ(app.GetMainFrame()->DatabasePane()->text(), QStringLiteral("Chosen.kvt"));
+        app.ExitInstance();
+    }
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), Root() + "/Other/");
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Chosen.kvt");
+}
+
+TEST_F(StartupTest, FileThatIsNotADatabaseEndsStartUpWithMessage147)
+{
+    const std::string notes = MakeTextFile(m_Root / "notes.txt", "not a database\n");
+    DialogScript script;
+    script.ExpectBox(PressOk).Expect(kDatabaseSelection, PressEscape).ExpectBox(PressOk);
+    TestApp app;
+    app.SetCommandLine(notes);
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(script.GetSeen().size(), 3u);
+    EXPECT_EQ(script.GetSeen()[2].text, QStringLiteral("Korvane cannot load configuration database."));
+    // A failed start ends the program with a code that says so.
+    EXPECT_NE(CWardlineApp::kExitStartupFailed, 0);
+    app.ExitInstance();
+}
+
+TEST_F(StartupTest, RefusedCreationAsksAgain)
+{
+    const std::string unwritable = Root() + "/missing/folder/New.kvt";
+    const std::string second = Home() + "/Second.kvt";
+    std::filesystem::create_directories(m_Home);
+    DialogScript script;
+    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, unwritable); })
+        .ExpectBox(PressYes) // create it?
+        .ExpectBox(PressOk)  // the store's refusal
+        .Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, second); })
+        .ExpectBox(PressYes)
+        .Expect(kInitialization, PressContinue);
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+    EXPECT_TRUE(app.IsConfigurationLoaded());
+    EXPECT_EQ(app.GetSystemDoc().GetDatabaseName(), "Second.kvt");
+    app.ExitInstance();
+}
+
+TEST_F(StartupTest, DatabaseDialogAddsTheExtensionAndNoLeavesItOpen)
+{
+    const std::string typed = Root() + "/Typed";
+    std::vector<QString> paths;
+    DialogScript script;
+    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, typed); })
+        .ExpectBox(PressNo)
+        .ExpectAgain(kDatabaseSelection,
+                [&](QWidget* dialog) {
+                    paths.push_back(DialogPath(dialog));
+                    PressEscape(dialog);
+                });
+    std::string folder = Root();
+    std::string name = "Typed";
+    TestApp app;
+    EXPECT_FALSE(app.SelectDatabase(true, folder, name, nullptr));
+    ASSERT_EQ(script.GetSeen().size(), 3u);
+    EXPECT_EQ(script.GetSeen()[1].text.toStdString(), typed + ".kvt not found. Create it?");
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].toStdString(), typed + ".kvt");
+}
+
+TEST_F(StartupTest, StartUpDialogStartsTheMonitorAndExitStopsIt)
+{
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    DialogScript script;
+    script.Expect(kInitialization, [](QWidget* dialog) {
+        auto* startup = qobject_cast<CDlg_Startup*>(dialog);
+        ASSERT_NE(startup, nullptr);
+        EXPECT_EQ(startup->VersionText()->text(), QStringLiteral("Korvane Quill Mark 2.01d(S18)"));
+        EXPECT_EQ(startup->StatusText()->text(), QStringLiteral("Monitor not started. Waiting for initialization...."));
+        PressContinue(dialog);
+    });
+    TestApp app;
+    app.m_RealMonitor = true;
+    app.m_MonitorDevices = {"file:/nonexistent/capture.pcap"};
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.IsMonitorThreadStarted());
+    EXPECT_NE(g_MonitorThread.load(), nullptr);
+    ASSERT_FALSE(app.GetLogDoc()->GetSystemEvents().empty());
+    EXPECT_EQ(app.GetLogDoc()->GetSystemEvents()[0].id, 493);
+    app.ExitInstance();
+    EXPECT_EQ(g_MonitorThread.load(), nullptr);
+}
+
+TEST_F(StartupTest, AboutCommandShowsTheVersion)
+{
+    QString text;
+    DialogScript script;
+    script.Expect(QStringLiteral("About Korvane"), [&](QWidget* dialog) {
+        text = dialog->findChild<QLabel*>()->text();
+        PressOk(dialog);
+    });
+    TestApp app;
+    EXPECT_TRUE(app.OnCommand(ui::ID_APP_ABOUT));
+    EXPECT_EQ(text, QStringLiteral("Korvane Quill Mark 2.01d(S18)"));
+}
+
+// ---- Fatal exits -------------------------------------------------------------------
+
+TEST_F(StartupDeathTest, EscInTheDatabaseDialogEndsWithMessage115AndCode778)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DialogScript script;
+            script.EchoToStderr();
+            script.Expect(kDatabaseSelection, PressEscape).ExpectBox(PressOk);
+            TestApp app;
+            app.InitInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(ExitStatus(CWardlineApp::kExitConfiguration)), "Exiting progam\\. Cannot access configuration database\\.");
+}
+
+TEST_F(StartupDeathTest, CancelledCommandLineDatabaseEndsWithCode778)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DialogScript script;
+            script.EchoToStderr();
+            script.Expect(kDatabaseSelection, PressEscape).ExpectBox(PressOk);
+            TestApp app;
+            app.SetCommandLine(Root() + "/nowhere/Missing.kvt");
+            app.InitInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(ExitStatus(CWardlineApp::kExitConfiguration)), "modal \\[Database Selection\\]");
+}
+
+} // namespace
