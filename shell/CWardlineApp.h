@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -122,11 +123,12 @@ public:
     bool LoadSettings(const std::string& commandLine, std::string& folder, std::string& name);
     // Writes the settings of the Configuration section back.
     void SaveSettings();
-    bool IsMacOnlyReporting() const { return m_MacOnlyReporting; }
-    // Also the run flags' copy read on the monitor thread.
+    bool IsMacOnlyReporting() const { return m_MacOnlyReporting.load(); }
+    // Also the run flags' copy read on the monitor thread. The setters and
+    // the set's changes reach a running monitor as a copy of the set.
     void SetMacOnlyReporting(bool on);
-    bool IsMacOnlyReverse() const { return m_MacOnlyReverse; }
-    void SetMacOnlyReverse(bool on) { m_MacOnlyReverse = on; }
+    bool IsMacOnlyReverse() const { return m_MacOnlyReverse.load(); }
+    void SetMacOnlyReverse(bool on);
     // True when MAC-only reporting is off or the text is in the set.
     bool IsMacReported(const std::string& macText) const;
     // MAC-only reporting off: true. Else the source MAC text when the side
@@ -274,8 +276,9 @@ private:
     std::set<std::string> m_MacOnlySet;
     bool m_DnsDisabled = false;
     int m_MaxMonitorDataHours = 8;
-    bool m_MacOnlyReporting = false;
-    bool m_MacOnlyReverse = false;
+    // Read by IsPacketMacReported on any thread.
+    std::atomic<bool> m_MacOnlyReporting{false};
+    std::atomic<bool> m_MacOnlyReverse{false};
     bool m_CaptureOn = false;
     bool m_MailAvailable = false;
     std::string m_HelpFile;

@@ -81,7 +81,7 @@ bool CWardlineApp::LoadSettings(const std::string& commandLine, std::string& fol
     }
     if (word.macOnlyReverse) {
         SetMacOnlyReporting(true);
-        m_MacOnlyReverse = *word.macOnlyReverse;
+        SetMacOnlyReverse(*word.macOnlyReverse);
     }
 
     // 7.
@@ -118,6 +118,7 @@ void CWardlineApp::SetMacOnlyReporting(bool on)
 {
     m_MacOnlyReporting = on;
     g_RunFlags.m_MacOnlyReporting.store(on);
+    SendMacOnlySet();
 }
 
 bool CWardlineApp::IsMacReported(const std::string& macText) const
@@ -140,16 +141,23 @@ void CWardlineApp::AddMacOnlyAddress(const std::string& macText)
 {
     if (!m_MacOnlyReporting)
         return;
-    std::lock_guard<std::mutex> lock(m_MacOnlyLock);
-    m_MacOnlySet.insert(macText);
+    {
+        std::lock_guard<std::mutex> lock(m_MacOnlyLock);
+        m_MacOnlySet.insert(macText);
+    }
+    SendMacOnlySet();
 }
 
 void CWardlineApp::RemoveMacOnlyAddress(const std::string& macText)
 {
     if (!m_MacOnlyReporting)
         return;
-    std::lock_guard<std::mutex> lock(m_MacOnlyLock);
-    m_MacOnlySet.erase(macText);
+    {
+        std::lock_guard<std::mutex> lock(m_MacOnlyLock);
+        if (m_MacOnlySet.erase(macText) == 0)
+            return;
+    }
+    SendMacOnlySet();
 }
 
 std::set<std::string> CWardlineApp::GetMacOnlySet() const
@@ -158,6 +166,14 @@ std::set<std::string> CWardlineApp::GetMacOnlySet() const
     return m_MacOnlySet;
 }
 
+void CWardlineApp::SetMacOnlyReverse(bool on)
+{
+    m_MacOnlyReverse = on;
+    SendMacOnlySet();
+}
+
+// The monitor keeps its own copy of the set: it gets a new one whenever the
+// set or the options change while it runs.
 void CWardlineApp::SendMacOnlySet()
 {
     Monitor* monitor = g_MonitorThread.load();
