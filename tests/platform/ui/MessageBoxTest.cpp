@@ -116,7 +116,7 @@ TEST(MessageBox, StringByNumberIsFilledAndShownWithItsIcon)
             icon = box->icon();
             modal::PressButton(box, "&Yes");
         });
-        EXPECT_EQ(ui::MessageBox(206u, ui::MB_YESNO, c.icon), ui::IDYES);
+        EXPECT_EQ(ui::MessageBox(206, ui::MB_YESNO, c.icon), ui::IDYES);
         EXPECT_EQ(icon, c.shown);
         EXPECT_EQ(driver.SeenText(), "Name is already in use. Enter a new name.");
     }
