@@ -329,6 +329,25 @@ TEST_F(DocumentViewTest, NoMainWindowNoFrame)
     EXPECT_EQ(m_Counts->documentsDeleted, m_Counts->documentsMade);
 }
 
+TEST_F(DocumentViewTest, WindowWithoutDocumentOpensAndCloses)
+{
+    // A settings window: a frame and its view, no document.
+    ui::Frame* frame = m_Template->CreateNewFrame(nullptr);
+    ASSERT_NE(frame, nullptr);
+    m_Template->InitialUpdateFrame(frame, nullptr);
+    TestView* view = ViewOf(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument(), nullptr);
+    EXPECT_EQ(view->m_InitialUpdates, 1);
+    EXPECT_EQ(m_Main->ActiveFrame(), frame);
+    EXPECT_EQ(frame->GetActiveDocument(), nullptr);
+    EXPECT_EQ(m_Template->GetDocumentCount(), 0u);
+    EXPECT_TRUE(frame->close());
+    ProcessDeferredDeletes();
+    EXPECT_TRUE(m_Main->Frames().empty());
+    EXPECT_EQ(m_Counts->documentsMade, 0);
+}
+
 TEST_F(DocumentViewTest, ActivatingAFrameMakesItTheActiveOne)
 {
     ui::Document* a = m_Template->OpenNewDocument();
