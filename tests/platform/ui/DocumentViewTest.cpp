@@ -170,6 +170,45 @@ TEST_F(DocumentViewTest, UpdateAllViewsSkipsTheSenderAndPassesHintAndObject)
         EXPECT_EQ(view->m_Updates.back().hint, 8);
 }
 
+// Closes its document when it is told about hint 99.
+class ClosingView : public TestView {
+public:
+    void OnUpdate(ui::View* sender, long hint, void* object) override
+    {
+        TestView::OnUpdate(sender, hint, object);
+        if (hint == 99 && GetDocument() != nullptr)
+            GetDocument()->OnCloseDocument();
+    }
+};
+
+TEST_F(DocumentViewTest, ViewThatClosesItsDocumentDuringAnUpdateEndsTheWalk)
+{
+    // In frames: the other views are in closing frames and hear nothing more.
+    auto counts = m_Counts;
+    auto closingViews = std::make_unique<ui::DocTemplate>(
+        128, [counts] { return std::make_unique<TestDocument>(counts); }, [] { return new TabbedFrame; },
+        [] { return new ClosingView; });
+    ui::Document* document = closingViews->OpenNewDocument();
+    ASSERT_NE(document, nullptr);
+    auto* second = static_cast<TestView*>(document->GetViews()[1]);
+    document->UpdateAllViews(nullptr, 99);
+    EXPECT_TRUE(second->m_Updates.empty());
+    ProcessDeferredDeletes();
+    EXPECT_EQ(m_Counts->documentsDeleted, 1);
+
+    // Views outside any frame: the document is deleted during the walk.
+    auto* loose = new TestDocument(m_Counts);
+    ClosingView first;
+    TestView other;
+    loose->AddView(&first);
+    loose->AddView(&other);
+    loose->UpdateAllViews(nullptr, 99);
+    EXPECT_EQ(m_Counts->documentsDeleted, 2);
+    EXPECT_EQ(first.GetDocument(), nullptr);
+    EXPECT_EQ(other.GetDocument(), nullptr);
+    EXPECT_TRUE(other.m_Updates.empty());
+}
+
 TEST_F(DocumentViewTest, ClosingTheLastFrameDeletesTheDocumentOnce)
 {
     ui::Document* document = m_Template->OpenNewDocument();
