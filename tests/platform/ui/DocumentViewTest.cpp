@@ -268,6 +268,19 @@ TEST_F(DocumentViewTest, OnCloseDocumentClosesEveryFrameAndRunsOnce)
     EXPECT_TRUE(m_Main->Frames().empty());
 }
 
+TEST_F(DocumentViewTest, DocumentOpenedHiddenClosesToo)
+{
+    ui::Document* document = m_Template->OpenNewDocument(false);
+    ASSERT_NE(document, nullptr);
+    ui::Frame* frame = document->GetFirstView()->GetParentFrame();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(static_cast<TestView*>(document->GetFirstView())->m_InitialUpdates, 1);
+    document->OnCloseDocument();
+    ProcessDeferredDeletes();
+    EXPECT_EQ(m_Counts->documentsDeleted, 1);
+    EXPECT_TRUE(m_Main->Frames().empty());
+}
+
 TEST_F(DocumentViewTest, DocumentWithoutViewsIsDeletedWhenClosed)
 {
     ui::Document* document = m_Template->CreateNewDocument();
