@@ -320,7 +320,7 @@ bool AdapterSet::OpenDumpAdapter(int index)
     Adapter* adapter = GetAdapter(index);
     if (adapter == nullptr || adapter->GetState() != AdapterInfo::StateRunning)
         return false;
-    return adapter->OpenDump();
+    return adapter->OpenDump(m_CaptureSettings);
 }
 
 bool AdapterSet::CloseDumpAdapter(int index)
