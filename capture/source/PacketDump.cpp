@@ -76,6 +76,29 @@ std::filesystem::path PacketDump::DefaultFolder()
     return home / "captures";
 }
 
+namespace {
+
+// The adapter's hardware address in the text form the networks hold.
+std::string AdapterMacText(const Adapter& adapter)
+{
+    const auto& address = adapter.GetInfo().m_CurrentAddress;
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", address[0], address[1], address[2],
+                  address[3], address[4], address[5]);
+    return text;
+}
+
+} // namespace
+
+std::filesystem::path PacketDump::PathFor(const CaptureSettings& settings, const Adapter& adapter)
+{
+    const CaptureSettings::Network* network = settings.FindNetwork(AdapterMacText(adapter));
+    if (network == nullptr)
+        return {};
+    const std::filesystem::path folder = settings.GetFolder();
+    return folder.empty() ? folder : folder / FileNameFor(network->m_Name);
+}
+
 bool PacketDump::Open(const CaptureSettings& settings)
 {
     Close();
@@ -84,15 +107,11 @@ bool PacketDump::Open(const CaptureSettings& settings)
         m_ErrorText = "no adapter to capture from";
         return false;
     }
-    // The adapter's hardware address in the text form the networks hold.
-    const auto& address = adapter->GetInfo().m_CurrentAddress;
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", address[0], address[1], address[2],
-                  address[3], address[4], address[5]);
+    const std::string text = AdapterMacText(*adapter);
     const CaptureSettings::Network* network = settings.FindNetwork(text);
     if (network == nullptr) {
         // Not an error: no network that captures is bound to this adapter.
-        m_ErrorText = std::string("no capturing network uses the adapter ") + text;
+        m_ErrorText = "no capturing network uses the adapter " + text;
         return false;
     }
     return Open(settings.GetFolder(), network->m_Name, settings.m_Limits);

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+class Adapter;
 class Channel;
 struct CapturedFrame;
 struct CaptureSettings;
@@ -50,6 +51,11 @@ public:
     static std::string FileNameFor(std::string_view networkName);
     // The default capture folder: "captures" under the settings folder.
     static std::filesystem::path DefaultFolder();
+    // The file the adapter's capture goes to with these settings: the
+    // first network whose adapter MAC text equals the adapter's hardware
+    // address ("%02x:%02x:%02x:%02x:%02x:%02x") names it; empty when no
+    // network does.
+    static std::filesystem::path PathFor(const CaptureSettings& settings, const Adapter& adapter);
 
     // Opens the file of the channel's adapter: the first network of the
     // settings whose adapter MAC text equals the adapter's hardware address

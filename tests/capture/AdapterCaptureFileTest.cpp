@@ -157,6 +157,32 @@ TEST_F(AdapterCaptureFileTest, EachRunningAdapterOpensTheFileOfTheFirstNetworkWi
     }
 }
 
+// "lab:1" and "lab\1" both clean to "lab_1.snoop": the second adapter is
+// refused (and says so) instead of writing into the first one's file.
+TEST_F(AdapterCaptureFileTest, TwoAdaptersNeverShareOneFile)
+{
+    ASSERT_TRUE(m_Set.Start());
+    m_Set.SetCaptureSettings(Settings({{"02:00:00:00:00:01", "lab:1"}, {"02:00:00:00:00:02", "lab\\1"}}));
+    EXPECT_TRUE(m_Set.OpenDumps());
+    EXPECT_TRUE(Frame(0, 60, 1));
+    EXPECT_FALSE(Frame(1, 60, 2));
+    EXPECT_EQ(m_Reports.Count(4, "capture file already written for another adapter: " +
+                                     (Folder() / "lab_1.snoop").string()),
+              1);
+    // The adapter that has the file may open it again.
+    EXPECT_TRUE(m_Set.OpenDumpAdapter(0));
+    EXPECT_FALSE(m_Set.OpenDumpAdapter(1));
+    EXPECT_TRUE(Frame(0, 60, 3));
+    m_Set.CloseDumps();
+    const SnoopFile written = ReadSnoopFile(Folder() / "lab_1.snoop");
+    EXPECT_EQ(written.m_Error, "");
+    ASSERT_EQ(written.m_Records.size(), 1u);
+    EXPECT_EQ(written.m_Records[0].m_Seconds, 3u);
+    // Once the first adapter's file is closed, the second may have it.
+    EXPECT_TRUE(m_Set.OpenDumpAdapter(1));
+    m_Set.CloseDumps();
+}
+
 TEST_F(AdapterCaptureFileTest, AnAdapterThatIsNotRunningOpensNoFile)
 {
     ASSERT_TRUE(m_Set.Start(AdapterList{0}));
