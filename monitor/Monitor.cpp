@@ -648,8 +648,13 @@ void Monitor::OnMonitorLookup(ThreadMessage& message)
 
 void Monitor::OnMonitorCaptureOn(ThreadMessage& message)
 {
-    if (m_AdapterSet)
-        m_AdapterSet->OpenDumps(ListOf(message));
+    if (!m_AdapterSet)
+        return;
+    // The message's copy of the settings replaces the one before: files are
+    // opened only with what this request says.
+    const auto* capture = dynamic_cast<const MonitorControlStartCaptureMessage*>(&message);
+    m_AdapterSet->SetCaptureSettings(capture ? capture->GetSettings() : CaptureSettings());
+    m_AdapterSet->OpenDumps(ListOf(message));
 }
 
 void Monitor::OnMonitorCaptureOff(ThreadMessage& message)

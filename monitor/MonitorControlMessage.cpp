@@ -96,6 +96,43 @@ bool MonitorControlLookupMessage::IsTraceEnabled() const
 }
 
 // ---------------------------------------------------------------------------
+// MonitorControlStartCaptureMessage
+
+MonitorControlStartCaptureMessage::MonitorControlStartCaptureMessage(bool replyRequested, bool receiverDeletes)
+    : MonitorControlStartCaptureMessage(nullptr, replyRequested, receiverDeletes)
+{
+}
+
+MonitorControlStartCaptureMessage::MonitorControlStartCaptureMessage(std::unique_ptr<CaptureSettings> settings,
+                                                                     bool replyRequested, bool receiverDeletes)
+    : MonitorControlMessage(WM_Monitor_CaptureOn, replyRequested, receiverDeletes)
+    , m_Settings(settings ? std::move(settings) : std::make_unique<CaptureSettings>())
+{
+}
+
+MonitorControlStartCaptureMessage::MonitorControlStartCaptureMessage(ReplyCopy tag,
+                                                                     const MonitorControlStartCaptureMessage& request)
+    : MonitorControlMessage(tag, request)
+    , m_Settings(std::make_unique<CaptureSettings>(*request.m_Settings))
+{
+}
+
+bool MonitorControlStartCaptureMessage::CloneAndReply()
+{
+    return CloneAndReplyAs<MonitorControlStartCaptureMessage>();
+}
+
+const char* MonitorControlStartCaptureMessage::GetClassName() const
+{
+    return "MonitorControlStartCaptureMessage";
+}
+
+bool MonitorControlStartCaptureMessage::IsTraceEnabled() const
+{
+    return s_TraceEnabled.load() && MonitorControlMessage::IsTraceEnabled();
+}
+
+// ---------------------------------------------------------------------------
 // MonitorControlMacOnlyMessage
 
 MonitorControlMacOnlyMessage::MonitorControlMacOnlyMessage(std::unique_ptr<MacOnlyAddressSet> addresses, bool reverse, bool replyRequested,

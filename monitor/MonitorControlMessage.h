@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "capture/source/AdapterSet.h"
+#include "capture/source/CaptureSettings.h"
 #include "foundation/ThreadMessage.h"
 
 // The message that hands the monitor a copy of the MAC-only address set. It
@@ -100,11 +101,32 @@ public:
     const char* GetClassName() const override { return "MonitorControlRestartMessage"; }
 };
 
-// WM_Monitor_CaptureOn: open the listed adapters' capture files.
-class MonitorControlStartCaptureMessage final : public MonitorControlMessageOf<MonitorControlStartCaptureMessage, WM_Monitor_CaptureOn> {
+// WM_Monitor_CaptureOn: open the listed adapters' capture files. The
+// message carries the copy of the capture settings (folder, limits, the
+// capturing networks by adapter MAC text) that the monitor opens them with,
+// since it reads no user-interface data; a message made without settings
+// carries empty ones, which open no file.
+class MonitorControlStartCaptureMessage final : public MonitorControlMessage {
 public:
-    using MonitorControlMessageOf::MonitorControlMessageOf;
-    const char* GetClassName() const override { return "MonitorControlStartCaptureMessage"; }
+    MonitorControlStartCaptureMessage(bool replyRequested, bool receiverDeletes);
+    // Takes the settings over (null gives empty settings).
+    MonitorControlStartCaptureMessage(std::unique_ptr<CaptureSettings> settings, bool replyRequested,
+                                      bool receiverDeletes);
+    // A copy of the settings: the reply shares nothing with the request.
+    MonitorControlStartCaptureMessage(ReplyCopy tag, const MonitorControlStartCaptureMessage& request);
+
+    const CaptureSettings& GetSettings() const { return *m_Settings; }
+
+    bool CloneAndReply() override;
+    const char* GetClassName() const override;
+    bool IsTraceEnabled() const override;
+    static void SetClassTraceEnabled(bool on) { s_TraceEnabled.store(on); }
+
+    // Never null.
+    std::unique_ptr<CaptureSettings> m_Settings;
+
+private:
+    inline static std::atomic<bool> s_TraceEnabled{true};
 };
 
 // WM_Monitor_CaptureOff: close the listed adapters' capture files.

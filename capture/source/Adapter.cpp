@@ -229,9 +229,9 @@ bool Adapter::RegisterEvent(Channel* channel, platform::PacketEvent event, int i
     return true;
 }
 
-bool Adapter::OpenDump()
+bool Adapter::OpenDump(const CaptureSettings& settings)
 {
-    return m_Channel ? m_Channel->OpenDump() : false;
+    return m_Channel ? m_Channel->OpenDump(settings) : false;
 }
 
 bool Adapter::CloseDump()

@@ -25,6 +25,7 @@
 class AdapterSet;
 class Adapter;
 class Channel;
+struct CaptureSettings;
 
 // One received frame as the receive channel hands it on. The data belong to
 // the receive slot and are valid only during the call.
@@ -97,7 +98,9 @@ public:
     virtual bool AfterStop();
     virtual bool SetBufferRange(int first, unsigned count);
     virtual bool RegisterEvent(Channel* channel, platform::PacketEvent event, int index);
-    virtual bool OpenDump();
+    // The channel's capture file for the settings (Channel::OpenDump);
+    // false without a channel.
+    virtual bool OpenDump(const CaptureSettings& settings);
     virtual bool CloseDump();
     virtual bool SetPacketFilter(std::uint32_t filter);
     virtual bool AcquireMedium();

@@ -320,7 +320,20 @@ bool AdapterSet::OpenDumpAdapter(int index)
     Adapter* adapter = GetAdapter(index);
     if (adapter == nullptr || adapter->GetState() != AdapterInfo::StateRunning)
         return false;
-    return adapter->OpenDump();
+    // Network names that differ only in characters the file name replaces
+    // give two adapters one file: the file stays with the adapter that
+    // writes it, so that two writers never interleave their records in it.
+    const std::filesystem::path path = PacketDump::PathFor(m_CaptureSettings, *adapter);
+    for (int other = 0; !path.empty() && other < GetCount(); ++other) {
+        const Channel* channel = other != index ? GetAdapter(other)->GetChannel() : nullptr;
+        const PacketDump* dump = channel != nullptr ? channel->GetDump() : nullptr;
+        if (dump != nullptr && dump->IsOpen() && dump->GetPath() == path) {
+            ReportNotification(4, 0, "capture file already written for another adapter: " + path.string(),
+                               "AdapterSet", "OpenDumpAdapter");
+            return false;
+        }
+    }
+    return adapter->OpenDump(m_CaptureSettings);
 }
 
 bool AdapterSet::CloseDumpAdapter(int index)

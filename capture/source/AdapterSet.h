@@ -23,6 +23,7 @@
 
 #include "capture/source/Adapter.h"
 #include "capture/source/AdapterInfo.h"
+#include "capture/source/CaptureSettings.h"
 #include "platform/PacketDriver.h"
 
 class Channel;
@@ -75,10 +76,19 @@ public:
     // ResumeAdapter likewise; capture becomes active again.
     virtual bool Resume(const AdapterList& list = g_AllAdapters);
     virtual bool AfterStop(const AdapterList& list = g_AllAdapters);
+    // Capture files. OpenDumpAdapter opens the file of a running adapter
+    // with the capture settings in force (Adapter::OpenDump); false for an
+    // adapter that is not running or that no capturing network uses.
+    // OpenDumps and CloseDumps: true when at least one adapter of the list
+    // gave true.
     virtual bool OpenDumpAdapter(int index);
     virtual bool OpenDumps(const AdapterList& list = g_AllAdapters);
     virtual bool CloseDumpAdapter(int index);
     virtual bool CloseDumps(const AdapterList& list = g_AllAdapters);
+    // The capture settings the next OpenDumps uses (the copy the start-
+    // capture message brought); none yet: no network captures.
+    void SetCaptureSettings(const CaptureSettings& settings) { m_CaptureSettings = settings; }
+    const CaptureSettings& GetCaptureSettings() const { return m_CaptureSettings; }
 
     // Stores the channel and the event of one receive buffer at its global
     // position. False for a position outside the table.
@@ -158,6 +168,7 @@ private:
     std::uint8_t m_Opened = 0;
     std::uint8_t m_Running = 0;
     bool m_BuffersShared = false;
+    CaptureSettings m_CaptureSettings;
 };
 
 class AdapterInfoSet {

@@ -2,6 +2,10 @@
 // receive ring and the ring service.
 #include "capture/source/Channel.h"
 
+#include <new>
+
+#include "capture/source/CaptureSettings.h"
+
 Channel::Channel(Adapter* owner, int kind) : m_Owner(owner), m_Kind(kind) {}
 
 Channel::~Channel() = default;
@@ -44,13 +48,22 @@ bool Channel::Stop()
     return true;
 }
 
-bool Channel::OpenDump()
+bool Channel::OpenDump(const CaptureSettings& settings)
 {
-    return false;
+    try {
+        if (!m_Dump)
+            m_Dump = std::make_unique<PacketDump>(this);
+        return m_Dump->Open(settings);
+    } catch (const std::bad_alloc&) {
+        m_Dump.reset();
+        return false;
+    }
 }
 
 bool Channel::CloseDump()
 {
+    if (m_Dump)
+        m_Dump->Close();
     return true;
 }
 

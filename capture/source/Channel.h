@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+
+#include "capture/source/PacketDump.h"
 
 class Adapter;
 struct CapturedFrame;
+struct CaptureSettings;
 
 class Channel {
 public:
@@ -25,16 +29,22 @@ public:
     virtual bool Start();
     virtual bool CanStart();
     virtual bool Stop();
-    // Capture files are written by a later stage: no file is opened yet.
-    virtual bool OpenDump();
+    // Makes the capture file on first use and opens it for the settings
+    // (PacketDump::Open); whether it is open. Running out of memory deletes
+    // the file object and gives false.
+    virtual bool OpenDump(const CaptureSettings& settings);
+    // Closes the capture file when there is one; true.
     virtual bool CloseDump();
     virtual bool AllocateBuffers() = 0;
     virtual bool FreeBuffers() = 0;
     virtual bool OpenBuffers() = 0;
     virtual bool CloseBuffers() = 0;
 
-    // Writes the frame to the capture file; false while there is none.
+    // Writes the frame to the capture file; false while there is none or
+    // it is not open.
     bool Dump(const CapturedFrame& frame);
+    // The capture file; null before the first OpenDump.
+    const PacketDump* GetDump() const { return m_Dump.get(); }
 
     Adapter* GetOwner() const { return m_Owner; }
     int GetKind() const { return m_Kind; }
@@ -67,6 +77,8 @@ protected:
     std::uint32_t m_Dropped = 0;
     std::uint8_t m_Enabled = 0;
     std::uint8_t m_Started = 0;
+    // The capture file (made on demand, kept until the channel goes).
+    std::unique_ptr<PacketDump> m_Dump;
 };
 
 class RecvChannel : public Channel {
@@ -97,9 +109,9 @@ protected:
 
 // Inline, as CountDrops and RecvChannel::Process: the receive channel calls
 // them for every frame.
-inline bool Channel::Dump(const CapturedFrame& /*frame*/)
+inline bool Channel::Dump(const CapturedFrame& frame)
 {
-    return false;
+    return m_Dump != nullptr && m_Dump->IsOpen() && m_Dump->Write(frame);
 }
 
 inline bool RecvChannel::Process(unsigned /*slot*/)

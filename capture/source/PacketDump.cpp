@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "capture/source/Adapter.h"
+#include "capture/source/CaptureSettings.h"
 #include "capture/source/Channel.h"
 #include "foundation/Diagnostics.h"
 #include "platform/KorvaneHome.h"
@@ -73,44 +76,96 @@ std::filesystem::path PacketDump::DefaultFolder()
     return home / "captures";
 }
 
+namespace {
+
+// The adapter's hardware address in the text form the networks hold.
+std::string AdapterMacText(const Adapter& adapter)
+{
+    const auto& address = adapter.GetInfo().m_CurrentAddress;
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", address[0], address[1], address[2],
+                  address[3], address[4], address[5]);
+    return text;
+}
+
+} // namespace
+
+std::filesystem::path PacketDump::PathFor(const CaptureSettings& settings, const Adapter& adapter)
+{
+    const CaptureSettings::Network* network = settings.FindNetwork(AdapterMacText(adapter));
+    if (network == nullptr)
+        return {};
+    const std::filesystem::path folder = settings.GetFolder();
+    return folder.empty() ? folder : folder / FileNameFor(network->m_Name);
+}
+
+bool PacketDump::Open(const CaptureSettings& settings)
+{
+    Close();
+    const Adapter* adapter = m_Channel ? m_Channel->GetOwner() : nullptr;
+    if (adapter == nullptr) {
+        m_ErrorText = "no adapter to capture from";
+        return false;
+    }
+    const std::string text = AdapterMacText(*adapter);
+    const CaptureSettings::Network* network = settings.FindNetwork(text);
+    if (network == nullptr) {
+        // Not an error: no network that captures is bound to this adapter.
+        m_ErrorText = "no capturing network uses the adapter " + text;
+        return false;
+    }
+    return Open(settings.GetFolder(), network->m_Name, settings.m_Limits);
+}
+
 bool PacketDump::Open(const std::filesystem::path& folder, std::string_view networkName, const Limits& limits)
 {
     Close();
-    if (folder.empty() || !platform::EnsurePrivateFolder(folder, nullptr)) {
-        ReportNotification(7, 0, "capture folder cannot be made: " + folder.string(), "PacketDump", "Open");
+    std::string why;
+    if (folder.empty()) {
+        why = "no capture folder: neither KORVANE_HOME, XDG_CONFIG_HOME nor HOME is set";
+    } else if (!platform::EnsurePrivateFolder(folder, &why)) {
+        if (why.empty())
+            why = "capture folder cannot be made: " + folder.string();
+    }
+    if (!why.empty()) {
+        m_ErrorText = why;
+        ReportNotification(7, 0, m_ErrorText, "PacketDump", "Open");
         return false;
     }
     return OpenFile(folder / FileNameFor(networkName), limits);
 }
 
+bool PacketDump::Refuse(int level, std::string text)
+{
+    m_ErrorText = std::move(text);
+    ReportNotification(level, 0, m_ErrorText, "PacketDump", "Open");
+    return false;
+}
+
 bool PacketDump::OpenFile(const std::filesystem::path& path, const Limits& limits)
 {
     Close();
-    if (limits.m_SnapLength <= 0) {
-        ReportNotification(4, 0, "capture refused: the maximum packet size must be above 0", "PacketDump", "Open");
-        return false;
-    }
+    if (limits.m_SnapLength <= 0)
+        return Refuse(4, "capture refused: the maximum packet size must be above 0");
     const std::uint64_t smallest = std::uint64_t(kFileHeaderSize) + kRecordHeaderSize +
                                    (limits.m_FixedLength ? PadTo4(static_cast<std::uint32_t>(limits.m_SnapLength)) : 0);
-    if (limits.m_FixedLength && smallest - kFileHeaderSize > kBufferSize) {
-        ReportNotification(4, 0, "capture refused: the maximum packet size is too large for a fixed-length file",
-                           "PacketDump", "Open");
-        return false;
-    }
-    if (limits.m_SizeLimit < smallest) {
-        ReportNotification(4, 0, "capture refused: the capture file size cannot hold one packet", "PacketDump",
-                           "Open");
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        ReportNotification(7, 0, "capture file cannot be opened: " + path.string(), "PacketDump", "Open");
-        return false;
-    }
+    if (limits.m_FixedLength && smallest - kFileHeaderSize > kBufferSize)
+        return Refuse(4, "capture refused: the maximum packet size is too large for a fixed-length file");
+    if (limits.m_SizeLimit < smallest)
+        return Refuse(4, "capture refused: the capture file size cannot hold one packet");
+    // Made before the file is opened, so that running out of memory leaves
+    // no file descriptor behind.
     if (!m_Buffer)
         m_Buffer = std::make_unique<std::uint8_t[]>(kBufferSize);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        // O_NOFOLLOW refuses a symbolic link in the file's place with ELOOP.
+        return Refuse(7, "capture file cannot be opened: " + path.string() + ": " +
+                             (error == ELOOP ? std::string("a symbolic link is in its place and is not followed")
+                                             : std::string(std::strerror(error))));
+    }
     m_File = fd;
-    m_Path = path;
     m_FixedLength = limits.m_FixedLength ? 1 : 0;
     m_SizeLimit = limits.m_SizeLimit;
     m_SnapLength = limits.m_SnapLength;
@@ -119,6 +174,7 @@ bool PacketDump::OpenFile(const std::filesystem::path& path, const Limits& limit
     m_Full = 0;
     m_BufferOffset = 0;
     m_BufferUsed = 0;
+    m_Path = path;
 
     static constexpr std::uint8_t kId[8] = {'s', 'n', 'o', 'o', 'p', 0, 0, 0};
     std::memcpy(m_Buffer.get(), kId, sizeof kId);
@@ -126,10 +182,12 @@ bool PacketDump::OpenFile(const std::filesystem::path& path, const Limits& limit
     Put32(kVersion);
     Put32(kLinkTypeEthernet);
     if (!Flush()) {
+        const int error = errno;
         ::close(m_File);
         m_File = -1;
-        return false;
+        return Refuse(7, "capture file header cannot be written: " + path.string() + ": " + std::strerror(error));
     }
+    m_ErrorText.clear();
     m_Open = 1;
     return true;
 }

@@ -18,8 +18,10 @@
 #include <string>
 #include <string_view>
 
+class Adapter;
 class Channel;
 struct CapturedFrame;
+struct CaptureSettings;
 
 class PacketDump {
 public:
@@ -49,7 +51,17 @@ public:
     static std::string FileNameFor(std::string_view networkName);
     // The default capture folder: "captures" under the settings folder.
     static std::filesystem::path DefaultFolder();
+    // The file the adapter's capture goes to with these settings: the
+    // first network whose adapter MAC text equals the adapter's hardware
+    // address ("%02x:%02x:%02x:%02x:%02x:%02x") names it; empty when no
+    // network does.
+    static std::filesystem::path PathFor(const CaptureSettings& settings, const Adapter& adapter);
 
+    // Opens the file of the channel's adapter: the first network of the
+    // settings whose adapter MAC text equals the adapter's hardware address
+    // ("%02x:%02x:%02x:%02x:%02x:%02x") names the file in the settings'
+    // folder, with the settings' limits. False without such a network.
+    bool Open(const CaptureSettings& settings);
     // Creates (or truncates) FileNameFor(networkName) inside folder (made
     // with mode 0700 when missing) without following a symbolic link, and
     // writes the file header. Refused (false) when the snap length is 0 or
@@ -71,10 +83,14 @@ public:
     // Variable-length mode: the size limit was reached.
     bool IsFull() const { return m_Full != 0; }
     const std::filesystem::path& GetPath() const { return m_Path; }
+    // Why the last Open or OpenFile failed; empty after a success.
+    const std::string& GetErrorText() const { return m_ErrorText; }
     // The file offset at which the next record goes.
     std::uint64_t GetPosition() const { return m_BufferOffset + m_BufferUsed; }
 
 private:
+    // Keeps the reason, reports it at the level, and returns false.
+    bool Refuse(int level, std::string text);
     bool Flush();
     void Put32(std::uint32_t value);
 
@@ -89,6 +105,7 @@ private:
     std::uint32_t m_FrameDrops = 0;
     std::uint8_t m_Full = 0;
     std::filesystem::path m_Path;
+    std::string m_ErrorText;
     std::unique_ptr<std::uint8_t[]> m_Buffer;
     // File offset of the buffer's first byte, and bytes in it.
     std::uint64_t m_BufferOffset = 0;

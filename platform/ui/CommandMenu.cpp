@@ -17,7 +17,7 @@ QMenu* MakeMenu(const MenuItem& popup, CommandTarget* owner, QWidget* parent)
 {
     auto* menu = new QMenu(QString::fromUtf8(popup.text), parent);
     FillMenu(*menu, popup, owner);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, owner] { UpdateMenu(*menu, owner); });
+    UpdateBeforeShowing(*menu, owner);
     return menu;
 }
 
@@ -31,17 +31,14 @@ void FillMenu(QMenu& menu, const MenuItem& popup, CommandTarget* owner)
         case MenuItemKind::Popup:
             menu.addMenu(MakeMenu(item, owner, &menu));
             break;
-        case MenuItemKind::Command: {
-            QAction* action = menu.addAction(QString::fromUtf8(item.text));
+        case MenuItemKind::Command:
             if (item.command == 0) {
-                action->setEnabled(false); // an entry with no command does nothing
+                // An entry with no command does nothing.
+                menu.addAction(QString::fromUtf8(item.text))->setEnabled(false);
                 break;
             }
-            SetCommandId(*action, item.command);
-            const unsigned id = item.command;
-            QObject::connect(action, &QAction::triggered, &menu, [id, owner] { RouteCommand(id, owner); });
+            AddCommand(menu, QString::fromUtf8(item.text), item.command, owner);
             break;
-        }
         }
     }
 }
@@ -95,6 +92,20 @@ void UpdateMenu(QMenu& menu, CommandTarget* owner)
         if (action->menu() == nullptr && !action->isSeparator())
             UpdateAction(*action, owner);
     }
+}
+
+QAction* AddCommand(QMenu& menu, const QString& text, unsigned id, CommandTarget* owner)
+{
+    QAction* action = menu.addAction(text);
+    SetCommandId(*action, id);
+    QObject::connect(action, &QAction::triggered, &menu, [id, owner] { RouteCommand(id, owner); });
+    return action;
+}
+
+void UpdateBeforeShowing(QMenu& menu, CommandTarget* owner)
+{
+    QMenu* target = &menu;
+    QObject::connect(target, &QMenu::aboutToShow, target, [target, owner] { UpdateMenu(*target, owner); });
 }
 
 } // namespace ui

@@ -32,4 +32,10 @@ QAction* FindMenuEntry(const QMenu& menu, const QString& text);
 // Runs the update pass over the menu's own entries (not its sub-menus).
 void UpdateMenu(QMenu& menu, CommandTarget* owner = nullptr);
 
+// For menus made in code (the menu bar): appends an entry carrying command
+// `id` that hands it to the route when chosen.
+QAction* AddCommand(QMenu& menu, const QString& text, unsigned id, CommandTarget* owner = nullptr);
+// Runs the update pass each time the menu is about to show.
+void UpdateBeforeShowing(QMenu& menu, CommandTarget* owner = nullptr);
+
 } // namespace ui

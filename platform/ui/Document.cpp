@@ -14,6 +14,7 @@ Document::Document() = default;
 Document::~Document()
 {
     m_Deleting = true;
+    *m_Alive = false;
     if (m_pDocTemplate != nullptr)
         m_pDocTemplate->RemoveDocument(this);
     for (View* view : m_Views)
@@ -76,10 +77,14 @@ std::vector<Frame*> Document::GetFrames() const
 
 void Document::UpdateAllViews(View* sender, long hint, void* object)
 {
-    // A view may close or add views while it updates: walk a copy and skip
-    // the views that left meanwhile.
+    // A view may close the document or add or remove views while it
+    // updates: walk a copy, skip the views that left meanwhile, and stop
+    // when the document is gone.
+    const std::shared_ptr<bool> alive = m_Alive;
     const std::vector<View*> views = m_Views;
     for (View* view : views) {
+        if (!*alive)
+            return;
         if (view == sender || std::find(m_Views.begin(), m_Views.end(), view) == m_Views.end())
             continue;
         if (Frame* frame = view->GetParentFrame(); frame != nullptr && frame->IsClosing())

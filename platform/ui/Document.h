@@ -4,6 +4,7 @@
 // and deletes the document once, after its views are gone.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ private:
     std::string m_strPathName;
     DocTemplate* m_pDocTemplate = nullptr;
     std::vector<View*> m_Views;
+    // False once the document is deleted: a view's update may close it.
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
     bool m_Closing = false;
     bool m_InClose = false;
     bool m_Deleting = false;

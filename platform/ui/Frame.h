@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 #include "platform/ui/CommandTarget.h"
 

@@ -91,28 +91,28 @@ int MessageBox(const QString& text, unsigned buttons, unsigned icon)
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
-    QMessageBox::StandardButtons standard;
+    // The first button of the set is the default (Enter), the last the
+    // escape button.
+    QMessageBox::StandardButton first = QMessageBox::Ok;
     QMessageBox::StandardButton escape = QMessageBox::Ok;
     switch (buttons & 0x0Fu) {
     case MB_OKCANCEL:
-        standard = QMessageBox::Ok | QMessageBox::Cancel;
         escape = QMessageBox::Cancel;
         break;
     case MB_YESNO:
-        standard = QMessageBox::Yes | QMessageBox::No;
+        first = QMessageBox::Yes;
         escape = QMessageBox::No;
         break;
     case MB_RETRYCANCEL:
-        standard = QMessageBox::Retry | QMessageBox::Cancel;
+        first = QMessageBox::Retry;
         escape = QMessageBox::Cancel;
         break;
     default:
-        standard = QMessageBox::Ok;
         break;
     }
-    box.setStandardButtons(standard);
+    box.setStandardButtons(first | escape);
+    box.setDefaultButton(first);
     box.setEscapeButton(escape);
-    box.setDefaultButton(buttons & 0x0Fu ? QMessageBox::NoButton : QMessageBox::Ok);
     box.exec();
 
     QAbstractButton* clicked = box.clickedButton();

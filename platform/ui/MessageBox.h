@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>

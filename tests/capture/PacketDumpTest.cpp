@@ -229,6 +229,8 @@ TEST_F(PacketDumpTest, SymbolicLinkInPlaceOfTheFileIsNotFollowed)
     std::filesystem::create_symlink(target, Folder() / "office.snoop");
     EXPECT_FALSE(m_Dump.Open(Folder(), "office", {false, 10000, 128}));
     EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t>{1, 2, 3}));
+    // The refusal says why.
+    EXPECT_NE(m_Dump.GetErrorText().find("symbolic link"), std::string::npos) << m_Dump.GetErrorText();
 }
 
 TEST_F(PacketDumpTest, ReopeningTruncatesAndMakesAPrivateFolder)

@@ -63,7 +63,23 @@ std::vector<ControlCase> ControlCases()
              EXPECT_EQ(lookup.m_KindMask, 5u);
          }},
         {"MonitorControlStartCaptureMessage", 0x8028, "WM_Monitor_CaptureOn",
-         Plain<MonitorControlStartCaptureMessage>(), NoPayload},
+         [] {
+             auto settings = std::make_unique<CaptureSettings>();
+             settings->m_Folder = "/var/captures";
+             settings->m_Limits = {true, 10000, 128};
+             settings->m_Networks = {{"02:00:00:00:00:01", "office"}, {"02:00:00:00:00:02", "lab"}};
+             return std::make_unique<MonitorControlStartCaptureMessage>(std::move(settings), true, true);
+         },
+         [](const MonitorControlMessage& reply) {
+             const CaptureSettings& settings = dynamic_cast<const MonitorControlStartCaptureMessage&>(reply).GetSettings();
+             EXPECT_EQ(settings.m_Folder, "/var/captures");
+             EXPECT_TRUE(settings.m_Limits.m_FixedLength);
+             EXPECT_EQ(settings.m_Limits.m_SizeLimit, 10000u);
+             EXPECT_EQ(settings.m_Limits.m_SnapLength, 128);
+             ASSERT_EQ(settings.m_Networks.size(), 2u);
+             EXPECT_EQ(settings.m_Networks[1].m_AdapterAddress, "02:00:00:00:00:02");
+             EXPECT_EQ(settings.m_Networks[1].m_Name, "lab");
+         }},
         {"MonitorControlStopCaptureMessage", 0x8029, "WM_Monitor_CaptureOff",
          Plain<MonitorControlStopCaptureMessage>(), NoPayload},
         {"MonitorControlMacOnlyMessage", 0x802A, nullptr,
@@ -180,6 +196,26 @@ TEST(MonitorControlMessage, MacOnlySetIsOwnedAndCopiedDeeply)
     // No set given: an empty one.
     MonitorControlMacOnlyMessage none(nullptr, true, false, true);
     EXPECT_TRUE(none.GetAddresses().empty());
+}
+
+TEST(MonitorControlMessage, CaptureSettingsAreOwnedAndCopiedDeeply)
+{
+    auto settings = std::make_unique<CaptureSettings>();
+    settings->m_Networks = {{"02:00:00:00:00:01", "office"}};
+    const CaptureSettings* given = settings.get();
+    MonitorControlStartCaptureMessage message(std::move(settings), false, true);
+    EXPECT_EQ(&message.GetSettings(), given) << "the settings are taken over, not copied";
+
+    MonitorControlStartCaptureMessage copy(ThreadMessage::ReplyCopy{}, message);
+    EXPECT_NE(&copy.GetSettings(), &message.GetSettings());
+    message.m_Settings->m_Networks.push_back({"02:00:00:00:00:02", "lab"});
+    EXPECT_EQ(copy.GetSettings().m_Networks.size(), 1u) << "the copy shares nothing with the request";
+
+    // Made without settings (or with none): empty ones, which open no file.
+    MonitorControlStartCaptureMessage plain(false, true);
+    EXPECT_TRUE(plain.GetSettings().m_Networks.empty());
+    MonitorControlStartCaptureMessage none(nullptr, false, true);
+    EXPECT_TRUE(none.GetSettings().m_Networks.empty());
 }
 
 using MonitorControlThreadsTest = MessageThreadsTest;

@@ -1,8 +1,9 @@
 // The monitor thread on a live adapter: 1000 UDP datagrams across a veth
 // pair between two network namespaces, counted by a cumulative action
 // installed by message, and by the four standing queries of the displays
-// and events (trend, alarm, partners, summary). Needs root (namespaces);
-// skipped without.
+// and events (trend, alarm, partners, summary), and written to the link's
+// capture file, which tshark reads back. Needs root (namespaces); skipped
+// without.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,10 +11,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capture/hosts/HostAddress.h"
+#include "capture/source/CaptureSettings.h"
+#include "capture/source/PacketDump.h"
 #include "foundation/IpAddress.h"
 #include "monitor/AlarmThreshold.h"
 #include "monitor/ConversationItem.h"
@@ -28,6 +33,7 @@
 #include "monitor/StatisticArray.h"
 #include "monitor/SummaryElement.h"
 #include "monitor/SummaryItem.h"
+#include "tests/capture/SnoopFileReader.h"
 #include "tests/capture/VethPairTestSupport.h"
 #include "tests/monitor/MonitorHarness.h"
 #include "tools/replay/PartnersReplay.h"
@@ -245,6 +251,66 @@ TEST(MonitorLiveTest, TheStandingQueriesCountWhatTheSenderSent)
         harness.Stop();
     });
     EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// Capture switched on for the network bound to the receiving link: the
+// snoop file the monitor writes holds every datagram the sender sent, as
+// tshark reads it.
+TEST(MonitorLiveTest, TheCaptureFileHoldsEveryFrameTheSenderSent)
+{
+    if (const std::string why = capture_test::VethPairUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    if (capture_test::RunCommand("command -v tshark 2>/dev/null").empty())
+        GTEST_SKIP() << "tshark is not installed: the file cannot be read back";
+    capture_test::VethPair pair;
+    const std::string failed = pair.Make("kc", true);
+    ASSERT_TRUE(failed.empty()) << failed;
+    const ScratchFolder folder;
+    const std::filesystem::path captures = std::filesystem::path(folder.Path()) / "captures";
+    const std::filesystem::path file = captures / PacketDump::FileNameFor("veth link");
+
+    const std::string failure = capture_test::VethPair::InNamespace(pair.m_NamespaceA, [&] {
+        const Listener listener;
+        ASSERT_TRUE(listener.IsOpen());
+        MonitorHarness harness({pair.m_LinkA}, std::make_shared<SteadyMonitorClock>());
+        ASSERT_TRUE(harness.Start());
+        ASSERT_NE(harness.WaitForMessage(WM_State_Adapters), nullptr);
+        ASSERT_TRUE(harness.SendStart());
+        ASSERT_NE(harness.WaitForMessage(WM_Monitor_Start), nullptr);
+
+        // The settings copy names the link's network by the link's MAC text
+        // (and another network that captures elsewhere).
+        auto settings = std::make_unique<CaptureSettings>();
+        settings->m_Folder = captures;
+        settings->m_Limits = {false, 10'000'000, 1514};
+        settings->m_Networks = {{pair.m_MacB, "other end"}, {pair.m_MacA, "veth link"}};
+        ASSERT_TRUE(harness.Send(std::make_unique<MonitorControlStartCaptureMessage>(std::move(settings), true, true)));
+        ASSERT_NE(harness.WaitForMessage(WM_Monitor_CaptureOn), nullptr);
+        ASSERT_TRUE(std::filesystem::exists(file));
+
+        EXPECT_TRUE(SendThousandDatagrams(pair));
+        EXPECT_TRUE(harness.WaitFor([&] { return harness.GetMonitor()->GetFramesAccounted() >= 1000; }, 10000));
+        ASSERT_TRUE(harness.Send(std::make_unique<MonitorControlStopCaptureMessage>(true, true)));
+        ASSERT_NE(harness.WaitForMessage(WM_Monitor_CaptureOff), nullptr);
+        EXPECT_EQ(harness.GetMonitor()->GetFramesAccounted(), 1000u);
+        harness.Stop();
+    });
+    ASSERT_TRUE(failure.empty()) << failure;
+
+    const capture_test::SnoopFile written = capture_test::ReadSnoopFile(file);
+    ASSERT_EQ(written.m_Error, "");
+    EXPECT_EQ(written.m_Version, 2u);
+    EXPECT_EQ(written.m_LinkType, 4u);
+    EXPECT_EQ(written.m_Records.size(), 1000u);
+    EXPECT_FALSE(std::filesystem::exists(captures / "other end.snoop"));
+    // tshark sees the datagrams of the sender, each one byte of UDP from B
+    // to A's port 9999.
+    const std::string path = file.string();
+    EXPECT_EQ(capture_test::RunCommand("tshark -n -r '" + path + "' 2>/dev/null | wc -l"), "1000\n");
+    EXPECT_EQ(capture_test::RunCommand("tshark -n -r '" + path +
+                                       "' -Y 'ip.src==10.77.0.2 && ip.dst==10.77.0.1 && udp.dstport==9999 && "
+                                       "udp.length==9' 2>/dev/null | wc -l"),
+              "1000\n");
 }
 
 } // namespace

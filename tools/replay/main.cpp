@@ -96,7 +96,7 @@ int RunSnoopMode(int argc, char** argv)
     const char* in = argv[next + 1];
     PacketDump dump;
     if (!dump.OpenFile(out, limits)) {
-        std::fprintf(stderr, "korvane-replay: %s: cannot write a snoop file with these limits here\n", out);
+        std::fprintf(stderr, "korvane-replay: %s: %s\n", out, dump.GetErrorText().c_str());
         return 1;
     }
     std::uint64_t frames = 0;

@@ -227,6 +227,27 @@ TEST_F(CommandTest, UpdatePassAppliesTheFirstAnswerBeforeTheMenuShows)
     EXPECT_EQ(m_Journal.asked, (std::vector<std::string>{"owner:159", "view:159", "doc:159", "frame:159", "main:159"}));
 }
 
+TEST_F(CommandTest, MenuMadeInCodeRoutesLikeTableMenus)
+{
+    QMenu menu;
+    QAction* about = ui::AddCommand(menu, "&About Korvane...", ui::ID_APP_ABOUT);
+    ui::UpdateBeforeShowing(menu);
+    EXPECT_EQ(ui::CommandIdOf(*about), ui::ID_APP_ABOUT);
+
+    m_Application.m_Answers.enable[ui::ID_APP_ABOUT] = false;
+    emit menu.aboutToShow();
+    EXPECT_FALSE(about->isEnabled());
+    m_Application.m_Answers.enable[ui::ID_APP_ABOUT] = true;
+    emit menu.aboutToShow();
+    EXPECT_TRUE(about->isEnabled());
+
+    m_Application.m_Answers.takes = {ui::ID_APP_ABOUT};
+    m_Journal.asked.clear();
+    about->trigger();
+    ASSERT_FALSE(m_Journal.asked.empty());
+    EXPECT_EQ(m_Journal.asked.back(), "app:57664");
+}
+
 struct PopupCase {
     unsigned menu;
     std::size_t position;

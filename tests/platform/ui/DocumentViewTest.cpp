@@ -170,6 +170,45 @@ TEST_F(DocumentViewTest, UpdateAllViewsSkipsTheSenderAndPassesHintAndObject)
         EXPECT_EQ(view->m_Updates.back().hint, 8);
 }
 
+// Closes its document when it is told about hint 99.
+class ClosingView : public TestView {
+public:
+    void OnUpdate(ui::View* sender, long hint, void* object) override
+    {
+        TestView::OnUpdate(sender, hint, object);
+        if (hint == 99 && GetDocument() != nullptr)
+            GetDocument()->OnCloseDocument();
+    }
+};
+
+TEST_F(DocumentViewTest, ViewThatClosesItsDocumentDuringAnUpdateEndsTheWalk)
+{
+    // In frames: the other views are in closing frames and hear nothing more.
+    auto counts = m_Counts;
+    auto closingViews = std::make_unique<ui::DocTemplate>(
+        128, [counts] { return std::make_unique<TestDocument>(counts); }, [] { return new TabbedFrame; },
+        [] { return new ClosingView; });
+    ui::Document* document = closingViews->OpenNewDocument();
+    ASSERT_NE(document, nullptr);
+    auto* second = static_cast<TestView*>(document->GetViews()[1]);
+    document->UpdateAllViews(nullptr, 99);
+    EXPECT_TRUE(second->m_Updates.empty());
+    ProcessDeferredDeletes();
+    EXPECT_EQ(m_Counts->documentsDeleted, 1);
+
+    // Views outside any frame: the document is deleted during the walk.
+    auto* loose = new TestDocument(m_Counts);
+    ClosingView first;
+    TestView other;
+    loose->AddView(&first);
+    loose->AddView(&other);
+    loose->UpdateAllViews(nullptr, 99);
+    EXPECT_EQ(m_Counts->documentsDeleted, 2);
+    EXPECT_EQ(first.GetDocument(), nullptr);
+    EXPECT_EQ(other.GetDocument(), nullptr);
+    EXPECT_TRUE(other.m_Updates.empty());
+}
+
 TEST_F(DocumentViewTest, ClosingTheLastFrameDeletesTheDocumentOnce)
 {
     ui::Document* document = m_Template->OpenNewDocument();
@@ -224,6 +263,19 @@ TEST_F(DocumentViewTest, OnCloseDocumentClosesEveryFrameAndRunsOnce)
     EXPECT_TRUE(document->IsClosing());
     document->OnCloseDocument(); // a second close does nothing
     EXPECT_TRUE(document->GetFrames().empty());
+    ProcessDeferredDeletes();
+    EXPECT_EQ(m_Counts->documentsDeleted, 1);
+    EXPECT_TRUE(m_Main->Frames().empty());
+}
+
+TEST_F(DocumentViewTest, DocumentOpenedHiddenClosesToo)
+{
+    ui::Document* document = m_Template->OpenNewDocument(false);
+    ASSERT_NE(document, nullptr);
+    ui::Frame* frame = document->GetFirstView()->GetParentFrame();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(static_cast<TestView*>(document->GetFirstView())->m_InitialUpdates, 1);
+    document->OnCloseDocument();
     ProcessDeferredDeletes();
     EXPECT_EQ(m_Counts->documentsDeleted, 1);
     EXPECT_TRUE(m_Main->Frames().empty());
@@ -327,6 +379,25 @@ TEST_F(DocumentViewTest, NoMainWindowNoFrame)
     EXPECT_EQ(m_Template->OpenNewDocument(), nullptr);
     EXPECT_EQ(m_Template->GetDocumentCount(), 0u);
     EXPECT_EQ(m_Counts->documentsDeleted, m_Counts->documentsMade);
+}
+
+TEST_F(DocumentViewTest, WindowWithoutDocumentOpensAndCloses)
+{
+    // A settings window: a frame and its view, no document.
+    ui::Frame* frame = m_Template->CreateNewFrame(nullptr);
+    ASSERT_NE(frame, nullptr);
+    m_Template->InitialUpdateFrame(frame, nullptr);
+    TestView* view = ViewOf(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument(), nullptr);
+    EXPECT_EQ(view->m_InitialUpdates, 1);
+    EXPECT_EQ(m_Main->ActiveFrame(), frame);
+    EXPECT_EQ(frame->GetActiveDocument(), nullptr);
+    EXPECT_EQ(m_Template->GetDocumentCount(), 0u);
+    EXPECT_TRUE(frame->close());
+    ProcessDeferredDeletes();
+    EXPECT_TRUE(m_Main->Frames().empty());
+    EXPECT_EQ(m_Counts->documentsMade, 0);
 }
 
 TEST_F(DocumentViewTest, ActivatingAFrameMakesItTheActiveOne)

@@ -80,21 +80,26 @@ TEST(MessageBox, ReturnsTheButtonPressed)
     }
 }
 
-TEST(MessageBox, EscapeAnswersCancelOrNo)
+TEST(MessageBox, EnterAnswersTheFirstButtonEscapeTheLast)
 {
     struct Case {
         unsigned buttons;
-        int expected;
+        int enter;
+        int escape;
     };
     const Case cases[] = {
-        {ui::MB_OK, ui::IDOK},
-        {ui::MB_OKCANCEL, ui::IDCANCEL},
-        {ui::MB_YESNO, ui::IDNO},
-        {ui::MB_RETRYCANCEL, ui::IDCANCEL},
+        {ui::MB_OK, ui::IDOK, ui::IDOK},
+        {ui::MB_OKCANCEL, ui::IDOK, ui::IDCANCEL},
+        {ui::MB_YESNO, ui::IDYES, ui::IDNO},
+        {ui::MB_RETRYCANCEL, ui::IDRETRY, ui::IDCANCEL},
     };
     for (const Case& c : cases) {
+        {
+            auto driver = ModalDriver::ForTitle("Korvane", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+            EXPECT_EQ(ui::MessageBox("Leave?", c.buttons), c.enter) << c.buttons;
+        }
         auto driver = ModalDriver::ForTitle("Korvane", [](QWidget* box) { modal::PressEscape(box); });
-        EXPECT_EQ(ui::MessageBox("Leave?", c.buttons), c.expected) << c.buttons;
+        EXPECT_EQ(ui::MessageBox("Leave?", c.buttons), c.escape) << c.buttons;
     }
 }
 
@@ -116,7 +121,7 @@ TEST(MessageBox, StringByNumberIsFilledAndShownWithItsIcon)
             icon = box->icon();
             modal::PressButton(box, "&Yes");
         });
-        EXPECT_EQ(ui::MessageBox(206u, ui::MB_YESNO, c.icon), ui::IDYES);
+        EXPECT_EQ(ui::MessageBox(206, ui::MB_YESNO, c.icon), ui::IDYES);
         EXPECT_EQ(icon, c.shown);
         EXPECT_EQ(driver.SeenText(), "Name is already in use. Enter a new name.");
     }

@@ -1,6 +1,7 @@
 // The user-interface thread's queue on the Qt loop: posts from several
 // threads are dispatched once each, in order, on the Qt thread.
 #include "platform/ui/QueueDispatcher.h"
+#include "platform/WinThread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -64,6 +65,30 @@ TEST(QueueDispatcher, MessagesFromManyThreadsAreDispatchedOnceInOrderOnTheQtThre
     }
     EXPECT_EQ(next.size(), static_cast<std::size_t>(kThreads));
     EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST(QueueDispatcher, ThreadMessagesToTheUserInterfaceThreadReachTheDispatchFunction)
+{
+    // The user-interface thread's object bound to the Qt thread, as the
+    // application binds itself: other threads post to its thread id.
+    platform::WinThread uiThread;
+    ASSERT_TRUE(uiThread.AttachCurrentThread());
+    const std::uint32_t id = uiThread.m_nThreadID.load();
+    std::vector<platform::QueueEntry> seen;
+    ui::QueueDispatcher dispatcher(uiThread.GetQueue(), [&](const platform::QueueEntry& entry) { seen.push_back(entry); });
+
+    int payload = 7;
+    std::thread worker([id, &payload] {
+        EXPECT_TRUE(platform::PostThreadMessage(id, 0x404, 0, &payload));
+        EXPECT_TRUE(platform::PostThreadMessage(id, 0x405, 1, nullptr));
+    });
+    worker.join();
+    RunLoopUntil([&] { return seen.size() == 2; });
+    EXPECT_EQ(seen[0].number, 0x404u);
+    EXPECT_EQ(seen[0].lParam, &payload);
+    EXPECT_EQ(seen[1].number, 0x405u);
+    EXPECT_EQ(seen[1].wParam, 1u);
+    uiThread.DetachThread();
 }
 
 TEST(QueueDispatcher, ManyPostsWakeTheLoopOnceUntilItDrains)
