@@ -230,6 +230,14 @@ TEST_F(StartupTest, StartUpDialogStartsTheMonitorAndExitStopsIt)
         ASSERT_NE(startup, nullptr);
         EXPECT_EQ(startup->VersionText()->text(), QStringLiteral("Korvane Quill Mark 2.01d(S18)"));
         EXPECT_EQ(startup->StatusText()->text(), QStringLiteral("Monitor not started. Waiting for initialization...."));
+        // Until the monitor reports its start the dialog waits, however
+        // many seconds pass.
+        const int before = startup->GetSeconds();
+        for (int tick = 0; tick < 12; ++tick)
+            startup->OnTimer();
+        EXPECT_EQ(startup->GetSeconds(), before + 12);
+        EXPECT_TRUE(startup->isVisible());
+        EXPECT_EQ(startup->StatusText()->text(), QStringLiteral("Monitor not started. Waiting for initialization...."));
         PressContinue(dialog);
     });
     TestApp app;
