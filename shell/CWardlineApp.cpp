@@ -371,8 +371,9 @@ void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
         OnGeneralNotify(GetThreadMessage(entry));
         return;
     }
-    // Engine messages whose handlers are not there yet are received,
-    // finished and freed unread.
+    // Engine messages (numbers from 0x8000) whose handlers are not there
+    // yet are received, finished and freed unread. Nothing posts the
+    // user-interface messages below 0x8000 yet.
     if (entry.number >= 0x8000)
         HandleThreadMessage(entry, [](ThreadMessage&) {});
 }

@@ -251,9 +251,7 @@ private:
     bool m_ResetScheduleActive = false;
     platform::OleDateTime m_ResetTime;
     platform::OleDateTimeSpan m_ResetInterval;
-    bool m_ActiveTestsRunning = false;
     bool m_MonitorThreadStarted = false;
-    bool m_AlarmsRegistered = false;
     bool m_UseWorkspace = false;
     std::string m_WorkspaceName;
     std::string m_WorkspacePath;
@@ -279,7 +277,6 @@ private:
     // Read by IsPacketMacReported on any thread.
     std::atomic<bool> m_MacOnlyReporting{false};
     std::atomic<bool> m_MacOnlyReverse{false};
-    bool m_CaptureOn = false;
     bool m_MailAvailable = false;
     std::string m_HelpFile;
     std::string m_HelpFileCopy;
