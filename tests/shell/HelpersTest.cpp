@@ -1,6 +1,7 @@
 // The database-error box, the fatal exit and the image sets.
 #include <QImage>
 
+#include "platform/ui/MessageBox.h"
 #include "shell/DatabaseMessages.h"
 #include "shell/ImageSets.h"
 #include "tests/shell/DialogScript.h"
@@ -81,6 +82,24 @@ TEST(ImageSets, CountsSizesAndDistinctPictures)
             for (std::size_t j = i + 1; j < list.size(); ++j)
                 EXPECT_NE(list[i].toImage(), list[j].toImage()) << c.set << ": " << i << " and " << j;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatabaseDialog, FilterAndExtension)
+{
+    EXPECT_EQ(CDlg_DBPathName::ConvertFilter(ui::LoadString(574)).toStdString(),
+              "Korvane Quill Mark database (*.kvt);;All files (*)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/user/.config/korvane/Net", "/home/user/.config/korvane/Net.kvt"},
+        {"/data/Net.db", "/data/Net.db"},
+        {"Net", "Net.kvt"},
+        {"/data/", "/data/"},
+    };
+    for (const auto& [typed, taken] : cases)
+        EXPECT_EQ(CDlg_DBPathName::WithDatabaseExtension(QString::fromUtf8(typed)).toStdString(), taken) << typed;
 }
 
 } // namespace
