@@ -31,6 +31,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "shell/AppProfile.h"
 #include "shell/EventRegistrationStandIn.h"
+#include "shell/ExplorerItemNotifier.h"
 #include "shell/LogTabsStandIn.h"
 #include "shell/ShortcutBarsStandIn.h"
 #include "shell/ViewAdministrationStandIn.h"
@@ -224,6 +225,7 @@ public:
     QMenu* GetContextMenu(int which) const;
     const std::array<QString, 5>& GetClipboardFormats() const { return m_ClipboardFormats; }
     MemoryExplorerTree& GetExplorerTree() { return m_ExplorerTree; }
+    ExplorerItemNotifier& GetItemNotifier() { return m_ItemNotifier; }
     std::set<std::string> GetMacOnlySet() const;
 
 protected:
@@ -246,6 +248,9 @@ private:
     ShortcutBarsStandIn m_ShortcutBars;
     EventRegistrationStandIn m_EventRegistration;
     LogTabsStandIn m_LogTabs;
+    // Item state changes posted to this thread's queue for the explorer and
+    // shortcut windows.
+    ExplorerItemNotifier m_ItemNotifier{GetQueue()};
 
     std::string m_DatabaseFolder;
     bool m_ResetScheduleActive = false;
