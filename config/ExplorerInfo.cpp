@@ -314,6 +314,8 @@ void ExplorerInfo::CopyFrom(const ExplorerInfo& source)
     m_OwnedNetwork.reset();
     m_OwnedClass.reset();
     m_Services = nullptr;
+    m_HasEvents = m_OkCount = m_WarningCount = m_FaultCount = 0;
+    m_ResetWhenNormal = false;
 
     m_Root = source.m_Root;
     m_Record = source.m_Record;

@@ -450,11 +450,14 @@ TEST(ExplorerInfoCopy, RecordsGoWithTheCopy)
     EXPECT_EQ(stored.item.GetEventCount(), 2);
     EXPECT_EQ(stored.first.GetThreshold(), 10);
 
-    // A copy made again drops what the first copy made.
+    // A copy made again drops what the first copy made, counts included.
     ExplorerInfo again;
     again.CopyFrom(stored.item);
+    again.IncrementStatusCount(ExplorerInfo::kStatusFault);
     again.CopyFrom(stored.item);
     EXPECT_EQ(again.GetEventCount(), 2);
+    EXPECT_EQ(again.GetStatusCount(ExplorerInfo::kStatusFault), 0);
+    EXPECT_EQ(again.GetDisplayState(), 2);
 }
 
 TEST(ExplorerInfoCopy, NetworkClassAndLogGroupCopies)
