@@ -352,7 +352,11 @@ void CDlg_AssignAdapter::OnCreate()
 
 std::unique_ptr<QMenu> CDlg_AssignAdapter::MakeAdapterMenu()
 {
-    return ui::BuildPopup(kMenuId, static_cast<std::size_t>(kMenuPosition), this, this);
+    std::unique_ptr<QMenu> menu = ui::BuildPopup(kMenuId, static_cast<std::size_t>(kMenuPosition), this, this);
+    // The entries' states now, as well as each time the menu shows.
+    if (menu)
+        ui::UpdateMenu(*menu, this);
+    return menu;
 }
 
 bool CDlg_AssignAdapter::OnCommand(unsigned id)
