@@ -186,6 +186,8 @@ TEST_F(AssignAdapterTest, ContextMenuFollowsTheRowUnderThePointer)
     Network("Office")->SetAdapterIndex(0);
     auto dialog = OpenDialog();
     dialog->resize(500, 300);
+    // Shown without modality, so that only the box it asks is modal.
+    dialog->setWindowModality(Qt::NonModal);
     dialog->show();
     QApplication::processEvents();
     QTreeWidget* list = dialog->AdapterList();
