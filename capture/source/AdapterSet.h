@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "capture/source/Adapter.h"
@@ -179,7 +178,7 @@ public:
     explicit AdapterInfoSet(const AdapterSet& set);
     // A copy of one adapter's info.
     explicit AdapterInfoSet(const Adapter& adapter);
-    // The given descriptions, in order (a snapshot made by hand).
+    // These infos, in order.
     explicit AdapterInfoSet(std::vector<AdapterInfo> infos) : m_Infos(std::move(infos)) {}
 
     int GetCount() const { return static_cast<int>(m_Infos.size()); }
