@@ -137,7 +137,6 @@ bool CDlg_AssignAdapter::OnInitDialog()
     FillAdapterList();
     if (m_Doc.GetNetworks().empty() && CreateNetworksForAdapters(false)) {
         accept();
-        m_EndedAtOpen = true;
         return false;
     }
     return true;

@@ -149,7 +149,6 @@ private:
     std::string m_NewName;
     bool m_HaveNewName = false;
     bool m_Initialised = false;
-    bool m_EndedAtOpen = false;
 
     QTreeWidget* m_List = nullptr;
     QLineEdit* m_MacAddressEdit = nullptr;
