@@ -178,6 +178,8 @@ public:
     explicit AdapterInfoSet(const AdapterSet& set);
     // A copy of one adapter's info.
     explicit AdapterInfoSet(const Adapter& adapter);
+    // These infos, in order.
+    explicit AdapterInfoSet(std::vector<AdapterInfo> infos) : m_Infos(std::move(infos)) {}
 
     int GetCount() const { return static_cast<int>(m_Infos.size()); }
     // The copy at a position; null outside.
