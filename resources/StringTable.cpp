@@ -14,6 +14,9 @@ struct StringEntry {
 // Keep sorted by id; the test suite checks the order.
 constexpr StringEntry kStrings[] = {
     {3, "Korvane Quill Mark 2.01d(S18)"},
+    {96, "Name"},
+    {98, "Number"},
+    {99, "Korvane Name"},
     {101, "Korvane Software\\Korvane\\Workspace\\"},
     {103, "v2.01d"},
     {108, "KorvaneConfig"},
@@ -65,6 +68,10 @@ constexpr StringEntry kStrings[] = {
     {301, "Day %d  @ %H:%M"},
     {302, "%d %b @ %H:%M"},
     {317, "%02x:%02x:%02x:%02x:%02x:%02x"},
+    {318, "Choose a Korvane record from the pull down menu, then highlight an Adapter before clicking the button."},
+    {319, "Select the adapter, then click the button."},
+    {320, "Type a new Korvane I/F name into the combo box, then click the button."},
+    {322, "Error creating Korvane Network I/F record."},
     {332, "Error creating new configuration database."},
     {333, "Error accessing configuration database template. "},
     {334, "Database already exists."},
@@ -78,6 +85,7 @@ constexpr StringEntry kStrings[] = {
     {415, "IPX Packet misroute"},
     {416, "Duplicate IP Address"},
     {417, "Duplicate IPX address"},
+    {419, "Create Korvane network objects for all Network adapters?"},
     {460, "ADO Database access error."},
     {484, "New Local Device "},
     {487, "%s not found. Create it?"},
@@ -85,6 +93,7 @@ constexpr StringEntry kStrings[] = {
     {493, "Monitor started"},
     {494, "Attemp to start monitor failed."},
     {515, "Monitor reset"},
+    {520, "Delete the network interface record?"},
     {557, "Cannot access configuration database - Internal Error!"},
     {558, "Invalid Korvane database type."},
     {574, "Korvane Quill Mark database (*.kvt)|*.kvt|All files|*.*||"},
@@ -92,7 +101,12 @@ constexpr StringEntry kStrings[] = {
     {576, "Monitor not started. Waiting for initialization...."},
     {577, "Action not completed due to unspecified error."},
     {579, "Database access error."},
+    {608, "Not all adapter objects could be created. Do you want to review?"},
+    {620, "Network Interface:"},
     {625, "Database not compatible with the version of Korvane."},
+    {649, "Packet Capture"},
+    {655, "Enabled"},
+    {656, "Disabled"},
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/DatabaseMessages.h"
 #include "shell/ImageSets.h"
-#include "tests/shell/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "monitor/SummaryArray.h"
 #include "shell/DisplayReplyTarget.h"
 #include "shell/EventEvaluation.h"
-#include "tests/shell/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 

@@ -18,8 +18,9 @@
 #include "config/CCfgNet.h"
 #include "config/CCfgWardline.h"
 #include "config/CConfig.h"
+#include "foundation/RunFlags.h"
 #include "monitor/MonitorStateMessage.h"
-#include "tests/shell/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace shelltest {
@@ -56,6 +57,9 @@ inline std::unique_ptr<MonitorStateAdaptersMessage> AdaptersMessage(const std::v
 
 class MonitorControlTest : public ShellTest {
 protected:
+    // A monitor stopped by an earlier test marks the whole process as
+    // ending, which stops every message: this test starts a new run.
+    MonitorControlTest() { g_RunFlags.m_ShuttingDown.store(false); }
     ~MonitorControlTest() override
     {
         if (m_App) {

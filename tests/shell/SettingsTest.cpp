@@ -5,7 +5,7 @@
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
 #include "foundation/RunFlags.h"
-#include "tests/shell/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "events/LogDoc.h"
 #include "shell/CDlg_Startup.h"
 #include "shell/CMainFrame.h"
-#include "tests/shell/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/Screenshot.h"
 

@@ -8,7 +8,7 @@
 
 #include <climits>
 
-#include "tests/support/ModalDriver.h"
+#include "tests/support/DialogScript.h"
 
 namespace {
 
@@ -69,14 +69,18 @@ TEST(MessageBox, ReturnsTheButtonPressed)
     };
     for (const Case& c : cases) {
         QMessageBox::StandardButtons shown;
-        auto driver = ModalDriver::ForType<QMessageBox>([&](QMessageBox* box) {
+        DialogScript script;
+        script.ExpectBox([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr);
             shown = box->standardButtons();
             modal::PressStandardButton(box, c.press);
         });
         EXPECT_EQ(ui::MessageBox("Question?", c.buttons), c.expected) << c.buttons << " " << c.press;
         EXPECT_TRUE(shown.testFlag(c.press));
-        EXPECT_EQ(driver.SeenTitle(), "Korvane");
-        EXPECT_EQ(driver.SeenText(), "Question?");
+        ASSERT_EQ(script.GetSeen().size(), 1u);
+        EXPECT_EQ(script.GetSeen()[0].title, "Korvane");
+        EXPECT_EQ(script.GetSeen()[0].text, "Question?");
     }
 }
 
@@ -95,10 +99,12 @@ TEST(MessageBox, EnterAnswersTheFirstButtonEscapeTheLast)
     };
     for (const Case& c : cases) {
         {
-            auto driver = ModalDriver::ForTitle("Korvane", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+            DialogScript script;
+            script.ExpectBox([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
             EXPECT_EQ(ui::MessageBox("Leave?", c.buttons), c.enter) << c.buttons;
         }
-        auto driver = ModalDriver::ForTitle("Korvane", [](QWidget* box) { modal::PressEscape(box); });
+        DialogScript script;
+        script.ExpectBox([](QWidget* box) { modal::PressEscape(box); });
         EXPECT_EQ(ui::MessageBox("Leave?", c.buttons), c.escape) << c.buttons;
     }
 }
@@ -117,25 +123,33 @@ TEST(MessageBox, StringByNumberIsFilledAndShownWithItsIcon)
     };
     for (const Case& c : cases) {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        auto driver = ModalDriver::ForType<QMessageBox>([&](QMessageBox* box) {
+        DialogScript script;
+        script.ExpectBox([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr);
             icon = box->icon();
             modal::PressButton(box, "&Yes");
         });
         EXPECT_EQ(ui::MessageBox(206, ui::MB_YESNO, c.icon), ui::IDYES);
         EXPECT_EQ(icon, c.shown);
-        EXPECT_EQ(driver.SeenText(), "Name is already in use. Enter a new name.");
+        ASSERT_EQ(script.GetSeen().size(), 1u);
+        EXPECT_EQ(script.GetSeen()[0].text, "Name is already in use. Enter a new name.");
     }
 
     // An icon or-ed into the button set counts too; arguments fill the text.
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    auto driver = ModalDriver::ForType<QMessageBox>([&](QMessageBox* box) {
+    DialogScript script;
+    script.ExpectBox([&](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr);
         icon = box->icon();
         modal::PressStandardButton(box, QMessageBox::Ok);
     });
     EXPECT_EQ(ui::MessageBox(ui::FormatString("Fatal Error %d - %s", {801, "store"}), ui::MB_OK | ui::MB_ICONERROR),
         ui::IDOK);
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(driver.SeenText(), "Fatal Error 801 - store");
+    ASSERT_EQ(script.GetSeen().size(), 1u);
+    EXPECT_EQ(script.GetSeen()[0].text, "Fatal Error 801 - store");
 }
 
 } // namespace
