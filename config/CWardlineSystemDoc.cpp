@@ -160,6 +160,7 @@ void CWardlineSystemDoc::CreateExplorerRoots()
         item->SetKind(row.kind);
         item->SetSecondKind(1);
         item->SetImage(row.image);
+        item->SetRoot(true);
         item->SetLive(true);
         item->SetTreeItem(m_Services.explorer->InsertItem(kNoTreeItem, row.image, text, item));
         m_Services.explorer->SetRootItem(row.kind, item->GetTreeItem());
@@ -480,6 +481,7 @@ std::string CWardlineSystemDoc::GetIconNameForImage(int image)
 ExplorerInfo* CWardlineSystemDoc::NewItem()
 {
     m_Items.push_back(std::make_unique<ExplorerInfo>());
+    m_Items.back()->SetServices(m_Services.items);
     return m_Items.back().get();
 }
 

@@ -22,13 +22,16 @@
 #include "config/EventInfo.h"
 #include "config/EventRegistration.h"
 #include "config/ExplorerInfo.h"
+#include "config/ExplorerItemServices.h"
 #include "config/ExplorerTree.h"
 #include "config/LogTabs.h"
 #include "config/MessageBoxes.h"
 #include "config/ShortcutBars.h"
 #include "config/ViewAdministration.h"
 
-// The user interface as the document reaches it. Every pointer must be set.
+// The user interface as the document reaches it. Every pointer must be set,
+// except `items`: without it the items report no state changes and count no
+// active events.
 struct SystemDocServices {
     ApplicationState* application = nullptr;
     ExplorerTree* explorer = nullptr;
@@ -37,6 +40,8 @@ struct SystemDocServices {
     ShortcutBars* shortcuts = nullptr;
     EventRegistration* events = nullptr;
     LogTabs* logTabs = nullptr;
+    // Handed to every item the document makes.
+    ExplorerItemServices* items = nullptr;
 };
 
 class CWardlineSystemDoc {
@@ -257,7 +262,7 @@ public:
     const std::vector<std::unique_ptr<ExplorerInfo>>& GetItems() const { return m_Items; }
 
 protected:
-    // A new item owned by the document.
+    // A new item owned by the document, reporting to the items' services.
     ExplorerInfo* NewItem();
     // The database-error box with string 579, the tag and the store's text.
     void ShowDatabaseError(const std::string& tag);

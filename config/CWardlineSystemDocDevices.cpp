@@ -168,8 +168,7 @@ bool CWardlineSystemDoc::AddDevice(ExplorerInfo& item)
     if (!IsOwnedItem(m_Items, &item)) {
         target = NewItem();
         target->SetText(item.GetText());
-        target->SetStatus(item.GetStatus());
-        target->SetViewEnabled(item.IsViewEnabled());
+        target->CopyViewSettings(item);
     }
     CCfgDevice* device = given;
     if (!IsListed(m_Devices, given)) {

@@ -174,8 +174,7 @@ bool CWardlineSystemDoc::AddNetwork(ExplorerInfo& item, int flag)
     if (!IsOwnedItem(m_Items, &item)) {
         target = NewItem();
         target->SetText(item.GetText());
-        target->SetStatus(item.GetStatus());
-        target->SetViewEnabled(item.IsViewEnabled());
+        target->CopyViewSettings(item);
     }
     CCfgNet* network = FindIn(m_Networks, given);
     if (network == nullptr) {

@@ -8,10 +8,6 @@
 namespace {
 
 constexpr std::int64_t kMillisecondsPerMinute = 60'000;
-constexpr double kMinuteInDays = 1.0 / 1440.0;
-// Half a second in days: a remainder this small is float noise of the repeated
-// minute subtraction, not time still to wait.
-constexpr double kCountdownTolerance = 5.787037037037037e-6;
 
 // The broken-down fields of a valid schedule; false for an invalid or null value.
 bool GetFields(const platform::OleDateTime& schedule, platform::SystemTime& fields)
@@ -220,20 +216,20 @@ void StartScheduleCountdown(const platform::OleDateTime& schedule, ScheduleCount
 {
     countdown.m_Schedule = schedule;
     const std::int64_t interval = IntervalMilliseconds(schedule);
-    countdown.m_Remaining = interval > 0 ? static_cast<double>(interval) / static_cast<double>(platform::kMillisecondsPerDay)
-                                         : 0.0;
+    // Less than a whole minute is no interval (as for IsScheduleIntervalSet):
+    // left running it would come due at every tick.
+    countdown.m_IntervalMinutes =
+        interval < kMillisecondsPerMinute ? 0 : (interval + kMillisecondsPerMinute - 1) / kMillisecondsPerMinute;
+    countdown.m_Remaining = countdown.m_IntervalMinutes;
 }
 
 bool TickScheduleCountdown(ScheduleCountdown& countdown)
 {
-    // A 1899 value of less than a whole minute is no interval (as for
-    // IsScheduleIntervalSet): left running it would come due at every tick.
-    if (IntervalMilliseconds(countdown.m_Schedule) < kMillisecondsPerMinute)
+    if (countdown.m_IntervalMinutes <= 0)
         return false;
-    countdown.m_Remaining -= kMinuteInDays;
-    if (countdown.m_Remaining > kCountdownTolerance)
+    if (--countdown.m_Remaining > 0)
         return false;
-    StartScheduleCountdown(countdown.m_Schedule, countdown);
+    countdown.m_Remaining = countdown.m_IntervalMinutes;
     return true;
 }
 

@@ -65,22 +65,27 @@ bool IsScheduleIntervalSet(const platform::OleDateTime& schedule);
 // value before then or one that is not a valid date).
 std::int64_t GetScheduleIntervalSeconds(const platform::OleDateTime& schedule);
 
-// The countdown of an interval schedule, kept by the schedule's owner.
+// The countdown of an interval schedule, kept by the schedule's owner. It
+// counts whole minutes, so that an interval comes due after exactly as many
+// once-a-minute ticks as it has minutes, however long it runs.
 struct ScheduleCountdown {
     ScheduleCountdown() { m_Schedule.SetStatus(platform::DateTimeStatus::null); }
 
-    platform::OleDateTime m_Schedule; // null until started: the countdown is off
-    double m_Remaining = 0.0;         // days left until the schedule is due
+    platform::OleDateTime m_Schedule;   // null until started: the countdown is off
+    std::int64_t m_IntervalMinutes = 0; // the interval the countdown starts from; 0: off
+    std::int64_t m_Remaining = 0;       // ticks (minutes) left until the schedule is due
 };
 
-// Stores the schedule; for an interval schedule (1899) the remaining time is
-// the interval in days, for every other kind 0.
+// Stores the schedule. An interval schedule (1899) of at least one whole
+// minute counts its interval in minutes, a part of a minute rounded up (2:30
+// is due at every third tick); any other value (another kind, a zero or
+// sub-minute interval, a value that is not a valid date) leaves the
+// countdown off at 0.
 void StartScheduleCountdown(const platform::OleDateTime& schedule, ScheduleCountdown& countdown);
 
-// Called once a minute. False unless the stored schedule is an interval
-// schedule of at least one whole minute (a zero, sub-minute or invalid interval
-// is off, never due every minute); otherwise one minute passes, and when
-// nothing remains the countdown starts over and the answer is true (due).
+// Called once a minute. False while the countdown is off; otherwise one
+// minute passes, and when none remains the countdown starts over and the
+// answer is true (due).
 bool TickScheduleCountdown(ScheduleCountdown& countdown);
 
 // The display name of an event kind (1 ... 15, 1001 ... 1014) from the string

@@ -98,6 +98,7 @@ CWardlineApp::CWardlineApp()
     services.shortcuts = &m_ShortcutBars;
     services.events = &m_EventRegistration;
     services.logTabs = &m_LogTabs;
+    services.items = &m_ItemNotifier;
     m_SystemDoc = std::make_unique<CWardlineSystemDoc>(services);
 }
 

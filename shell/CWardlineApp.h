@@ -35,6 +35,7 @@
 #include "shell/AppProfile.h"
 #include "shell/EventEvaluationStandIn.h"
 #include "shell/EventRegistrationStandIn.h"
+#include "shell/ExplorerItemNotifier.h"
 #include "shell/LogTabsStandIn.h"
 #include "shell/ShortcutBarsStandIn.h"
 #include "shell/ViewAdministrationStandIn.h"
@@ -304,6 +305,7 @@ public:
     QMenu* GetContextMenu(int which) const;
     const std::array<QString, 5>& GetClipboardFormats() const { return m_ClipboardFormats; }
     MemoryExplorerTree& GetExplorerTree() { return m_ExplorerTree; }
+    ExplorerItemNotifier& GetItemNotifier() { return m_ItemNotifier; }
     std::set<std::string> GetMacOnlySet() const;
 
 protected:
@@ -339,6 +341,9 @@ private:
     EventEvaluation* m_EventEvaluation = &m_EventEvaluationStandIn;
     RequestRegistry m_Requests;
     LogTabsStandIn m_LogTabs;
+    // Item state changes posted to this thread's queue for the explorer and
+    // shortcut windows.
+    ExplorerItemNotifier m_ItemNotifier{GetQueue()};
 
     std::string m_DatabaseFolder;
     bool m_ResetScheduleActive = false;

@@ -542,12 +542,14 @@ TEST(ExplorerInfoEvents, EntriesAreOwnedAndCounted)
     ExplorerInfo device;
     device.SetKind(ExplorerInfo::KIND_DEVICE);
     auto first = std::make_unique<EventInfo>();
+    first->SetObjectType(EventInfo::kObjectDevice);
     first->SetEventRecord(&plain);
     EventInfo* firstEntry = first.get();
     EXPECT_TRUE(device.AddEvent(std::move(first)));
     EXPECT_TRUE(device.HasEvents());
     EXPECT_FALSE(device.IsResetWhenNormal());
     auto second = std::make_unique<EventInfo>();
+    second->SetObjectType(EventInfo::kObjectDevice);
     second->SetEventRecord(&resetting);
     EventInfo* secondEntry = second.get();
     device.AddEvent(std::move(second));
@@ -597,7 +599,8 @@ TEST(EventInfoCopies, CopiesKeepWhatThePartsSay)
     classEntry.SetConfigObject(&deviceClass);
     classEntry.SetObjectType(EventInfo::kObjectClass);
     classEntry.SetKind(5);
-    classEntry.SetCountdown(9);
+    StartScheduleCountdown(classEntry, platform::OleDateTime(1899, 1, 1, 0, 9, 0));
+    ASSERT_EQ(classEntry.GetCountdown(), 9);
 
     const EventInfo copy(classEntry);
     EXPECT_EQ(copy.GetOwner(), &owner);
@@ -605,7 +608,9 @@ TEST(EventInfoCopies, CopiesKeepWhatThePartsSay)
     EXPECT_EQ(std::get<CCfgClass*>(copy.GetConfigObject()), &deviceClass);
     EXPECT_EQ(copy.GetObjectType(), EventInfo::kObjectClass);
     EXPECT_EQ(copy.GetKind(), 5);
-    EXPECT_EQ(copy.GetCountdown(), 0);
+    // The copy keeps the countdown and its schedule.
+    EXPECT_EQ(copy.GetCountdown(), 9);
+    EXPECT_EQ(copy.GetScheduleDate().Format("%Y-%m-%d %H:%M"), "1899-01-01 00:09");
 
     ExplorerInfo deviceItem;
     CCfgDevice device;
@@ -616,6 +621,8 @@ TEST(EventInfoCopies, CopiesKeepWhatThePartsSay)
     EXPECT_EQ(std::get<CCfgDevice*>(forDevice.GetConfigObject()), &device);
     EXPECT_EQ(forDevice.GetObjectType(), EventInfo::kObjectDevice);
     EXPECT_EQ(forDevice.GetKind(), 5);
+    EXPECT_EQ(forDevice.GetCountdown(), 0);
+    EXPECT_EQ(forDevice.GetScheduleDate().Format("%Y-%m-%d %H:%M"), "1910-01-01 00:00");
 }
 
 TEST(DatabaseErrorBox, Wording)

@@ -92,6 +92,26 @@ public:
     int m_Resets = 0;
 };
 
+// Records every state change an item posts; answers the active-event counts
+// a test sets.
+class FakeItemServices : public ExplorerItemServices {
+public:
+    void PostItemChanged(const ExplorerInfo& item) override { m_Posted.push_back(&item); }
+    int GetActiveEventCount(const ExplorerInfo& item) const override
+    {
+        auto it = m_ActiveCounts.find(&item);
+        return it == m_ActiveCounts.end() ? 0 : it->second;
+    }
+    // How many changes the item posted.
+    int PostsOf(const ExplorerInfo* item) const
+    {
+        return static_cast<int>(std::count(m_Posted.begin(), m_Posted.end(), item));
+    }
+
+    std::vector<const ExplorerInfo*> m_Posted;
+    std::map<const ExplorerInfo*, int> m_ActiveCounts;
+};
+
 class FakeDisplayDocument : public DisplayDocument {
 public:
     CCfgDevice* GetDeviceRecord() override { return m_Device; }
@@ -135,6 +155,7 @@ struct SystemDocFakes {
     FakeShortcutBars shortcuts;
     FakeEventRegistration events;
     FakeLogTabs logTabs;
+    FakeItemServices items;
 
     SystemDocServices Services()
     {
@@ -146,6 +167,7 @@ struct SystemDocFakes {
         services.shortcuts = &shortcuts;
         services.events = &events;
         services.logTabs = &logTabs;
+        services.items = &items;
         return services;
     }
 };

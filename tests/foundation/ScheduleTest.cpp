@@ -89,7 +89,7 @@ TEST(Schedule, IntervalValuesBeforeTheEpochAreNotLinear)
     EXPECT_EQ(FormatScheduleText(every), "Every 02:15");
     ScheduleCountdown countdown;
     StartScheduleCountdown(every, countdown);
-    EXPECT_DOUBLE_EQ(countdown.m_Remaining, 0.09375);
+    EXPECT_EQ(countdown.m_Remaining, 135);
 
     // The same value read from its stored day count.
     EXPECT_EQ(FormatScheduleText(OleDateTime(-363.09375)), "Every 02:15");
@@ -220,7 +220,7 @@ TEST(ScheduleCountdown, EveryThreeMinutesIsDueAtTheThirdTickAndStartsOver)
     EXPECT_FALSE(TickScheduleCountdown(countdown));
     EXPECT_FALSE(TickScheduleCountdown(countdown));
     EXPECT_TRUE(TickScheduleCountdown(countdown));
-    EXPECT_DOUBLE_EQ(countdown.m_Remaining, 3.0 / 1440.0);
+    EXPECT_EQ(countdown.m_Remaining, 3);
     EXPECT_FALSE(TickScheduleCountdown(countdown));
     EXPECT_FALSE(TickScheduleCountdown(countdown));
     EXPECT_TRUE(TickScheduleCountdown(countdown));
@@ -239,6 +239,8 @@ TEST(ScheduleCountdown, DueExactlyEveryIntervalWithoutDrift)
         {At(1899, 1, 1, 2, 15), 135},
         {At(1899, 1, 2), 1440},
         {At(1899, 1, 8), 10'080},
+        // Two months: a day count decremented by 1/1440 would drift here.
+        {At(1899, 3, 1, 0, 1), 84'961},
     };
     for (const CountdownCase& c : cases) {
         ScheduleCountdown countdown;
@@ -257,7 +259,7 @@ TEST(ScheduleCountdown, PartialMinuteRoundsUpToTheNextTick)
 
 struct OffCase {
     OleDateTime schedule;
-    double remaining; // days the countdown starts with
+    std::int64_t remaining; // minutes the countdown starts with
 };
 
 TEST(ScheduleCountdown, NoIntervalIsNeverDue)
@@ -265,19 +267,19 @@ TEST(ScheduleCountdown, NoIntervalIsNeverDue)
     // A zero, sub-minute or invalid "every" schedule is off: it must not fire at
     // every tick. Other kinds and a countdown never started are off too.
     const OffCase cases[] = {
-        {At(1899, 1, 1), 0.0},
-        {At(1899, 1, 1, 0, 0, 30), 30.0 / 86'400.0},
-        {Invalid(), 0.0},
-        {Null(), 0.0},
-        {At(1900, 1, 1, 0, 5), 0.0},
-        {At(1901, 1, 8, 9, 0), 0.0},
-        {At(1910, 1, 1, 0, 5), 0.0},
-        {At(2024, 1, 1), 0.0},
+        {At(1899, 1, 1), 0},
+        {At(1899, 1, 1, 0, 0, 30), 0},
+        {Invalid(), 0},
+        {Null(), 0},
+        {At(1900, 1, 1, 0, 5), 0},
+        {At(1901, 1, 8, 9, 0), 0},
+        {At(1910, 1, 1, 0, 5), 0},
+        {At(2024, 1, 1), 0},
     };
     for (const OffCase& c : cases) {
         ScheduleCountdown countdown;
         StartScheduleCountdown(c.schedule, countdown);
-        EXPECT_DOUBLE_EQ(countdown.m_Remaining, c.remaining) << Text(c.schedule);
+        EXPECT_EQ(countdown.m_Remaining, c.remaining) << Text(c.schedule);
         EXPECT_EQ(DueTicks(countdown, 10), std::vector<int>{}) << Text(c.schedule);
     }
 
