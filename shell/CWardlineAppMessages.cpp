@@ -9,6 +9,7 @@
 
 #include "events/ActiveTestResult.h"
 #include "events/TraceResult.h"
+#include "config/ExplorerInfo.h"
 #include "foundation/Diagnostics.h"
 #include "monitor/AlarmThreshold.h"
 #include "monitor/MonitorActionMessage.h"
@@ -139,10 +140,20 @@ void CWardlineApp::OnReportRequest(std::uintptr_t, void*)
     // system document's).
 }
 
-void CWardlineApp::OnActiveTestResult(std::unique_ptr<ActiveTestResult>)
+void CWardlineApp::OnActiveTestResult(std::unique_ptr<ActiveTestResult> result)
 {
-    // The result is freed here; the tested item keeps no result of its own
-    // yet.
+    if (result == nullptr)
+        return;
+    // The device may have been deleted or renamed since the ping: then the
+    // result has no item left to go to.
+    const auto found = m_DeviceMap.find(result->deviceName);
+    ExplorerInfo* item = found != m_DeviceMap.end() ? found->second : nullptr;
+    if (item == nullptr || !item->IsLive() || item->GetKind() != ExplorerInfo::KIND_DEVICE)
+        return;
+    item->SetLastTestText(result->text);
+    item->SetLastTestTime(result->testTime);
+    item->SetLastRoundTrip(result->roundTrip);
+    item->SetLastTestStatus(result->status);
 }
 
 void CWardlineApp::OnActiveTestEventRaised(std::uint64_t requestId, int value)

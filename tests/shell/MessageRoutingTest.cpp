@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/CWardlineSystemDoc.h"
 #include "config/EventInfo.h"
 #include "events/ActiveTestResult.h"
 #include "events/LogDoc.h"
@@ -291,14 +292,36 @@ TEST_F(MessageRoutingTest, SystemEventsAreLoggedOnlyOnceTheSettingsAreLoaded)
     EXPECT_EQ(events.back().text, "from another thread");
 }
 
+TEST_F(MessageRoutingTest, AnActiveTestResultIsCopiedIntoItsDeviceItem)
+{
+    StartApp();
+    ExplorerInfo* server = m_App->GetSystemDoc().FindDeviceInfo("Server");
+    ASSERT_NE(server, nullptr);
+    const platform::OleDateTime tested(2026, 3, 4, 5, 6, 7);
+    auto result = std::make_unique<ActiveTestResult>();
+    result->deviceName = "Server";
+    result->status = ActiveTestResult::kStatusFailed;
+    result->roundTrip = 17;
+    result->testTime = tested;
+    result->text = "Request timed out";
+    PostUi(CWardlineApp::WM_ActiveTest_Result, reinterpret_cast<std::uintptr_t>(result.release()), nullptr);
+    // A device that is gone: the result is only freed.
+    auto stray = std::make_unique<ActiveTestResult>();
+    stray->deviceName = "Deleted meanwhile";
+    PostUi(CWardlineApp::WM_ActiveTest_Result, reinterpret_cast<std::uintptr_t>(stray.release()), nullptr);
+    Pump();
+    EXPECT_EQ(server->GetLastTestStatus(), ActiveTestResult::kStatusFailed);
+    EXPECT_EQ(server->GetLastRoundTrip(), 17);
+    EXPECT_EQ(server->GetLastTestText(), "Request timed out");
+    EXPECT_EQ(server->GetLastTestTime().GetStatus(), tested.GetStatus());
+    EXPECT_DOUBLE_EQ(server->GetLastTestTime().GetDate(), tested.GetDate());
+}
+
 TEST_F(MessageRoutingTest, ResultsWithoutAReceiverAreFreedAndReportRequestsDoNothing)
 {
     StartApp();
-    // Active-test results and the five trace results are owned by this
-    // thread once posted (ASan: nothing leaks).
-    auto result = std::make_unique<ActiveTestResult>();
-    result->deviceName = "Router";
-    PostUi(CWardlineApp::WM_ActiveTest_Result, reinterpret_cast<std::uintptr_t>(result.release()), nullptr);
+    // The five trace results are owned by this thread once posted (ASan:
+    // nothing leaks).
     for (std::uint32_t number = CWardlineApp::WM_Trace_Hop; number <= CWardlineApp::WM_Trace_Cancelled; ++number) {
         auto trace = std::make_unique<TraceResult>();
         trace->text = "hop";
