@@ -90,21 +90,26 @@ function(korvane_test_suite folder)
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# korvane_qt_test_suite(<folder> DEPENDS <targets>... [PROPERTIES ...])
+# korvane_qt_test_suite(<folder> DEPENDS <targets>... [EXTERNAL <gtest filter>]
+#                       [PROPERTIES ...])
 # A test suite of user-interface code: korvane_test_suite with Qt Test, the
 # shared helpers of tests/support (its main.cpp calls RunQtTests), and a
 # build folder for the screenshots the tests save (KORVANE_TEST_OUTPUT_DIR).
 # A leak suppression file lsan.supp beside the tests, when there is one,
 # names what Qt's own libraries keep until exit.
 function(korvane_qt_test_suite folder)
-    cmake_parse_arguments(KQ "" "" "DEPENDS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(KQ "" "EXTERNAL" "DEPENDS;PROPERTIES" ${ARGN})
     find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
     set(properties ${KQ_PROPERTIES})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp)
         list(APPEND properties ENVIRONMENT_MODIFICATION
             "LSAN_OPTIONS=string_append::suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
     endif()
-    korvane_test_suite(${folder} DEPENDS ${KQ_DEPENDS} Qt6::Widgets Qt6::Test PROPERTIES ${properties})
+    set(external)
+    if(KQ_EXTERNAL)
+        set(external EXTERNAL "${KQ_EXTERNAL}")
+    endif()
+    korvane_test_suite(${folder} DEPENDS ${KQ_DEPENDS} Qt6::Widgets Qt6::Test ${external} PROPERTIES ${properties})
     if(TARGET korvane_${folder}_tests)
         target_compile_definitions(korvane_${folder}_tests PRIVATE
             KORVANE_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")

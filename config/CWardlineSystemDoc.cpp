@@ -2,6 +2,7 @@
 #include "config/CWardlineSystemDoc.h"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <utility>
 
@@ -409,10 +410,23 @@ bool CWardlineSystemDoc::HasDeviceAddress(int addressType, const std::string& ad
     return false;
 }
 
+bool CWardlineSystemDoc::SameMacText(const std::string& left, const std::string& right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const auto a = static_cast<unsigned char>(left[i]);
+        const auto b = static_cast<unsigned char>(right[i]);
+        if (std::tolower(a) != std::tolower(b))
+            return false;
+    }
+    return true;
+}
+
 bool CWardlineSystemDoc::IsAdapterAssigned(const std::string& macText) const
 {
     for (const auto& network : m_Networks)
-        if (network->GetAdapterAddress() == macText)
+        if (SameMacText(network->GetAdapterAddress(), macText))
             return true;
     return false;
 }

@@ -122,7 +122,11 @@ public:
     ExplorerInfo* FindLogGroupInfo(const std::string& name) const;
     std::string ValidateClassName(const std::string& name) const;
     bool HasDeviceAddress(int addressType, const std::string& address) const;
+    // True when a network's adapter MAC text equals the text, letters in
+    // either case (the text form writes lower case, a typed one may not).
     bool IsAdapterAssigned(const std::string& macText) const;
+    // Two MAC texts equal but for the case of their letters.
+    static bool SameMacText(const std::string& left, const std::string& right);
     CCfgReport* FindReport(const std::string& name) const;
     RecordList<CCfgReport>& GetReportList() { return m_Reports; }
     CCfgLogGroupLevel* FindLogGroupLevel(const std::string& groupName, const std::string& levelName) const;

@@ -29,4 +29,7 @@ public:
     virtual void DeleteItem(ExplorerInfo& item) = 0;
     // Keeps `node` as the root of that kind (0 Device, 1 Network, 3 Log).
     virtual void SetRootItem(int kind, ExplorerTreeItem node) = 0;
+    // Sets the picture (and selected picture) of a node; nothing for an
+    // unknown node.
+    virtual void SetItemImage(ExplorerTreeItem node, int image) = 0;
 };

@@ -107,3 +107,9 @@ void MemoryExplorerTree::WriteChildren(ExplorerTreeItem parent, int depth, bool 
         WriteChildren(node->id, depth + 1, withImages, out);
     }
 }
+
+void MemoryExplorerTree::SetItemImage(ExplorerTreeItem id, int image)
+{
+    if (Node* node = Find(id))
+        node->image = image;
+}

@@ -30,6 +30,7 @@ public:
     void SetItemInfo(ExplorerTreeItem id, ExplorerInfo* item) override;
     void DeleteItem(ExplorerInfo& item) override;
     void SetRootItem(int kind, ExplorerTreeItem id) override { m_Roots[kind] = id; }
+    void SetItemImage(ExplorerTreeItem id, int image) override;
 
     // The tree as text: "text" a line, or "text [image]" when `withImages`.
     std::string Text(bool withImages) const;

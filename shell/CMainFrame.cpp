@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "config/CWardlineSystemDoc.h"
 #include "platform/ui/CommandTarget.h"
@@ -34,6 +35,9 @@ bool CMainFrame::Create()
     resize(1000, 700);
 
     m_App.LoadConfigurationIfNeeded();
+    m_TickTimer = new QTimer(this);
+    connect(m_TickTimer, &QTimer::timeout, this, &CMainFrame::OnTickTimer);
+    m_TickTimer->start(1000);
     UpdateDatabasePane();
     UpdateMonitorStatePane();
     return true;
@@ -52,10 +56,21 @@ void CMainFrame::UpdateMonitorStatePane()
                                                                   : QStringLiteral("Monitor not running"));
 }
 
+void CMainFrame::OnTickTimer()
+{
+    m_App.OnSecondTick();
+    if (m_App.GetMonitorState() != m_ShownMonitorState) {
+        m_ShownMonitorState = m_App.GetMonitorState();
+        UpdateMonitorStatePane();
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // No message is sent or received once the window closes; then the
     // monitor thread ends.
+    if (m_TickTimer != nullptr)
+        m_TickTimer->stop();
     m_App.SetClosing(true);
     m_App.StopMonitor();
     event->accept();

@@ -8,6 +8,7 @@
 
 class CWardlineApp;
 class QLabel;
+class QTimer;
 
 class CMainFrame : public ui::MainWindowBase {
     Q_OBJECT
@@ -27,11 +28,17 @@ public:
     QLabel* DatabasePane() const { return m_DatabasePane; }
     QLabel* MonitorStatePane() const { return m_MonitorStatePane; }
 
+    // The one-second tick: the application's periodic work, and the state
+    // pane redrawn when the monitor's state changed.
+    void OnTickTimer();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     CWardlineApp& m_App;
+    QTimer* m_TickTimer = nullptr;
+    int m_ShownMonitorState = 0;
     QLabel* m_DatabasePane = nullptr;
     QLabel* m_MonitorStatePane = nullptr;
 };

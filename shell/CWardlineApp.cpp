@@ -38,8 +38,6 @@ namespace {
 constexpr unsigned kStringCannotAccess = 115;
 constexpr unsigned kStringCannotLoad = 147;
 constexpr unsigned kStringDatabaseError = 579;
-constexpr unsigned kStringMonitorStarted = 493;
-constexpr unsigned kStringMonitorFailed = 494;
 constexpr int kSystemEventDatabaseAccess = 802;
 
 // The context menus and the clipboard formats' strings, in their order.
@@ -321,62 +319,6 @@ QMenu* CWardlineApp::GetContextMenu(int which) const
 void CWardlineApp::ExitProcess(int code)
 {
     EndProcess(code);
-}
-
-// ---- Monitor ----------------------------------------------------------------------
-
-std::unique_ptr<Monitor> CWardlineApp::CreateMonitor()
-{
-    return std::make_unique<Monitor>(this, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds));
-}
-
-void CWardlineApp::StartMonitor()
-{
-    if (m_MonitorState == 1 || m_MonitorStartBlocked || m_MonitorThreadStarted)
-        return;
-    try {
-        std::unique_ptr<Monitor> monitor = CreateMonitor();
-        // Announce switches 2 to 6.
-        for (std::size_t i = 1; i < g_RunFlags.m_Announce.size(); ++i)
-            g_RunFlags.m_Announce[i].store(true);
-        if (monitor && StartMonitorThread(monitor.get())) {
-            monitor.release(); // StopMonitorThread frees it
-            m_MonitorThreadStarted = true;
-        }
-    } catch (const std::bad_alloc&) {
-        m_MonitorThreadStarted = false;
-    }
-    if (m_MonitorThreadStarted)
-        SendMacOnlySet();
-    AddSystemEvent(m_MonitorThreadStarted ? kStringMonitorStarted : kStringMonitorFailed, "");
-}
-
-void CWardlineApp::StopMonitor()
-{
-    if (g_MonitorThread.load() != nullptr)
-        StopMonitorThread();
-    m_MonitorThreadStarted = false;
-}
-
-void CWardlineApp::AddSystemEvent(int id, const std::string& text)
-{
-    // Before the settings are loaded there is nothing to log into.
-    if (m_LogDoc == nullptr || m_Settings == nullptr)
-        return;
-    m_LogDoc->AddSystemEvent(id, text);
-}
-
-void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
-{
-    if (entry.number == WM_General_Notify) {
-        OnGeneralNotify(GetThreadMessage(entry));
-        return;
-    }
-    // Engine messages (numbers from 0x8000) whose handlers are not there
-    // yet are received, finished and freed unread. Nothing posts the
-    // user-interface messages below 0x8000 yet.
-    if (entry.number >= 0x8000)
-        HandleThreadMessage(entry, [](ThreadMessage&) {});
 }
 
 // ---- Display documents ------------------------------------------------------------

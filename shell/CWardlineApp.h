@@ -22,14 +22,18 @@
 #include <QPixmap>
 #include <QString>
 
+#include "capture/source/AdapterSet.h"
 #include "config/ApplicationState.h"
 #include "config/CCfgWardline.h"
 #include "config/MemoryExplorerTree.h"
 #include "config/MessageBoxes.h"
+#include "events/LogDoc.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/RequestRegistry.h"
 #include "platform/DateTime.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/AppProfile.h"
+#include "shell/EventEvaluationStandIn.h"
 #include "shell/EventRegistrationStandIn.h"
 #include "shell/ExplorerItemNotifier.h"
 #include "shell/LogTabsStandIn.h"
@@ -39,10 +43,14 @@
 class CMainFrame;
 class CWardlineSystemDoc;
 class DataLinkPacket;
+class DisplayReplyTarget;
 class ExplorerInfo;
-class LogDoc;
 class Monitor;
+class MonitorActionReply;
 class QMenu;
+class ThreadMessage;
+struct ActiveTestResult;
+struct TraceResult;
 
 namespace ui {
 class DocTemplate;
@@ -160,20 +168,92 @@ public:
     void WriteProfileValue(const std::string& section, const std::string& entry, int value);
     AppProfile& GetProfile() { return m_Profile; }
 
-    // ---- Monitor -----------------------------------------------------------
+    // ---- Monitor (CWardlineAppMonitor.cpp) ------------------------------------
     // Builds the monitor with its eight-hour history and starts its thread,
     // unless it runs, was started or is blocked; logs the outcome.
     void StartMonitor();
+    // Stops the monitor thread; the registered events are withdrawn.
     void StopMonitor();
+    // The reset of monitor data: display replies are ignored until the
+    // monitor's answer has been handled; the look-up switch follows.
+    void RestartMonitor();
+    // The same with a reset message (flags 15), without the look-up switch.
+    void ResetMonitor();
+    // Name look-ups off in the monitor when the settings disable them.
+    void SendLookupSwitch();
+    // Capture files: false (and capture off) when the settings do not
+    // enable packet capture. The start carries a copy of the capture
+    // settings and the networks.
+    bool StartCapture();
+    void StopCapture();
+    bool IsCaptureOn() const { return m_CaptureOn; }
+    bool StartActiveTests();
+    void StopActiveTests();
+    bool IsActiveTesting() const { return m_ActiveTesting; }
+    // Binds each configured network to the adapter of the snapshot whose
+    // MAC address its adapter MAC text names (letters in either case);
+    // true when every network found its adapter.
+    bool MatchNetworkAdapters(const AdapterInfoSet& snapshot);
+    // Starts the data logging of the devices that ask for it.
+    void StartCsvLogging();
+    void CreateReportDocument();
+    // Every open device, class and network display refreshes; replies are
+    // ignored meanwhile.
+    void ResetDisplayDocuments();
     int GetMonitorState() const { return m_MonitorState; }
     bool IsMonitorThreadStarted() const { return m_MonitorThreadStarted; }
     bool IsMonitorStartBlocked() const { return m_MonitorStartBlocked; }
     void SetDataMonitorDisabled(bool disabled) override { m_MonitorStartBlocked = disabled; }
+    bool IsIgnoringReplies() const { return m_IgnoringReplies; }
+    bool IsAdaptersPending() const { return m_AdaptersPending; }
+    bool IsFirstStart() const { return m_FirstStart; }
+    bool IsAlarmsRegistered() const { return m_AlarmsRegistered; }
+    // The adapters the monitor reported first (nullptr before).
+    const AdapterInfoSet* GetAdapterSnapshot() const { return m_AdapterSnapshot.get(); }
+    // The main frame's one-second tick: every sixtieth runs the minute work
+    // (the automatic reset of monitor data) with the local time.
+    void OnSecondTick();
+    void OnMinuteTick(int hour, int minute);
+    int GetResetMinuteCounter() const { return m_ResetMinuteCounter; }
+
+    // ---- Thread messages (CWardlineAppMessages.cpp) ---------------------------
+    // The user-interface thread's own message numbers.
+    static constexpr std::uint32_t WM_Log_SystemEvent = 0x404;
+    static constexpr std::uint32_t WM_Report_Request = 0x40C;
+    static constexpr std::uint32_t WM_ActiveTest_Result = 0x468;
+    static constexpr std::uint32_t WM_ActiveTest_EventRaised = 0x46E;
+    static constexpr std::uint32_t WM_Trace_Hop = 0x484;
+    static constexpr std::uint32_t WM_Trace_Cancelled = 0x488;
+
     // A system event of the user-interface thread, handed to the event log
     // at once; discarded before the system settings are loaded.
     void AddSystemEvent(int id, const std::string& text);
-    // Dispatches one entry of the user-interface thread's queue.
+    // Dispatches one entry of the user-interface thread's queue to the
+    // handler of its number.
     void DispatchQueueEntry(const platform::QueueEntry& entry);
+    // The ids of display requests, event alarms and other replies' owners.
+    RequestRegistry& GetRequestRegistry() { return m_Requests; }
+    // Where alarm and active-test values are evaluated (the stand-in until
+    // the event handler exists); null restores the stand-in.
+    void SetEventEvaluation(EventEvaluation* evaluation);
+    EventRegistrationStandIn& GetEventRegistration() { return m_EventRegistration; }
+    ViewAdministrationStandIn& GetViewAdministration() { return m_ViewAdministration; }
+
+    void OnSystemEvent(std::unique_ptr<LogDoc::SystemEvent> event);
+    void OnReportRequest(std::uintptr_t which, void* report);
+    void OnActiveTestResult(std::unique_ptr<ActiveTestResult> result);
+    void OnActiveTestEventRaised(std::uint64_t requestId, int value);
+    void OnTraceResult(std::uint32_t number, std::unique_ptr<TraceResult> result);
+    void OnMisdirectedRequest(ThreadMessage* message);
+    void OnMonitorStart(ThreadMessage& message);
+    void OnMonitorReset(ThreadMessage& message);
+    void OnMonitorRestart(ThreadMessage& message);
+    void OnStateAdapters(ThreadMessage& message);
+    void OnStateAddress(ThreadMessage& message);
+    void OnAlarmTriggered(ThreadMessage& message);
+    // The six display replies: the reply to its document when the id is
+    // registered to a display document that takes it.
+    void OnDisplayReply(ThreadMessage& message);
 
     // ---- Access and editor flags -------------------------------------------
     bool IsConfigAccessGranted() const { return m_ConfigAccessGranted; }
@@ -235,6 +315,16 @@ protected:
     // Sends the MAC-only set and its reverse option to the running monitor
     // (it keeps its own copy).
     void SendMacOnlySet();
+    // Posts a control message to the monitor thread; false (and the
+    // message freed) when it could not be posted.
+    virtual bool PostToMonitor(std::unique_ptr<ThreadMessage> message);
+    // The adapter-assignment dialog for the snapshot; true when the
+    // assignment was settled (by the dialog itself or OK).
+    virtual bool RunAdapterAssignment(const AdapterInfoSet& snapshot);
+    // Registers every device and network event with the monitor (again
+    // after a restart, which deleted the monitor's alarms).
+    void RegisterAllEvents();
+    void UnregisterAllEvents();
     // Ends the process with `code` (the monitor stopped first).
     [[noreturn]] void ExitProcess(int code);
 
@@ -247,6 +337,9 @@ private:
     ViewAdministrationStandIn m_ViewAdministration;
     ShortcutBarsStandIn m_ShortcutBars;
     EventRegistrationStandIn m_EventRegistration;
+    EventEvaluationStandIn m_EventEvaluationStandIn;
+    EventEvaluation* m_EventEvaluation = &m_EventEvaluationStandIn;
+    RequestRegistry m_Requests;
     LogTabsStandIn m_LogTabs;
     // Item state changes posted to this thread's queue for the explorer and
     // shortcut windows.
@@ -263,6 +356,19 @@ private:
     std::string m_ProgramFolder;
     bool m_MonitorStartBlocked = false;
     bool m_IgnoringReplies = false;
+    // Monitor control: the first adapters message and the first start
+    // answer are acted on once each.
+    bool m_AdaptersPending = true;
+    bool m_FirstStart = true;
+    // Set while the adapter-assignment dialog runs its own event loop.
+    bool m_AssigningAdapters = false;
+    bool m_AlarmsRegistered = false;
+    bool m_CaptureOn = false;
+    bool m_ActiveTesting = false;
+    std::unique_ptr<AdapterInfoSet> m_AdapterSnapshot;
+    int m_ResetYear = 0;
+    int m_ResetSecondCounter = 0;
+    int m_ResetMinuteCounter = 0;
     std::unique_ptr<CCfgWardline> m_Settings;
     ProtocolRowMap m_ProtocolRowMap;
     ProtocolBitMap m_ProtocolBitMap;

@@ -209,6 +209,8 @@ bool CWardlineApp::IsCsvLoggingEnabled()
 int CWardlineApp::LoadMonitorResetSchedule()
 {
     m_ResetScheduleActive = false;
+    m_ResetYear = 0;
+    m_ResetMinuteCounter = 0;
     CCfgWardline* settings = GetSystemSettings();
     if (settings == nullptr)
         return 0;
@@ -216,8 +218,11 @@ int CWardlineApp::LoadMonitorResetSchedule()
     platform::SystemTime time{};
     if (!m_ResetTime.GetAsSystemTime(time))
         return 0;
+    m_ResetYear = time.year;
     if (time.year == 1899) {
-        m_ResetScheduleActive = true;
+        // A period of no time would reset the totals every minute: such a
+        // schedule is off.
+        m_ResetScheduleActive = time.hour != 0 || time.minute != 0;
         m_ResetInterval = platform::OleDateTimeSpan(0, time.hour, time.minute, 0);
     } else if (time.year == 1900) {
         m_ResetScheduleActive = true;

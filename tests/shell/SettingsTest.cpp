@@ -168,8 +168,9 @@ TEST_F(SettingsTest, ResetScheduleFromTheSettings)
         bool active;
         double periodMinutes;
     };
+    // Every 00:00 would reset the totals each minute: that schedule is off.
     const Case cases[] = {
-        {1899, 2, 30, true, 150.0}, {1899, 0, 0, true, 0.0}, {1900, 6, 15, true, 0.0}, {1910, 6, 15, false, 0.0},
+        {1899, 2, 30, true, 150.0}, {1899, 0, 0, false, 0.0}, {1900, 6, 15, true, 0.0}, {1910, 6, 15, false, 0.0},
     };
     TestApp app;
     EXPECT_EQ(app.LoadMonitorResetSchedule(), 0);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,13 +31,47 @@ namespace shelltest {
 
 // The application object whose monitor is the test's: none by default (so
 // that no test captures on the machine's interfaces), or one reading the
-// adapters named.
+// adapters named. The adapter-assignment dialog is the test's too (by
+// default it is cancelled), and with m_KeepPosts the control messages meant
+// for the monitor are kept for the test to read instead of being posted.
 class TestApp : public CWardlineApp {
 public:
     bool m_RealMonitor = false;
     std::vector<std::string> m_MonitorDevices;
+    // The assignment dialog: what it does and whether it ends settled.
+    std::function<bool(const AdapterInfoSet&)> m_AssignAdapters = [](const AdapterInfoSet&) { return false; };
+    int m_AssignmentRuns = 0;
+    bool m_KeepPosts = false;
+    bool m_PostsSucceed = true;
+    std::vector<std::unique_ptr<ThreadMessage>> m_Posted;
+
+    // The kept messages of a class, in the order they were posted.
+    template <class Message>
+    std::vector<Message*> Posted() const
+    {
+        std::vector<Message*> found;
+        for (const auto& message : m_Posted)
+            if (auto* typed = dynamic_cast<Message*>(message.get()))
+                found.push_back(typed);
+        return found;
+    }
 
 protected:
+    bool RunAdapterAssignment(const AdapterInfoSet& snapshot) override
+    {
+        ++m_AssignmentRuns;
+        return m_AssignAdapters(snapshot);
+    }
+    bool PostToMonitor(std::unique_ptr<ThreadMessage> message) override
+    {
+        if (!m_KeepPosts)
+            return CWardlineApp::PostToMonitor(std::move(message));
+        if (!m_PostsSucceed)
+            return false;
+        m_Posted.push_back(std::move(message));
+        return true;
+    }
+
     std::unique_ptr<Monitor> CreateMonitor() override
     {
         if (!m_RealMonitor)

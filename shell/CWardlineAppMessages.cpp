@@ -1,0 +1,248 @@
+// CWardlineApp: the thread messages of the user-interface thread. Every
+// message posted to this thread (the monitor's replies and reports, the
+// event log's system events, the report scheduler's requests, the results
+// of active tests and trace routes) is dispatched by number to its handler.
+// Replies name their owner by a request id: a reply whose id is no longer
+// registered is dropped unread and still freed.
+#include <cstdint>
+#include <utility>
+
+#include "events/ActiveTestResult.h"
+#include "events/TraceResult.h"
+#include "config/ExplorerInfo.h"
+#include "foundation/Diagnostics.h"
+#include "monitor/AlarmThreshold.h"
+#include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorAlarmReply.h"
+#include "monitor/MonitorConversationReply.h"
+#include "monitor/MonitorSummaryReply.h"
+#include "monitor/MonitorTrendReply.h"
+#include "shell/CWardlineApp.h"
+#include "shell/DisplayReplyTarget.h"
+#include "shell/EventEvaluation.h"
+
+namespace {
+
+constexpr const char* kMisdirectedText = "Mishandled message that should be forwarded to the monitor";
+constexpr std::int32_t kMisdirectedLevel = 3;
+
+template <class Object>
+std::unique_ptr<Object> TakeObject(std::uintptr_t parameter)
+{
+    return std::unique_ptr<Object>(reinterpret_cast<Object*>(parameter));
+}
+
+} // namespace
+
+void CWardlineApp::SetEventEvaluation(EventEvaluation* evaluation)
+{
+    m_EventEvaluation = evaluation != nullptr ? evaluation : &m_EventEvaluationStandIn;
+}
+
+void CWardlineApp::AddSystemEvent(int id, const std::string& text)
+{
+    auto event = std::make_unique<LogDoc::SystemEvent>();
+    event->id = id;
+    event->time.SetNow();
+    event->text = text;
+    OnSystemEvent(std::move(event));
+}
+
+void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
+{
+    const std::uint32_t number = entry.number;
+    // User-interface messages: plain objects, the first parameter.
+    switch (number) {
+    case WM_Log_SystemEvent:
+        OnSystemEvent(TakeObject<LogDoc::SystemEvent>(entry.wParam));
+        return;
+    case WM_Report_Request:
+        OnReportRequest(entry.wParam, entry.lParam);
+        return;
+    case WM_ActiveTest_Result:
+        OnActiveTestResult(TakeObject<ActiveTestResult>(entry.wParam));
+        return;
+    case WM_ActiveTest_EventRaised:
+        OnActiveTestEventRaised(entry.wParam, static_cast<int>(reinterpret_cast<std::intptr_t>(entry.lParam)));
+        return;
+    default:
+        break;
+    }
+    if (number >= WM_Trace_Hop && number <= WM_Trace_Cancelled) {
+        OnTraceResult(number, TakeObject<TraceResult>(entry.wParam));
+        return;
+    }
+    if (number < 0x8000)
+        return; // nothing else is posted to this thread
+
+    // Engine messages: the object is the second parameter.
+    switch (number) {
+    case WM_General_Notify:
+        OnGeneralNotify(GetThreadMessage(entry));
+        return;
+    case WM_Trend_Install:
+    case WM_Alarm_Install:
+    case WM_Conversation_Install:
+    case WM_Summary_Install:
+        OnMisdirectedRequest(GetThreadMessage(entry));
+        return;
+    default:
+        break;
+    }
+    HandleThreadMessage(entry, [this, number](ThreadMessage& message) {
+        switch (number) {
+        case WM_Monitor_Start:
+            OnMonitorStart(message);
+            break;
+        case WM_Monitor_Reset:
+            OnMonitorReset(message);
+            break;
+        case WM_Monitor_Restart:
+            OnMonitorRestart(message);
+            break;
+        case WM_State_Adapters:
+            OnStateAdapters(message);
+            break;
+        case WM_State_Address:
+            OnStateAddress(message);
+            break;
+        case WM_Trend_Initialize:
+        case WM_Trend_Update:
+        case WM_Conversation_Initialize:
+        case WM_Conversation_Update:
+        case WM_Summary_Initialize:
+        case WM_Summary_Update:
+            OnDisplayReply(message);
+            break;
+        case WM_Alarm_Triggered:
+            OnAlarmTriggered(message);
+            break;
+        default:
+            // The alarm's initialise reply and every other answer (look-up
+            // and capture switches) are only received, finished and freed.
+            break;
+        }
+    });
+}
+
+void CWardlineApp::OnSystemEvent(std::unique_ptr<LogDoc::SystemEvent> event)
+{
+    // Before the system settings are loaded there is nothing to log into.
+    if (event == nullptr || m_LogDoc == nullptr || m_Settings == nullptr)
+        return;
+    m_LogDoc->AddSystemEvent(event->id, event->text);
+}
+
+void CWardlineApp::OnReportRequest(std::uintptr_t, void*)
+{
+    // Requests go to the report document, which comes with the reports;
+    // without one there is nothing to do (the report record stays the
+    // system document's).
+}
+
+void CWardlineApp::OnActiveTestResult(std::unique_ptr<ActiveTestResult> result)
+{
+    if (result == nullptr)
+        return;
+    // The device may have been deleted or renamed since the ping: then the
+    // result has no item left to go to.
+    const auto found = m_DeviceMap.find(result->deviceName);
+    ExplorerInfo* item = found != m_DeviceMap.end() ? found->second : nullptr;
+    if (item == nullptr || !item->IsLive() || item->GetKind() != ExplorerInfo::KIND_DEVICE)
+        return;
+    item->SetLastTestText(result->text);
+    item->SetLastTestTime(result->testTime);
+    item->SetLastRoundTrip(result->roundTrip);
+    item->SetLastTestStatus(result->status);
+}
+
+void CWardlineApp::OnActiveTestEventRaised(std::uint64_t requestId, int value)
+{
+    const RequestRegistry::Entry* entry = m_Requests.Find(requestId);
+    auto* alarm = entry != nullptr ? dynamic_cast<EventAlarmRequest*>(entry->owner) : nullptr;
+    if (alarm != nullptr)
+        m_EventEvaluation->EvaluateEvent(alarm->GetEvent(), value, true);
+}
+
+void CWardlineApp::OnTraceResult(std::uint32_t, std::unique_ptr<TraceResult>)
+{
+    // No trace dialog is open to take the result: it is freed.
+}
+
+void CWardlineApp::OnMisdirectedRequest(ThreadMessage* message)
+{
+    if (message == nullptr || !message->Receive())
+        return;
+    ReportNotification(kMisdirectedLevel, 0, kMisdirectedText, std::string(), std::string());
+    // The request still owns its action: both go.
+    if (!message->IsPrebuilt())
+        delete message;
+}
+
+void CWardlineApp::OnDisplayReply(ThreadMessage& message)
+{
+    // A restart or reset is being answered: the replies are stale.
+    if (m_IgnoringReplies)
+        return;
+    const auto* carrier = dynamic_cast<const MonitorActionReplyMessage*>(&message);
+    const MonitorActionReply* reply = carrier != nullptr ? carrier->GetReply() : nullptr;
+    if (reply == nullptr)
+        return;
+    const RequestRegistry::Entry* entry = m_Requests.Find(reply->GetIdentifier());
+    auto* target = entry != nullptr ? dynamic_cast<DisplayReplyTarget*>(entry->owner) : nullptr;
+    if (target == nullptr)
+        return; // its document has closed
+    const int kind = entry->kind;
+    const auto* trend = dynamic_cast<const MonitorTrendReply*>(reply);
+    const auto* conversation = dynamic_cast<const MonitorConversationReply*>(reply);
+    const auto* summary = dynamic_cast<const MonitorSummaryReply*>(reply);
+    switch (message.m_Number) {
+    case WM_Trend_Initialize:
+        if (trend != nullptr)
+            target->OnTrendInitialize(*trend, kind);
+        break;
+    case WM_Trend_Update:
+        if (trend != nullptr && target->TakesTrafficUpdates())
+            target->OnTrendUpdate(*trend, kind);
+        break;
+    case WM_Conversation_Initialize:
+        if (conversation != nullptr)
+            target->OnConversationInitialize(*conversation, kind);
+        break;
+    case WM_Conversation_Update:
+        if (conversation != nullptr && target->TakesTrafficUpdates())
+            target->OnConversationUpdate(*conversation, kind);
+        break;
+    case WM_Summary_Initialize:
+        if (summary != nullptr)
+            target->OnSummaryInitialize(*summary, kind);
+        break;
+    case WM_Summary_Update:
+        if (summary != nullptr)
+            target->OnSummaryUpdate(*summary, kind);
+        break;
+    default:
+        break;
+    }
+}
+
+void CWardlineApp::OnAlarmTriggered(ThreadMessage& message)
+{
+    const auto* carrier = dynamic_cast<const MonitorActionReplyMessage*>(&message);
+    const auto* reply = carrier != nullptr ? dynamic_cast<const MonitorAlarmReply*>(carrier->GetReply()) : nullptr;
+    if (reply == nullptr)
+        return;
+    const std::uint64_t id = reply->GetIdentifier();
+    for (std::size_t index = 0; index < reply->GetThresholdCount(); ++index) {
+        // Looked up for every threshold: an evaluation may withdraw the
+        // event, and then the rest of the reply is dropped.
+        const RequestRegistry::Entry* entry = m_Requests.Find(id);
+        auto* alarm = entry != nullptr ? dynamic_cast<EventAlarmRequest*>(entry->owner) : nullptr;
+        const AlarmThreshold* threshold = reply->GetThreshold(index);
+        if (alarm == nullptr)
+            return;
+        if (threshold != nullptr)
+            m_EventEvaluation->EvaluateEvent(alarm->GetEvent(), threshold->GetCurrentValueAsInt(),
+                                             threshold->IsUpperRising());
+    }
+}

@@ -1,0 +1,423 @@
+// CWardlineApp: monitor control. The application starts, restarts and stops
+// the monitor thread, binds the configured networks to the adapters the
+// monitor reports, answers its start, reset and restart replies and its
+// reports of new or misbehaving addresses, and resets the monitor's totals
+// on the configured schedule. The monitor is reached only by posted
+// control messages, which carry copies of what it needs.
+#include <cstdio>
+#include <new>
+#include <utility>
+
+#include "capture/source/AdapterInfo.h"
+#include "config/CCfgDevice.h"
+#include "config/CCfgNet.h"
+#include "config/CWardlineSystemDoc.h"
+#include "config/MakeCaptureSettings.h"
+#include "editors/CDlg_AssignAdapter.h"
+#include "foundation/RunFlags.h"
+#include "foundation/TimeSpan.h"
+#include "foundation/TimeUnit.h"
+#include "monitor/Monitor.h"
+#include "monitor/MonitorControlMessage.h"
+#include "monitor/MonitorStateAddressMessage.h"
+#include "monitor/MonitorStateMessage.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "shell/CMainFrame.h"
+#include "shell/CWardlineApp.h"
+#include "shell/DatabaseMessages.h"
+
+namespace {
+
+constexpr int kStringMonitorStarted = 493;
+constexpr int kStringMonitorFailed = 494;
+constexpr int kStringDeviceAdded = 411;
+constexpr int kStringNewIpDevice = 412;
+constexpr int kStringNewIpxDevice = 413;
+constexpr int kStringIpMisrouted = 414;
+constexpr int kStringIpxMisrouted = 415;
+constexpr int kStringDuplicateIp = 416;
+constexpr int kStringDuplicateIpx = 417;
+constexpr int kStringNewLocalDevice = 484;
+constexpr int kStringMonitorReset = 515;
+constexpr int kFatalDatabase = 800;
+// Every address kind: name look-ups switched off for all of them.
+constexpr std::uint32_t kAllAddressKinds = 7;
+// The display documents' "refresh everything" hint.
+constexpr long kHintRefreshAll = 8;
+constexpr int kSecondsPerMinute = 60;
+
+// An adapter's hardware address as the configuration writes it (string
+// 317: six lower-case hexadecimal pairs and colons).
+std::string AdapterMacText(const AdapterInfo& info)
+{
+    const auto& bytes = info.m_CurrentAddress;
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<Monitor> CWardlineApp::CreateMonitor()
+{
+    return std::make_unique<Monitor>(this, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds));
+}
+
+bool CWardlineApp::PostToMonitor(std::unique_ptr<ThreadMessage> message)
+{
+    Monitor* monitor = g_MonitorThread.load();
+    if (monitor == nullptr)
+        return false;
+    return SendOwned(message, monitor); // an unposted message is freed with the pointer
+}
+
+bool CWardlineApp::RunAdapterAssignment(const AdapterInfoSet& snapshot)
+{
+    CDlg_AssignAdapter dialog(*m_SystemDoc, *this, m_MainFrame.get());
+    if (dialog.SetAdapterList(snapshot))
+        return true;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CWardlineApp::StartMonitor()
+{
+    if (m_MonitorState == 1 || m_MonitorStartBlocked || m_MonitorThreadStarted)
+        return;
+    try {
+        std::unique_ptr<Monitor> monitor = CreateMonitor();
+        // Announce switches 2 to 6.
+        for (std::size_t i = 1; i < g_RunFlags.m_Announce.size(); ++i)
+            g_RunFlags.m_Announce[i].store(true);
+        if (monitor && StartMonitorThread(monitor.get())) {
+            monitor.release(); // StopMonitorThread frees it
+            m_MonitorThreadStarted = true;
+        }
+    } catch (const std::bad_alloc&) {
+        m_MonitorThreadStarted = false;
+    }
+    if (m_MonitorThreadStarted)
+        SendMacOnlySet();
+    AddSystemEvent(m_MonitorThreadStarted ? kStringMonitorStarted : kStringMonitorFailed, "");
+}
+
+void CWardlineApp::StopMonitor()
+{
+    if (m_AlarmsRegistered)
+        UnregisterAllEvents();
+    m_AlarmsRegistered = false;
+    if (g_MonitorThread.load() != nullptr)
+        StopMonitorThread();
+    m_MonitorThreadStarted = false;
+}
+
+void CWardlineApp::RestartMonitor()
+{
+    m_IgnoringReplies = true;
+    // No answer comes for a restart that was never posted: the displays
+    // must not stay deaf for the rest of the run.
+    if (!PostToMonitor(std::make_unique<MonitorControlRestartMessage>(true, true)))
+        m_IgnoringReplies = false;
+    SendLookupSwitch();
+}
+
+void CWardlineApp::ResetMonitor()
+{
+    m_IgnoringReplies = true;
+    if (!PostToMonitor(std::make_unique<MonitorControlResetMessage>(true, true)))
+        m_IgnoringReplies = false;
+}
+
+void CWardlineApp::SendLookupSwitch()
+{
+    if (m_DnsDisabled)
+        PostToMonitor(std::make_unique<MonitorControlLookupMessage>(false, kAllAddressKinds, false, true));
+}
+
+bool CWardlineApp::StartCapture()
+{
+    const CCfgWardline* settings = GetSystemSettings();
+    if (settings == nullptr || !settings->IsPacketCaptureEnabled()) {
+        m_CaptureOn = false;
+        return false;
+    }
+    auto copy = std::make_unique<CaptureSettings>(MakeCaptureSettings(*settings, m_NetworkMap));
+    m_CaptureOn = PostToMonitor(std::make_unique<MonitorControlStartCaptureMessage>(std::move(copy), true, true));
+    return m_CaptureOn;
+}
+
+void CWardlineApp::StopCapture()
+{
+    if (!m_CaptureOn)
+        return;
+    if (PostToMonitor(std::make_unique<MonitorControlStopCaptureMessage>(true, true)))
+        m_CaptureOn = false;
+}
+
+bool CWardlineApp::StartActiveTests()
+{
+    m_ActiveTesting = false;
+    return true;
+}
+
+void CWardlineApp::StopActiveTests()
+{
+    // No active-test manager thread runs yet, so there is nothing to stop.
+    m_ActiveTesting = false;
+}
+
+// ---- Adapters --------------------------------------------------------------------
+
+bool CWardlineApp::MatchNetworkAdapters(const AdapterInfoSet& snapshot)
+{
+    const auto& networks = m_SystemDoc->GetNetworks();
+    if (networks.empty())
+        return false;
+    bool allMatched = true;
+    for (const auto& network : networks) {
+        const std::string mac = network->GetAdapterAddress();
+        if (mac.empty()) {
+            network->SetAdapterIndex(CCfgNet::kNoAdapter);
+            network->SetAdapterAddress(std::string());
+            if (!m_SystemDoc->GetStore().SaveNetwork(*network))
+                ExitWithFatalError(m_SystemDoc->GetStore().GetErrorText(), kFatalDatabase);
+            allMatched = false;
+        } else {
+            bool matched = false;
+            for (int index = 0; index < snapshot.GetCount() && !matched; ++index) {
+                if (CWardlineSystemDoc::SameMacText(AdapterMacText(*snapshot.GetInfo(index)), mac)) {
+                    network->SetAdapterIndex(index);
+                    matched = true;
+                }
+            }
+            allMatched = allMatched && matched;
+        }
+        const auto item = m_NetworkMap.find(network->GetName());
+        if (item != m_NetworkMap.end() && item->second != nullptr && !mac.empty())
+            m_ExplorerTree.SetItemImage(item->second->GetTreeItem(), CWardlineSystemDoc::kImageNetworkRunning);
+    }
+    return allMatched;
+}
+
+void CWardlineApp::OnStateAdapters(ThreadMessage& message)
+{
+    // Only the first adapters message starts the monitor; one that arrives
+    // while the assignment dialog runs its own event loop is dropped, so
+    // the dialog never opens twice.
+    if (!m_AdaptersPending || m_AssigningAdapters)
+        return;
+    const auto* state = dynamic_cast<const MonitorStateAdaptersMessage*>(&message);
+    if (state == nullptr)
+        return;
+    m_AdapterSnapshot = std::make_unique<AdapterInfoSet>(state->GetAdapterInfo());
+    const AdapterInfoSet& snapshot = *m_AdapterSnapshot;
+    if (!MatchNetworkAdapters(snapshot)) {
+        m_AssigningAdapters = true;
+        const bool settled = RunAdapterAssignment(snapshot);
+        m_AssigningAdapters = false;
+        if (!settled)
+            return;
+        // The networks the dialog made or bound find their adapters.
+        MatchNetworkAdapters(snapshot);
+    }
+
+    auto start = std::make_unique<MonitorControlStartMessage>(true, true);
+    for (const auto& network : m_SystemDoc->GetNetworks()) {
+        const int index = network->GetAdapterIndex();
+        const bool running = index >= 0 && index < snapshot.GetCount();
+        if (running)
+            start->AddValue(static_cast<std::uint16_t>(index));
+        const auto item = m_NetworkMap.find(network->GetName());
+        if (item != m_NetworkMap.end() && item->second != nullptr)
+            m_ExplorerTree.SetItemImage(item->second->GetTreeItem(), running ? CWardlineSystemDoc::kImageNetworkRunning
+                                                                             : CWardlineSystemDoc::kImageNetwork);
+    }
+    if (!start->GetAdapters().empty())
+        PostToMonitor(std::move(start));
+    m_AdaptersPending = false;
+}
+
+// ---- Addresses -------------------------------------------------------------------
+
+void CWardlineApp::OnStateAddress(ThreadMessage& message)
+{
+    const auto* state = dynamic_cast<const MonitorStateAddressMessage*>(&message);
+    const CCfgWardline* settings = GetSystemSettings();
+    if (state == nullptr || settings == nullptr)
+        return;
+    const std::int32_t code = state->GetEventCode();
+    const std::string deviceClass = settings->GetNewDeviceClass();
+
+    if ((code & 0x3) != 0 && state->GetMacAddress() != nullptr) {
+        const std::string mac = state->GetMacAddress()->FormatAddress();
+        if (!m_SystemDoc->IsAdapterAssigned(mac)) {
+            if (settings->IsCreateLocalDevices()) {
+                if (m_SystemDoc->CreateNewMACDevice(mac, deviceClass, false))
+                    AddSystemEvent(kStringDeviceAdded, mac);
+            } else if (settings->IsRoutingErrorEvents()) {
+                AddSystemEvent(kStringNewLocalDevice, mac);
+            }
+        }
+        // A device exists for a host once: this makes the machine's own
+        // adapters "LOCAL MAC-" devices and nothing for hosts made above.
+        if (settings->IsCreateLocalDevices() && m_SystemDoc->CreateNewMACDevice(mac, deviceClass, true))
+            AddSystemEvent(kStringDeviceAdded, mac);
+    }
+
+    if (!settings->IsRoutingErrorEvents())
+        return;
+    const std::string ip = state->GetIpAddress() != nullptr ? state->GetIpAddress()->FormatAddress() : std::string();
+    switch (code & 0xC) {
+    case 4:
+        AddSystemEvent(kStringIpMisrouted, ip);
+        break;
+    case 8:
+        AddSystemEvent(kStringDuplicateIp, ip);
+        break;
+    case 12:
+        if (!m_SystemDoc->HasDeviceAddress(CCfgDevice::kAddressIp, ip))
+            AddSystemEvent(kStringNewIpDevice, ip);
+        break;
+    default:
+        break;
+    }
+    const std::string ipx =
+        state->GetIpxAddress() != nullptr ? state->GetIpxAddress()->FormatAddress() : std::string();
+    switch (code & 0x30) {
+    case 16:
+        AddSystemEvent(kStringIpxMisrouted, ipx);
+        break;
+    case 32:
+        AddSystemEvent(kStringDuplicateIpx, ipx);
+        break;
+    case 48:
+        if (!m_SystemDoc->HasDeviceAddress(CCfgDevice::kAddressIpx, ipx))
+            AddSystemEvent(kStringNewIpxDevice, ipx);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Start, reset and restart answers ------------------------------------------------
+
+void CWardlineApp::OnMonitorStart(ThreadMessage&)
+{
+    if (!m_FirstStart) {
+        SendLookupSwitch();
+        return;
+    }
+    m_MonitorState = 1;
+    SendLookupSwitch();
+    m_AlarmsRegistered = false;
+    StartCsvLogging();
+    CreateReportDocument();
+    m_FirstStart = false;
+    RegisterAllEvents();
+    if (m_MainFrame)
+        m_MainFrame->UpdateMonitorStatePane();
+}
+
+void CWardlineApp::OnMonitorRestart(ThreadMessage&)
+{
+    ResetDisplayDocuments();
+    // The restart deleted every action of the monitor, the events' alarms
+    // with them: they are installed again so that event monitoring goes on.
+    if (m_MonitorState == 1) {
+        UnregisterAllEvents();
+        RegisterAllEvents();
+    }
+}
+
+void CWardlineApp::OnMonitorReset(ThreadMessage&)
+{
+    SendLookupSwitch();
+    ResetDisplayDocuments();
+}
+
+void CWardlineApp::ResetDisplayDocuments()
+{
+    m_IgnoringReplies = true;
+    for (const int which : {TEMPLATE_DEVICE_DISPLAY, TEMPLATE_CLASS_DISPLAY, TEMPLATE_NETWORK_DISPLAY}) {
+        ui::DocTemplate* documentTemplate = GetTemplate(which);
+        if (documentTemplate == nullptr)
+            continue;
+        for (ui::Document* document : documentTemplate->GetDocuments())
+            document->UpdateAllViews(nullptr, kHintRefreshAll);
+    }
+    m_IgnoringReplies = false;
+}
+
+void CWardlineApp::StartCsvLogging()
+{
+    for (const auto& [name, item] : m_DeviceMap) {
+        if (item == nullptr || item->GetKind() != ExplorerInfo::KIND_DEVICE)
+            continue;
+        const CCfgDevice* device = item->GetDevice();
+        if (device != nullptr && device->IsCsvLoggingEnabled())
+            m_ViewAdministration.StartDeviceLogging(*item);
+    }
+}
+
+void CWardlineApp::CreateReportDocument()
+{
+    // The report scheduler document comes with the reports; until then
+    // there is none to make.
+}
+
+void CWardlineApp::RegisterAllEvents()
+{
+    // The event handler registers only while the flag is set.
+    m_AlarmsRegistered = true;
+    for (const auto& item : m_SystemDoc->GetItems()) {
+        if (item->GetKind() != ExplorerInfo::KIND_DEVICE && item->GetKind() != ExplorerInfo::KIND_NETWORK)
+            continue;
+        if (item->GetDevice() == nullptr && item->GetNetwork() == nullptr)
+            continue; // a root
+        for (int index = 0; index < item->GetEventCount(); ++index)
+            m_EventRegistration.RegisterEvent(*item->GetEvent(index));
+    }
+}
+
+void CWardlineApp::UnregisterAllEvents()
+{
+    for (const auto& item : m_SystemDoc->GetItems())
+        for (int index = 0; index < item->GetEventCount(); ++index)
+            m_EventRegistration.UnregisterEvent(*item->GetEvent(index));
+}
+
+// ---- Automatic reset of the monitor's totals ----------------------------------------
+
+void CWardlineApp::OnSecondTick()
+{
+    if (++m_ResetSecondCounter < kSecondsPerMinute)
+        return;
+    m_ResetSecondCounter = 0;
+    platform::SystemTime now{};
+    platform::GetLocalTime(now);
+    OnMinuteTick(now.hour, now.minute);
+}
+
+void CWardlineApp::OnMinuteTick(int hour, int minute)
+{
+    if (!m_ResetScheduleActive)
+        return;
+    ++m_ResetMinuteCounter;
+    platform::SystemTime set{};
+    if (!m_ResetTime.GetAsSystemTime(set))
+        return;
+    bool due = false;
+    if (m_ResetYear == 1899) {
+        const int period = set.hour * 60 + set.minute;
+        due = period > 0 && m_ResetMinuteCounter >= period;
+    } else if (m_ResetYear == 1900) {
+        const int late = (hour - set.hour) * 60 + (minute - set.minute);
+        due = (late == 0 || late == 1) && m_ResetMinuteCounter >= 2;
+    }
+    if (!due)
+        return;
+    AddSystemEvent(kStringMonitorReset, "");
+    RestartMonitor();
+    m_ResetMinuteCounter = 0;
+}

@@ -1,0 +1,336 @@
+// The user-interface thread's messages: every number reaches its handler;
+// the monitor's display and alarm replies reach the owner their request id
+// names while it is registered, and are dropped (and still freed) once it
+// has gone or while a restart is being answered.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/CWardlineSystemDoc.h"
+#include "config/EventInfo.h"
+#include "events/ActiveTestResult.h"
+#include "events/LogDoc.h"
+#include "events/TraceResult.h"
+#include "monitor/AlarmThreshold.h"
+#include "monitor/AlarmThresholds.h"
+#include "monitor/ConversationArray.h"
+#include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorAlarmReply.h"
+#include "monitor/MonitorClock.h"
+#include "monitor/MonitorControlMessage.h"
+#include "monitor/MonitorConversationReply.h"
+#include "monitor/MonitorSummaryReply.h"
+#include "monitor/MonitorTrend.h"
+#include "monitor/MonitorTrendReply.h"
+#include "monitor/StatisticArray.h"
+#include "monitor/SummaryArray.h"
+#include "shell/DisplayReplyTarget.h"
+#include "shell/EventEvaluation.h"
+#include "tests/support/DialogScript.h"
+#include "tests/shell/MonitorControlSupport.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+
+// A display document: records which entry point got which kind.
+class FakeDocument : public DisplayReplyTarget {
+public:
+    explicit FakeDocument(bool deviceOrNetwork) : m_TakesUpdates(deviceOrNetwork) {}
+
+    bool TakesTrafficUpdates() const override { return m_TakesUpdates; }
+    void OnTrendInitialize(const MonitorTrendReply&, int kind) override { Seen("trend-init", kind); }
+    void OnTrendUpdate(const MonitorTrendReply&, int kind) override { Seen("trend-update", kind); }
+    void OnConversationInitialize(const MonitorConversationReply&, int kind) override { Seen("conv-init", kind); }
+    void OnConversationUpdate(const MonitorConversationReply&, int kind) override { Seen("conv-update", kind); }
+    void OnSummaryInitialize(const MonitorSummaryReply&, int kind) override { Seen("summary-init", kind); }
+    void OnSummaryUpdate(const MonitorSummaryReply&, int kind) override { Seen("summary-update", kind); }
+
+    std::vector<std::string> m_Calls;
+
+private:
+    void Seen(const char* what, int kind) { m_Calls.push_back(std::string(what) + ":" + std::to_string(kind)); }
+    bool m_TakesUpdates;
+};
+
+struct Evaluation {
+    EventInfo* event;
+    int value;
+    bool crossedUpward;
+};
+
+class RecordingEvaluation : public EventEvaluation {
+public:
+    void EvaluateEvent(EventInfo& event, int value, bool crossedUpward) override
+    {
+        m_Seen.push_back({&event, value, crossedUpward});
+        if (m_OnEvaluate)
+            m_OnEvaluate();
+    }
+    std::vector<Evaluation> m_Seen;
+    std::function<void()> m_OnEvaluate;
+};
+
+// The reply message of a display number for the request id.
+std::unique_ptr<ThreadMessage> DisplayReply(std::uint32_t number, std::uint64_t id)
+{
+    const TimeRange range;
+    switch (number) {
+    case WM_Trend_Initialize:
+        return std::make_unique<MonitorTrendInitializeMessage>(
+            std::make_unique<MonitorTrendReply>(id, StatisticArray(), 0, range), false, true);
+    case WM_Trend_Update:
+        return std::make_unique<MonitorTrendUpdateMessage>(
+            std::make_unique<MonitorTrendReply>(id, StatisticArray(), 0, range), false, true);
+    case WM_Conversation_Initialize:
+        return std::make_unique<MonitorConversationInitializeMessage>(
+            std::make_unique<MonitorConversationReply>(id, ConversationArray(), 0, range), false, true);
+    case WM_Conversation_Update:
+        return std::make_unique<MonitorConversationUpdateMessage>(
+            std::make_unique<MonitorConversationReply>(id, ConversationArray(), 0, range), false, true);
+    case WM_Summary_Initialize:
+        return std::make_unique<MonitorSummaryInitializeMessage>(
+            std::make_unique<MonitorSummaryReply>(id, SummaryArray(), 0, range), false, true);
+    default:
+        return std::make_unique<MonitorSummaryUpdateMessage>(
+            std::make_unique<MonitorSummaryReply>(id, SummaryArray(), 0, range), false, true);
+    }
+}
+
+// An alarm reply whose thresholds (levels 5 and 10, both directions) saw
+// the values in turn; the reply carries those that fired on the last one.
+std::unique_ptr<ThreadMessage> AlarmReply(std::uint64_t id, const std::vector<double>& values)
+{
+    AlarmThresholds thresholds;
+    thresholds.Add(std::make_unique<AlarmThreshold>(5.0, AlarmThreshold::MODE_CROSSING));
+    thresholds.Add(std::make_unique<AlarmThreshold>(10.0, AlarmThreshold::MODE_CROSSING));
+    for (double value : values)
+        thresholds.EvaluateValue(value);
+    return std::make_unique<MonitorAlarmUpdateMessage>(
+        std::make_unique<MonitorAlarmReply>(id, StatisticArray(), thresholds, 0, TimeRange()), false, true);
+}
+
+class MessageRoutingTest : public MonitorControlTest {};
+
+TEST_F(MessageRoutingTest, DisplayRepliesReachTheRegisteredDocumentWithTheKind)
+{
+    StartApp();
+    FakeDocument device(true);
+    FakeDocument deviceClass(false);
+    RequestRegistry& registry = m_App->GetRequestRegistry();
+    const std::uint64_t deviceId = registry.Register(device, 5);
+    const std::uint64_t classId = registry.Register(deviceClass, 2);
+    EXPECT_NE(deviceId, classId);
+
+    struct Case {
+        std::uint32_t number;
+        const char* device;
+        const char* deviceClass; // nullptr: a class document does not take it
+    };
+    const Case cases[] = {
+        {WM_Trend_Initialize, "trend-init:5", "trend-init:2"},
+        {WM_Trend_Update, "trend-update:5", nullptr},
+        {WM_Conversation_Initialize, "conv-init:5", "conv-init:2"},
+        {WM_Conversation_Update, "conv-update:5", nullptr},
+        {WM_Summary_Initialize, "summary-init:5", "summary-init:2"},
+        {WM_Summary_Update, "summary-update:5", "summary-update:2"},
+    };
+    for (const Case& c : cases) {
+        device.m_Calls.clear();
+        deviceClass.m_Calls.clear();
+        const std::size_t before = g_ThreadMessagePool.GetCount();
+        Deliver(DisplayReply(c.number, deviceId));
+        Deliver(DisplayReply(c.number, classId));
+        EXPECT_EQ(device.m_Calls, std::vector<std::string>{c.device}) << std::hex << c.number;
+        EXPECT_EQ(deviceClass.m_Calls,
+                  c.deviceClass != nullptr ? std::vector<std::string>{c.deviceClass} : std::vector<std::string>{})
+            << std::hex << c.number;
+        // Both messages, replies with them, are freed.
+        EXPECT_EQ(g_ThreadMessagePool.GetCount(), before) << std::hex << c.number;
+    }
+}
+
+TEST_F(MessageRoutingTest, AReplyForAClosedDocumentIsDroppedAndFreed)
+{
+    StartApp();
+    RequestRegistry& registry = m_App->GetRequestRegistry();
+    auto document = std::make_unique<FakeDocument>(true);
+    const std::uint64_t trend = registry.Register(*document, 0);
+    const std::uint64_t summary = registry.Register(*document, 3);
+    EXPECT_EQ(registry.IdsOf(*document).size(), 2u);
+    // The document closes: its ids go, then the document.
+    EXPECT_EQ(registry.UnregisterOwner(*document), 2u);
+    document.reset();
+
+    const std::size_t before = g_ThreadMessagePool.GetCount();
+    Deliver(DisplayReply(WM_Trend_Update, trend));
+    Deliver(DisplayReply(WM_Summary_Update, summary));
+    Deliver(DisplayReply(WM_Trend_Initialize, 999999)); // never registered
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), before);
+    EXPECT_EQ(registry.Find(trend), nullptr);
+    // A new registration never takes an old id.
+    FakeDocument other(true);
+    EXPECT_GT(registry.Register(other, 0), summary);
+}
+
+TEST_F(MessageRoutingTest, NoDisplayReplyArrivesWhileARestartIsAnswered)
+{
+    StartApp();
+    FakeDocument device(true);
+    const std::uint64_t id = m_App->GetRequestRegistry().Register(device, 1);
+    m_App->RestartMonitor();
+    ASSERT_TRUE(m_App->IsIgnoringReplies());
+    ASSERT_EQ(m_App->Posted<MonitorControlRestartMessage>().size(), 1u);
+    for (std::uint32_t number : {WM_Trend_Initialize, WM_Trend_Update, WM_Conversation_Update, WM_Summary_Update})
+        Deliver(DisplayReply(number, id));
+    EXPECT_TRUE(device.m_Calls.empty());
+
+    // The monitor's answer ends it.
+    Deliver(std::make_unique<MonitorControlRestartMessage>(false, true));
+    EXPECT_FALSE(m_App->IsIgnoringReplies());
+    Deliver(DisplayReply(WM_Trend_Update, id));
+    EXPECT_EQ(device.m_Calls, std::vector<std::string>{"trend-update:1"});
+}
+
+TEST_F(MessageRoutingTest, AlarmThresholdsAreEvaluatedTruncatedTowardZeroWithTheirDirection)
+{
+    StartApp();
+    RecordingEvaluation evaluation;
+    m_App->SetEventEvaluation(&evaluation);
+    EventInfo event;
+    EventAlarmRequest alarm(event);
+    const std::uint64_t id = m_App->GetRequestRegistry().Register(alarm, 0);
+
+    Deliver(AlarmReply(id, {0.0, 12.7}));        // both levels crossed rising
+    Deliver(AlarmReply(id, {0.0, 12.7, -3.9}));  // both crossed falling
+    ASSERT_EQ(evaluation.m_Seen.size(), 4u);
+    const std::pair<int, bool> expected[] = {{12, true}, {12, true}, {-3, false}, {-3, false}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(evaluation.m_Seen[i].event, &event) << i;
+        EXPECT_EQ(evaluation.m_Seen[i].value, expected[i].first) << i;
+        EXPECT_EQ(evaluation.m_Seen[i].crossedUpward, expected[i].second) << i;
+    }
+
+    // An evaluation that withdraws the event ends the walk over the reply.
+    evaluation.m_Seen.clear();
+    evaluation.m_OnEvaluate = [&] { m_App->GetRequestRegistry().Unregister(id); };
+    Deliver(AlarmReply(id, {0.0, 12.7}));
+    EXPECT_EQ(evaluation.m_Seen.size(), 1u);
+    // A withdrawn event's replies are dropped; the initialise reply is only
+    // freed.
+    const std::size_t before = g_ThreadMessagePool.GetCount();
+    Deliver(AlarmReply(id, {0.0, 12.7}));
+    Deliver(std::make_unique<MonitorAlarmInitializeMessage>(
+        std::make_unique<MonitorAlarmReply>(id, StatisticArray(), AlarmThresholds(), 0, TimeRange()), false, true));
+    EXPECT_EQ(evaluation.m_Seen.size(), 1u);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), before);
+    m_App->SetEventEvaluation(nullptr);
+}
+
+TEST_F(MessageRoutingTest, ActiveTestEventIsEvaluatedRisingOnlyForARegisteredEvent)
+{
+    StartApp();
+    RecordingEvaluation evaluation;
+    m_App->SetEventEvaluation(&evaluation);
+    EventInfo event;
+    EventAlarmRequest request(event);
+    const std::uint64_t id = m_App->GetRequestRegistry().Register(request, 0);
+    FakeDocument document(true);
+    const std::uint64_t documentId = m_App->GetRequestRegistry().Register(document, 0);
+
+    PostUi(CWardlineApp::WM_ActiveTest_EventRaised, id, reinterpret_cast<void*>(std::intptr_t{256}));
+    PostUi(CWardlineApp::WM_ActiveTest_EventRaised, documentId, reinterpret_cast<void*>(std::intptr_t{256}));
+    PostUi(CWardlineApp::WM_ActiveTest_EventRaised, 424242, reinterpret_cast<void*>(std::intptr_t{256}));
+    Pump();
+    ASSERT_EQ(evaluation.m_Seen.size(), 1u);
+    EXPECT_EQ(evaluation.m_Seen[0].event, &event);
+    EXPECT_EQ(evaluation.m_Seen[0].value, 256);
+    EXPECT_TRUE(evaluation.m_Seen[0].crossedUpward);
+    m_App->SetEventEvaluation(nullptr);
+}
+
+TEST_F(MessageRoutingTest, AnInstallRequestThatReachedThisThreadIsReportedAndFreedWithItsAction)
+{
+    StartApp();
+    const std::size_t before = g_ThreadMessagePool.GetCount();
+    auto clock = std::make_shared<SteadyMonitorClock>();
+    Deliver(std::make_unique<MonitorTrendRequestMessage>(
+        std::make_unique<MonitorTrend>(7, 3, 2, MonitorData::TARGET_CURRENT, MonitorData::DATA_CUMULATIVE,
+                                       TimeSpan(1, TimeUnitSeconds), 0, *clock),
+        false, true));
+    // The notification came back to this thread and was freed in turn.
+    EXPECT_EQ(m_Notifications, std::vector<std::string>{"Mishandled message that should be forwarded to the monitor"});
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), before);
+}
+
+TEST_F(MessageRoutingTest, SystemEventsAreLoggedOnlyOnceTheSettingsAreLoaded)
+{
+    {
+        // No settings yet: discarded (and freed).
+        TestApp app;
+        auto event = std::make_unique<LogDoc::SystemEvent>();
+        event->id = 493;
+        ASSERT_TRUE(app.GetQueue().Post(CWardlineApp::WM_Log_SystemEvent,
+                                        reinterpret_cast<std::uintptr_t>(event.release()), nullptr));
+        while (const auto entry = app.GetQueue().Get())
+            app.DispatchQueueEntry(*entry);
+        app.AddSystemEvent(494, "");
+        EXPECT_EQ(app.GetLogDoc(), nullptr);
+    }
+    StartApp();
+    const std::size_t logged = m_App->GetLogDoc()->GetSystemEvents().size();
+    auto event = std::make_unique<LogDoc::SystemEvent>();
+    event->id = 802;
+    event->text = "from another thread";
+    PostUi(CWardlineApp::WM_Log_SystemEvent, reinterpret_cast<std::uintptr_t>(event.release()), nullptr);
+    PostUi(CWardlineApp::WM_Log_SystemEvent, 0, nullptr); // null: nothing
+    Pump();
+    const auto& events = m_App->GetLogDoc()->GetSystemEvents();
+    ASSERT_EQ(events.size(), logged + 1);
+    EXPECT_EQ(events.back().id, 802);
+    EXPECT_EQ(events.back().text, "from another thread");
+}
+
+TEST_F(MessageRoutingTest, AnActiveTestResultIsCopiedIntoItsDeviceItem)
+{
+    StartApp();
+    ExplorerInfo* server = m_App->GetSystemDoc().FindDeviceInfo("Server");
+    ASSERT_NE(server, nullptr);
+    const platform::OleDateTime tested(2026, 3, 4, 5, 6, 7);
+    auto result = std::make_unique<ActiveTestResult>();
+    result->deviceName = "Server";
+    result->status = ActiveTestResult::kStatusFailed;
+    result->roundTrip = 17;
+    result->testTime = tested;
+    result->text = "Request timed out";
+    PostUi(CWardlineApp::WM_ActiveTest_Result, reinterpret_cast<std::uintptr_t>(result.release()), nullptr);
+    // A device that is gone: the result is only freed.
+    auto stray = std::make_unique<ActiveTestResult>();
+    stray->deviceName = "Deleted meanwhile";
+    PostUi(CWardlineApp::WM_ActiveTest_Result, reinterpret_cast<std::uintptr_t>(stray.release()), nullptr);
+    Pump();
+    EXPECT_EQ(server->GetLastTestStatus(), ActiveTestResult::kStatusFailed);
+    EXPECT_EQ(server->GetLastRoundTrip(), 17);
+    EXPECT_EQ(server->GetLastTestText(), "Request timed out");
+    EXPECT_EQ(server->GetLastTestTime().GetStatus(), tested.GetStatus());
+    EXPECT_DOUBLE_EQ(server->GetLastTestTime().GetDate(), tested.GetDate());
+}
+
+TEST_F(MessageRoutingTest, ResultsWithoutAReceiverAreFreedAndReportRequestsDoNothing)
+{
+    StartApp();
+    // The five trace results are owned by this thread once posted (ASan:
+    // nothing leaks).
+    for (std::uint32_t number = CWardlineApp::WM_Trace_Hop; number <= CWardlineApp::WM_Trace_Cancelled; ++number) {
+        auto trace = std::make_unique<TraceResult>();
+        trace->text = "hop";
+        PostUi(number, reinterpret_cast<std::uintptr_t>(trace.release()), nullptr);
+    }
+    for (std::uintptr_t which : {0u, 1u, 2u, 7u})
+        PostUi(CWardlineApp::WM_Report_Request, which, nullptr);
+    Pump();
+    EXPECT_EQ(m_App->GetQueue().Size(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// What the monitor-control and message tests share: a configuration
+// database made for the test (networks with their adapter MAC texts,
+// settings, a device and events), the application started on it through
+// the start-up dialog (without a monitor thread: the control messages it
+// posts are kept for the test), and the delivery of messages to the
+// application's thread as the monitor would post them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/source/AdapterInfo.h"
+#include "capture/source/AdapterSet.h"
+#include "config/CCfgDevice.h"
+#include "config/CCfgEvent.h"
+#include "config/CCfgNet.h"
+#include "config/CCfgWardline.h"
+#include "config/CConfig.h"
+#include "foundation/RunFlags.h"
+#include "monitor/MonitorStateMessage.h"
+#include "tests/support/DialogScript.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace shelltest {
+
+struct NetworkRow {
+    std::string name;
+    std::string adapterMac;
+};
+
+// An adapter info with that hardware address ("aa:bb:cc:dd:ee:ff").
+inline AdapterInfo AdapterWithMac(const std::string& text)
+{
+    AdapterInfo info;
+    unsigned bytes[6] = {};
+    std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x", &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5]);
+    for (int i = 0; i < 6; ++i)
+        info.m_CurrentAddress[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bytes[i]);
+    info.m_DeviceName = "eth-" + text;
+    return info;
+}
+
+// The monitor's adapters message for adapters with these addresses.
+inline std::unique_ptr<MonitorStateAdaptersMessage> AdaptersMessage(const std::vector<std::string>& macs)
+{
+    AdapterSet none(0);
+    auto message = std::make_unique<MonitorStateAdaptersMessage>(none, MonitorStateAdaptersMessage::kAdaptersOpened,
+                                                                 false, true);
+    std::vector<AdapterInfo> infos;
+    for (const std::string& mac : macs)
+        infos.push_back(AdapterWithMac(mac));
+    message->m_AdapterInfo = std::make_unique<AdapterInfoSet>(std::move(infos));
+    return message;
+}
+
+class MonitorControlTest : public ShellTest {
+protected:
+    // A monitor stopped by an earlier test marks the whole process as
+    // ending, which stops every message: this test starts a new run.
+    MonitorControlTest() { g_RunFlags.m_ShuttingDown.store(false); }
+    ~MonitorControlTest() override
+    {
+        if (m_App) {
+            m_App->ExitInstance();
+            m_App.reset();
+        }
+    }
+
+    // A database "Control.kvt" in the settings folder with the networks, a
+    // device "Server" (CSV logging on) with one event, one event of the
+    // first network, and settings changed by `settings`.
+    std::string MakeConfiguredDatabase(const std::vector<NetworkRow>& networks,
+                                       const std::function<void(CCfgWardline&)>& settings = {})
+    {
+        const std::string file = MakeDatabase(m_Home / "Control.kvt");
+        CConfig store;
+        EXPECT_TRUE(store.Open(std::filesystem::path(file)));
+        for (const NetworkRow& row : networks) {
+            CCfgNet network;
+            network.SetName(row.name);
+            network.SetAdapterAddress(row.adapterMac);
+            EXPECT_TRUE(store.SaveNetwork(network)) << store.GetErrorText();
+        }
+        CCfgDevice device;
+        device.SetName("Server");
+        device.SetAddressType(CCfgDevice::kAddressIp);
+        device.SetAddress("10.1.1.1");
+        device.SetCsvLoggingEnabled(true);
+        EXPECT_TRUE(store.SaveDevice(device)) << store.GetErrorText();
+        CCfgDeviceEvent deviceEvent;
+        deviceEvent.SetOwnerName("Server");
+        deviceEvent.SetKind(1);
+        EXPECT_TRUE(store.SaveDeviceEvent(deviceEvent)) << store.GetErrorText();
+        if (!networks.empty()) {
+            CCfgNetworkEvent networkEvent;
+            networkEvent.SetOwnerName(networks.front().name);
+            networkEvent.SetKind(1001);
+            EXPECT_TRUE(store.SaveNetworkEvent(networkEvent)) << store.GetErrorText();
+        }
+        std::unique_ptr<CCfgWardline> record = store.LoadSystemSettings();
+        if (!record)
+            record = std::make_unique<CCfgWardline>();
+        if (settings)
+            settings(*record);
+        EXPECT_TRUE(store.SaveSystemSettings(*record)) << store.GetErrorText();
+        return file;
+    }
+
+    // The application started on `database` (an empty database when none),
+    // the start-up dialog closed with Continue; from then on the messages
+    // for the monitor are kept.
+    void StartApp(const std::string& database = std::string())
+    {
+        const std::string file = database.empty() ? MakeConfiguredDatabase({}) : database;
+        DialogScript script;
+        script.Expect(QStringLiteral("Korvane Initialization"), PressContinue);
+        m_App = std::make_unique<TestApp>();
+        m_App->SetCommandLine(file);
+        ASSERT_TRUE(m_App->InitInstance());
+        m_App->m_KeepPosts = true;
+        Pump();
+    }
+
+    // Posts the message to the application's thread as another thread
+    // would, then lets the thread handle what is queued.
+    void Deliver(std::unique_ptr<ThreadMessage> message)
+    {
+        ASSERT_TRUE(SendOwned(message, m_App.get()));
+        Pump();
+    }
+    void PostUi(std::uint32_t number, std::uintptr_t first, void* second)
+    {
+        ASSERT_TRUE(m_App->GetQueue().Post(number, first, second));
+    }
+    // Handles what is queued; the texts of notifications are kept.
+    void Pump()
+    {
+        while (const auto entry = m_App->GetQueue().Get()) {
+            if (entry->number == WM_General_Notify) {
+                if (auto* note = dynamic_cast<NotificationThreadMessage*>(GetThreadMessage(*entry)))
+                    m_Notifications.push_back(note->m_Text);
+            }
+            m_App->DispatchQueueEntry(*entry);
+        }
+    }
+
+    std::vector<int> SystemEventIds() const
+    {
+        std::vector<int> ids;
+        for (const auto& event : m_App->GetLogDoc()->GetSystemEvents())
+            ids.push_back(event.id);
+        return ids;
+    }
+
+    std::unique_ptr<TestApp> m_App;
+    std::vector<std::string> m_Notifications;
+};
+
+} // namespace shelltest

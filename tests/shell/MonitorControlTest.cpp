@@ -1,0 +1,426 @@
+// Monitor control: the configured networks bound to the adapters the
+// monitor reports (the assignment dialog when one is missing, opened once
+// however many reports arrive), the start, restart and reset answers, the
+// look-up and capture switches, the address reports that make devices and
+// raise system events, the automatic reset of totals, and the start-up
+// dialog that closes by itself once the monitor runs.
+#include <QLabel>
+
+#include <cstdio>
+
+#include "capture/hosts/HostAddress.h"
+#include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
+#include "foundation/MacAddress.h"
+
+#include "config/CWardlineSystemDoc.h"
+#include "monitor/MonitorControlMessage.h"
+#include "monitor/MonitorStateAddressMessage.h"
+#include "shell/CDlg_Startup.h"
+#include "tests/shell/MonitorControlSupport.h"
+
+namespace {
+
+using namespace shelltest;
+
+constexpr const char* kOtherMac = "02:00:00:00:00:01";
+constexpr const char* kLanMac = "02:00:00:00:0a:bc";
+
+std::vector<std::uint16_t> AdaptersOf(const MonitorControlMessage& message)
+{
+    return std::vector<std::uint16_t>(message.GetAdapters().begin(), message.GetAdapters().end());
+}
+
+int TreeImage(TestApp& app, const std::string& network)
+{
+    ExplorerInfo* item = app.GetNetworkMap().at(network);
+    const MemoryExplorerTree::Node* node = app.GetExplorerTree().Find(item->GetTreeItem());
+    return node != nullptr ? node->image : -1;
+}
+
+// The lines "sqlite3 FILE QUERY" prints.
+std::string SqliteQuery(const std::string& file, const std::string& query)
+{
+    const std::string command = "sqlite3 '" + file + "' \"" + query + "\" 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(MonitorControlTest, AMissingAdapterOpensTheDialogAndOnlyMatchedNetworksAreStarted)
+{
+    // The configured MAC text is written in capitals; the adapter's text
+    // form is not.
+    const std::string file = MakeConfiguredDatabase({{"LAN", kLanMac}, {"Spare", ""}});
+    SqliteQuery(file, "UPDATE CFGNETWORK SET AdapterAddress = '02:00:00:00:0A:BC' WHERE NETWORKNAME = 'LAN'");
+    StartApp(file);
+    ASSERT_TRUE(m_App->IsAdaptersPending());
+    int seenAdapters = -1;
+    m_App->m_AssignAdapters = [&](const AdapterInfoSet& snapshot) {
+        seenAdapters = snapshot.GetCount();
+        return true; // OK
+    };
+    Deliver(AdaptersMessage({kOtherMac, kLanMac}));
+    EXPECT_EQ(m_App->m_AssignmentRuns, 1);
+    EXPECT_EQ(seenAdapters, 2);
+    ASSERT_EQ(m_App->Posted<MonitorControlStartMessage>().size(), 1u);
+    const MonitorControlStartMessage& start = *m_App->Posted<MonitorControlStartMessage>()[0];
+    EXPECT_EQ(AdaptersOf(start), std::vector<std::uint16_t>{1});
+    EXPECT_TRUE(start.m_ReplyRequested);
+    EXPECT_TRUE(start.m_ReceiverDeletes);
+    EXPECT_EQ(TreeImage(*m_App, "LAN"), 1);
+    EXPECT_EQ(TreeImage(*m_App, "Spare"), 10);
+    EXPECT_FALSE(m_App->IsAdaptersPending());
+    ASSERT_NE(m_App->GetAdapterSnapshot(), nullptr);
+    EXPECT_EQ(m_App->GetAdapterSnapshot()->GetCount(), 2);
+    // The network without an adapter was stored with its adapter cleared.
+    EXPECT_EQ(SqliteQuery(file, "SELECT NETWORKNAME || '=' || IFNULL(AdapterAddress,'') FROM CFGNETWORK ORDER BY "
+                                "NETWORKNAME"),
+              "LAN=02:00:00:00:0A:BC\nSpare=\n");
+
+    // A later adapters message is only freed.
+    const std::size_t before = g_ThreadMessagePool.GetCount();
+    Deliver(AdaptersMessage({kLanMac}));
+    EXPECT_EQ(m_App->m_AssignmentRuns, 1);
+    EXPECT_EQ(m_App->Posted<MonitorControlStartMessage>().size(), 1u);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), before);
+    EXPECT_EQ(m_App->GetAdapterSnapshot()->GetCount(), 2);
+}
+
+TEST(MacTextTest, ComparisonIgnoresTheCaseOfLetters)
+{
+    struct Case {
+        const char* left;
+        const char* right;
+        bool same;
+    };
+    const Case cases[] = {
+        {"02:00:00:00:0a:bc", "02:00:00:00:0A:BC", true}, {"02:00:00:00:0a:bc", "02:00:00:00:0a:bc", true},
+        {"02:00:00:00:0a:bc", "02:00:00:00:0a:bd", false}, {"02:00:00:00:0a:bc", "02:00:00:00:0a:b", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CWardlineSystemDoc::SameMacText(c.left, c.right), c.same) << c.left << " " << c.right;
+}
+
+TEST_F(MonitorControlTest, EveryNetworkMatchedStartsWithoutTheDialog)
+{
+    StartApp(MakeConfiguredDatabase({{"Backbone", kOtherMac}, {"LAN", kLanMac}}));
+    Deliver(AdaptersMessage({kLanMac, "02:00:00:00:00:99", kOtherMac}));
+    EXPECT_EQ(m_App->m_AssignmentRuns, 0);
+    ASSERT_EQ(m_App->Posted<MonitorControlStartMessage>().size(), 1u);
+    EXPECT_EQ(AdaptersOf(*m_App->Posted<MonitorControlStartMessage>()[0]), (std::vector<std::uint16_t>{2, 0}));
+    EXPECT_EQ(TreeImage(*m_App, "Backbone"), 1);
+    EXPECT_EQ(TreeImage(*m_App, "LAN"), 1);
+    EXPECT_EQ(m_App->GetSystemDoc().FindNetworkInfo("LAN")->GetNetwork()->GetAdapterIndex(), 0);
+}
+
+TEST_F(MonitorControlTest, ACancelledAssignmentStartsNothingAndTheNextReportAsksAgain)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", "02:00:00:00:00:55"}}));
+    Deliver(AdaptersMessage({kLanMac}));
+    EXPECT_EQ(m_App->m_AssignmentRuns, 1);
+    EXPECT_TRUE(m_App->Posted<MonitorControlStartMessage>().empty());
+    EXPECT_TRUE(m_App->IsAdaptersPending());
+
+    // This time the dialog binds the network to the adapter.
+    m_App->m_AssignAdapters = [&](const AdapterInfoSet&) {
+        m_App->GetSystemDoc().FindNetworkInfo("LAN")->GetNetwork()->SetAdapterAddress(kLanMac);
+        return true;
+    };
+    Deliver(AdaptersMessage({kLanMac}));
+    EXPECT_EQ(m_App->m_AssignmentRuns, 2);
+    ASSERT_EQ(m_App->Posted<MonitorControlStartMessage>().size(), 1u);
+    EXPECT_EQ(AdaptersOf(*m_App->Posted<MonitorControlStartMessage>()[0]), std::vector<std::uint16_t>{0});
+}
+
+TEST_F(MonitorControlTest, AReportArrivingWhileTheDialogRunsNeverOpensASecondOne)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", ""}}));
+    m_App->m_AssignAdapters = [&](const AdapterInfoSet&) {
+        // The dialog's own event loop handles what the monitor posts
+        // meanwhile.
+        Deliver(AdaptersMessage({kLanMac}));
+        Deliver(AdaptersMessage({kLanMac}));
+        m_App->GetSystemDoc().FindNetworkInfo("LAN")->GetNetwork()->SetAdapterAddress(kLanMac);
+        return true;
+    };
+    Deliver(AdaptersMessage({kLanMac}));
+    EXPECT_EQ(m_App->m_AssignmentRuns, 1);
+    EXPECT_EQ(m_App->Posted<MonitorControlStartMessage>().size(), 1u);
+    EXPECT_FALSE(m_App->IsAdaptersPending());
+}
+
+TEST_F(MonitorControlTest, FirstStartAnswerRunsTheMonitorAndRegistersTheEventsLaterOnesOnlySwitchLookUps)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    m_App->SetDnsDisabled(true);
+    EXPECT_EQ(m_App->GetMonitorState(), 0);
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    EXPECT_EQ(m_App->GetMonitorState(), 1);
+    EXPECT_FALSE(m_App->IsFirstStart());
+    EXPECT_TRUE(m_App->IsAlarmsRegistered());
+    // The device's and the network's events.
+    EXPECT_EQ(m_App->GetEventRegistration().GetRegisteredCount(), 2u);
+    ASSERT_EQ(m_App->GetViewAdministration().GetLoggingStarted().size(), 1u);
+    EXPECT_EQ(m_App->GetViewAdministration().GetLoggingStarted()[0]->GetName(), "Server");
+    ASSERT_EQ(m_App->Posted<MonitorControlLookupMessage>().size(), 1u);
+    const MonitorControlLookupMessage& lookup = *m_App->Posted<MonitorControlLookupMessage>()[0];
+    EXPECT_FALSE(lookup.m_LookupOn);
+    EXPECT_EQ(lookup.m_KindMask, 7u);
+    EXPECT_FALSE(lookup.m_ReplyRequested);
+
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    EXPECT_EQ(m_App->Posted<MonitorControlLookupMessage>().size(), 2u);
+    EXPECT_EQ(m_App->GetEventRegistration().GetRegisterCount(), 2u);
+    EXPECT_EQ(m_App->GetViewAdministration().GetLoggingStarted().size(), 1u);
+
+    // Stopping the monitor withdraws the events.
+    m_App->StopMonitor();
+    EXPECT_FALSE(m_App->IsAlarmsRegistered());
+    EXPECT_EQ(m_App->GetEventRegistration().GetRegisteredCount(), 0u);
+}
+
+TEST_F(MonitorControlTest, WithLookUpsOnNoLookUpMessageIsEverSent)
+{
+    StartApp();
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    m_App->RestartMonitor();
+    Deliver(std::make_unique<MonitorControlRestartMessage>(false, true));
+    m_App->ResetMonitor();
+    Deliver(std::make_unique<MonitorControlResetMessage>(false, true));
+    EXPECT_TRUE(m_App->Posted<MonitorControlLookupMessage>().empty());
+}
+
+TEST_F(MonitorControlTest, ARestartKeepsEventMonitoringAndAFailedPostDoesNotSilenceTheDisplays)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    m_App->SetDnsDisabled(true);
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    ASSERT_EQ(m_App->GetEventRegistration().GetRegisterCount(), 2u);
+
+    m_App->RestartMonitor();
+    EXPECT_TRUE(m_App->IsIgnoringReplies());
+    ASSERT_EQ(m_App->Posted<MonitorControlRestartMessage>().size(), 1u);
+    EXPECT_TRUE(m_App->Posted<MonitorControlRestartMessage>()[0]->m_ReplyRequested);
+    EXPECT_EQ(m_App->Posted<MonitorControlLookupMessage>().size(), 2u);
+    Deliver(std::make_unique<MonitorControlRestartMessage>(false, true));
+    EXPECT_FALSE(m_App->IsIgnoringReplies());
+    // The restart deleted the monitor's alarms: the events were registered
+    // again.
+    EXPECT_EQ(m_App->GetEventRegistration().GetRegisterCount(), 4u);
+    EXPECT_EQ(m_App->GetEventRegistration().GetRegisteredCount(), 2u);
+    EXPECT_TRUE(m_App->IsAlarmsRegistered());
+
+    // A restart that cannot be posted gets no answer: replies flow on.
+    m_App->m_PostsSucceed = false;
+    m_App->RestartMonitor();
+    EXPECT_FALSE(m_App->IsIgnoringReplies());
+    m_App->ResetMonitor();
+    EXPECT_FALSE(m_App->IsIgnoringReplies());
+    m_App->m_PostsSucceed = true;
+
+    m_App->ResetMonitor();
+    ASSERT_EQ(m_App->Posted<MonitorControlResetMessage>().size(), 1u);
+    EXPECT_EQ(m_App->Posted<MonitorControlResetMessage>()[0]->GetFlags(), 15u);
+    const std::size_t lookups = m_App->Posted<MonitorControlLookupMessage>().size();
+    Deliver(std::make_unique<MonitorControlResetMessage>(false, true));
+    EXPECT_FALSE(m_App->IsIgnoringReplies());
+    EXPECT_EQ(m_App->Posted<MonitorControlLookupMessage>().size(), lookups + 1);
+}
+
+TEST_F(MonitorControlTest, CaptureStartsOnlyWhenEnabledWithACopyOfTheCaptureSettings)
+{
+    const std::string file = MakeConfiguredDatabase({{"LAN", kLanMac}});
+    StartApp(file);
+    m_App->GetSystemDoc().FindNetworkInfo("LAN")->GetNetwork()->SetCaptureEnabled(true);
+    m_App->GetSystemSettings()->SetPacketCaptureEnabled(false);
+    EXPECT_FALSE(m_App->StartCapture());
+    EXPECT_FALSE(m_App->IsCaptureOn());
+    m_App->StopCapture();
+    EXPECT_TRUE(m_App->m_Posted.empty());
+
+    m_App->GetSystemSettings()->SetPacketCaptureEnabled(true);
+    EXPECT_TRUE(m_App->StartCapture());
+    EXPECT_TRUE(m_App->IsCaptureOn());
+    ASSERT_EQ(m_App->Posted<MonitorControlStartCaptureMessage>().size(), 1u);
+    const CaptureSettings& settings = m_App->Posted<MonitorControlStartCaptureMessage>()[0]->GetSettings();
+    ASSERT_EQ(settings.m_Networks.size(), 1u);
+    EXPECT_EQ(settings.m_Networks[0].m_AdapterAddress, kLanMac);
+    m_App->StopCapture();
+    EXPECT_FALSE(m_App->IsCaptureOn());
+    EXPECT_EQ(m_App->Posted<MonitorControlStopCaptureMessage>().size(), 1u);
+}
+
+// ---- Address reports -------------------------------------------------------------
+
+std::unique_ptr<MonitorStateAddressMessage> AddressMessage(std::int32_t code, const std::string& mac,
+                                                           const std::string& ip, const std::string& ipx)
+{
+    auto host = std::make_unique<HostAddress>();
+    MacAddress macAddress;
+    if (!mac.empty() && macAddress.SetFromText(mac, false))
+        host->SetMacCopy(macAddress, HostAddressAuthoritative);
+    IpAddress ipAddress;
+    if (!ip.empty() && ipAddress.SetFromText(ip, false))
+        host->SetIpCopy(ipAddress, HostAddressAuthoritative);
+    IpxAddress ipxAddress;
+    if (!ipx.empty() && ipxAddress.SetFromText(ipx, false))
+        host->SetIpxCopy(ipxAddress, HostAddressAuthoritative);
+    return std::make_unique<MonitorStateAddressMessage>(code, std::move(host), false, true);
+}
+
+TEST_F(MonitorControlTest, AddressReportsMakeDevicesAndRaiseTheirSystemEvents)
+{
+    struct Case {
+        const char* what;
+        std::int32_t code;
+        const char* mac;
+        bool createDevices;
+        bool routingErrors;
+        std::vector<int> events;      // raised, in order
+        std::vector<std::string> devices; // made
+    };
+    const std::string other = "02:00:00:00:00:77";
+    const Case cases[] = {
+        {"another station, creation on", 3, "02:00:00:00:00:77", true, false, {411}, {"MAC-" + other}},
+        {"own adapter, creation on", 3, kLanMac, true, false, {411}, {std::string("LOCAL MAC-") + kLanMac}},
+        {"another station, creation off, routing events", 1, "02:00:00:00:00:77", false, true, {484}, {}},
+        {"another station, everything off", 1, "02:00:00:00:00:77", false, false, {}, {}},
+        {"IP misrouted", 4, "", false, true, {414}, {}},
+        {"IP duplicate", 8, "", false, true, {416}, {}},
+        {"IPX misrouted", 16, "", false, true, {415}, {}},
+        {"IPX duplicate", 32, "", false, true, {417}, {}},
+        {"IP authoritative, unknown address", 12, "", false, true, {412}, {}},
+        {"IPX authoritative", 48, "", false, true, {413}, {}},
+        {"routing events off", 4 | 32, "", false, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = MakeConfiguredDatabase({{"LAN", kLanMac}}, [&](CCfgWardline& settings) {
+            settings.SetCreateLocalDevices(c.createDevices);
+            settings.SetRoutingErrorEvents(c.routingErrors);
+        });
+        StartApp(file);
+        const std::size_t devicesBefore = m_App->GetSystemDoc().GetDevices().size();
+        const std::size_t eventsBefore = SystemEventIds().size();
+        Deliver(AddressMessage(c.code, c.mac, "10.9.9.9", "0000abcd,020000000077"));
+        const std::vector<int> ids = SystemEventIds();
+        EXPECT_EQ(std::vector<int>(ids.begin() + static_cast<long>(eventsBefore), ids.end()), c.events);
+        EXPECT_EQ(m_App->GetSystemDoc().GetDevices().size(), devicesBefore + c.devices.size());
+        for (const std::string& name : c.devices) {
+            EXPECT_NE(m_App->GetSystemDoc().FindDeviceInfo(name), nullptr) << name;
+            // Stored in the database.
+            EXPECT_EQ(SqliteQuery(file, "SELECT COUNT(*) FROM CFGDEVICE WHERE DEVName = '" + name + "'"), "1\n");
+        }
+        m_App->ExitInstance();
+        m_App.reset();
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(MonitorControlTest, AHostGetsOneDeviceAndAKnownIpAddressRaisesNothing)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}, [](CCfgWardline& settings) {
+        settings.SetCreateLocalDevices(true);
+        settings.SetRoutingErrorEvents(true);
+    }));
+    const std::size_t devices = m_App->GetSystemDoc().GetDevices().size();
+    const std::size_t events = SystemEventIds().size();
+    Deliver(AddressMessage(1, "02:00:00:00:00:77", "", ""));
+    Deliver(AddressMessage(1, "02:00:00:00:00:77", "", ""));
+    EXPECT_EQ(m_App->GetSystemDoc().GetDevices().size(), devices + 1);
+    // "Server" has 10.1.1.1.
+    Deliver(AddressMessage(12, "", "10.1.1.1", ""));
+    EXPECT_EQ(SystemEventIds().size(), events + 1);
+    const auto& log = m_App->GetLogDoc()->GetSystemEvents();
+    EXPECT_EQ(log.back().id, 411);
+    EXPECT_EQ(log.back().text, "02:00:00:00:00:77");
+}
+
+// ---- Automatic reset ---------------------------------------------------------------
+
+TEST_F(MonitorControlTest, AutomaticResetFollowsItsSchedule)
+{
+    struct Case {
+        const char* what;
+        int year, hour, minute;
+        // (hour, minute) of each minute tick; the ticks at which a reset runs
+        std::vector<std::pair<int, int>> ticks;
+        std::vector<int> resetAt;
+    };
+    auto minutes = [](int from, int count) {
+        std::vector<std::pair<int, int>> ticks;
+        for (int i = 0; i < count; ++i)
+            ticks.push_back({(from + i) / 60 % 24, (from + i) % 60});
+        return ticks;
+    };
+    const Case cases[] = {
+        {"every 00:01", 1899, 0, 1, minutes(600, 3), {0, 1, 2}},
+        {"every 01:30", 1899, 1, 30, minutes(600, 181), {89, 179}},
+        {"every 00:00 is off", 1899, 0, 0, minutes(600, 5), {}},
+        {"daily at 08:00", 1900, 8, 0, minutes(7 * 60 + 58, 5), {2}},
+        {"daily at 08:00, not in the first two minutes", 1900, 8, 0, minutes(8 * 60, 3), {1}},
+        {"another year: off", 1910, 8, 0, minutes(8 * 60 - 2, 5), {}},
+    };
+    StartApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_App->GetSystemSettings()->SetResetTotalsTime(platform::OleDateTime(c.year, 1, 1, c.hour, c.minute, 0));
+        m_App->LoadMonitorResetSchedule();
+        m_App->m_Posted.clear();
+        std::vector<int> resets;
+        for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+            const std::size_t before = m_App->Posted<MonitorControlRestartMessage>().size();
+            m_App->OnMinuteTick(c.ticks[i].first, c.ticks[i].second);
+            if (m_App->Posted<MonitorControlRestartMessage>().size() > before) {
+                resets.push_back(static_cast<int>(i));
+                // Each reset is logged as 515 first.
+                EXPECT_EQ(SystemEventIds().back(), 515);
+                // The answer comes before the next minute.
+                Deliver(std::make_unique<MonitorControlRestartMessage>(false, true));
+            }
+        }
+        EXPECT_EQ(resets, c.resetAt);
+    }
+}
+
+TEST_F(MonitorControlTest, TheSecondTickRunsTheMinuteWorkEverySixtySeconds)
+{
+    StartApp();
+    m_App->GetSystemSettings()->SetResetTotalsTime(platform::OleDateTime(1899, 1, 1, 0, 1, 0));
+    m_App->LoadMonitorResetSchedule();
+    for (int second = 0; second < 59; ++second)
+        m_App->OnSecondTick();
+    EXPECT_TRUE(m_App->Posted<MonitorControlRestartMessage>().empty());
+    m_App->OnSecondTick();
+    EXPECT_EQ(m_App->Posted<MonitorControlRestartMessage>().size(), 1u);
+}
+
+// ---- The start-up dialog -------------------------------------------------------------
+
+TEST_F(MonitorControlTest, StartUpDialogClosesByItselfTenSecondsAfterTheMonitorRuns)
+{
+    StartApp();
+    CDlg_Startup dialog(*m_App);
+    dialog.open();
+    for (int tick = 0; tick < 3; ++tick)
+        dialog.OnTimer();
+    EXPECT_TRUE(dialog.isVisible());
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    dialog.OnTimer();
+    EXPECT_EQ(dialog.StatusText()->text(), QStringLiteral("Monitor active....."));
+    for (int tick = dialog.GetSeconds(); tick < CDlg_Startup::kSecondsBeforeClose - 1; ++tick)
+        dialog.OnTimer();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.OnTimer();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+} // namespace
