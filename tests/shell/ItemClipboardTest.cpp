@@ -36,15 +36,7 @@ constexpr const char* kSql =
 
 std::string Query(const std::string& file, const std::string& sql)
 {
-    const std::string command = "sqlite3 -batch '" + file + "' \"" + sql + "\" 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
+    return config_test::Sqlite(file, sql).output;
 }
 
 // The application with a loaded configuration and its clipboard formats.

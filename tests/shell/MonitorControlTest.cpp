@@ -38,20 +38,6 @@ int TreeImage(TestApp& app, const std::string& network)
     return node != nullptr ? node->image : -1;
 }
 
-// The lines "sqlite3 FILE QUERY" prints.
-std::string SqliteQuery(const std::string& file, const std::string& query)
-{
-    const std::string command = "sqlite3 '" + file + "' \"" + query + "\" 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 TEST_F(MonitorControlTest, AMissingAdapterOpensTheDialogAndOnlyMatchedNetworksAreStarted)
 {
     // The configured MAC text is written in capitals; the adapter's text

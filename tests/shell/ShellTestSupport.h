@@ -25,6 +25,7 @@
 #include "monitor/Monitor.h"
 #include "shell/CDlg_DBPathName.h"
 #include "shell/CWardlineApp.h"
+#include "tests/config/ConfigTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace shelltest {
@@ -132,18 +133,16 @@ protected:
     std::unique_ptr<ScopedEnvironment> m_Environment;
 };
 
+// What the sqlite3 tool prints for one statement or dot-command on the file.
+inline std::string SqliteQuery(const std::string& file, const std::string& sql)
+{
+    return config_test::Sqlite(file, sql).output;
+}
+
 // The lines "sqlite3 FILE .tables" prints, as one text.
 inline std::string SqliteTables(const std::string& file)
 {
-    const std::string command = "sqlite3 '" + file + "' .tables 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
+    return SqliteQuery(file, ".tables");
 }
 
 // The status a parent process sees of a child that ended with `code`: the
