@@ -1,7 +1,8 @@
-// MemoryApplicationState: the application state held in plain members, for
-// whatever runs the system document without the application (a command-line
-// tool, a test). The data-monitor switch and the MAC-only addresses are
-// ignored unless a derived class keeps them.
+// MemoryApplicationState: the application state held in plain members: the
+// name maps, the settings record and the protocol maps. The application
+// object derives from it; a command-line tool or a test uses it alone. The
+// data-monitor switch and the MAC-only addresses are ignored unless a
+// derived class keeps them.
 #pragma once
 
 #include <memory>

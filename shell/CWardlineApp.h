@@ -23,8 +23,8 @@
 #include <QString>
 
 #include "capture/source/AdapterSet.h"
-#include "config/ApplicationState.h"
 #include "config/CCfgWardline.h"
+#include "config/MemoryApplicationState.h"
 #include "config/MemoryExplorerTree.h"
 #include "config/MessageBoxes.h"
 #include "events/LogDoc.h"
@@ -58,7 +58,7 @@ class QueueDispatcher;
 } // namespace ui
 
 class CWardlineApp : public ApplicationServices,
-                     public ApplicationState,
+                     public MemoryApplicationState,
                      public MessageBoxes,
                      public ui::CommandTarget {
 public:
@@ -284,16 +284,6 @@ public:
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
 
-    // ---- ApplicationState ---------------------------------------------------
-    NameMap& GetClassMap() override { return m_ClassMap; }
-    NameMap& GetDeviceMap() override { return m_DeviceMap; }
-    NameMap& GetNetworkMap() override { return m_NetworkMap; }
-    NameMap& GetLogGroupMap() override { return m_LogGroupMap; }
-    CCfgWardline* GetSystemSettings() override { return m_Settings.get(); }
-    void SetSystemSettings(std::unique_ptr<CCfgWardline> settings) override { m_Settings = std::move(settings); }
-    ProtocolRowMap& GetProtocolRowMap() override { return m_ProtocolRowMap; }
-    ProtocolBitMap& GetProtocolBitMap() override { return m_ProtocolBitMap; }
-
     // ---- MessageBoxes --------------------------------------------------------
     void ShowMessage(const std::string& text) override;
 
@@ -369,17 +359,10 @@ private:
     int m_ResetYear = 0;
     int m_ResetSecondCounter = 0;
     int m_ResetMinuteCounter = 0;
-    std::unique_ptr<CCfgWardline> m_Settings;
-    ProtocolRowMap m_ProtocolRowMap;
-    ProtocolBitMap m_ProtocolBitMap;
     std::unique_ptr<LogDoc> m_LogDoc;
     std::array<QString, 5> m_ClipboardFormats;
     std::array<std::unique_ptr<QMenu>, 2> m_Menus;
     std::array<std::unique_ptr<ui::DocTemplate>, TEMPLATE_COUNT> m_Templates;
-    NameMap m_ClassMap;
-    NameMap m_DeviceMap;
-    NameMap m_NetworkMap;
-    NameMap m_LogGroupMap;
     // The MAC-only set; the mutex lets any thread test it.
     mutable std::mutex m_MacOnlyLock;
     std::set<std::string> m_MacOnlySet;
