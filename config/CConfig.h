@@ -132,6 +132,8 @@ public:
     // the report's membership bit in every device and network row.
     bool DeleteReport(const std::string& name);
 
+    // An added row takes the lowest id from 1 to 128 that no row holds (its
+    // membership bit), or one the database assigns when all are taken.
     // Log groups (CFGLOGGROUP, one row per name) and their levels
     // (CFGLOGGROUP_LEVEL, each row naming its group). Levels come back in
     // the order they were saved in.

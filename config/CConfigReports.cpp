@@ -108,6 +108,18 @@ std::int64_t FindRow(Database& database, const std::string& name)
     return find.Step() ? find.ReadInt64(0) : 0;
 }
 
+// The lowest report id with a membership bit that no row holds, or 0 when
+// every one is taken.
+std::int64_t LowestFreeId(Database& database)
+{
+    Statement taken = database.Prepare("SELECT ID FROM CFGREPORT WHERE ID BETWEEN 1 AND ?1 ORDER BY ID");
+    taken.BindInt64(1, ReportMembership::kMaxReportId);
+    std::int64_t next = 1;
+    while (taken.Step() && taken.ReadInt64(0) == next)
+        ++next;
+    return next <= ReportMembership::kMaxReportId ? next : 0;
+}
+
 } // namespace
 
 bool CConfig::LoadReports(std::vector<std::unique_ptr<CCfgReport>>& reports)
@@ -145,9 +157,19 @@ bool CConfig::SaveReport(const CCfgReport& report, const std::optional<std::stri
             update.BindInt64(kReportColumnCount + 1, id);
             update.Run();
         } else {
-            Statement insert = database.Prepare(std::string("INSERT INTO CFGREPORT (") + kReportColumns +
-                                                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+            // The id is the report's membership bit: a new report takes the
+            // lowest id from 1 to 128 that no report holds, so that ids freed
+            // by deletes are used again; only when all 128 are taken does the
+            // database assign one (a report without a bit, which can cover
+            // all data but list no items).
+            const std::int64_t freeId = LowestFreeId(database);
+            Statement insert = database.Prepare(std::string("INSERT INTO CFGREPORT (ID, ") + kReportColumns +
+                                                ") VALUES (?11, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
             BindReport(insert, report);
+            if (freeId != 0)
+                insert.BindInt64(kReportColumnCount + 1, freeId);
+            else
+                insert.BindNull(kReportColumnCount + 1);
             insert.Run();
         }
         transaction.Commit();

@@ -72,7 +72,9 @@ bool CWardlineSystemDoc::SaveReport(CCfgReport& report, const std::optional<std:
             transaction.Rollback();
             m_Services.messages->ShowDatabaseError(kStringDatabaseError,
                                                    "Report " + std::to_string(reportId) +
-                                                       " has no membership bit: too many reports were made",
+                                                       " has no membership bit (only reports 1 to " +
+                                                       std::to_string(ReportMembership::kMaxReportId) +
+                                                       " have one), so it cannot list items",
                                                    "SaveReport");
             return false;
         }

@@ -2,7 +2,8 @@
 -- read and written by name; their order is the record's column order.
 -- Flags are INTEGER 0/1, numbers INTEGER (32 bits, checked when read),
 -- dates REAL (days since 1899-12-30, NULL for no date), names TEXT compared
--- exactly. Row ids are never reused (report ids are membership bits).
+-- exactly. Row ids are never reused, except report ids: they are membership
+-- bits, and a new report takes the lowest free id from 1 to 128.
 PRAGMA application_id = 1263948867;
 PRAGMA user_version = 1;
 

@@ -210,6 +210,68 @@ TEST_F(CConfigReportsTest, FindReportIdGivesTheFirstRowOfTheNameOrZero)
     EXPECT_EQ(m_Config->FindReportId("' OR '1'='1"), 0);
 }
 
+// The ids rows hold before a new report is saved, and the id it gets.
+struct NewReportId {
+    const char* name;
+    std::vector<int> taken;
+    int expected;
+};
+
+std::vector<int> IdsFromTo(int first, int last, int except = 0)
+{
+    std::vector<int> ids;
+    for (int id = first; id <= last; ++id)
+        if (id != except)
+            ids.push_back(id);
+    return ids;
+}
+
+void PrintTo(const NewReportId& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NewReportIdTest : public CConfigReportsTest, public ::testing::WithParamInterface<NewReportId> {};
+
+TEST_P(NewReportIdTest, TakesTheLowestIdThatHasAFreeMembershipBit)
+{
+    std::string sql;
+    for (const int id : GetParam().taken)
+        sql += "INSERT INTO CFGREPORT (ID, REPORTNAME) VALUES (" + std::to_string(id) + ", 'R" + std::to_string(id) +
+               "');";
+    if (!sql.empty())
+        Run(sql);
+    CCfgReport report;
+    report.SetName("New");
+    ASSERT_TRUE(m_Config->SaveReport(report)) << m_Config->GetErrorText();
+    EXPECT_EQ(m_Config->FindReportId("New"), GetParam().expected);
+    EXPECT_EQ(Query("SELECT count(*) FROM CFGREPORT"), std::to_string(GetParam().taken.size() + 1) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, NewReportIdTest,
+    ::testing::Values(NewReportId{"NoReportYet", {}, 1}, NewReportId{"AfterThreeInARow", {1, 2, 3}, 4},
+                      NewReportId{"IntoTheFirstGap", {1, 3, 4}, 2}, NewReportId{"BeforeTheFirstRow", {2, 5}, 1},
+                      NewReportId{"AfterReport128WasMade", {128}, 1},
+                      NewReportId{"IntoTheOnlyFreeBit", IdsFromTo(1, 128, 77), 77},
+                      NewReportId{"PastRowsWithoutABit", {129, 300}, 1},
+                      NewReportId{"FromTheDatabaseWhenAll128AreTaken", IdsFromTo(1, 128), 129}),
+    [](const ::testing::TestParamInfo<NewReportId>& info) { return std::string(info.param.name); });
+
+TEST_F(CConfigReportsTest, ADeletedReportsIdIsTakenByTheNextNewReport)
+{
+    for (const char* name : {"One", "Two", "Three"}) {
+        CCfgReport report;
+        report.SetName(name);
+        ASSERT_TRUE(m_Config->SaveReport(report)) << m_Config->GetErrorText();
+    }
+    ASSERT_TRUE(m_Config->DeleteReport("Two"));
+    CCfgReport next;
+    next.SetName("Four");
+    ASSERT_TRUE(m_Config->SaveReport(next)) << m_Config->GetErrorText();
+    EXPECT_EQ(Query("SELECT ID || ':' || REPORTNAME FROM CFGREPORT ORDER BY ID"), "1:One\n2:Four\n3:Three\n");
+}
+
 // Devices and networks that belong to reports 1, 33 and 40 (and one word
 // written in its unsigned form); report 33 is deleted.
 constexpr const char* kMembers =

@@ -125,8 +125,9 @@ TEST_F(ReportEditTest, EmptyAndTakenNamesAreRefused)
 
 TEST_F(ReportEditTest, ReportWithoutAMembershipBitIsRefusedRatherThanLosingItsItems)
 {
-    // Row ids are never reused: after report 128 no new report has a bit.
-    Sql("INSERT INTO CFGREPORT (ID, REPORTNAME, DayIndex) VALUES (128, 'Last', 1);");
+    // Reports 1 to 128 all stored: a new report has no bit left.
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 128) "
+        "INSERT INTO CFGREPORT (ID, REPORTNAME, DayIndex) SELECT i, 'Report ' || i, 1 FROM n;");
     MakeDocument();
     ASSERT_TRUE(Load());
     const std::string store = Dump(DatabaseFile());
@@ -137,6 +138,22 @@ TEST_F(ReportEditTest, ReportWithoutAMembershipBitIsRefusedRatherThanLosingItsIt
     EXPECT_EQ(Snapshot(), memory);
     // A report of all data needs no bit.
     EXPECT_NE(m_Doc->SaveNewReport(NewReport("All", {})), nullptr);
+}
+
+TEST_F(ReportEditTest, NewReportOfItemsTakesTheBitOfADeletedReport)
+{
+    // 128 reports were made over time; report 5 was deleted since.
+    Sql("INSERT INTO CFGREPORT (ID, REPORTNAME, DayIndex) VALUES (128, 'Last', 1);"
+        "INSERT INTO CFGREPORT (ID, REPORTNAME, DayIndex) VALUES (1, 'R1', 1), (2, 'R2', 1), (3, 'R3', 1), "
+        "(4, 'R4', 1), (6, 'R6', 1);");
+    MakeDocument();
+    ASSERT_TRUE(Load());
+    CCfgReport* report = m_Doc->SaveNewReport(NewReport("Items", {Device("Dev2"), Network("Net1")}));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetId(), 5);
+    EXPECT_EQ(MemberRows(), "Dev1:0\nDev2:16\nNet1:16\nNet2:0\n");
+    EXPECT_EQ(MemberRecords(), MemberRows());
+    EXPECT_TRUE(Messages().m_DatabaseErrorTags.empty());
 }
 
 TEST_F(ReportEditTest, DeleteClearsTheReportsBitInMemoryAndStore)
