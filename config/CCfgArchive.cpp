@@ -249,7 +249,9 @@ bool CCfgArchive::Decode(std::vector<std::uint8_t> bytes, const std::string& fil
     Content read;
     read.settings = std::move(settings);
     while (!archive.AtEnd()) {
-        archive.SetRecord("network record " + std::to_string(read.networks.size() + 1));
+        const std::string record = "network record " + std::to_string(read.networks.size() + 1);
+        const std::size_t start = archive.Position();
+        archive.SetRecord(record);
         auto network = std::make_unique<CCfgNet>();
         if (SerializeNetwork(archive, *network)) {
             read.networks.push_back(std::move(network));
@@ -259,8 +261,13 @@ bool CCfgArchive::Decode(std::vector<std::uint8_t> bytes, const std::string& fil
             errorText = archive.GetErrorText();
             return false;
         }
-        // A file cut inside its last network record keeps the networks before it.
-        read.notice = archive.GetErrorText() + "; that network is left out";
+        // The end of the file inside a network record (the file is cut, or a
+        // text claims more bytes than are left) ends the reading: the
+        // networks before it are kept, the rest of the file is left out.
+        const std::size_t total = archive.Position() + archive.BytesLeft();
+        read.notice = archive.GetErrorText() + "; " + record + " is left out: the last " +
+                      std::to_string(total - start) + " bytes of the file, from byte " + std::to_string(start) +
+                      ", are not read";
         break;
     }
     content = std::move(read);

@@ -37,8 +37,10 @@ public:
     struct Content {
         std::unique_ptr<CCfgWardline> settings;
         std::vector<std::unique_ptr<CCfgNet>> networks;
-        // Set when the file ends inside a network record: that record is left
-        // out and the networks before it are kept.
+        // Set when the file ends inside a network record (cut short, or a text
+        // announcing more bytes than are left): the networks before it are
+        // kept, and the notice names the record left out and the bytes from
+        // its start to the end of the file, which are not read.
         std::string notice;
     };
 

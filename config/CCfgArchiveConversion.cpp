@@ -80,6 +80,8 @@ fs::path CCfgArchiveConversion::BackupPath(const fs::path& file)
 bool CCfgArchiveConversion::Convert(const fs::path& file, std::string& errorText, fs::path* backup,
                                     std::string* notice)
 {
+    if (notice != nullptr)
+        notice->clear();
     CCfgArchive::Content content;
     if (!CCfgArchive::Read(file, content, errorText))
         return false;
@@ -135,8 +137,12 @@ bool CCfgArchiveConversion::Convert(const fs::path& file, std::string& errorText
     SyncFolder(folder);
     if (backup != nullptr)
         *backup = kept;
-    if (notice != nullptr)
-        *notice = content.notice;
+    if (notice != nullptr && !content.notice.empty()) {
+        const std::size_t count = content.networks.size();
+        *notice = content.notice + ". The settings and " + std::to_string(count) +
+                  (count == 1 ? " network" : " networks") +
+                  " were carried into the new database; the archive as it was is kept as " + kept.string();
+    }
     return true;
 }
 

@@ -29,8 +29,11 @@ public:
     // cannot be read (cut short inside the settings, damaged, longer than
     // 10,000 bytes) or the database cannot be made; the file is then exactly
     // as it was and no backup or temporary file is left. `backup` (when
-    // given) receives the backup's path; `notice` (when given) says that a
-    // network record cut short at the end of the archive was left out.
+    // given) receives the backup's path. When the archive ends inside a
+    // network record, the networks before it are converted and `notice`
+    // (when given) says which record and bytes were left out, how many
+    // networks were carried over and where the archive is kept; otherwise
+    // `notice` is left empty.
     static bool Convert(const std::filesystem::path& file, std::string& errorText,
                         std::filesystem::path* backup = nullptr, std::string* notice = nullptr);
 

@@ -4,6 +4,7 @@
 #include "config/CConfigGuard.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -80,19 +81,46 @@ bool HasDatabaseExtension(const std::string& name)
     return name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
-// True when the file starts with SQLite's header.
-bool IsSqliteFile(const std::filesystem::path& file)
+// What the file at a path is, looked at without waiting: opening a FIFO for
+// reading would otherwise block until a writer comes.
+enum class FileKind { cannotOpen, database, other, notRegular };
+
+FileKind ExamineFile(const std::filesystem::path& file, std::string& notRegular)
 {
     static constexpr char kHeader[] = "SQLite format 3";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return true; // let the open report why
+        return FileKind::cannotOpen; // SQLite's open says why
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        notRegular = std::string("cannot be examined (") + std::strerror(errno) + ")";
+        ::close(fd);
+        return FileKind::notRegular;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        const char* what = S_ISDIR(info.st_mode)    ? "a folder"
+                           : S_ISFIFO(info.st_mode) ? "a named pipe (FIFO)"
+                           : S_ISSOCK(info.st_mode) ? "a socket"
+                                                    : "a device or other special file";
+        notRegular = std::string("is ") + what + ", not a configuration database file";
+        return FileKind::notRegular;
+    }
     std::array<char, sizeof kHeader> bytes{};
-    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
     ::close(fd);
     if (got == 0)
-        return true; // an empty file: SQLite reads it as an empty database
-    return got == static_cast<ssize_t>(bytes.size()) && std::memcmp(bytes.data(), kHeader, bytes.size()) == 0;
+        return FileKind::database; // an empty file: SQLite reads it as an empty database
+    return got == bytes.size() && std::memcmp(bytes.data(), kHeader, bytes.size()) == 0 ? FileKind::database
+                                                                                          : FileKind::other;
 }
 
 void BindWardline(Statement& statement, const CCfgWardline& s)
@@ -192,7 +220,14 @@ bool CConfig::Open(const std::filesystem::path& file)
     Close();
     if (file.empty())
         return false;
-    if (!IsSqliteFile(file)) {
+    m_NoticeText.clear();
+    std::string notRegular;
+    const FileKind kind = ExamineFile(file, notRegular);
+    if (kind == FileKind::notRegular) {
+        m_ErrorText = notRegular;
+        return false;
+    }
+    if (kind == FileKind::other) {
         // A ".kvt" of an earlier version may be a configuration archive: it is
         // carried into a database at the same path (the archive kept as
         // NAME.kvt.bak), or refused with the reason it cannot be read.
@@ -200,7 +235,7 @@ bool CConfig::Open(const std::filesystem::path& file)
             m_ErrorText = LoadResourceString(558);
             return false;
         }
-        if (!CCfgArchiveConversion::Convert(file, m_ErrorText))
+        if (!CCfgArchiveConversion::Convert(file, m_ErrorText, nullptr, &m_NoticeText))
             return false;
     }
     try {
@@ -233,6 +268,13 @@ void CConfig::Close()
 bool CConfig::IsReadOnly() const
 {
     return m_Database && m_Database->IsReadOnly();
+}
+
+std::string CConfig::GetNoticeText()
+{
+    std::string text = std::move(m_NoticeText);
+    m_NoticeText.clear();
+    return text;
 }
 
 std::string CConfig::GetErrorText()
@@ -382,7 +424,8 @@ std::unique_ptr<CCfgWardline> CConfig::LoadSystemSettings()
     if (!read)
         return nullptr;
     if (!found) {
-        m_ErrorText = LoadResourceString(460);
+        m_ErrorText = LoadResourceString(460) +
+                      " The database holds no system settings: row ID 1 of table CFGWARDLINE is missing.";
         return nullptr;
     }
     return settings;

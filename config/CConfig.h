@@ -39,8 +39,13 @@ public:
 
     // Opens the database `name` in the folder `path` (a name that is
     // already absolute ignores the folder). An empty name gives false and
-    // no error text. A file that is not a configuration database gives
-    // string 558; other failures SQLite's message.
+    // no error text. A folder, FIFO, socket or device is refused with a text
+    // that names what it is (and is never waited on); a file that is not a
+    // configuration database gives string 558; other failures SQLite's
+    // message. A ".kvt" configuration archive is first carried into a
+    // database at the same path (CCfgArchiveConversion); when networks of it
+    // had to be left out, the notice text says which and where the archive
+    // is kept.
     bool Open(const std::string& name, const std::string& path);
     bool Open(const std::filesystem::path& file);
     void Close();
@@ -52,6 +57,10 @@ public:
 
     // The last failure's text, handed over once: the call empties it.
     std::string GetErrorText();
+    // What the last Open has to tell the user although it succeeded (an
+    // archive converted without some of its networks), handed over once;
+    // empty when there is nothing to tell.
+    std::string GetNoticeText();
 
     // Makes a new configuration database `name` (".kvt" appended when it has
     // no such ending) in `path`: the ten tables and a settings row with the
@@ -74,9 +83,9 @@ public:
     bool CommitTransaction();
     void RollbackTransaction();
 
-    // Row ID 1 of CFGWARDLINE, or null with the error text set (460 when the
-    // row is missing, 625 for another database version, the column's
-    // complaint for a value out of range).
+    // Row ID 1 of CFGWARDLINE, or null with the error text set (460 and a
+    // sentence naming the missing row when there is none, 625 for another
+    // database version, the column's complaint for a value out of range).
     std::unique_ptr<CCfgWardline> LoadSystemSettings();
     // Inserts or updates row ID 1 from the record; the version column is
     // always written "DBV2.0a".
@@ -123,6 +132,8 @@ public:
     // Updates the first row named `oldName` (none or empty: the report's own
     // name), or adds a row. A save that would give the report
     // the name of another stored report is refused and changes nothing.
+    // An added row takes the lowest id from 1 to 128 that no row holds (its
+    // membership bit), or one the database assigns when all are taken.
     // The record's id and new flag are not touched.
     bool SaveReport(const CCfgReport& report, const std::optional<std::string>& oldName = std::nullopt);
     // The ID of the first row of that name; 0 when there is none or the
@@ -132,8 +143,6 @@ public:
     // the report's membership bit in every device and network row.
     bool DeleteReport(const std::string& name);
 
-    // An added row takes the lowest id from 1 to 128 that no row holds (its
-    // membership bit), or one the database assigns when all are taken.
     // Log groups (CFGLOGGROUP, one row per name) and their levels
     // (CFGLOGGROUP_LEVEL, each row naming its group). Levels come back in
     // the order they were saved in.
@@ -203,6 +212,7 @@ private:
     std::unique_ptr<platform::db::Database> m_Database;
     std::unique_ptr<platform::db::Transaction> m_Transaction;
     std::string m_ErrorText;
+    std::string m_NoticeText;
     std::string m_Path;
     std::string m_Name;
     int m_BusyTimeout = 2000;

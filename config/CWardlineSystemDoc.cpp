@@ -123,7 +123,12 @@ bool CWardlineSystemDoc::OpenDatabase(const std::string& path, const std::string
     // The open store is kept unless another database is asked for.
     const bool same = m_Store->IsOpen() && path == m_OpenPath && name == m_OpenName;
     if (!same) {
-        if (!m_Store->Open(name, path)) {
+        const bool opened = m_Store->Open(name, path);
+        // An archive carried into a database without some of its networks:
+        // the user learns which, and where the archive is kept.
+        if (const std::string notice = m_Store->GetNoticeText(); !notice.empty())
+            m_Services.messages->ShowMessage(DatabaseFileText(path, name) + ": " + notice);
+        if (!opened) {
             m_LoadError = m_Store->GetErrorText();
             return false;
         }

@@ -97,6 +97,8 @@ public:
     bool OpenAndLoad(const std::string& path, const std::string& name);
     // Opens the store unless it has that database open, then takes its
     // settings record into the application. False with the store's text.
+    // What the open has to tell although it worked (networks of a converted
+    // archive left out) is shown in a message box naming the file.
     bool OpenDatabase(const std::string& path, const std::string& name);
     // The Network, Device and Log roots, in that order, at the top level.
     void CreateExplorerRoots();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -239,18 +240,75 @@ TEST_F(CCfgArchiveConversionTest, AnEarlierBackupIsNotReplaced)
     EXPECT_EQ(ReadFile(backup), archive);
 }
 
-TEST_F(CCfgArchiveConversionTest, ANetworkCutShortAtTheEndIsLeftOutAndSaid)
+// An archive whose reading meets the end of the file inside a network
+// record: the networks before it are converted, the rest is left out, and
+// the notice says which record and bytes, how many networks were carried
+// over and where the archive is kept.
+struct PartialArchive {
+    const char* name;
+    // The archive's bytes, from the two-network archive WriteLegacyArchive makes.
+    std::function<std::string(const std::string& whole)> make;
+    std::vector<std::string> networks; // what the database holds afterwards
+    std::vector<std::string> said;     // parts of the notice
+};
+
+void PrintTo(const PartialArchive& c, std::ostream* out)
 {
-    const std::string archive = WriteLegacyArchive();
-    const std::string cut = archive.substr(0, archive.size() - 5);
-    WriteFile(m_File, cut);
-    std::string error;
-    std::string notice;
-    ASSERT_TRUE(CCfgArchiveConversion::Convert(m_File, error, nullptr, &notice)) << error;
-    EXPECT_NE(notice.find("network record 2"), std::string::npos) << notice;
-    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK;"), "LAN\n");
-    EXPECT_EQ(ReadFile(m_Folder / "Site.kvt.bak"), cut);
+    *out << c.name;
 }
+
+class PartialArchiveTest : public CCfgArchiveConversionTest, public ::testing::WithParamInterface<PartialArchive> {};
+
+TEST_P(PartialArchiveTest, ConvertsTheNetworksBeforeItAndSaysWhatWasLeftOut)
+{
+    const std::string archive = GetParam().make(WriteLegacyArchive());
+    WriteFile(m_File, archive);
+    std::string error;
+    std::string notice = "from before";
+    fs::path backup;
+    ASSERT_TRUE(CCfgArchiveConversion::Convert(m_File, error, &backup, &notice)) << error;
+    EXPECT_EQ(backup, m_Folder / "Site.kvt.bak");
+    for (const std::string& part : GetParam().said)
+        EXPECT_NE(notice.find(part), std::string::npos) << part << " in " << notice;
+    EXPECT_NE(notice.find("kept as " + backup.string()), std::string::npos) << notice;
+    std::string names;
+    for (const std::string& name : GetParam().networks)
+        names += name + "\n";
+    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), names);
+    EXPECT_EQ(ReadFile(backup), archive);
+
+    // The store's open says the same, once.
+    WriteFile(m_File, archive);
+    fs::remove(backup);
+    CConfig store;
+    ASSERT_TRUE(store.Open(m_File)) << store.GetErrorText();
+    const std::string told = store.GetNoticeText();
+    EXPECT_NE(told.find("kept as " + backup.string()), std::string::npos) << told;
+    EXPECT_EQ(store.GetNoticeText(), "");
+}
+
+// Settings (87 + 3 + 12 bytes of texts) and the first network end here.
+constexpr std::size_t kFirstNetworkStart = 87 + 12 + 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, PartialArchiveTest,
+    ::testing::Values(
+        PartialArchive{"CutInsideTheSecondNetwork",
+                       [](const std::string& whole) { return whole.substr(0, whole.size() - 5); },
+                       {"LAN"},
+                       {"network record 2 is left out", "the last ", "1 network were carried"}},
+        PartialArchive{
+            "FirstNetworkAnnouncingAFourGigabyteText",
+            [](const std::string& whole) {
+                // Item 4 of network 1 announces 4,294,967,295 bytes; network 2 follows whole.
+                std::string bytes = whole;
+                bytes.insert(kFirstNetworkStart + 12, std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7));
+                return bytes;
+            },
+            {},
+            {"a text of 4294967295 bytes is announced", "network record 1 is left out",
+             "from byte " + std::to_string(kFirstNetworkStart), "0 networks were carried"}}),
+    [](const ::testing::TestParamInfo<PartialArchive>& info) { return std::string(info.param.name); });
 
 TEST_F(CCfgArchiveConversionTest, AFolderThatCannotBeWrittenLeavesTheArchive)
 {

@@ -103,6 +103,50 @@ TEST_F(CConfigTest, OpenRefusesWhatIsNotAConfigurationDatabase)
     EXPECT_EQ(config.GetErrorText(), "");
 }
 
+// A path that names no regular file: the open neither waits on it nor
+// hands it to SQLite or the archive conversion, and says what it is.
+struct SpecialFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* said;
+};
+
+void PrintTo(const SpecialFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SpecialFileOpenTest : public CConfigTest, public ::testing::WithParamInterface<SpecialFile> {};
+
+TEST_P(SpecialFileOpenTest, IsRefusedWithoutWaitingAndNamed)
+{
+    const fs::path file = Path("special.kvt");
+    GetParam().make(file);
+    const fs::file_type type = fs::symlink_status(file).type();
+    CConfig config;
+    EXPECT_FALSE(config.Open(file));
+    EXPECT_FALSE(config.IsOpen());
+    const std::string error = config.GetErrorText();
+    EXPECT_NE(error.find(GetParam().said), std::string::npos) << error;
+    EXPECT_NE(error.find("not a configuration database file"), std::string::npos) << error;
+    EXPECT_EQ(fs::symlink_status(file).type(), type);
+    EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialFileOpenTest,
+    ::testing::Values(SpecialFile{"NamedPipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                                  "a named pipe (FIFO)"},
+                      SpecialFile{"Folder", [](const fs::path& file) { fs::create_directory(file); }, "a folder"},
+                      SpecialFile{"LinkToANamedPipe",
+                                  [](const fs::path& file) {
+                                      const fs::path fifo = file.parent_path() / "pipe";
+                                      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                                      fs::create_symlink(fifo, file);
+                                  },
+                                  "a named pipe (FIFO)"}),
+    [](const ::testing::TestParamInfo<SpecialFile>& info) { return std::string(info.param.name); });
+
 TEST_F(CConfigTest, NetworkRowInsertedByHandLoadsIsEditedSavedAndReopensUnchanged)
 {
     ASSERT_EQ(Sqlite(m_File, "INSERT INTO CFGNETWORK (NETWORKNAME, Description, AdapterAddress, Column4Flag, "
@@ -281,7 +325,7 @@ TEST_F(CConfigTest, RowsOutOfRangeAreRefusedWithTheColumnNamed)
         {"UPDATE CFGWARDLINE SET ResetTotalsTime = 'soon'", "ResetTotalsTime"},
         {"UPDATE CFGWARDLINE SET NewDeviceClass = x'00ff'", "NewDeviceClass"},
         {"UPDATE CFGWARDLINE SET DBVersion = 'DBV2.0a '", "Database not compatible"},
-        {"DELETE FROM CFGWARDLINE", "ADO Database access error."},
+        {"DELETE FROM CFGWARDLINE", "row ID 1 of table CFGWARDLINE is missing"},
     };
     for (const auto& c : cases) {
         const fs::path file = Path(std::string("range-") + std::to_string(&c - cases) + ".kvt");

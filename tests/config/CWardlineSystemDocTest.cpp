@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "config/CCfgArchive.h"
 #include "config/CCfgWardline.h"
 #include "resources/StringTable.h"
 
@@ -285,6 +286,31 @@ TEST_F(SystemDocTest, FailedLoadCanBeRetriedWithAnotherDatabase)
     ASSERT_TRUE(Load());
     EXPECT_TRUE(m_Doc->IsDatabaseOpen());
     EXPECT_EQ(Tree().Dump(), kSiteTree);
+}
+
+TEST_F(SystemDocTest, ArchiveConvertedWithoutANetworkLoadsTheRestAndSaysSo)
+{
+    CCfgNet lan;
+    lan.SetName("LAN");
+    CCfgNet wan;
+    wan.SetName("WAN");
+    const auto bytes = CCfgArchive::Encode(CCfgWardline(), {&lan, &wan});
+    {
+        std::ofstream out(DatabaseFile(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() - 3));
+    }
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Tree().Dump(), "Network [1]\n  LAN [10]\nDevice [0]\nLog [2]\n");
+    ASSERT_EQ(Messages().m_Texts.size(), 1u);
+    const std::string& text = Messages().m_Texts[0];
+    EXPECT_EQ(text.rfind(DatabaseFile().string() + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find("network record 2 is left out"), std::string::npos) << text;
+    EXPECT_NE(text.find("kept as " + DatabaseFile().string() + ".bak"), std::string::npos) << text;
+
+    // The database it became loads without a word.
+    MakeDocument();
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(Messages().m_Texts.empty());
 }
 
 TEST_F(SystemDocTest, DatabaseFromTheTemplateIsNewOrNothing)
