@@ -4,7 +4,10 @@
 // it cannot open or that is damaged.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -245,6 +248,146 @@ TEST_F(CfgDumpTest, FileThatCannotBeOpenedGivesTheStoresErrorAndStatusOne)
     EXPECT_NE(result.output.find(LoadResourceString(625)), std::string::npos) << result.output;
 
     EXPECT_EQ(Tool("").status, 2);
+}
+
+TEST_F(CfgDumpTest, TextsWithLineBreaksAndBackslashesStayOnTheirLine)
+{
+    const std::string file = Path("site.kvt").string();
+    ASSERT_EQ(Tool("--create " + Quote(file)).status, 0);
+    ASSERT_EQ(Sqlite(file, "INSERT INTO CFGNETWORK (NETWORKNAME, Description) VALUES ('LAN' || char(10) || "
+                           "'[CFGDEVICE]' || char(10) || 'Name=fake', 'C:\\dir\\new' || char(13) || char(27) || "
+                           "'[2J');"
+                           "INSERT INTO CFGDEVICE (DEVName) VALUES ('web' || char(10) || '  Office');")
+                  .status,
+              0);
+
+    const auto result = Tool(Quote(file));
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const char* line : {"\nName=LAN\\n[CFGDEVICE]\\nName=fake\n", "\nDescription=C:\\\\dir\\\\new\\r\\x1B[2J\n",
+                             "\n[CFGDEVICE]\nName=web\\n  Office\n"})
+        EXPECT_NE(result.output.find(line), std::string::npos) << line << " in\n" << result.output;
+    // One device block: the network's name did not make a second one.
+    EXPECT_EQ(result.output.find("[CFGDEVICE]\nName=fake"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("\n[CFGDEVICE]"), result.output.rfind("\n[CFGDEVICE]")) << result.output;
+
+    const auto tree = Tool("--tree " + Quote(file));
+    EXPECT_EQ(tree.status, 0) << tree.output;
+    EXPECT_EQ(tree.output, "Network\n"
+                           "  LAN\\n[CFGDEVICE]\\nName=fake\n"
+                           "Device\n"
+                           "  web\\n  Office\n"
+                           "Log\n");
+}
+
+// A path that is no configuration database file, or one without settings:
+// the tool says what is wrong, exit status 1, and waits on nothing.
+struct Unusable {
+    const char* name;
+    std::function<std::string(const std::filesystem::path& folder)> make; // gives the path to pass
+    const char* said;
+};
+
+void PrintTo(const Unusable& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CfgDumpUnusableTest : public CfgDumpTest, public ::testing::WithParamInterface<Unusable> {};
+
+TEST_P(CfgDumpUnusableTest, IsNamedWithStatusOne)
+{
+    const std::string path = GetParam().make(m_Folder);
+    for (const std::string mode : {"", "--tree "}) {
+        SCOPED_TRACE(mode);
+        const auto result = Tool(mode + Quote(path));
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_NE(result.output.find("korvane-cfgdump: " + path + ": "), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(GetParam().said), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Internal Error"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("\nNetwork\n"), std::string::npos) << result.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CfgDumpUnusableTest,
+    ::testing::Values(
+        Unusable{"NamedPipe",
+                 [](const std::filesystem::path& folder) {
+                     const std::filesystem::path pipe = folder / "pipe.kvt";
+                     EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+                     return pipe.string();
+                 },
+                 "a named pipe (FIFO), not a configuration database file"},
+        Unusable{"Folder",
+                 [](const std::filesystem::path& folder) {
+                     std::filesystem::create_directory(folder / "configs");
+                     return (folder / "configs").string();
+                 },
+                 "a folder"},
+        Unusable{"FolderWithTrailingSlash",
+                 [](const std::filesystem::path& folder) {
+                     std::filesystem::create_directory(folder / "configs");
+                     return (folder / "configs").string() + "/";
+                 },
+                 "folder"},
+        Unusable{"DatabaseWithoutSettings",
+                 [](const std::filesystem::path& folder) {
+                     const std::filesystem::path file = folder / "bare.kvt";
+                     std::string error;
+                     EXPECT_TRUE(CConfig::CreateDatabaseFile(file, error)) << error;
+                     EXPECT_EQ(Sqlite(file, "DELETE FROM CFGWARDLINE").status, 0);
+                     return file.string();
+                 },
+                 "row ID 1 of table CFGWARDLINE is missing"}),
+    [](const ::testing::TestParamInfo<Unusable>& info) { return std::string(info.param.name); });
+
+TEST_F(CfgDumpTest, ArchiveConvertedWithoutItsLastNetworkSaysSoAndPrintsTheRest)
+{
+    const std::filesystem::path file = Path("old.kvt");
+    CCfgNet lan;
+    lan.SetName("LAN");
+    CCfgNet wan;
+    wan.SetName("WAN");
+    auto bytes = CCfgArchive::Encode(CCfgWardline(), {&lan, &wan});
+    bytes.resize(bytes.size() - 4);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    const auto result = Tool(Quote(file.string()));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Name=LAN\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Name=WAN\n"), std::string::npos) << result.output;
+    const std::string prefix = "korvane-cfgdump: " + file.string() + ": ";
+    const std::size_t notice = result.output.find(prefix);
+    ASSERT_NE(notice, std::string::npos) << result.output;
+    const std::string line = result.output.substr(notice, result.output.find('\n', notice) - notice);
+    EXPECT_NE(line.find("network record 2 is left out"), std::string::npos) << line;
+    EXPECT_NE(line.find("kept as " + file.string() + ".bak"), std::string::npos) << line;
+
+    // Converted once: the database prints without a notice.
+    const auto again = Tool(Quote(file.string()));
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.output.find("korvane-cfgdump:"), std::string::npos) << again.output;
+}
+
+TEST_F(CfgDumpTest, TreeOfAnArchiveConvertedWithoutANetworkSaysSo)
+{
+    const std::filesystem::path file = Path("old.kvt");
+    CCfgNet lan;
+    lan.SetName("LAN");
+    auto bytes = CCfgArchive::Encode(CCfgWardline(), {&lan});
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0}); // a second network cut after 6 bytes
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const auto result = Tool("--tree " + Quote(file.string()));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Network\n  LAN\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("network record 2 is left out"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("kept as " + file.string() + ".bak"), std::string::npos) << result.output;
 }
 
 TEST_F(CfgDumpTest, TreeShowsWhatTheProgramLoads)

@@ -8,14 +8,20 @@
 // with the networks, the classes and their devices (devices without a class
 // under Device) and the log groups. What the load reports (a class defined
 // twice, an unknown class) goes to standard error.
+// Texts are printed on one line each: backslashes, line breaks and other
+// control characters are escaped ("\\", "\n", "\xHH").
 // Passwords are shown only as "(set)" or "(none)". A file that cannot be
 // opened gives the store's error text on standard error and exit status 1.
+// A configuration archive is converted to a database first (kept as
+// FILE.bak); when networks of it had to be left out, standard error says
+// which (the exit status stays 0: the database is printed as converted).
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "config/CConfig.h"
@@ -24,6 +30,41 @@
 #include "config/MemoryExplorerTree.h"
 
 namespace {
+
+// A text of a record on one line: a backslash is written "\\", a line
+// break "\n", a carriage return "\r" and any other control character
+// "\xHH", so that no stored text can end its line early and pass itself
+// off as further lines or blocks.
+std::string Value(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Numbers are written as they are.
+template <class Number>
+    requires std::is_arithmetic_v<Number>
+Number Value(Number number)
+{
+    return number;
+}
 
 std::string Flag(bool value)
 {
@@ -53,48 +94,48 @@ std::string Secret(const std::string& protectedForm)
 void PrintSettings(const CCfgWardline& s)
 {
     std::cout << "[CFGWARDLINE]\n"
-              << "DBVersion=" << s.GetDBVersion() << "\n"
+              << "DBVersion=" << Value(s.GetDBVersion()) << "\n"
               << "PasswordProtected=" << Flag(s.IsPasswordProtected()) << "\n"
               << "ConfigPassword=" << Secret(s.GetConfigPassword()) << "\n"
               << "CreateLocalDevices=" << Flag(s.IsCreateLocalDevices()) << "\n"
               << "DataMonitorDisabled=" << Flag(s.IsDataMonitorDisabled()) << "\n"
               << "ResetTotalsTime=" << Date(s.GetResetTotalsTimeStored()) << "\n"
               << "AssignNewDevices=" << Flag(s.IsAssignNewDevices()) << "\n"
-              << "NewDeviceClass=" << s.GetNewDeviceClass() << "\n"
+              << "NewDeviceClass=" << Value(s.GetNewDeviceClass()) << "\n"
               << "RoutingErrorEvents=" << Flag(s.IsRoutingErrorEvents()) << "\n"
               << "UseDefaultLogGroupLevel=" << Flag(s.IsUseDefaultLogGroupLevel()) << "\n"
-              << "EventClearMinutes=" << s.GetEventClearMinutes() << "\n"
+              << "EventClearMinutes=" << Value(s.GetEventClearMinutes()) << "\n"
               << "SaveEventStatus=" << Flag(s.IsSaveEventStatus()) << "\n"
-              << "EventStatusEntries=" << s.GetEventStatusEntries() << "\n"
+              << "EventStatusEntries=" << Value(s.GetEventStatusEntries()) << "\n"
               << "EventMonitorDisabled=" << Flag(s.IsEventMonitorDisabled()) << "\n"
-              << "DefaultLogGroup=" << s.GetDefaultLogGroup() << "\n"
-              << "DefaultLogLevel=" << s.GetDefaultLogLevel() << "\n"
+              << "DefaultLogGroup=" << Value(s.GetDefaultLogGroup()) << "\n"
+              << "DefaultLogLevel=" << Value(s.GetDefaultLogLevel()) << "\n"
               << "ActiveTestingDisabled=" << Flag(s.IsActiveTestingDisabled()) << "\n"
-              << "MessagingUserName=" << s.GetMessagingUserName() << "\n"
+              << "MessagingUserName=" << Value(s.GetMessagingUserName()) << "\n"
               << "MessagingPassword=" << Secret(s.GetMessagingPasswordProtected()) << "\n"
               << "UseDefaultMessagingLogon=" << Flag(s.IsUseDefaultMessagingLogon()) << "\n"
               << "CsvLoggingEnabled=" << Flag(s.IsCsvLoggingEnabled()) << "\n"
-              << "CsvLoggingFrequency=" << s.GetCsvLoggingFrequency() << "\n"
+              << "CsvLoggingFrequency=" << Value(s.GetCsvLoggingFrequency()) << "\n"
               << "Column23Flag=" << Flag(s.IsColumn23Flag()) << "\n"
               << "Column24Flag=" << Flag(s.IsColumn24Flag()) << "\n"
               << "Column25Flag=" << Flag(s.IsColumn25Flag()) << "\n"
               << "PacketCaptureEnabled=" << Flag(s.IsPacketCaptureEnabled()) << "\n"
-              << "CaptureFileFormat=" << s.GetCaptureFileFormat() << "\n"
+              << "CaptureFileFormat=" << Value(s.GetCaptureFileFormat()) << "\n"
               << "FixedLengthCaptureFile=" << Flag(s.IsFixedLengthCaptureFile()) << "\n"
-              << "CaptureFileSize=" << s.GetCaptureFileSize() << "\n"
-              << "MaxPacketSize=" << s.GetMaxPacketSize() << "\n";
+              << "CaptureFileSize=" << Value(s.GetCaptureFileSize()) << "\n"
+              << "MaxPacketSize=" << Value(s.GetMaxPacketSize()) << "\n";
 }
 
 void PrintNetwork(const CCfgNet& n)
 {
     std::cout << "\n[CFGNETWORK]\n"
-              << "Name=" << n.GetName() << "\n"
-              << "Description=" << n.GetDescription() << "\n"
-              << "AdapterAddress=" << n.GetAdapterAddress() << "\n"
+              << "Name=" << Value(n.GetName()) << "\n"
+              << "Description=" << Value(n.GetDescription()) << "\n"
+              << "AdapterAddress=" << Value(n.GetAdapterAddress()) << "\n"
               << "Column4Flag=" << Flag(n.IsColumn4Flag()) << "\n"
               << "Column5Date=" << Date(n.GetColumn5Date()) << "\n"
               << "Column6Flag=" << Flag(n.IsColumn6Flag()) << "\n"
-              << "Column7Text=" << n.GetColumn7Text() << "\n";
+              << "Column7Text=" << Value(n.GetColumn7Text()) << "\n";
     for (int word = 0; word < CCfgNet::kReportWordCount; ++word) {
         char text[16];
         std::snprintf(text, sizeof text, "0x%08x", n.GetReportWord(word));
@@ -114,29 +155,29 @@ std::string Word(std::uint32_t word)
 void PrintDevice(const CCfgDevice& d)
 {
     std::cout << "\n[CFGDEVICE]\n"
-              << "Name=" << d.GetName() << "\n"
-              << "Description=" << d.GetDescription() << "\n"
-              << "ClassName=" << d.GetDeviceClass() << "\n"
+              << "Name=" << Value(d.GetName()) << "\n"
+              << "Description=" << Value(d.GetDescription()) << "\n"
+              << "ClassName=" << Value(d.GetDeviceClass()) << "\n"
               << "Column4Flag=" << Flag(d.IsColumn4Flag()) << "\n"
               << "DialUpDestination=" << Flag(d.IsDialUpDestination()) << "\n"
-              << "AddressType=" << d.GetAddressType() << "\n"
-              << "Address=" << d.GetAddress() << "\n"
-              << "IconName=" << d.GetIconName() << "\n"
+              << "AddressType=" << Value(d.GetAddressType()) << "\n"
+              << "Address=" << Value(d.GetAddress()) << "\n"
+              << "IconName=" << Value(d.GetIconName()) << "\n"
               << "ActiveTestEnabled=" << Flag(d.IsActiveTestEnabled()) << "\n"
               << "ActiveTestInterval=" << Date(d.GetActiveTestInterval()) << "\n";
     for (int word = 0; word < CCfgDevice::kReportWordCount; ++word)
         std::cout << "ReportWord" << word << "=" << Word(d.GetReportWord(word)) << "\n";
     std::cout << "CsvLogging=" << Flag(d.IsCsvLoggingEnabled()) << "\n"
-              << "MaxBandwidth=" << d.GetMaxBandwidth() << "\n"
+              << "MaxBandwidth=" << Value(d.GetMaxBandwidth()) << "\n"
               << "IpConversationReporting=" << Flag(d.IsIpConversationReporting()) << "\n";
 }
 
 void PrintClass(const CCfgClass& k)
 {
     std::cout << "\n[CFGCLASS]\n"
-              << "Name=" << k.GetName() << "\n"
-              << "Description=" << k.GetDescription() << "\n"
-              << "IconName=" << k.GetIconName() << "\n"
+              << "Name=" << Value(k.GetName()) << "\n"
+              << "Description=" << Value(k.GetDescription()) << "\n"
+              << "IconName=" << Value(k.GetIconName()) << "\n"
               << "AccessTestEnabled=" << Flag(k.IsAccessTestEnabled()) << "\n"
               << "AccessTestSchedule=" << Date(k.GetAccessTestSchedule()) << "\n";
 }
@@ -144,49 +185,49 @@ void PrintClass(const CCfgClass& k)
 void PrintReport(CCfgReport& r)
 {
     std::cout << "\n[CFGREPORT]\n"
-              << "ID=" << r.GetId() << "\n"
-              << "Name=" << r.GetName() << "\n"
-              << "DayIndex=" << r.GetDayIndex() << "\n"
+              << "ID=" << Value(r.GetId()) << "\n"
+              << "Name=" << Value(r.GetName()) << "\n"
+              << "DayIndex=" << Value(r.GetDayIndex()) << "\n"
               << "ScheduleTime=" << Date(r.GetScheduleTime()) << "\n"
-              << "FrequencyUnit=" << r.GetFrequencyUnit() << "\n"
-              << "Frequency=" << r.GetFrequency() << "\n"
+              << "FrequencyUnit=" << Value(r.GetFrequencyUnit()) << "\n"
+              << "Frequency=" << Value(r.GetFrequency()) << "\n"
               << "PrintToPrinter=" << Flag(r.IsPrintToPrinter()) << "\n"
               << "PrintToFile=" << Flag(r.IsPrintToFile()) << "\n"
               << "SendEmail=" << Flag(r.IsSendEmail()) << "\n"
-              << "EmailAddress=" << r.GetEmailAddress() << "\n"
-              << "Content=" << r.GetContent() << "\n";
+              << "EmailAddress=" << Value(r.GetEmailAddress()) << "\n"
+              << "Content=" << Value(r.GetContent()) << "\n";
 }
 
 void PrintLogGroup(const CCfgLogGroup& g)
 {
     std::cout << "\n[CFGLOGGROUP]\n"
-              << "Name=" << g.GetName() << "\n"
-              << "Description=" << g.GetDescription() << "\n";
+              << "Name=" << Value(g.GetName()) << "\n"
+              << "Description=" << Value(g.GetDescription()) << "\n";
 }
 
 void PrintLogGroupLevel(const CCfgLogGroupLevel& l)
 {
     std::cout << "\n[CFGLOGGROUP_LEVEL]\n"
-              << "GroupName=" << l.GetGroupName() << "\n"
-              << "LevelName=" << l.GetLevelName() << "\n"
-              << "Description=" << l.GetDescription() << "\n"
+              << "GroupName=" << Value(l.GetGroupName()) << "\n"
+              << "LevelName=" << Value(l.GetLevelName()) << "\n"
+              << "Description=" << Value(l.GetDescription()) << "\n"
               << "ReportViaEmail=" << Flag(l.IsReportViaEmail()) << "\n"
-              << "EmailAddress=" << l.GetEmailAddress() << "\n"
-              << "EmailText=" << l.GetEmailText() << "\n"
+              << "EmailAddress=" << Value(l.GetEmailAddress()) << "\n"
+              << "EmailText=" << Value(l.GetEmailText()) << "\n"
               << "ReportViaDialog=" << Flag(l.IsReportViaDialog()) << "\n"
-              << "DialogMessage=" << l.GetDialogMessage() << "\n"
-              << "DialogType=" << l.GetDialogType() << "\n"
+              << "DialogMessage=" << Value(l.GetDialogMessage()) << "\n"
+              << "DialogType=" << Value(l.GetDialogType()) << "\n"
               << "ReportViaMultimedia=" << Flag(l.IsReportViaMultimedia()) << "\n"
-              << "MultimediaClip=" << l.GetMultimediaClip() << "\n"
+              << "MultimediaClip=" << Value(l.GetMultimediaClip()) << "\n"
               << "ReportViaProgram=" << Flag(l.IsReportViaProgram()) << "\n"
-              << "ProgramName=" << l.GetProgramName() << "\n"
-              << "ProgramParameters=" << l.GetProgramParameters() << "\n"
+              << "ProgramName=" << Value(l.GetProgramName()) << "\n"
+              << "ProgramParameters=" << Value(l.GetProgramParameters()) << "\n"
               << "AcknowledgeRequired=" << Flag(l.IsAcknowledgeRequired()) << "\n"
-              << "AutoAcknowledgeMinutes=" << l.GetAutoAcknowledgeMinutes() << "\n"
+              << "AutoAcknowledgeMinutes=" << Value(l.GetAutoAcknowledgeMinutes()) << "\n"
               << "TimedOptionEnabled=" << Flag(l.IsTimedOptionEnabled()) << "\n"
-              << "TimedOptionMinutes=" << l.GetTimedOptionMinutes() << "\n"
+              << "TimedOptionMinutes=" << Value(l.GetTimedOptionMinutes()) << "\n"
               << "ResetEnabled=" << Flag(l.IsResetEnabled()) << "\n"
-              << "ResetMinutes=" << l.GetResetMinutes() << "\n";
+              << "ResetMinutes=" << Value(l.GetResetMinutes()) << "\n";
 }
 
 // Each group with its levels in stored order; then the levels that name no
@@ -212,27 +253,27 @@ void PrintLogGroups(const std::vector<std::unique_ptr<CCfgLogGroup>>& groups,
 void PrintEvent(const char* table, const std::string& owner, const CCfgEvent& e)
 {
     std::cout << "\n[" << table << "]\n"
-              << "Owner=" << owner << "\n"
-              << "Kind=" << e.GetKind() << "\n"
-              << "PrimaryGroup=" << e.GetPrimaryGroup() << "\n"
-              << "PrimaryLevel=" << e.GetPrimaryLevel() << "\n"
-              << "SecondaryGroup=" << e.GetSecondaryGroup() << "\n"
-              << "SecondaryLevel=" << e.GetSecondaryLevel() << "\n"
+              << "Owner=" << Value(owner) << "\n"
+              << "Kind=" << Value(e.GetKind()) << "\n"
+              << "PrimaryGroup=" << Value(e.GetPrimaryGroup()) << "\n"
+              << "PrimaryLevel=" << Value(e.GetPrimaryLevel()) << "\n"
+              << "SecondaryGroup=" << Value(e.GetSecondaryGroup()) << "\n"
+              << "SecondaryLevel=" << Value(e.GetSecondaryLevel()) << "\n"
               << "SampleTime=" << Date(e.GetSampleTime()) << "\n"
-              << "Measure=" << e.GetMeasure() << "\n"
+              << "Measure=" << Value(e.GetMeasure()) << "\n"
               << "Frequency=" << Date(e.GetFrequency()) << "\n"
-              << "Threshold=" << e.GetThreshold() << "\n"
-              << "Count=" << e.GetCount() << "\n"
-              << "FilterOption=" << e.GetFilterOption() << "\n"
-              << "Direction=" << e.GetDirection() << "\n"
-              << "StatusUpdate=" << e.GetStatusUpdate() << "\n"
-              << "SpareValue15=" << e.GetSpareValue15() << "\n"
+              << "Threshold=" << Value(e.GetThreshold()) << "\n"
+              << "Count=" << Value(e.GetCount()) << "\n"
+              << "FilterOption=" << Value(e.GetFilterOption()) << "\n"
+              << "Direction=" << Value(e.GetDirection()) << "\n"
+              << "StatusUpdate=" << Value(e.GetStatusUpdate()) << "\n"
+              << "SpareValue15=" << Value(e.GetSpareValue15()) << "\n"
               << "CompareTime=" << Date(e.GetCompareTime()) << "\n"
-              << "UtilizationBasis=" << e.GetUtilizationBasis() << "\n"
-              << "SpareValue18=" << e.GetSpareValue18() << "\n"
-              << "BaselineMode=" << e.GetBaselineMode() << "\n"
+              << "UtilizationBasis=" << Value(e.GetUtilizationBasis()) << "\n"
+              << "SpareValue18=" << Value(e.GetSpareValue18()) << "\n"
+              << "BaselineMode=" << Value(e.GetBaselineMode()) << "\n"
               << "BaselineTime=" << Date(e.GetBaselineTime()) << "\n"
-              << "Message=" << e.GetMessageText() << "\n"
+              << "Message=" << Value(e.GetMessageText()) << "\n"
               << "ResetWhenNormal=" << Flag(e.IsResetWhenNormal()) << "\n";
     for (int word = 0; word < CCfgEvent::kFilterWordCount; ++word) {
         char text[16];
@@ -264,7 +305,7 @@ int Usage()
 // error, windows, bars and event registration do nothing.
 class ToolMessages : public MessageBoxes {
 public:
-    void ShowMessage(const std::string& text) override { std::cerr << "korvane-cfgdump: " << text << "\n"; }
+    void ShowMessage(const std::string& text) override { std::cerr << "korvane-cfgdump: " << Value(text) << "\n"; }
 };
 
 class NoViews : public ViewAdministration {
@@ -291,6 +332,16 @@ public:
     void ResetLogTabs() override {}
 };
 
+// The tree as MemoryExplorerTree::Text writes it (two blanks of indent per
+// level), each item's text escaped as a record's texts are.
+void PrintTreeNodes(const MemoryExplorerTree& tree, ExplorerTreeItem parent, std::size_t depth)
+{
+    for (const MemoryExplorerTree::Node* node : tree.Children(parent)) {
+        std::cout << std::string(depth * 2, ' ') << Value(node->text) << "\n";
+        PrintTreeNodes(tree, node->id, depth + 1);
+    }
+}
+
 int PrintTree(const std::string& file)
 {
     MemoryApplicationState application;
@@ -310,12 +361,16 @@ int PrintTree(const std::string& file)
     services.logTabs = &logTabs;
 
     const std::filesystem::path path(file);
+    if (!path.has_filename()) {
+        std::cerr << "korvane-cfgdump: " << file << ": names a folder, not a configuration database file\n";
+        return 1;
+    }
     CWardlineSystemDoc document(services);
     document.SetDatabasePath(path.parent_path().string());
     document.SetDatabaseName(path.filename().string());
     if (!document.LoadConfiguration())
         return 1;
-    std::cout << tree.Text(false);
+    PrintTreeNodes(tree, kNoTreeItem, 0);
     return 0;
 }
 
@@ -338,7 +393,10 @@ int main(int argc, char** argv)
         return Usage();
 
     CConfig config;
-    if (!config.Open(std::filesystem::path(args[0]))) {
+    const bool opened = config.Open(std::filesystem::path(args[0]));
+    if (const std::string notice = config.GetNoticeText(); !notice.empty())
+        std::cerr << "korvane-cfgdump: " << args[0] << ": " << Value(notice) << "\n";
+    if (!opened) {
         std::cerr << "korvane-cfgdump: " << args[0] << ": " << config.GetErrorText() << "\n";
         return 1;
     }
