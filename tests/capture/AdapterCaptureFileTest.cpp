@@ -302,8 +302,11 @@ TEST_F(AdapterCaptureFileTest, WritingFramesAllocatesNothing)
     ASSERT_TRUE(m_Set.Start());
     const std::vector<std::uint8_t> data = MakeEthernetFrame(1514, 7);
     for (const PacketDump::Limits limits : {PacketDump::Limits{false, 0xFFFFFFFFu, 1514},
-                                            PacketDump::Limits{true, 100000, 1514}}) {
-        SCOPED_TRACE(limits.m_FixedLength ? "fixed-length ring" : "variable length");
+                                            PacketDump::Limits{true, 100000, 1514},
+                                            PacketDump::Limits{true, 0xFFFFFFFFu, 65535}}) {
+        SCOPED_TRACE(!limits.m_FixedLength ? "variable length"
+                     : limits.m_SnapLength == 1514 ? "fixed-length ring"
+                                                   : "fixed length, records larger than 64 KiB");
         m_Set.SetCaptureSettings(Settings({{"02:00:00:00:00:01", "office"}}, limits));
         ASSERT_TRUE(m_Set.OpenDumps());
         CapturedFrame frame;
@@ -314,7 +317,8 @@ TEST_F(AdapterCaptureFileTest, WritingFramesAllocatesNothing)
         int written = 0;
         allocation_counter::Scope counting;
         // 300 frames of 1,540 bytes: several buffers' worth, and in the
-        // ring several rounds of 100,000 bytes.
+        // ring several rounds of 100,000 bytes; at snap length 65,535,
+        // many buffers of 16 records of 65,560 bytes.
         for (int i = 0; i < 300; ++i) {
             frame.m_TimeStamp = kUnixEpochFileTime + static_cast<std::uint64_t>(i) * 10000000ULL;
             written += channel->Dump(frame) ? 1 : 0;
@@ -323,6 +327,50 @@ TEST_F(AdapterCaptureFileTest, WritingFramesAllocatesNothing)
         EXPECT_EQ(written, 300);
         m_Set.CloseDumps();
     }
+}
+
+// The monitor's capture file on a disk that fills up: the failure is
+// reported once, the file keeps its whole records and is closed, and the
+// channel's later frames cost nothing and say nothing more.
+class AdapterCaptureFullDiskTest : public AdapterCaptureFileTest {
+protected:
+    void SetUp() override
+    {
+        if (!m_Disk.Mounted())
+            GTEST_SKIP() << m_Disk.Reason();
+        AdapterCaptureFileTest::SetUp();
+    }
+
+    capture_test::SmallFileSystem m_Disk{64 * 1024};
+};
+
+TEST_F(AdapterCaptureFullDiskTest, AFailedWriteIsReportedOnceAndEndsTheFile)
+{
+    ASSERT_TRUE(m_Set.Start());
+    CaptureSettings settings = Settings({{"02:00:00:00:00:01", "office"}});
+    settings.m_Folder = m_Disk.Path("captures");
+    m_Set.SetCaptureSettings(settings);
+    ASSERT_TRUE(m_Set.OpenDumps());
+    int written = 0;
+    for (int i = 0; i < 200; ++i)
+        written += Frame(0, 1514, i) ? 1 : 0;
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 200);
+    const PacketDump* dump = m_Set.GetAdapter(0)->GetChannel()->GetDump();
+    EXPECT_FALSE(dump->IsOpen());
+    EXPECT_TRUE(dump->HasWriteError());
+    m_Set.CloseDumps();
+
+    const auto& reports = m_Reports.Take();
+    const auto failures = std::count_if(reports.begin(), reports.end(), [](const auto& report) {
+        return report.m_Text.starts_with("capture file cannot be written");
+    });
+    EXPECT_EQ(failures, 1);
+    const SnoopFile file = ReadSnoopFile(settings.m_Folder / "office.snoop");
+    EXPECT_EQ(file.m_Error, "");
+    EXPECT_EQ(file.m_Records.size(), dump->GetRecordCount());
+    for (std::size_t i = 0; i < file.m_Records.size(); ++i)
+        EXPECT_EQ(file.m_Records[i].m_Seconds, i);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "tests/capture/CaptureTestSupport.h"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -66,6 +69,23 @@ TemporaryFolder::~TemporaryFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_Path, ignored);
+}
+
+SmallFileSystem::SmallFileSystem(std::uint64_t bytes)
+{
+    const std::string disk = m_Folder.Path("disk");
+    std::filesystem::create_directory(disk);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (::mount("korvane-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) == 0)
+        m_Mounted = true;
+    else
+        m_Reason = std::string("a small tmpfs cannot be mounted (root is needed): ") + std::strerror(errno);
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_Mounted)
+        ::umount2(m_Folder.Path("disk").c_str(), MNT_DETACH);
 }
 
 std::vector<std::uint8_t> MakeEthernetFrame(std::uint32_t length, std::uint8_t seed)

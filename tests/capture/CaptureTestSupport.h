@@ -44,6 +44,26 @@ private:
     std::string m_Path;
 };
 
+// A tmpfs of `bytes` mounted on a folder of its own (root only), for the
+// tests of a full disk; unmounted and removed at the end. When mounting is
+// not permitted, Mounted() is false and Reason() says why.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(std::uint64_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_Mounted; }
+    const std::string& Reason() const { return m_Reason; }
+    std::string Path(const std::string& name) const { return m_Folder.Path("disk/" + name); }
+
+private:
+    TemporaryFolder m_Folder;
+    bool m_Mounted = false;
+    std::string m_Reason;
+};
+
 struct TestFrame {
     std::vector<std::uint8_t> m_Data;
     std::int64_t m_Seconds = 0;

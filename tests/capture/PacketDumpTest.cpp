@@ -1,17 +1,21 @@
 // The snoop writer: file layout, the fixed-length ring, the size limit of a
-// variable-length file, refused settings and file naming.
+// variable-length file, times the format cannot hold, refused settings, file
+// naming, and a disk that fills up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 #include "capture/source/PacketDump.h"
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/SnoopFileReader.h"
 
 using namespace capture_test;
 
@@ -180,9 +184,9 @@ TEST_F(PacketDumpTest, RefusedSettingsOpenNoFile)
         {"snap 0 variable", {false, 10000, 0}},
         {"negative snap", {true, 10000, -1}},
         {"limit below one fixed record", {true, 16 + 24 + 127, 128}},
-        {"limit below one empty record", {false, 39, 128}},
+        {"limit below one record of an Ethernet header", {false, 16 + 24 + 15, 128}},
         {"limit 0", {false, 0, 128}},
-        {"fixed record larger than the buffer", {true, 0xFFFFFFFFu, 1 << 20}},
+        {"fixed snap length above the largest frame", {true, 0xFFFFFFFFu, 262145}},
     };
     for (const Case& c : cases) {
         PacketDump dump;
@@ -192,12 +196,96 @@ TEST_F(PacketDumpTest, RefusedSettingsOpenNoFile)
         EXPECT_FALSE(dump.Write(&byte, 1, 1, FileTime(1, 0))) << c.m_Name;
         EXPECT_FALSE(std::filesystem::exists(Folder() / PacketDump::FileNameFor(c.m_Name))) << c.m_Name;
     }
-    // The smallest limits that hold one record are taken.
+    // The smallest limits that hold one record are taken, and so is the
+    // largest fixed snap length.
     PacketDump fixed;
     EXPECT_TRUE(fixed.Open(Folder(), "fixed", {true, 16 + 24 + 128, 128}));
     PacketDump variable;
-    EXPECT_TRUE(variable.Open(Folder(), "variable", {false, 40, 128}));
+    EXPECT_TRUE(variable.Open(Folder(), "variable", {false, 16 + 24 + 16, 128}));
+    PacketDump largest;
+    EXPECT_TRUE(largest.Open(Folder(), "largest", {true, 0xFFFFFFFFu, 262144}));
 }
+
+// The default snap length of 65,535 makes records of 65,560 bytes, larger
+// than the 64 KiB write buffer.
+TEST_F(PacketDumpTest, FixedLengthFileTakesTheDefaultSnapLength)
+{
+    ASSERT_TRUE(m_Dump.Open(Folder(), "wide", {true, 0xFFFFFFFFu, 65535})) << m_Dump.GetErrorText();
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int i = 0; i < 24; ++i)
+        frames.push_back(MakeEthernetFrame(i == 7 ? 70000u : 60u + static_cast<std::uint32_t>(i),
+                                           static_cast<std::uint8_t>(i)));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto length = static_cast<std::uint32_t>(frames[i].size());
+        ASSERT_TRUE(m_Dump.Write(frames[i].data(), length, length, FileTime(static_cast<std::int64_t>(i), 0)));
+    }
+    EXPECT_EQ(m_Dump.GetRecordCount(), 24u);
+    EXPECT_TRUE(m_Dump.Close());
+    const SnoopFile written = ReadSnoopFile(m_Dump.GetPath());
+    EXPECT_EQ(written.m_Error, "");
+    ASSERT_EQ(written.m_Records.size(), 24u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(written.m_Records[i].m_Length, 65560u) << i;
+        EXPECT_EQ(written.m_Records[i].m_Seconds, i);
+        frames[i].resize(std::min<std::size_t>(frames[i].size(), 65535));
+        EXPECT_EQ(written.m_Records[i].m_Data, frames[i]) << i;
+    }
+    EXPECT_EQ(written.m_Records[7].m_Original, 70004u);
+}
+
+// A record holds unsigned 32-bit seconds since 1970: 1970-01-01 00:00 to
+// 2106-02-07 06:28:15.999999 UTC. A time outside is not written, never as
+// another time; the first such frame of a file is reported, and later
+// frames are written as before.
+struct TimeCase {
+    const char* m_Name;
+    std::uint64_t m_FileTime;
+    bool m_Written;
+    std::uint32_t m_Seconds;
+    std::uint32_t m_Micros;
+};
+
+void PrintTo(const TimeCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
+class PacketDumpTimeTest : public PacketDumpTest, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P(PacketDumpTimeTest, OnlyTimesTheRecordHoldsAreWritten)
+{
+    const TimeCase& c = GetParam();
+    m_Reports.Collect();
+    m_Reports.m_Reports.clear();
+    ASSERT_TRUE(m_Dump.Open(Folder(), "times", {false, 1000000, 1514}));
+    const auto f = MakeEthernetFrame(60, 1);
+    EXPECT_EQ(m_Dump.Write(f.data(), 60, 60, c.m_FileTime), c.m_Written);
+    EXPECT_EQ(m_Dump.Write(f.data(), 60, 60, c.m_FileTime), c.m_Written);
+    EXPECT_TRUE(m_Dump.Write(f.data(), 60, 60, FileTime(915148800, 0)));
+    EXPECT_TRUE(m_Dump.Close());
+    EXPECT_EQ(m_Dump.GetRefusedTimes(), c.m_Written ? 0u : 2u);
+    EXPECT_EQ(m_Reports.Find("capture file cannot hold the time").size(), c.m_Written ? 0u : 1u);
+
+    const SnoopFile written = ReadSnoopFile(m_Dump.GetPath());
+    ASSERT_EQ(written.m_Records.size(), c.m_Written ? 3u : 1u);
+    if (c.m_Written) {
+        EXPECT_EQ(written.m_Records[0].m_Seconds, c.m_Seconds);
+        EXPECT_EQ(written.m_Records[0].m_Micros, c.m_Micros);
+    }
+    EXPECT_EQ(written.m_Records.back().m_Seconds, 915148800u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, PacketDumpTimeTest,
+    ::testing::Values(TimeCase{"TheFirstMomentOf1970", kUnixEpochFileTime, true, 0, 0},
+                      TimeCase{"TheFirstDayOf2100", FileTime(4102444800, 250000), true, 4102444800u, 250000},
+                      TimeCase{"TheLastMicrosecondTheRecordHolds", FileTime(0xFFFFFFFFll, 999999), true, 0xFFFFFFFFu,
+                               999999},
+                      TimeCase{"OneMicrosecondBefore1970", kUnixEpochFileTime - 10, false, 0, 0},
+                      TimeCase{"TheYear1601", 0, false, 0, 0},
+                      TimeCase{"OneSecondAfterTheLastTheRecordHolds", FileTime(0x100000000ll, 0), false, 0, 0},
+                      TimeCase{"TheYear3000", FileTime(32503680000ll, 0), false, 0, 0}),
+    [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(PacketDumpNames, FileNamesStayInsideTheFolder)
 {
@@ -273,5 +361,99 @@ TEST_F(PacketDumpTest, ManyRecordsCrossTheWriteBuffer)
     }
     EXPECT_EQ(at, b.size());
 }
+
+// A disk that fills up: the file keeps its whole records only, the failure
+// is reported once, nothing more is written, and the file knows how many
+// records it holds. Each case writes more than the 64 KiB disk takes.
+struct FullDiskCase {
+    const char* m_Name;
+    bool m_Fixed;
+    // Frames: `m_Count` of `m_Length` bytes, with one of `m_LargeLength`
+    // bytes at `m_LargeAt` (when not 0).
+    int m_Count;
+    std::uint32_t m_Length;
+    int m_LargeAt;
+    std::uint32_t m_LargeLength;
+    // Every write is taken; the write at close meets the full disk.
+    bool m_FailsAtClose;
+    // The records the file keeps; -1: as many as the disk holds.
+    int m_Kept;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
+class PacketDumpFullDiskTest : public PacketDumpTest, public ::testing::WithParamInterface<FullDiskCase> {
+protected:
+    void SetUp() override
+    {
+        if (!m_Disk.Mounted())
+            GTEST_SKIP() << m_Disk.Reason();
+    }
+
+    SmallFileSystem m_Disk{64 * 1024};
+};
+
+TEST_P(PacketDumpFullDiskTest, TheFileKeepsItsWholeRecordsAndTheFailureIsReportedOnce)
+{
+    const FullDiskCase& c = GetParam();
+    m_Reports.Collect();
+    m_Reports.m_Reports.clear();
+    ASSERT_TRUE(m_Dump.OpenFile(m_Disk.Path("out.snoop"), {c.m_Fixed, 0xFFFFFFFFu, 1514})) << m_Dump.GetErrorText();
+    std::vector<std::vector<std::uint8_t>> frames;
+    int accepted = 0;
+    bool refusing = false;
+    for (int i = 0; i < c.m_Count; ++i) {
+        const std::uint32_t length = c.m_LargeAt != 0 && i == c.m_LargeAt ? c.m_LargeLength : c.m_Length;
+        frames.push_back(MakeEthernetFrame(length, static_cast<std::uint8_t>(i)));
+        const bool ok = m_Dump.Write(frames.back().data(), length, length, FileTime(i, 0));
+        // Once a write has failed, nothing more is taken.
+        EXPECT_FALSE(ok && refusing) << i;
+        refusing = refusing || !ok;
+        accepted += ok ? 1 : 0;
+    }
+    EXPECT_EQ(accepted == c.m_Count, c.m_FailsAtClose);
+    EXPECT_FALSE(m_Dump.Close());
+    EXPECT_FALSE(m_Dump.IsOpen());
+    EXPECT_TRUE(m_Dump.HasWriteError());
+    EXPECT_NE(m_Dump.GetErrorText().find("No space left on device"), std::string::npos) << m_Dump.GetErrorText();
+    EXPECT_EQ(m_Reports.Find("capture file cannot be written").size(), 1u);
+
+    const SnoopFile written = ReadSnoopFile(m_Disk.Path("out.snoop"));
+    EXPECT_EQ(written.m_Error, "");
+    EXPECT_EQ(written.m_Records.size(), m_Dump.GetRecordCount());
+    EXPECT_LT(written.m_Records.size(), static_cast<std::size_t>(c.m_Count));
+    if (c.m_Kept >= 0) {
+        EXPECT_EQ(written.m_Records.size(), static_cast<std::size_t>(c.m_Kept));
+    }
+    EXPECT_LE(written.m_Records.size(), static_cast<std::size_t>(accepted));
+    for (std::size_t i = 0; i < written.m_Records.size(); ++i) {
+        EXPECT_EQ(written.m_Records[i].m_Seconds, i);
+        frames[i].resize(std::min<std::size_t>(frames[i].size(), c.m_Fixed ? 1514 : frames[i].size()));
+        EXPECT_EQ(written.m_Records[i].m_Data, frames[i]) << i;
+    }
+    // Writing goes on failing quietly.
+    m_Reports.m_Reports.clear();
+    const auto f = MakeEthernetFrame(60, 1);
+    EXPECT_FALSE(m_Dump.Write(f.data(), 60, 60, FileTime(1, 0)));
+    EXPECT_EQ(m_Reports.Find("capture file cannot be written").size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, PacketDumpFullDiskTest,
+    ::testing::Values(
+        // Many buffers' worth: a write in the middle fails.
+        FullDiskCase{"VariableRecordsFillTheDiskMidway", false, 1000, 300, 0, 0, false, -1},
+        // 64 records of 1,024 bytes fill the write buffer exactly: only the
+        // write at close meets the full disk, which takes the header and
+        // 63 of them whole.
+        FullDiskCase{"TheWriteAtCloseMeetsTheFullDisk", false, 64, 1000, 0, 0, true, 63},
+        // A record larger than the buffer goes out on its own, after the
+        // ten before it.
+        FullDiskCase{"ARecordLargerThanTheBufferMeetsTheFullDisk", false, 20, 300, 10, 70000, false, 10},
+        FullDiskCase{"FixedLengthRecordsFillTheDisk", true, 100, 1514, 0, 0, false, -1}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.m_Name); });
 
 } // namespace

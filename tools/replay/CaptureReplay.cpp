@@ -35,7 +35,8 @@ std::string WithoutPath(const std::string& path, const std::string& text)
 
 } // namespace
 
-bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error)
+bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error,
+                       const std::function<bool(std::string&)>& opened)
 {
     WD_Adapter adapter;
     adapter.GetInfo().m_DeviceName = "file:" + path;
@@ -59,6 +60,11 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
     auto* channel = dynamic_cast<RecvChannel*>(adapter.GetChannel());
     if (!channel) {
         error = path + ": the adapter has no receive channel";
+        return false;
+    }
+    if (opened && !opened(error)) {
+        adapter.Stop();
+        adapter.Close();
         return false;
     }
 

@@ -16,8 +16,11 @@ namespace replay {
 // the last frame has been handed to `sink`. The adapter is passed in each
 // frame (CapturedFrame::m_Adapter). False with a reason in `error` when the
 // file cannot be opened or ends in an error (the frames before the error
-// have been handed on).
-bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error);
+// have been handed on). `opened`, when given, is called once the file has
+// opened as an adapter, before the first frame; false from it ends the
+// replay with the reason it put in `error`.
+bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error,
+                       const std::function<bool(std::string&)>& opened = {});
 
 // The frame sink that decodes each frame into a packet the way the receive
 // channel's consumer builds it (on the stack, over the slot's bytes; it

@@ -1,6 +1,9 @@
 // korvane-replay: decodes a capture file through the engine (offline
 // adapter, receive channel, frame sink, packet decoders) and prints one of
 // the outputs of ReplayMode.h as CSV on standard output.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -42,9 +45,10 @@ void Usage(std::FILE* out)
                  "displays ask for it: the last reply, per direction and window (5 min, 1 h, 8 h) its length, "
                  "frames, octets (empty while the window is not full)");
     std::fprintf(out, "  %-16s %s\n", "--snoop",
-                 "writes the frames of FILE into the snoop file OUT (created or truncated) as a capture does: "
-                 "--fixed pads every record to the snap length (default 65535) and reuses the file as a ring "
-                 "within the limit (default 4294967295 bytes); otherwise the file stops at the limit");
+                 "writes the frames of FILE into the snoop file OUT (created or truncated once FILE has opened) as "
+                 "a capture does: --fixed pads every record to the snap length (--snap, default 65535) and reuses "
+                 "the file as a ring within the limit (default 4294967295 bytes); otherwise every frame is written "
+                 "whole and the file stops at the limit");
 }
 
 // A whole decimal number in [min, max] from the argument, or false.
@@ -58,12 +62,23 @@ bool ParseNumber(const char* text, unsigned long long min, unsigned long long ma
     return errno == 0 && *end == '\0' && value >= min && value <= max;
 }
 
+// Whether OUT names the same file as the input FILE ("-": the standard
+// input), so that writing it would destroy what is being read.
+bool IsTheInput(const char* out, const char* in)
+{
+    struct stat input{};
+    const bool haveInput = std::string(in) == "-" ? ::fstat(STDIN_FILENO, &input) == 0 : ::stat(in, &input) == 0;
+    struct stat output{};
+    return haveInput && ::stat(out, &output) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
 // --snoop [--snap BYTES] [--limit BYTES] [--fixed] OUT FILE
 int RunSnoopMode(int argc, char** argv)
 {
     PacketDump::Limits limits;
     limits.m_SnapLength = 65535;
     limits.m_SizeLimit = 0xFFFFFFFFu;
+    bool snapGiven = false;
     int next = 2;
     while (next < argc && std::string(argv[next]).starts_with("--")) {
         const std::string option = argv[next];
@@ -78,10 +93,12 @@ int RunSnoopMode(int argc, char** argv)
                 std::fprintf(stderr, "korvane-replay: %s takes a positive number of bytes\n", option.c_str());
                 return 2;
             }
-            if (snap)
+            if (snap) {
                 limits.m_SnapLength = static_cast<int>(value);
-            else
+                snapGiven = true;
+            } else {
                 limits.m_SizeLimit = static_cast<std::uint32_t>(value);
+            }
             next += 2;
         } else {
             std::fprintf(stderr, "korvane-replay: --snoop: unknown option '%s'\n", option.c_str());
@@ -92,13 +109,31 @@ int RunSnoopMode(int argc, char** argv)
         Usage(stderr);
         return 2;
     }
-    const char* out = argv[next];
-    const char* in = argv[next + 1];
-    PacketDump dump;
-    if (!dump.OpenFile(out, limits)) {
-        std::fprintf(stderr, "korvane-replay: %s: %s\n", out, dump.GetErrorText().c_str());
+    if (snapGiven && !limits.m_FixedLength) {
+        std::fprintf(stderr, "korvane-replay: --snap sets the record size of a fixed-length file and needs --fixed "
+                             "(without it every frame is written whole)\n");
+        return 2;
+    }
+    std::string refused;
+    if (!PacketDump::CheckLimits(limits, refused)) {
+        std::fprintf(stderr, "korvane-replay: %s: %s\n", argv[next], refused.c_str());
         return 1;
     }
+    const char* out = argv[next];
+    const char* in = argv[next + 1];
+    // OUT is opened (and truncated) only once the input has opened.
+    PacketDump dump;
+    const auto openOutput = [&dump, &limits, out, in](std::string& error) {
+        if (IsTheInput(out, in)) {
+            error = std::string(out) + ": is the input file; it is not written over";
+            return false;
+        }
+        if (!dump.OpenFile(out, limits)) {
+            error = std::string(out) + ": " + dump.GetErrorText();
+            return false;
+        }
+        return true;
+    };
     std::uint64_t frames = 0;
     std::uint64_t written = 0;
     std::string error;
@@ -108,22 +143,41 @@ int RunSnoopMode(int argc, char** argv)
             ++frames;
             written += dump.Write(frame) ? 1 : 0;
         },
-        error);
+        error, openOutput);
     const bool full = dump.IsFull();
     dump.Close();
+    int status = 0;
     if (!ok) {
         std::fprintf(stderr, "korvane-replay: %s\n", error.c_str());
+        status = 1;
+    }
+    // Nothing more to say of a file that was never opened.
+    if (dump.GetPath().empty())
+        return status;
+    const auto count = [](std::uint64_t n) { return static_cast<unsigned long long>(n); };
+    // What the file holds: whole records only, whatever failed.
+    const std::uint64_t inFile = dump.GetRecordCount();
+    if (dump.HasWriteError()) {
+        std::fprintf(stderr, "korvane-replay: %s; the file holds %llu of %llu frames\n", dump.GetErrorText().c_str(),
+                     count(inFile), count(frames));
         return 1;
     }
-    if (full)
+    if (dump.GetRefusedTimes() > 0) {
+        std::fprintf(stderr,
+                     "korvane-replay: %s: %llu of %llu frames have times a snoop file cannot hold (before 1970 or "
+                     "after 2106-02-07 06:28:15 UTC) and were not written\n",
+                     out, count(dump.GetRefusedTimes()), count(frames));
+        status = 1;
+    }
+    if (full) {
         std::fprintf(stderr, "korvane-replay: %s: the size limit was reached; %llu of %llu frames written\n", out,
-                     static_cast<unsigned long long>(written), static_cast<unsigned long long>(frames));
-    else if (written != frames) {
+                     count(inFile), count(frames));
+    } else if (written + dump.GetRefusedTimes() != frames) {
         std::fprintf(stderr, "korvane-replay: %s: %llu of %llu frames could not be written\n", out,
-                     static_cast<unsigned long long>(frames - written), static_cast<unsigned long long>(frames));
-        return 1;
+                     count(frames - written - dump.GetRefusedTimes()), count(frames));
+        status = 1;
     }
-    return 0;
+    return status;
 }
 
 // --summary ADDRESS FILE
