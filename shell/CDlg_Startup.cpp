@@ -26,6 +26,7 @@ CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent)
     m_VersionText = new QLabel(this);
     m_DatabaseText = new QLabel(this);
     m_StatusText = new QLabel(this);
+    m_StatusText->setWordWrap(true);
     m_SecondsText = new QLabel(this);
     m_ContinueButton = new QPushButton(QStringLiteral("Continue"), this);
     m_ContinueButton->setDefault(true);
@@ -58,6 +59,13 @@ CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent)
 
 void CDlg_Startup::OnTimer()
 {
+    // Without the rights to capture the monitor never gets going: the
+    // dialog says why and waits for "Continue" instead of counting on.
+    if (!m_App.GetCaptureRightsProblem().empty()) {
+        m_Timer->stop();
+        m_StatusText->setText(QString::fromStdString(m_App.GetCaptureRightsProblem()));
+        return;
+    }
     ++m_Seconds;
     if (m_App.GetMonitorState() == 1) {
         m_StatusText->setText(ui::LoadString(kStringMonitorActive));

@@ -208,6 +208,9 @@ public:
     bool IsAdaptersPending() const { return m_AdaptersPending; }
     bool IsFirstStart() const { return m_FirstStart; }
     bool IsAlarmsRegistered() const { return m_AlarmsRegistered; }
+    // Why the monitor could open no adapter when the program lacks the
+    // rights to capture, with the remedy; empty otherwise.
+    const std::string& GetCaptureRightsProblem() const { return m_CaptureRightsProblem; }
     // The adapters the monitor reported first (nullptr before).
     const AdapterInfoSet* GetAdapterSnapshot() const { return m_AdapterSnapshot.get(); }
     // The main frame's one-second tick: every sixtieth runs the minute work
@@ -356,6 +359,7 @@ private:
     bool m_CaptureOn = false;
     bool m_ActiveTesting = false;
     std::unique_ptr<AdapterInfoSet> m_AdapterSnapshot;
+    std::string m_CaptureRightsProblem;
     int m_ResetYear = 0;
     int m_ResetSecondCounter = 0;
     int m_ResetMinuteCounter = 0;

@@ -1,8 +1,11 @@
 // Start-up and shut-down of the application: the first start, the database
 // selection and its failures, the command line, and the settings written at
 // exit.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+
+#include <linux/capability.h>
 
 #include "config/CWardlineSystemDoc.h"
 #include "events/LogDoc.h"
@@ -10,6 +13,7 @@
 #include "shell/CMainFrame.h"
 #include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScopedCapabilityDrop.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -250,6 +254,51 @@ TEST_F(StartupTest, StartUpDialogStartsTheMonitorAndExitStopsIt)
     EXPECT_EQ(app.GetLogDoc()->GetSystemEvents()[0].id, 493);
     app.ExitInstance();
     EXPECT_EQ(g_MonitorThread.load(), nullptr);
+}
+
+TEST_F(StartupTest, WithoutTheRightsToCaptureTheStartUpDialogAndASystemEventNameTheRemedy)
+{
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    // The monitor thread starts from this thread and inherits the drop.
+    const ScopedCapabilityDrop drop({CAP_NET_RAW});
+    if (!drop.Active())
+        GTEST_SKIP() << "the test cannot change its own capabilities";
+    TestApp app;
+    app.m_RealMonitor = true;
+    app.m_MonitorDevices = {"lo"}; // a live interface
+    QString status;
+    int seconds = -1;
+    DialogScript script;
+    script.Expect(kInitialization, [&](QWidget* dialog) {
+        auto* startup = qobject_cast<CDlg_Startup*>(dialog);
+        ASSERT_NE(startup, nullptr);
+        // The monitor reports the adapters it opened (none) soon after it
+        // starts.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app.GetCaptureRightsProblem().empty(); }, 30000));
+        startup->OnTimer();
+        seconds = startup->GetSeconds();
+        startup->OnTimer(); // no more counting
+        EXPECT_EQ(startup->GetSeconds(), seconds);
+        EXPECT_TRUE(startup->isVisible());
+        status = startup->StatusText()->text();
+        SaveScreenshot(*dialog, QStringLiteral("startup-without-capture-rights"));
+        PressContinue(dialog);
+    });
+    ASSERT_TRUE(app.InitInstance());
+
+    const std::string remedy = "setcap cap_net_raw,cap_net_admin+ep " +
+                               QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_NE(status.indexOf(QStringLiteral("no rights to capture")), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf(QStringLiteral("as root")), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf(QString::fromStdString(remedy)), -1) << status.toStdString();
+    const auto& events = app.GetLogDoc()->GetSystemEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].id, 493);
+    EXPECT_EQ(events[1].id, 494);
+    EXPECT_EQ(QString::fromStdString(events[1].text), status);
+    // Nothing to assign adapters from.
+    EXPECT_EQ(app.m_AssignmentRuns, 0);
+    app.ExitInstance();
 }
 
 TEST_F(StartupTest, AboutCommandShowsTheVersion)
