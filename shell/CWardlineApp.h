@@ -67,6 +67,8 @@ public:
     static constexpr int kExitConfiguration = 778;
     // Start-up failed in any other way (the main window or the database).
     static constexpr int kExitStartupFailed = 1;
+    // The program ran, but its settings could not be saved at the end.
+    static constexpr int kExitSettingsNotSaved = 3;
     // The "Database Selection" dialog's result for "create this database".
     static constexpr int kResultCreate = 1078;
     // Registry section of the program settings.
@@ -113,7 +115,8 @@ public:
     // settings, menus or clipboard formats ends the process with its code.
     bool InitInstance();
     // Writes the settings back, stops the monitor and frees what start-up
-    // made. Returns 0.
+    // made. Returns 0, or kExitSettingsNotSaved when the settings could
+    // not be saved.
     int ExitInstance();
     // Makes sure a configuration database file can be opened, asking the
     // user when not (always when `force`); folder and name are handed back
@@ -130,8 +133,10 @@ public:
     // Reads the settings, applies the command-line word and checks the
     // database (SelectDatabase); folder and name are handed back.
     bool LoadSettings(const std::string& commandLine, std::string& folder, std::string& name);
-    // Writes the settings of the Configuration section back.
-    void SaveSettings();
+    // Writes the settings of the Configuration section back ("Path" and
+    // "Name" only when the configuration loaded). False, after telling the
+    // user why, when the store refused them.
+    bool SaveSettings();
     bool IsMacOnlyReporting() const { return m_MacOnlyReporting.load(); }
     // Also the run flags' copy read on the monitor thread. The setters and
     // the set's changes reach a running monitor as a copy of the set.
@@ -318,6 +323,11 @@ protected:
     // after a restart, which deleted the monitor's alarms).
     void RegisterAllEvents();
     void UnregisterAllEvents();
+    // Tells the user (a message box, and stderr) when the settings folder
+    // cannot be used or the settings file cannot be read.
+    void CheckSettingsStore();
+    // One settings problem, in a message box with `icon` and on stderr.
+    void ReportSettingsProblem(const std::string& text, unsigned icon);
     // Ends the process with `code` (the monitor stopped first).
     [[noreturn]] void ExitProcess(int code);
 

@@ -10,6 +10,7 @@
 #include "config/CWardlineSystemDoc.h"
 #include "events/LogDoc.h"
 #include "shell/CDlg_Startup.h"
+#include "shell/DatabasePaths.h"
 #include "shell/CMainFrame.h"
 #include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -168,18 +169,34 @@ TEST_F(StartupTest, FailedLoadAsksForADatabaseAndUsesTheChoice)
     EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Chosen.kvt");
 }
 
-TEST_F(StartupTest, FileThatIsNotADatabaseEndsStartUpWithMessage147)
+TEST_F(StartupTest, FileThatIsNotADatabaseEndsStartUpWithMessage147AndTheStoredDatabaseStays)
 {
-    const std::string notes = MakeTextFile(m_Root / "notes.txt", "not a database\n");
+    const std::string good = MakeDatabase(m_Root / "Good" / "Good.kvt");
+    AppProfile profile = Profile();
+    profile.WriteProfileString("Configuration", "Path", Root() + "/Good/");
+    profile.WriteProfileString("Configuration", "Name", "Good.kvt");
+    const std::string notes = MakeTextFile(m_Root / "Bad" / "notes.txt", "not a database\n");
+    {
+        DialogScript script;
+        script.ExpectBox(PressOk).Expect(kDatabaseSelection, PressEscape).ExpectBox(PressOk);
+        TestApp app;
+        app.SetCommandLine(notes);
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_EQ(script.GetSeen().size(), 3u);
+        EXPECT_EQ(script.GetSeen()[2].text, QStringLiteral("Korvane cannot load configuration database."));
+        // A failed start ends the program with a code that says so.
+        EXPECT_NE(CWardlineApp::kExitStartupFailed, 0);
+        app.ExitInstance();
+    }
+    // The file that did not load is not remembered: the next plain start
+    // opens the stored database without asking.
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), Root() + "/Good/");
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Good.kvt");
     DialogScript script;
-    script.ExpectBox(PressOk).Expect(kDatabaseSelection, PressEscape).ExpectBox(PressOk);
+    script.Expect(kInitialization, PressContinue);
     TestApp app;
-    app.SetCommandLine(notes);
-    EXPECT_FALSE(app.InitInstance());
-    ASSERT_EQ(script.GetSeen().size(), 3u);
-    EXPECT_EQ(script.GetSeen()[2].text, QStringLiteral("Korvane cannot load configuration database."));
-    // A failed start ends the program with a code that says so.
-    EXPECT_NE(CWardlineApp::kExitStartupFailed, 0);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(MakeDatabasePath(app.GetSystemDoc().GetDatabasePath(), app.GetSystemDoc().GetDatabaseName()), good);
     app.ExitInstance();
 }
 
