@@ -202,11 +202,18 @@ TEST_F(StartupTest, FileThatIsNotADatabaseEndsStartUpWithMessage147AndTheStoredD
 
 TEST_F(StartupTest, RefusedCreationAsksAgain)
 {
-    const std::string unwritable = Root() + "/missing/folder/New.kvt";
-    const std::string second = Home() + "/Second.kvt";
+    const std::filesystem::path readOnly = m_Root / "ReadOnly";
+    std::filesystem::create_directories(readOnly);
     std::filesystem::create_directories(m_Home);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root writes into a read-only folder unless it gives up that right.
+    const ScopedCapabilityDrop drop({CAP_DAC_OVERRIDE});
+    if (!drop.Active())
+        GTEST_SKIP() << "the test cannot change its own capabilities";
+    const std::string refused = (readOnly / "New.kvt").string();
+    const std::string second = Home() + "/Second.kvt";
     DialogScript script;
-    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, unwritable); })
+    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, refused); })
         .ExpectBox(PressYes) // create it?
         .ExpectBox(PressOk)  // the store's refusal
         .Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, second); })
@@ -214,11 +221,71 @@ TEST_F(StartupTest, RefusedCreationAsksAgain)
         .Expect(kInitialization, PressContinue);
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
-    EXPECT_FALSE(std::filesystem::exists(unwritable));
+    EXPECT_FALSE(std::filesystem::exists(refused));
     EXPECT_TRUE(app.IsConfigurationLoaded());
     EXPECT_EQ(app.GetSystemDoc().GetDatabaseName(), "Second.kvt");
     app.ExitInstance();
 }
+
+// What the database dialog says, and that it stays open, when OK names no
+// database it could open or make.
+struct RefusedPathCase {
+    const char* name;
+    const char* typed;   // "{root}" stands for the test's folder
+    const char* message; // the box's text, likewise
+};
+
+class DatabaseDialogRefusalTest : public StartupTest, public ::testing::WithParamInterface<RefusedPathCase> {
+protected:
+    std::string Expand(const char* text) const
+    {
+        QString expanded = QString::fromUtf8(text);
+        expanded.replace(QStringLiteral("{root}"), QString::fromStdString(Root()));
+        return expanded.toStdString();
+    }
+};
+
+TEST_P(DatabaseDialogRefusalTest, SaysWhyAndStaysOpen)
+{
+    const RefusedPathCase& c = GetParam();
+    std::filesystem::create_directories(m_Root / "Nets");
+    std::filesystem::create_directories(m_Root / "Old.kvt");
+    MakeTextFile(m_Root / "notes.txt", "not a folder\n");
+    const std::string typed = Expand(c.typed);
+    bool stayed = false;
+    DialogScript script;
+    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, typed); })
+        .ExpectBox(PressOk)
+        .ExpectAgain(kDatabaseSelection, [&](QWidget* dialog) {
+            stayed = true;
+            PressEscape(dialog);
+        });
+    std::string folder = Root();
+    std::string name = "Any.kvt";
+    TestApp app;
+    EXPECT_FALSE(app.SelectDatabase(true, folder, name, nullptr));
+    EXPECT_TRUE(stayed);
+    ASSERT_GE(script.GetSeen().size(), 2u);
+    EXPECT_EQ(script.GetSeen()[1].text.toStdString(), Expand(c.message));
+    EXPECT_FALSE(std::filesystem::exists(m_Root / "missing"));
+}
+
+const RefusedPathCase kRefusedPaths[] = {
+    {"AnExistingFolder", "{root}/Nets",
+     "{root}/Nets is a folder, not a database. Enter the name of a database file in it, or browse for one."},
+    {"APathEndingInASlash", "{root}/missing/",
+     "{root}/missing/ is a folder, not a database. Enter the name of a database file in it, or browse for one."},
+    {"AFolderNamedLikeADatabase", "{root}/Old",
+     "{root}/Old.kvt is a folder, not a database. Enter the name of a database file in it, or browse for one."},
+    {"ANewFileInAMissingFolder", "{root}/missing/New",
+     "The folder {root}/missing does not exist. Create it first, or choose a database in another folder."},
+    {"ANewFileUnderAFile", "{root}/notes.txt/New.kvt",
+     "{root}/notes.txt is not a folder, so no database can be made in it. Choose another folder."},
+    {"AnEmptyPath", "", "Enter a database name or browse disk.."},
+};
+
+INSTANTIATE_TEST_SUITE_P(OkOn, DatabaseDialogRefusalTest, ::testing::ValuesIn(kRefusedPaths),
+                         [](const ::testing::TestParamInfo<RefusedPathCase>& info) { return info.param.name; });
 
 TEST_F(StartupTest, DatabaseDialogAddsTheExtensionAndNoLeavesItOpen)
 {
