@@ -16,6 +16,8 @@ namespace {
 constexpr unsigned kStringVersion = 3;
 constexpr unsigned kStringMonitorActive = 575;
 constexpr unsigned kStringMonitorWaiting = 576;
+// The width the status takes when it explains a problem over several lines.
+constexpr int kProblemWidth = 480;
 } // namespace
 
 CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent), m_App(app)
@@ -39,6 +41,9 @@ CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent)
     buttonRow->addStretch(1);
     buttonRow->addWidget(m_ContinueButton);
     auto* layout = new QVBoxLayout(this);
+    // The dialog takes the size its texts need, also when the status grows
+    // to several lines.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_VersionText);
     layout->addWidget(m_DatabaseText);
     layout->addLayout(statusRow);
@@ -63,6 +68,8 @@ void CDlg_Startup::OnTimer()
     // dialog says why and waits for "Continue" instead of counting on.
     if (!m_App.GetCaptureRightsProblem().empty()) {
         m_Timer->stop();
+        m_SecondsText->hide();
+        m_StatusText->setMinimumWidth(kProblemWidth);
         m_StatusText->setText(QString::fromStdString(m_App.GetCaptureRightsProblem()));
         return;
     }
