@@ -56,7 +56,11 @@ int main(int argc, char** argv)
             app.SetCommandLine(arguments.at(1).toStdString());
         if (app.InitInstance())
             result = QApplication::exec();
-        app.ExitInstance();
+        // Settings that could not be saved make a run that went well end
+        // with a code that says so.
+        const int exitCode = app.ExitInstance();
+        if (result == 0)
+            result = exitCode;
     }
     return result;
 }

@@ -48,16 +48,25 @@ std::string AppProfile::GetProfileString(const std::string& section, const std::
 
 bool AppProfile::WriteProfileInt(const std::string& section, const std::string& entry, int value)
 {
-    if (!HasRegistryKey())
-        return false;
-    const platform::RegKey key = SectionKey(section);
-    return Store().CreateKey(key).ok() && Store().SetDword(key, entry, static_cast<std::uint32_t>(value)).ok();
+    return WriteValue(section, entry, platform::RegValue::FromDword(static_cast<std::uint32_t>(value)));
 }
 
 bool AppProfile::WriteProfileString(const std::string& section, const std::string& entry, const std::string& value)
 {
-    if (!HasRegistryKey())
+    return WriteValue(section, entry, platform::RegValue::FromString(value));
+}
+
+bool AppProfile::WriteValue(const std::string& section, const std::string& entry, const platform::RegValue& value)
+{
+    if (!HasRegistryKey()) {
+        m_LastError = "no registry key is set for the program's settings";
         return false;
+    }
     const platform::RegKey key = SectionKey(section);
-    return Store().CreateKey(key).ok() && Store().SetString(key, entry, value).ok();
+    platform::RegResult result = Store().CreateKey(key);
+    if (result)
+        result = Store().SetValue(key, entry, value);
+    if (!result)
+        m_LastError = result.message;
+    return result.ok();
 }

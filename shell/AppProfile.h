@@ -27,13 +27,19 @@ public:
     int GetProfileInt(const std::string& section, const std::string& entry, int fallback);
     std::string GetProfileString(const std::string& section, const std::string& entry,
                                  const std::string& fallback = std::string());
-    // Creates the section when needed. False when the store refuses.
+    // Creates the section when needed. False when the store refuses;
+    // GetLastError then says why.
     bool WriteProfileInt(const std::string& section, const std::string& entry, int value);
     bool WriteProfileString(const std::string& section, const std::string& entry, const std::string& value);
+    // The store's words about the last write that failed; empty when none has.
+    const std::string& GetLastError() const { return m_LastError; }
 
     platform::RegistryStore& Store();
 
 private:
+    bool WriteValue(const std::string& section, const std::string& entry, const platform::RegValue& value);
+
     std::shared_ptr<platform::RegistryStore> m_Store;
     std::string m_Base;
+    std::string m_LastError;
 };

@@ -100,16 +100,55 @@ void CDlg_DBPathName::Browse()
         m_PathEdit->setText(dialog.selectedFiles().constFirst());
 }
 
+QString CDlg_DBPathName::FolderProblem(const QString& path)
+{
+    std::string folder;
+    SplitFilePath(path.toStdString(), folder);
+    // A bare file name lies in the working folder, which is there.
+    if (folder.empty())
+        return QString();
+    if (folder.size() > 1)
+        folder.pop_back(); // the separator
+    const QFileInfo info(QString::fromStdString(folder));
+    if (!info.exists())
+        return QStringLiteral("The folder %1 does not exist. Create it first, or choose a database in another folder.")
+            .arg(QString::fromStdString(folder));
+    if (!info.isDir())
+        return QStringLiteral("%1 is not a folder, so no database can be made in it. Choose another folder.")
+            .arg(QString::fromStdString(folder));
+    return QString();
+}
+
 void CDlg_DBPathName::accept()
 {
-    const QString path = WithDatabaseExtension(m_PathEdit->text().trimmed());
-    // A path without a file name names no database: the dialog stays.
-    if (GetFileNamePart(path.toStdString()).empty())
+    const QString typed = m_PathEdit->text().trimmed();
+    if (typed.isEmpty()) {
+        ui::MessageBox(kStringPrompt, ui::MB_OK);
         return;
+    }
+    // A folder names no database: the dialog says so and stays.
+    const QString path = WithDatabaseExtension(typed);
+    QString folder;
+    if (GetFileNamePart(typed.toStdString()).empty() || QFileInfo(typed).isDir())
+        folder = typed;
+    else if (QFileInfo(path).isDir())
+        folder = path;
+    if (!folder.isEmpty()) {
+        ui::MessageBox(QStringLiteral("%1 is a folder, not a database. Enter the name of a database file in it, or "
+                                      "browse for one.")
+                           .arg(folder));
+        return;
+    }
     m_ChosenPath = path;
     m_PathEdit->setText(path);
     if (CanOpenForReading(path)) {
         done(kResultOk);
+        return;
+    }
+    // A database can be made only in a folder that is there.
+    const QString problem = FolderProblem(path);
+    if (!problem.isEmpty()) {
+        ui::MessageBox(problem);
         return;
     }
     if (ui::MessageBox(kStringNotFound, ui::MB_YESNO, ui::MB_ICONNONE, path) == ui::IDYES)

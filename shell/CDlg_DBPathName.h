@@ -1,6 +1,8 @@
 // CDlg_DBPathName: the "Database Selection" dialog. It shows a path to a
 // configuration database with a browse button; OK takes an existing file,
-// or offers to create a missing one (result kResultCreate); Cancel gives up.
+// or offers to create a missing one in an existing folder (result
+// kResultCreate); a folder, or a file in a folder that is not there, is
+// refused with a message saying why. Cancel gives up.
 #pragma once
 
 #include <QDialog>
@@ -36,6 +38,9 @@ public:
     static QString ConvertFilter(const QString& filter);
     // The path with ".kvt" added when its file name has no dot.
     static QString WithDatabaseExtension(const QString& path);
+    // Why no database can be made at `path` for want of its folder (the
+    // folder is missing or is no folder); empty when the folder is there.
+    static QString FolderProblem(const QString& path);
 
 public Q_SLOTS:
     void accept() override;

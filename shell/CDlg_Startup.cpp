@@ -16,6 +16,8 @@ namespace {
 constexpr unsigned kStringVersion = 3;
 constexpr unsigned kStringMonitorActive = 575;
 constexpr unsigned kStringMonitorWaiting = 576;
+// The width the status takes when it explains a problem over several lines.
+constexpr int kProblemWidth = 480;
 } // namespace
 
 CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent), m_App(app)
@@ -26,6 +28,7 @@ CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent)
     m_VersionText = new QLabel(this);
     m_DatabaseText = new QLabel(this);
     m_StatusText = new QLabel(this);
+    m_StatusText->setWordWrap(true);
     m_SecondsText = new QLabel(this);
     m_ContinueButton = new QPushButton(QStringLiteral("Continue"), this);
     m_ContinueButton->setDefault(true);
@@ -38,6 +41,9 @@ CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent)
     buttonRow->addStretch(1);
     buttonRow->addWidget(m_ContinueButton);
     auto* layout = new QVBoxLayout(this);
+    // The dialog takes the size its texts need, also when the status grows
+    // to several lines.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_VersionText);
     layout->addWidget(m_DatabaseText);
     layout->addLayout(statusRow);
@@ -58,6 +64,15 @@ CDlg_Startup::CDlg_Startup(CWardlineApp& app, QWidget* parent) : QDialog(parent)
 
 void CDlg_Startup::OnTimer()
 {
+    // Without the rights to capture the monitor never gets going: the
+    // dialog says why and waits for "Continue" instead of counting on.
+    if (!m_App.GetCaptureRightsProblem().empty()) {
+        m_Timer->stop();
+        m_SecondsText->hide();
+        m_StatusText->setMinimumWidth(kProblemWidth);
+        m_StatusText->setText(QString::fromStdString(m_App.GetCaptureRightsProblem()));
+        return;
+    }
     ++m_Seconds;
     if (m_App.GetMonitorState() == 1) {
         m_StatusText->setText(ui::LoadString(kStringMonitorActive));

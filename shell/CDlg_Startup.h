@@ -1,7 +1,8 @@
 // CDlg_Startup: the "Korvane Initialization" dialog. It starts the monitor,
 // shows the version, the database and the monitor's state, and closes by
 // itself once the monitor runs and ten seconds have passed; "Continue"
-// closes it at any time.
+// closes it at any time. When no adapter opened for want of the rights to
+// capture, it shows that and the remedy and stays until "Continue".
 #pragma once
 
 #include <QDialog>
@@ -27,7 +28,8 @@ public:
     QPushButton* ContinueButton() const { return m_ContinueButton; }
 
 public Q_SLOTS:
-    // One timer tick: counts a second and shows the monitor's state.
+    // One timer tick: counts a second and shows the monitor's state; when
+    // the program may not capture, shows why and stops counting.
     void OnTimer();
     // "Continue": the timer stops and the dialog closes.
     void reject() override;

@@ -215,7 +215,7 @@ bool CWardlineApp::InitInstance()
 int CWardlineApp::ExitInstance()
 {
     StopMonitor();
-    SaveSettings();
+    const bool settingsSaved = SaveSettings();
     for (auto& menu : m_Menus)
         menu.reset();
     m_MainFrame.reset();
@@ -224,7 +224,7 @@ int CWardlineApp::ExitInstance()
     m_SystemDoc.reset();
     m_Settings.reset();
     m_LogDoc.reset();
-    return 0;
+    return settingsSaved ? 0 : kExitSettingsNotSaved;
 }
 
 bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt)

@@ -67,6 +67,8 @@ public:
     static constexpr int kExitConfiguration = 778;
     // Start-up failed in any other way (the main window or the database).
     static constexpr int kExitStartupFailed = 1;
+    // The program ran, but its settings could not be saved at the end.
+    static constexpr int kExitSettingsNotSaved = 3;
     // The "Database Selection" dialog's result for "create this database".
     static constexpr int kResultCreate = 1078;
     // Registry section of the program settings.
@@ -113,7 +115,8 @@ public:
     // settings, menus or clipboard formats ends the process with its code.
     bool InitInstance();
     // Writes the settings back, stops the monitor and frees what start-up
-    // made. Returns 0.
+    // made. Returns 0, or kExitSettingsNotSaved when the settings could
+    // not be saved.
     int ExitInstance();
     // Makes sure a configuration database file can be opened, asking the
     // user when not (always when `force`); folder and name are handed back
@@ -130,8 +133,10 @@ public:
     // Reads the settings, applies the command-line word and checks the
     // database (SelectDatabase); folder and name are handed back.
     bool LoadSettings(const std::string& commandLine, std::string& folder, std::string& name);
-    // Writes the settings of the Configuration section back.
-    void SaveSettings();
+    // Writes the settings of the Configuration section back ("Path" and
+    // "Name" only when the configuration loaded). False, after telling the
+    // user why, when the store refused them.
+    bool SaveSettings();
     bool IsMacOnlyReporting() const { return m_MacOnlyReporting.load(); }
     // Also the run flags' copy read on the monitor thread. The setters and
     // the set's changes reach a running monitor as a copy of the set.
@@ -208,6 +213,9 @@ public:
     bool IsAdaptersPending() const { return m_AdaptersPending; }
     bool IsFirstStart() const { return m_FirstStart; }
     bool IsAlarmsRegistered() const { return m_AlarmsRegistered; }
+    // Why the monitor could open no adapter when the program lacks the
+    // rights to capture, with the remedy; empty otherwise.
+    const std::string& GetCaptureRightsProblem() const { return m_CaptureRightsProblem; }
     // The adapters the monitor reported first (nullptr before).
     const AdapterInfoSet* GetAdapterSnapshot() const { return m_AdapterSnapshot.get(); }
     // The main frame's one-second tick: every sixtieth runs the minute work
@@ -315,6 +323,11 @@ protected:
     // after a restart, which deleted the monitor's alarms).
     void RegisterAllEvents();
     void UnregisterAllEvents();
+    // Tells the user (a message box, and stderr) when the settings folder
+    // cannot be used or the settings file cannot be read.
+    void CheckSettingsStore();
+    // One settings problem, in a message box with `icon` and on stderr.
+    void ReportSettingsProblem(const std::string& text, unsigned icon);
     // Ends the process with `code` (the monitor stopped first).
     [[noreturn]] void ExitProcess(int code);
 
@@ -356,6 +369,7 @@ private:
     bool m_CaptureOn = false;
     bool m_ActiveTesting = false;
     std::unique_ptr<AdapterInfoSet> m_AdapterSnapshot;
+    std::string m_CaptureRightsProblem;
     int m_ResetYear = 0;
     int m_ResetSecondCounter = 0;
     int m_ResetMinuteCounter = 0;

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include <QCoreApplication>
+
 #include "capture/source/AdapterInfo.h"
 #include "config/CCfgDevice.h"
 #include "config/CCfgNet.h"
@@ -21,6 +23,7 @@
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateAddressMessage.h"
 #include "monitor/MonitorStateMessage.h"
+#include "platform/CaptureRights.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "shell/CMainFrame.h"
@@ -56,6 +59,17 @@ std::string AdapterMacText(const AdapterInfo& info)
     std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
                   bytes[4], bytes[5]);
     return text;
+}
+
+// What the user reads when the program may not capture: the cause and
+// the two ways to mend it, with the program's own path.
+std::string CaptureRightsText(const std::string& why)
+{
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    return "Korvane has no rights to capture frames (" + why +
+           "), so no network adapter could be opened. Run Korvane as root, or give it the capabilities it "
+           "needs with \"setcap cap_net_raw,cap_net_admin+ep " +
+           program + "\" and start it again.";
 }
 
 } // namespace
@@ -212,6 +226,16 @@ void CWardlineApp::OnStateAdapters(ThreadMessage& message)
         return;
     m_AdapterSnapshot = std::make_unique<AdapterInfoSet>(state->GetAdapterInfo());
     const AdapterInfoSet& snapshot = *m_AdapterSnapshot;
+    // No adapter opened because the program may not capture: the user is
+    // told why and how to mend it, and is not asked to assign adapters
+    // from an empty list.
+    std::string why;
+    if (snapshot.GetCount() == 0 && !platform::HasCaptureRights(&why)) {
+        m_CaptureRightsProblem = CaptureRightsText(why);
+        AddSystemEvent(kStringMonitorFailed, m_CaptureRightsProblem);
+        m_AdaptersPending = false;
+        return;
+    }
     if (!MatchNetworkAdapters(snapshot)) {
         m_AssigningAdapters = true;
         const bool settled = RunAdapterAssignment(snapshot);

@@ -2,6 +2,7 @@
 // setting services (MAC-only reporting, data-log interval, reset schedule).
 #include "shell/CWardlineApp.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "monitor/Monitor.h"
 #include "monitor/MonitorControlMessage.h"
 #include "platform/KorvaneHome.h"
+#include "platform/ui/MessageBox.h"
 #include "resources/StringTable.h"
 #include "shell/CommandLineWord.h"
 #include "shell/DatabasePaths.h"
@@ -48,6 +50,8 @@ bool CWardlineApp::LoadSettings(const std::string& commandLine, std::string& fol
                                  kRegistryKeySuffix,
                              kProfileName);
 
+    CheckSettingsStore();
+
     // 2. Workspace.
     m_WorkspaceName.clear();
     if (m_Profile.GetProfileInt(kSection, kValueUseWorkspace, 0) != 0) {
@@ -63,8 +67,6 @@ bool CWardlineApp::LoadSettings(const std::string& commandLine, std::string& fol
     const std::string home = platform::KorvaneHome().string();
     folder = m_Profile.GetProfileString(kSection, kValuePath, home);
     name = m_Profile.GetProfileString(kSection, kValueName, LoadResourceString(kStringDefaultName));
-    if (folder == home && !home.empty())
-        platform::EnsureKorvaneHome(nullptr);
 
     // 4. The other options.
     SetMacOnlyReporting(m_Profile.GetProfileInt(kSection, kValueMacOnly, 0) != 0);
@@ -93,25 +95,66 @@ bool CWardlineApp::LoadSettings(const std::string& commandLine, std::string& fol
     return SelectDatabase(word.forcePrompt, folder, name, nullptr);
 }
 
-void CWardlineApp::SaveSettings()
+bool CWardlineApp::SaveSettings()
 {
     if (!m_Profile.HasRegistryKey())
-        return;
-    if (m_SystemDoc) {
-        m_Profile.WriteProfileString(kSection, kValuePath, m_SystemDoc->GetDatabasePath());
-        m_Profile.WriteProfileString(kSection, kValueName, m_SystemDoc->GetDatabaseName());
+        return true;
+    // Every value is tried; the first refusal is the one reported.
+    bool saved = true;
+    std::string error;
+    auto check = [&](bool written) {
+        if (!written && saved) {
+            saved = false;
+            error = m_Profile.GetLastError();
+        }
+    };
+    // Only a database whose configuration loaded is remembered: a start
+    // that ended on a bad file leaves the last good one for the next start.
+    if (m_SystemDoc && m_ConfigurationLoaded) {
+        check(m_Profile.WriteProfileString(kSection, kValuePath, m_SystemDoc->GetDatabasePath()));
+        check(m_Profile.WriteProfileString(kSection, kValueName, m_SystemDoc->GetDatabaseName()));
     }
     if (m_UseWorkspace) {
-        m_Profile.WriteProfileInt(kSection, kValueUseWorkspace, 1);
-        m_Profile.WriteProfileString(kSection, kValueWorkspace, m_WorkspaceName);
-        m_Profile.WriteProfileString(kSection, kValueWorkspacePath, m_WorkspacePath);
+        check(m_Profile.WriteProfileInt(kSection, kValueUseWorkspace, 1));
+        check(m_Profile.WriteProfileString(kSection, kValueWorkspace, m_WorkspaceName));
+        check(m_Profile.WriteProfileString(kSection, kValueWorkspacePath, m_WorkspacePath));
     } else {
-        m_Profile.WriteProfileInt(kSection, kValueUseWorkspace, 0);
+        check(m_Profile.WriteProfileInt(kSection, kValueUseWorkspace, 0));
     }
-    m_Profile.WriteProfileInt(kSection, kValueMaxMonitorData, m_MaxMonitorDataHours);
-    m_Profile.WriteProfileInt(kSection, kValueDisableDns, m_DnsDisabled ? 1 : 0);
-    m_Profile.WriteProfileInt(kSection, kValueMacOnly, m_MacOnlyReporting ? 1 : 0);
-    m_Profile.WriteProfileInt(kSection, kValueMacOnlyReverseWrite, m_MacOnlyReverse ? 1 : 0);
+    check(m_Profile.WriteProfileInt(kSection, kValueMaxMonitorData, m_MaxMonitorDataHours));
+    check(m_Profile.WriteProfileInt(kSection, kValueDisableDns, m_DnsDisabled ? 1 : 0));
+    check(m_Profile.WriteProfileInt(kSection, kValueMacOnly, m_MacOnlyReporting ? 1 : 0));
+    check(m_Profile.WriteProfileInt(kSection, kValueMacOnlyReverseWrite, m_MacOnlyReverse ? 1 : 0));
+    if (!saved)
+        ReportSettingsProblem("Korvane could not save its settings: " + error +
+                                  ". The settings of this session are lost.",
+                              ui::MB_ICONERROR);
+    return saved;
+}
+
+void CWardlineApp::CheckSettingsStore()
+{
+    std::string error;
+    if (!platform::EnsureKorvaneHome(&error)) {
+        ReportSettingsProblem("Korvane cannot keep its settings: " + error +
+                                  ". It starts with its default settings, and changes to them will not be saved. "
+                                  "Set KORVANE_HOME to a folder you may write to.",
+                              ui::MB_ICONWARNING);
+        return;
+    }
+    const platform::RegResult status = m_Profile.Store().LoadStatus(platform::RegistryHive::HKEY_CURRENT_USER);
+    if (!status)
+        ReportSettingsProblem("Korvane cannot read its settings: " + status.message +
+                                  ". It starts with its default settings.",
+                              ui::MB_ICONWARNING);
+}
+
+void CWardlineApp::ReportSettingsProblem(const std::string& text, unsigned icon)
+{
+    // On the terminal too: the program may have been started from a script.
+    std::fprintf(stderr, "korvane: %s\n", text.c_str());
+    std::fflush(stderr);
+    ui::MessageBox(text, ui::MB_OK, icon);
 }
 
 void CWardlineApp::SetMacOnlyReporting(bool on)

@@ -1,11 +1,19 @@
 // The program settings in the registry, the command-line words, and the
 // setting services of the application (MAC-only set, data-log interval,
 // reset schedule, profile values).
+#include <linux/capability.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "capture/decode/GenericPacket.h"
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
 #include "foundation/RunFlags.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/ScopedCapabilityDrop.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -73,13 +81,15 @@ TEST_F(SettingsTest, ValuesAreReadAndWrittenBack)
         EXPECT_EQ(app.GetMaxMonitorDataHours(), 12);
         EXPECT_TRUE(app.IsDnsDisabled());
 
-        // Changed settings and the database in use are written at exit.
+        // Changed settings and the database in use (once its configuration
+        // loaded) are written at exit.
         app.SetMaxMonitorDataHours(24);
         app.SetDnsDisabled(false);
         app.SetMacOnlyReverse(false);
         app.GetSystemDoc().SetDatabasePath(folder);
         app.GetSystemDoc().SetDatabaseName(name);
-        app.ExitInstance();
+        ASSERT_TRUE(app.LoadConfigurationIfNeeded());
+        EXPECT_EQ(app.ExitInstance(), 0);
     }
     EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), Root() + "/Stored");
     EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Net.kvt");
@@ -198,6 +208,143 @@ TEST_F(SettingsTest, EventLogAndProfileValues)
     app.WriteProfileValue("Device Office", "Trend View Enabled", 0);
     EXPECT_EQ(app.GetProfileValue("Device Office", "Trend View Enabled", 7), 0);
 }
+
+// ---- A settings folder or file that cannot be used ---------------------------------
+
+enum class Damage { HomeIsAFile, HomeIsReadOnly, SettingsFileIsAFolder, SettingsFileIsRandomBytes };
+
+struct SettingsFileCase {
+    const char* name;
+    Damage damage;
+    // What the box at start and the box at exit say ("{home}" stands for the
+    // settings folder); null: no box then.
+    const char* startText;
+    const char* exitText;
+    int exitCode;
+};
+
+class UnusableSettingsTest : public ShellTest, public ::testing::WithParamInterface<SettingsFileCase> {
+protected:
+    ~UnusableSettingsTest() override
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(m_Home, std::filesystem::perms::owner_all, ignored);
+    }
+    std::string Expand(const char* text) const
+    {
+        QString expanded = QString::fromUtf8(text);
+        expanded.replace(QStringLiteral("{home}"), QString::fromStdString(Home()));
+        return expanded.toStdString();
+    }
+};
+
+const std::string kRandomBytes = [] {
+    std::string bytes(4096, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}();
+
+TEST_P(UnusableSettingsTest, IsReportedInAMessageBoxAndOnStderr)
+{
+    const SettingsFileCase& c = GetParam();
+    const std::string database = MakeDatabase(m_Root / "Db" / "Net.kvt");
+    const std::filesystem::path hive = m_Home / "HKCU.reg";
+    std::unique_ptr<ScopedCapabilityDrop> drop;
+    switch (c.damage) {
+    case Damage::HomeIsAFile:
+        MakeTextFile(m_Home, "not a folder\n");
+        break;
+    case Damage::HomeIsReadOnly:
+        std::filesystem::create_directories(m_Home);
+        std::filesystem::permissions(m_Home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        // Root writes into a read-only folder unless it gives up that right.
+        drop = std::make_unique<ScopedCapabilityDrop>(std::initializer_list<int>{CAP_DAC_OVERRIDE});
+        if (!drop->Active())
+            GTEST_SKIP() << "the test cannot change its own capabilities";
+        break;
+    case Damage::SettingsFileIsAFolder:
+        std::filesystem::create_directories(hive);
+        break;
+    case Damage::SettingsFileIsRandomBytes:
+        std::filesystem::create_directories(m_Home);
+        std::ofstream(hive, std::ios::binary) << kRandomBytes;
+        break;
+    }
+
+    std::vector<QString> boxes;
+    auto keepText = [&](QWidget* box) {
+        boxes.push_back(qobject_cast<QMessageBox*>(box)->text());
+        PressOk(box);
+    };
+    int exitCode = -1;
+    testing::internal::CaptureStderr();
+    {
+        DialogScript script;
+        if (c.startText != nullptr)
+            script.ExpectBox(keepText);
+        script.Expect(QStringLiteral("Korvane Initialization"), PressContinue);
+        if (c.exitText != nullptr)
+            script.ExpectBox(keepText);
+        TestApp app;
+        app.SetCommandLine(database);
+        EXPECT_TRUE(app.InitInstance());
+        EXPECT_TRUE(app.IsConfigurationLoaded());
+        exitCode = app.ExitInstance();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    drop.reset();
+
+    EXPECT_EQ(exitCode, c.exitCode);
+    std::size_t next = 0;
+    for (const char* expected : {c.startText, c.exitText}) {
+        if (expected == nullptr)
+            continue;
+        const std::string text = Expand(expected);
+        ASSERT_LT(next, boxes.size()) << text;
+        EXPECT_EQ(boxes[next].toStdString().substr(0, text.size()), text);
+        EXPECT_NE(errors.find("korvane: " + text), std::string::npos) << errors;
+        ++next;
+    }
+    EXPECT_EQ(boxes.size(), next);
+
+    if (c.damage == Damage::SettingsFileIsRandomBytes) {
+        // The damaged file is kept aside and the settings start afresh.
+        std::ifstream kept(m_Home / "HKCU.reg.corrupt", std::ios::binary);
+        const std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(keptBytes, kRandomBytes);
+        EXPECT_EQ(Profile().GetProfileString("Configuration", "Name"), "Net.kvt");
+    }
+    if (c.damage == Damage::SettingsFileIsAFolder) {
+        EXPECT_TRUE(std::filesystem::is_directory(hive));
+    }
+}
+
+const SettingsFileCase kSettingsFileCases[] = {
+    {"SettingsFolderThatIsAFile", Damage::HomeIsAFile,
+     "Korvane cannot keep its settings: cannot create folder {home}: {home} exists and is not a folder. It starts "
+     "with its default settings, and changes to them will not be saved.",
+     "Korvane could not save its settings: the change to HKEY_CURRENT_USER could not be saved: ",
+     CWardlineApp::kExitSettingsNotSaved},
+    {"ReadOnlySettingsFolder", Damage::HomeIsReadOnly, nullptr,
+     "Korvane could not save its settings: the change to HKEY_CURRENT_USER could not be saved: cannot create a "
+     "file in {home} (Permission denied). The settings of this session are lost.",
+     CWardlineApp::kExitSettingsNotSaved},
+    {"SettingsFileThatIsAFolder", Damage::SettingsFileIsAFolder,
+     "Korvane cannot read its settings: the registry file {home}/HKCU.reg cannot be read: it is a folder, not a "
+     "regular file; remove or rename it",
+     "Korvane could not save its settings: the change to HKEY_CURRENT_USER could not be saved: the registry file "
+     "{home}/HKCU.reg cannot be read: it is a folder",
+     CWardlineApp::kExitSettingsNotSaved},
+    {"SettingsFileOfRandomBytes", Damage::SettingsFileIsRandomBytes,
+     "Korvane cannot read its settings: the registry file {home}/HKCU.reg is damaged (", nullptr, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableSettingsTest, ::testing::ValuesIn(kSettingsFileCases),
+                         [](const ::testing::TestParamInfo<SettingsFileCase>& info) { return info.param.name; });
 
 // A data-link frame with fixed address texts.
 class TextPacket : public DataLinkPacket {

@@ -1,15 +1,20 @@
 // Start-up and shut-down of the application: the first start, the database
 // selection and its failures, the command line, and the settings written at
 // exit.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+
+#include <linux/capability.h>
 
 #include "config/CWardlineSystemDoc.h"
 #include "events/LogDoc.h"
 #include "shell/CDlg_Startup.h"
+#include "shell/DatabasePaths.h"
 #include "shell/CMainFrame.h"
 #include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScopedCapabilityDrop.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -164,28 +169,51 @@ TEST_F(StartupTest, FailedLoadAsksForADatabaseAndUsesTheChoice)
     EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Chosen.kvt");
 }
 
-TEST_F(StartupTest, FileThatIsNotADatabaseEndsStartUpWithMessage147)
+TEST_F(StartupTest, FileThatIsNotADatabaseEndsStartUpWithMessage147AndTheStoredDatabaseStays)
 {
-    const std::string notes = MakeTextFile(m_Root / "notes.txt", "not a database\n");
+    const std::string good = MakeDatabase(m_Root / "Good" / "Good.kvt");
+    AppProfile profile = Profile();
+    profile.WriteProfileString("Configuration", "Path", Root() + "/Good/");
+    profile.WriteProfileString("Configuration", "Name", "Good.kvt");
+    const std::string notes = MakeTextFile(m_Root / "Bad" / "notes.txt", "not a database\n");
+    {
+        DialogScript script;
+        script.ExpectBox(PressOk).Expect(kDatabaseSelection, PressEscape).ExpectBox(PressOk);
+        TestApp app;
+        app.SetCommandLine(notes);
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_EQ(script.GetSeen().size(), 3u);
+        EXPECT_EQ(script.GetSeen()[2].text, QStringLiteral("Korvane cannot load configuration database."));
+        // A failed start ends the program with a code that says so.
+        EXPECT_NE(CWardlineApp::kExitStartupFailed, 0);
+        app.ExitInstance();
+    }
+    // The file that did not load is not remembered: the next plain start
+    // opens the stored database without asking.
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), Root() + "/Good/");
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Good.kvt");
     DialogScript script;
-    script.ExpectBox(PressOk).Expect(kDatabaseSelection, PressEscape).ExpectBox(PressOk);
+    script.Expect(kInitialization, PressContinue);
     TestApp app;
-    app.SetCommandLine(notes);
-    EXPECT_FALSE(app.InitInstance());
-    ASSERT_EQ(script.GetSeen().size(), 3u);
-    EXPECT_EQ(script.GetSeen()[2].text, QStringLiteral("Korvane cannot load configuration database."));
-    // A failed start ends the program with a code that says so.
-    EXPECT_NE(CWardlineApp::kExitStartupFailed, 0);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(MakeDatabasePath(app.GetSystemDoc().GetDatabasePath(), app.GetSystemDoc().GetDatabaseName()), good);
     app.ExitInstance();
 }
 
 TEST_F(StartupTest, RefusedCreationAsksAgain)
 {
-    const std::string unwritable = Root() + "/missing/folder/New.kvt";
-    const std::string second = Home() + "/Second.kvt";
+    const std::filesystem::path readOnly = m_Root / "ReadOnly";
+    std::filesystem::create_directories(readOnly);
     std::filesystem::create_directories(m_Home);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root writes into a read-only folder unless it gives up that right.
+    const ScopedCapabilityDrop drop({CAP_DAC_OVERRIDE});
+    if (!drop.Active())
+        GTEST_SKIP() << "the test cannot change its own capabilities";
+    const std::string refused = (readOnly / "New.kvt").string();
+    const std::string second = Home() + "/Second.kvt";
     DialogScript script;
-    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, unwritable); })
+    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, refused); })
         .ExpectBox(PressYes) // create it?
         .ExpectBox(PressOk)  // the store's refusal
         .Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, second); })
@@ -193,11 +221,71 @@ TEST_F(StartupTest, RefusedCreationAsksAgain)
         .Expect(kInitialization, PressContinue);
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
-    EXPECT_FALSE(std::filesystem::exists(unwritable));
+    EXPECT_FALSE(std::filesystem::exists(refused));
     EXPECT_TRUE(app.IsConfigurationLoaded());
     EXPECT_EQ(app.GetSystemDoc().GetDatabaseName(), "Second.kvt");
     app.ExitInstance();
 }
+
+// What the database dialog says, and that it stays open, when OK names no
+// database it could open or make.
+struct RefusedPathCase {
+    const char* name;
+    const char* typed;   // "{root}" stands for the test's folder
+    const char* message; // the box's text, likewise
+};
+
+class DatabaseDialogRefusalTest : public StartupTest, public ::testing::WithParamInterface<RefusedPathCase> {
+protected:
+    std::string Expand(const char* text) const
+    {
+        QString expanded = QString::fromUtf8(text);
+        expanded.replace(QStringLiteral("{root}"), QString::fromStdString(Root()));
+        return expanded.toStdString();
+    }
+};
+
+TEST_P(DatabaseDialogRefusalTest, SaysWhyAndStaysOpen)
+{
+    const RefusedPathCase& c = GetParam();
+    std::filesystem::create_directories(m_Root / "Nets");
+    std::filesystem::create_directories(m_Root / "Old.kvt");
+    MakeTextFile(m_Root / "notes.txt", "not a folder\n");
+    const std::string typed = Expand(c.typed);
+    bool stayed = false;
+    DialogScript script;
+    script.Expect(kDatabaseSelection, [&](QWidget* dialog) { ChoosePath(dialog, typed); })
+        .ExpectBox(PressOk)
+        .ExpectAgain(kDatabaseSelection, [&](QWidget* dialog) {
+            stayed = true;
+            PressEscape(dialog);
+        });
+    std::string folder = Root();
+    std::string name = "Any.kvt";
+    TestApp app;
+    EXPECT_FALSE(app.SelectDatabase(true, folder, name, nullptr));
+    EXPECT_TRUE(stayed);
+    ASSERT_GE(script.GetSeen().size(), 2u);
+    EXPECT_EQ(script.GetSeen()[1].text.toStdString(), Expand(c.message));
+    EXPECT_FALSE(std::filesystem::exists(m_Root / "missing"));
+}
+
+const RefusedPathCase kRefusedPaths[] = {
+    {"AnExistingFolder", "{root}/Nets",
+     "{root}/Nets is a folder, not a database. Enter the name of a database file in it, or browse for one."},
+    {"APathEndingInASlash", "{root}/missing/",
+     "{root}/missing/ is a folder, not a database. Enter the name of a database file in it, or browse for one."},
+    {"AFolderNamedLikeADatabase", "{root}/Old",
+     "{root}/Old.kvt is a folder, not a database. Enter the name of a database file in it, or browse for one."},
+    {"ANewFileInAMissingFolder", "{root}/missing/New",
+     "The folder {root}/missing does not exist. Create it first, or choose a database in another folder."},
+    {"ANewFileUnderAFile", "{root}/notes.txt/New.kvt",
+     "{root}/notes.txt is not a folder, so no database can be made in it. Choose another folder."},
+    {"AnEmptyPath", "", "Enter a database name or browse disk.."},
+};
+
+INSTANTIATE_TEST_SUITE_P(OkOn, DatabaseDialogRefusalTest, ::testing::ValuesIn(kRefusedPaths),
+                         [](const ::testing::TestParamInfo<RefusedPathCase>& info) { return info.param.name; });
 
 TEST_F(StartupTest, DatabaseDialogAddsTheExtensionAndNoLeavesItOpen)
 {
@@ -250,6 +338,51 @@ TEST_F(StartupTest, StartUpDialogStartsTheMonitorAndExitStopsIt)
     EXPECT_EQ(app.GetLogDoc()->GetSystemEvents()[0].id, 493);
     app.ExitInstance();
     EXPECT_EQ(g_MonitorThread.load(), nullptr);
+}
+
+TEST_F(StartupTest, WithoutTheRightsToCaptureTheStartUpDialogAndASystemEventNameTheRemedy)
+{
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    // The monitor thread starts from this thread and inherits the drop.
+    const ScopedCapabilityDrop drop({CAP_NET_RAW});
+    if (!drop.Active())
+        GTEST_SKIP() << "the test cannot change its own capabilities";
+    TestApp app;
+    app.m_RealMonitor = true;
+    app.m_MonitorDevices = {"lo"}; // a live interface
+    QString status;
+    int seconds = -1;
+    DialogScript script;
+    script.Expect(kInitialization, [&](QWidget* dialog) {
+        auto* startup = qobject_cast<CDlg_Startup*>(dialog);
+        ASSERT_NE(startup, nullptr);
+        // The monitor reports the adapters it opened (none) soon after it
+        // starts.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app.GetCaptureRightsProblem().empty(); }, 30000));
+        startup->OnTimer();
+        seconds = startup->GetSeconds();
+        startup->OnTimer(); // no more counting
+        EXPECT_EQ(startup->GetSeconds(), seconds);
+        EXPECT_TRUE(startup->isVisible());
+        status = startup->StatusText()->text();
+        SaveScreenshot(*dialog, QStringLiteral("startup-without-capture-rights"));
+        PressContinue(dialog);
+    });
+    ASSERT_TRUE(app.InitInstance());
+
+    const std::string remedy = "setcap cap_net_raw,cap_net_admin+ep " +
+                               QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_NE(status.indexOf(QStringLiteral("no rights to capture")), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf(QStringLiteral("as root")), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf(QString::fromStdString(remedy)), -1) << status.toStdString();
+    const auto& events = app.GetLogDoc()->GetSystemEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].id, 493);
+    EXPECT_EQ(events[1].id, 494);
+    EXPECT_EQ(QString::fromStdString(events[1].text), status);
+    // Nothing to assign adapters from.
+    EXPECT_EQ(app.m_AssignmentRuns, 0);
+    app.ExitInstance();
 }
 
 TEST_F(StartupTest, AboutCommandShowsTheVersion)
