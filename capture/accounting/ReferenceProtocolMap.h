@@ -1,5 +1,5 @@
-// ReferenceProtocolMap: the endpoint map that decides which end of a TCP or
-// UDP exchange is the server, and so the reference session of a frame.
+// ReferenceProtocolMap: the endpoint map that ties the frames of one TCP or
+// UDP service together under one reference session number.
 // Monitor thread only; nothing is locked.
 #pragma once
 
@@ -11,7 +11,7 @@
 class Packet;
 
 // Endpoint map of the reference sessions: (transport, IPv4 address, port) to
-// a stored reference session number.
+// a stored reference session number and the server end of that session.
 class ReferenceProtocolMap {
 public:
     virtual ~ReferenceProtocolMap() = default;
@@ -21,7 +21,8 @@ public:
     // The stored number of an endpoint (address in host byte order), null
     // when there is none.
     virtual const std::uint16_t* Lookup(std::uint32_t address, std::uint16_t port, std::uint16_t transport) const;
-    // Stores (or overwrites) the number of an endpoint.
+    // Stores (or overwrites) the number of an endpoint, as the server end of
+    // its session: the number holds whatever peer the endpoint talks to.
     virtual void Store(std::uint32_t address, std::uint16_t port, std::uint16_t number, std::uint16_t transport);
     // Forgets an endpoint; false when it had no entry.
     bool Remove(std::uint32_t address, std::uint16_t port, std::uint16_t transport);
@@ -29,30 +30,43 @@ public:
     void RemoveAll() { m_Entries.Clear(); }
     std::size_t GetCount() const { return m_Entries.Size(); }
 
+protected:
+    // One end of a TCP or UDP exchange, address in host byte order.
+    struct Endpoint {
+        std::uint32_t m_Address = 0;
+        std::uint16_t m_Port = 0;
+        bool operator==(const Endpoint&) const = default;
+    };
+    // The number stored for an endpoint and the server end of the session it
+    // was learnt in: the endpoint itself, or the peer it was the client of.
+    struct Entry {
+        std::uint32_t m_ServerAddress = 0;
+        std::uint16_t m_ServerPort = 0;
+        std::uint16_t m_Number = 0;
+        Endpoint GetServer() const { return {m_ServerAddress, m_ServerPort}; }
+    };
+
+    const Entry* Find(const Endpoint& endpoint, std::uint16_t transport) const
+    {
+        return m_Entries.Find(MakeKey(endpoint.m_Address, endpoint.m_Port, transport));
+    }
+    void Put(const Endpoint& endpoint, std::uint16_t transport, const Entry& entry);
+
 private:
     static std::uint64_t MakeKey(std::uint32_t address, std::uint16_t port, std::uint16_t transport)
     {
         return (std::uint64_t{transport & 0xFFu} << 48) | (std::uint64_t{address} << 16) | port;
     }
 
-    OpenHashMap<std::uint64_t, std::uint16_t> m_Entries;
+    OpenHashMap<std::uint64_t, Entry> m_Entries;
 };
 
 // Ties the two directions and the many client ports of one TCP or UDP
-// service together: the reference session of a frame is the port of its
-// server end. Only server endpoints are stored (their number is their own
-// port), so a client port never becomes the session number of a server and
-// a reused client port carries nothing from its earlier exchange.
+// service together: every frame of an exchange carries the number of the
+// session's server end, stored for both of its endpoints.
 class ReferenceSessionMap : public ReferenceProtocolMap {
 public:
-    // Not TCP or UDP over IPv4, or an endpoint talking to itself: the
-    // transport's next protocol. Otherwise the server end decides:
-    //  1. only one port is a service port: that end;
-    //  2. both are: no server, the transport's next protocol;
-    //  3. neither: a TCP SYN names the client (SYN+ACK the server) and its
-    //     peer is recorded as the server; else a recorded server end; else
-    //     the end with the lower port (the destination on a tie), which is
-    //     recorded as the server.
+    // See ReferenceProtocolMap.cpp for the rule.
     std::uint16_t GetReferenceSession(const Packet& packet) override;
 };
 

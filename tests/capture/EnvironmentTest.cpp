@@ -194,7 +194,7 @@ TEST_F(EnvironmentTest, PrivateEnvironmentsKeepTheirOwnReferenceSessions)
 {
     const std::size_t global = g_ReferenceSessionMap.GetCount();
     Account(TcpFrame(1, 2, 40000, 40001, 0x02));
-    EXPECT_EQ(m_Environment.GetReferenceSessions().GetCount(), 1u);
+    EXPECT_EQ(m_Environment.GetReferenceSessions().GetCount(), 2u); // the server end and the client end
     EXPECT_EQ(g_ReferenceSessionMap.GetCount(), global);
 }
 

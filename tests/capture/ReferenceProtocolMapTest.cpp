@@ -1,9 +1,10 @@
-// Reference sessions of TCP and UDP frames: server detection by service
-// port, by connection request and by the lower port, port reuse, entries
-// per transport and their reset.
+// Reference sessions of TCP and UDP frames: the server end by service port,
+// by the first frame's destination and by connection request; port reuse,
+// entries per transport and their reset.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "capture/accounting/ReferenceProtocolMap.h"
@@ -73,6 +74,10 @@ const std::uint32_t kOther = Addr(10, 0, 0, 3);
 TEST_F(ReferenceSessionTest, ServicePortDecidesBothDirections)
 {
     EXPECT_EQ(Session(Tcp(kClient, 1030, kServer, 80, Ack)), 80);
+    for (const auto& [address, port] : {std::pair{kClient, 1030}, std::pair{kServer, 80}}) {
+        ASSERT_NE(m_Map.Lookup(address, static_cast<std::uint16_t>(port), 6), nullptr) << port;
+        EXPECT_EQ(*m_Map.Lookup(address, static_cast<std::uint16_t>(port), 6), 80) << port;
+    }
     EXPECT_EQ(Session(Tcp(kServer, 80, kClient, 1030, Ack)), 80);
     EXPECT_EQ(Session(Udp(kServer, 53, kClient, 40000)), 53);
 }
@@ -103,6 +108,35 @@ TEST_F(ReferenceSessionTest, FramesWithoutOneServerEndGiveTheirSessionNumber)
     }
 }
 
+// Between two unlisted ports the destination of the first frame seen is
+// taken for the server, and its port is stored for both ends; whoever talks
+// to that endpoint afterwards, from whatever port, shares its number.
+TEST_F(ReferenceSessionTest, AServiceOnAnUnlistedPortKeepsOneSessionForAllItsClients)
+{
+    EXPECT_EQ(Session(Udp(kClient, 50000, kServer, 60000)), 60000);
+    EXPECT_EQ(Session(Udp(kServer, 60000, kClient, 50000)), 60000);
+    const struct {
+        std::uint32_t m_Address;
+        std::uint16_t m_Port;
+    } clients[] = {{kClient, 50001}, {kOther, 40000}, {Addr(10, 0, 0, 4), 61000}, {Addr(10, 0, 0, 5), 1030}};
+    for (const auto& client : clients) {
+        EXPECT_EQ(Session(Udp(client.m_Address, client.m_Port, kServer, 60000)), 60000) << client.m_Port;
+        EXPECT_EQ(Session(Udp(kServer, 60000, client.m_Address, client.m_Port)), 60000) << client.m_Port;
+        ASSERT_NE(m_Map.Lookup(client.m_Address, client.m_Port, 17), nullptr) << client.m_Port;
+        EXPECT_EQ(*m_Map.Lookup(client.m_Address, client.m_Port, 17), 60000) << client.m_Port;
+    }
+}
+
+TEST_F(ReferenceSessionTest, WithoutAServicePortTheDestinationOfTheFirstFrameIsTakenForTheServer)
+{
+    // Capture started in the middle of an exchange: the server's answer is
+    // the first frame seen, and the client's port names the session.
+    EXPECT_EQ(Session(Udp(kServer, 9000, kClient, 45000)), 45000);
+    EXPECT_EQ(Session(Udp(kClient, 45000, kServer, 9000)), 45000);
+    ASSERT_NE(m_Map.Lookup(kServer, 9000, 17), nullptr);
+    EXPECT_EQ(*m_Map.Lookup(kServer, 9000, 17), 45000);
+}
+
 TEST_F(ReferenceSessionTest, ConnectionRequestNamesTheServerOfUnlistedPorts)
 {
     EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 8080, Syn)), 8080);
@@ -112,48 +146,40 @@ TEST_F(ReferenceSessionTest, ConnectionRequestNamesTheServerOfUnlistedPorts)
     // A second client of the same server, its port lower than the server's.
     EXPECT_EQ(Session(Tcp(kOther, 5000, kServer, 8080, Ack)), 8080);
     EXPECT_EQ(Session(Tcp(kServer, 8080, kOther, 5000, Ack)), 8080);
-    ASSERT_NE(m_Map.Lookup(kServer, 8080, 6), nullptr);
-    EXPECT_EQ(*m_Map.Lookup(kServer, 8080, 6), 8080);
-    // Client endpoints are not recorded.
-    EXPECT_EQ(m_Map.Lookup(kClient, 40000, 6), nullptr);
-    EXPECT_EQ(m_Map.Lookup(kOther, 5000, 6), nullptr);
-}
-
-TEST_F(ReferenceSessionTest, AReplySeenFirstDoesNotMakeTheClientPortTheSession)
-{
-    // Capture started in the middle of an exchange: the server's answer is
-    // the first frame seen.
-    EXPECT_EQ(Session(Udp(kServer, 9000, kClient, 45000)), 9000);
-    EXPECT_EQ(Session(Udp(kClient, 45000, kServer, 9000)), 9000);
-    EXPECT_EQ(Session(Udp(kOther, 50000, kServer, 9000)), 9000);
-    EXPECT_EQ(m_Map.Lookup(kClient, 45000, 17), nullptr);
+    // The answer to a request not seen: its sender is the server.
+    EXPECT_EQ(Session(Tcp(kOther, 31000, kClient, 21000, SynAck)), 31000);
+    EXPECT_EQ(Session(Tcp(kClient, 21000, kOther, 31000, Ack)), 31000);
 }
 
 TEST_F(ReferenceSessionTest, AReusedClientPortCarriesNothingToItsNewPeer)
 {
-    // The client talks to a web server, then reuses its port elsewhere.
-    EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 80, Ack)), 80);
+    const std::uint32_t later = Addr(10, 0, 0, 4);
+    // The client asks a name server, then sends from the same port to an
+    // unlisted one; no connection request marks the new exchange.
+    EXPECT_EQ(Session(Udp(kClient, 40000, kServer, 53)), 53);
     EXPECT_EQ(Session(Udp(kClient, 40000, kOther, 7000)), 7000);
+    EXPECT_EQ(Session(Udp(kOther, 7000, kClient, 40000)), 7000);
+    // The same over TCP, with a connection request and without one.
+    EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 80, Ack)), 80);
     EXPECT_EQ(Session(Tcp(kClient, 40000, kOther, 30000, Syn)), 30000);
+    EXPECT_EQ(Session(Tcp(kClient, 40001, kServer, 80, Ack)), 80);
+    EXPECT_EQ(Session(Tcp(kClient, 40001, kOther, 30001, Ack)), 30001);
     // Other clients of the new peers see the peers' own ports.
-    EXPECT_EQ(Session(Udp(Addr(10, 0, 0, 4), 50001, kOther, 7000)), 7000);
-    EXPECT_EQ(Session(Tcp(Addr(10, 0, 0, 4), 50002, kOther, 30000, Ack)), 30000);
-    for (const std::uint16_t transport : {6, 17}) {
-        const std::uint16_t* entry = m_Map.Lookup(kOther, transport == 6 ? 30000 : 7000, transport);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_NE(*entry, 80);
-    }
+    EXPECT_EQ(Session(Udp(later, 50001, kOther, 7000)), 7000);
+    EXPECT_EQ(Session(Tcp(later, 50002, kOther, 30000, Ack)), 30000);
+    EXPECT_EQ(Session(Tcp(later, 50003, kOther, 30001, Ack)), 30001);
+    // The first peers keep theirs.
+    EXPECT_EQ(Session(Udp(later, 50004, kServer, 53)), 53);
+    EXPECT_EQ(Session(Tcp(kServer, 80, kClient, 40000, Ack)), 80);
 }
 
 TEST_F(ReferenceSessionTest, AConnectionRequestCorrectsAWrongGuess)
 {
-    // Both ports unlisted, no request seen: the lower port is taken for the
-    // server (here wrongly: 20000 is the client).
-    EXPECT_EQ(Session(Tcp(kClient, 20000, kServer, 30000, Ack)), 20000);
+    // The answer seen first makes the client's port 20000 the server's.
+    EXPECT_EQ(Session(Tcp(kServer, 30000, kClient, 20000, Ack)), 20000);
     ASSERT_NE(m_Map.Lookup(kClient, 20000, 6), nullptr);
     // The client's next connection from that port names it as the client.
     EXPECT_EQ(Session(Tcp(kClient, 20000, kOther, 30000, Syn)), 30000);
-    EXPECT_EQ(m_Map.Lookup(kClient, 20000, 6), nullptr);
     EXPECT_EQ(Session(Tcp(kOther, 30000, kClient, 20000, Ack)), 30000);
 }
 
@@ -163,13 +189,15 @@ TEST_F(ReferenceSessionTest, EntriesAreKeptPerTransportAndClearedOnReset)
     EXPECT_EQ(m_Map.Lookup(kServer, 9000, 6), nullptr);
     ASSERT_NE(m_Map.Lookup(kServer, 9000, 17), nullptr);
     EXPECT_EQ(*m_Map.Lookup(kServer, 9000, 17), 9000);
+    EXPECT_EQ(Session(Tcp(kServer, 9000, kClient, 50000, Ack)), 50000);
 
-    EXPECT_EQ(Session(Udp(kClient, 50000, kServer, 60000)), 50000);
-    EXPECT_EQ(m_Map.GetCount(), 2u);
+    EXPECT_EQ(Session(Udp(kClient, 50000, kServer, 60000)), 60000);
+    EXPECT_EQ(m_Map.GetCount(), 5u);
     m_Map.RemoveAll();
     EXPECT_EQ(m_Map.GetCount(), 0u);
     EXPECT_EQ(m_Map.Lookup(kServer, 9000, 17), nullptr);
-    EXPECT_EQ(Session(Udp(kClient, 50000, kServer, 40000)), 40000);
+    // Nothing learnt before: the answer's destination is taken for the server.
+    EXPECT_EQ(Session(Udp(kServer, 60000, kClient, 50000)), 50000);
 }
 
 TEST_F(ReferenceSessionTest, ChangedServicePortsAreHonoured)
@@ -178,7 +206,7 @@ TEST_F(ReferenceSessionTest, ChangedServicePortsAreHonoured)
     EXPECT_EQ(Session(Tcp(kServer, 8080, kClient, 1500, Ack)), 8080);
     TransportPacket_TCPUDP::RemoveServicePort(80);
     EXPECT_EQ(Session(Tcp(kClient, 40000, kServer, 80, Syn)), 80); // the request still names the server
-    EXPECT_EQ(m_Map.GetCount(), 1u);
+    EXPECT_EQ(Session(Tcp(kServer, 80, kClient, 40000, Ack)), 80);
 }
 
 } // namespace

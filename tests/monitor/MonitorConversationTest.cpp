@@ -512,6 +512,32 @@ TEST_F(ReplyTest, AnActionWithoutRowsRepliesWithAnEmptyArray)
     EXPECT_EQ(m_Replies[0]->GetArray()->GetSize(), 0u);
 }
 
+// ICMP echo has the session number 0xE000 + 8, the same as UDP port 57352.
+// A distribution by session protocol keeps the two in rows of their own.
+TEST_F(ConversationTest, ARowOfASessionNumberHoldsTheTrafficOfOneTransportOnly)
+{
+    auto action = Make(0);
+    ASSERT_TRUE(action->AddSelection(std::make_unique<Tuple>(KEY_SessionProtocol)));
+    ASSERT_TRUE(action->SelectMerged());
+    ASSERT_TRUE(action->IsDynamic());
+    const std::unique_ptr<Tuple> tuples[] = {Traffic(A, B, 1, 1, 0xE008), Traffic(A, C, 17, 1, 0xE008),
+                                             Traffic(B, A, 1, 1, 0xE008)};
+    std::vector<std::unique_ptr<Conversation>> conversations;
+    for (const auto& tuple : tuples) {
+        conversations.push_back(std::make_unique<Conversation>(tuple.get()));
+        TestFrame frame(100, AtMilliseconds(500).GetFileTime());
+        conversations.back()->AddPacket(frame.m_Packet);
+        action->AccountPacket(frame.m_Packet, conversations.back().get());
+    }
+    const ConversationArray& rows = *action->GetArray();
+    ASSERT_EQ(rows.GetSize(), 2u);
+    const std::pair<std::uint16_t, std::int64_t> expected[] = {{1, 2}, {17, 1}};
+    for (std::size_t r = 0; r < rows.GetSize(); ++r) {
+        EXPECT_EQ(rows.GetAt(r)->GetSelector()->GetTransport(), expected[r].first) << r;
+        EXPECT_EQ(rows.GetAt(r)->GetList()->GetAt(0)->m_Primary.GetPackets(), expected[r].second) << r;
+    }
+}
+
 TEST_F(ConversationTest, TheDumpsShowTheRowsAndTheirPartners)
 {
     auto action = OnStation(A, KEY_Source, 1);

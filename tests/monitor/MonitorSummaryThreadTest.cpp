@@ -3,8 +3,8 @@
 // falls at a known time: the initial reply and the update at every interval
 // end hold exactly the frames the windows cover, the 8-hour window is never
 // ready, and a cancel leaves no record in any interval. Also
-// korvane-replay --summary on such a capture, and its refusal of an address
-// it cannot read.
+// korvane-replay --summary on such a capture, and its refusal of what is not
+// the address of one station.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -389,23 +389,28 @@ TEST(SummaryReplayTest, AddressesItReadsAndRefuses)
 }
 
 #ifdef KORVANE_REPLAY_PATH
-TEST(SummaryReplayTest, TheToolRefusesABadAddressWithExitCode2)
+// Refused in the words of --partners: an address it cannot read, and a
+// network address, which stands for more than one station.
+TEST(SummaryReplayTest, TheToolRefusesWhatIsNotTheAddressOfOneStationWithExitCode2)
 {
     ScratchFolder folder;
     const std::string err = folder.Path() + "/err.txt";
-    const std::string command = std::string(KORVANE_REPLAY_PATH) + " --summary 300.1.2.3 " + folder.Path() +
-                                "/none.pcap >/dev/null 2>" + err;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    std::FILE* file = std::fopen(err.c_str(), "r");
-    ASSERT_NE(file, nullptr);
-    char text[256] = {};
-    const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    EXPECT_NE(std::string(text, read).find("'300.1.2.3' is neither an IPv4 address nor a MAC address"),
-              std::string::npos)
-        << text;
+    for (const std::string address : {"300.1.2.3", "10.0.0.0"}) {
+        const std::string command = std::string(KORVANE_REPLAY_PATH) + " --summary " + address + " " +
+                                    folder.Path() + "/none.pcap >/dev/null 2>" + err;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << address;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << address;
+        std::FILE* file = std::fopen(err.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        char text[256] = {};
+        const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+        EXPECT_NE(std::string(text, read).find("--summary: '" + address +
+                                               "' is not the address of one station (IPv4 dotted or MAC)"),
+                  std::string::npos)
+            << text;
+    }
 }
 #endif
 

@@ -137,6 +137,43 @@ INSTANTIATE_TEST_SUITE_P(
         PartnersCase{"Silent", "10.0.0.9", [](const RateScene&) { return std::string(); }}),
     [](const auto& info) { return std::string(info.param.m_Name); });
 
+// A station's ARP request goes to the broadcast MAC and names the station
+// it asks for: that partner has the asked station's IPv4 address with
+// another MAC. The rows of partners that share an address carry their MAC;
+// a partner alone with its address stays plain.
+TEST(PartnersSharedAddressTest, PartnersSharingAnIpAddressAreToldApartByTheirMac)
+{
+    ScratchFolder folder;
+    const frames::Bytes images[] = {
+        frames::UdpFrame(1, 2, 1029, 53, 10),
+        frames::UdpFrame(2, 1, 53, 1029, 10),
+        frames::Padded(frames::Ethernet2(frames::kBroadcast, frames::Mac(1), 0x0806,
+                                         frames::Arp(1, frames::Mac(1), frames::Ip(1), frames::Bytes(6, 0),
+                                                     frames::Ip(2)))),
+        frames::UdpFrame(3, 1, 1030, 161, 10),
+    };
+    std::vector<pcapgen::Frame> capture;
+    for (const frames::Bytes& image : images) {
+        pcapgen::Frame frame;
+        frame.m_Data = image;
+        frame.m_WireLength = static_cast<std::uint32_t>(image.size());
+        frame.m_TimeMicroseconds = kBoundaryUs + kRatePhaseUs + capture.size() * 100'000;
+        capture.push_back(std::move(frame));
+    }
+    const std::string path = folder.Write("arp.pcap", capture);
+    ASSERT_FALSE(path.empty());
+    replay::PartnersReplayResult result;
+    ASSERT_TRUE(replay::RunPartnersReplay(path, replay::MakeStationSelection("10.0.0.1"), result))
+        << result.m_Replay.m_Error;
+    std::ostringstream out;
+    replay::WritePartners(result.m_LastReply.get(), out);
+    // Every frame is 60 bytes captured, 64 counted.
+    EXPECT_EQ(out.str(), std::string(replay::kPartnersHeader) + "\n" +
+                             "10.0.0.2 (02:4b:56:00:00:02),1,64,1,64\n"
+                             "10.0.0.2 (ff:ff:ff:ff:ff:ff),1,64,0,0\n"
+                             "10.0.0.3,0,0,1,64\n");
+}
+
 TEST(PartnersEmptyCaptureTest, ACaptureWithoutFramesHasNoPartners)
 {
     ScratchFolder folder;

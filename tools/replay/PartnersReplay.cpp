@@ -1,8 +1,8 @@
 // PartnersReplay: the partners of one station through the monitor thread.
 #include "tools/replay/PartnersReplay.h"
 
-#include <arpa/inet.h>
-
+#include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
 #include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
@@ -19,16 +20,29 @@
 namespace replay {
 namespace {
 
-// IP text, else MAC text, of a partner.
-std::string PartnerText(const HostAddress* host)
+// The address texts of a partner: the one it is shown by (IPv4, else MAC,
+// else IPX) and the next one it has (the MAC after the IPv4 address, the IPX
+// after the MAC). Partners are told apart by every address they have, so two
+// of them may share the first text: an ARP request to the broadcast MAC
+// that asks for a station is one partner, the station itself another.
+struct PartnerTexts {
+    std::string m_Name;
+    std::string m_Qualifier;
+};
+
+PartnerTexts TextsOf(const HostAddress* host)
 {
-    if (host == nullptr)
-        return std::string();
-    if (host->HasIp())
-        return host->GetIp()->FormatAddress();
-    if (host->HasMac())
-        return host->GetMac()->FormatAddress();
-    return std::string();
+    std::vector<std::string> texts;
+    if (host != nullptr) {
+        if (host->HasIp())
+            texts.push_back(host->GetIp()->FormatAddress());
+        if (host->HasMac())
+            texts.push_back(host->GetMac()->FormatAddress());
+        if (host->HasIpx())
+            texts.push_back(host->GetIpx()->FormatAddress());
+    }
+    texts.resize(std::max<std::size_t>(texts.size(), 2));
+    return {texts[0], texts[1]};
 }
 
 } // namespace
@@ -51,14 +65,22 @@ void WritePartners(const MonitorConversationReply* reply, std::ostream& out)
     const ConversationArray* rows = reply != nullptr ? reply->GetArray() : nullptr;
     if (rows == nullptr)
         return;
+    std::vector<std::pair<const ConversationItem*, PartnerTexts>> partners;
+    std::map<std::string, int> shown;
     for (std::size_t r = 0; r < rows->GetSize(); ++r) {
         const ConversationList* list = rows->GetAt(r)->GetList();
         std::size_t position = 0;
         while (const ConversationItem* item = list != nullptr ? list->GetNext(position) : nullptr) {
-            out << CsvField(PartnerText(item->GetAddress())) << ',' << item->m_Primary.GetPackets() << ','
-                << item->m_Primary.GetOctets() << ',' << item->m_Secondary.GetPackets() << ','
-                << item->m_Secondary.GetOctets() << '\n';
+            partners.emplace_back(item, TextsOf(item->GetAddress()));
+            ++shown[partners.back().second.m_Name];
         }
+    }
+    for (const auto& [item, texts] : partners) {
+        std::string partner = texts.m_Name;
+        if (shown[texts.m_Name] > 1 && !texts.m_Qualifier.empty())
+            partner += " (" + texts.m_Qualifier + ")";
+        out << CsvField(partner) << ',' << item->m_Primary.GetPackets() << ',' << item->m_Primary.GetOctets() << ','
+            << item->m_Secondary.GetPackets() << ',' << item->m_Secondary.GetOctets() << '\n';
     }
 }
 

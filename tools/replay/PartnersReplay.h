@@ -3,7 +3,9 @@
 // display installs it (total, cumulative, both directions, the station as
 // source, one row, a one-second period), the capture replayed through the
 // monitor, and the partners of the last reply printed as CSV: one row per
-// partner in the order first seen, "out" being station -> partner.
+// partner in the order first seen, "out" being station -> partner. A partner
+// is shown by its IPv4 address, else its MAC, else its IPX address; partners
+// that share that text add their next address: "10.0.0.2 (02:4b:56:00:00:02)".
 #pragma once
 
 #include <cstdint>

@@ -74,4 +74,9 @@ std::unique_ptr<Tuple> MakeStationSelection(std::string_view text, TupleKey side
     return selection;
 }
 
+std::string StationRefusal(std::string_view text)
+{
+    return "'" + std::string(text) + "' is not the address of one station (IPv4 dotted or MAC)";
+}
+
 } // namespace replay

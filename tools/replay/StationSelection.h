@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "capture/accounting/Tuple.h"
@@ -17,5 +18,9 @@ namespace replay {
 // other text or side, for 0.0.0.0 and for a network address (which stands
 // for more than one station).
 std::unique_ptr<Tuple> MakeStationSelection(std::string_view text, TupleKey side = KEY_Source);
+
+// The words of a refusal of MakeStationSelection, the same for every mode:
+// "'TEXT' is not the address of one station (IPv4 dotted or MAC)".
+std::string StationRefusal(std::string_view text);
 
 } // namespace replay

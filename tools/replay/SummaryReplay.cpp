@@ -66,7 +66,7 @@ bool RunSummaryReplay(const std::string& address, const std::string& path, std::
                       SummaryReplayResult& result)
 {
     if (!MakeStationSelection(address, KEY_Source)) {
-        result.m_Error = "'" + address + "' is neither an IPv4 address nor a MAC address";
+        result.m_Error = StationRefusal(address);
         return false;
     }
     std::string lastRows;

@@ -189,8 +189,7 @@ int RunSummaryMode(int argc, char** argv)
     }
     const std::string address = argv[2];
     if (!replay::MakeStationSelection(address, KEY_Source)) {
-        std::fprintf(stderr, "korvane-replay: --summary: '%s' is neither an IPv4 address nor a MAC address\n",
-                     address.c_str());
+        std::fprintf(stderr, "korvane-replay: --summary: %s\n", replay::StationRefusal(address).c_str());
         return 2;
     }
     std::ios::sync_with_stdio(false);
@@ -245,9 +244,7 @@ int RunPartnersMode(int argc, char** argv)
     }
     std::unique_ptr<Tuple> station = replay::MakeStationSelection(argv[2]);
     if (!station) {
-        std::fprintf(stderr,
-                     "korvane-replay: --partners: '%s' is not the address of one station (IPv4 dotted or MAC)\n",
-                     argv[2]);
+        std::fprintf(stderr, "korvane-replay: --partners: %s\n", replay::StationRefusal(argv[2]).c_str());
         return 2;
     }
     std::ios::sync_with_stdio(false);
