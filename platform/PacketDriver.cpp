@@ -455,8 +455,9 @@ private:
         if (!Ensure(16 + static_cast<std::size_t>(capturedLength)))
             return Handover();
         head = m_Buffer.get() + m_Position;
-        // Seconds and fraction are signed 32-bit fields, as libpcap reads them.
-        const auto seconds = static_cast<std::int32_t>(Load32(head));
+        // The seconds are an unsigned 32-bit field (times up to 2106); the
+        // fraction is taken as libpcap reads it, a signed 32-bit field.
+        const std::uint32_t seconds = Load32(head);
         const auto fraction = static_cast<std::int32_t>(Load32(head + 4));
         SetFrame(frame, head + 16, capturedLength, Load32(head + 12), seconds,
                  m_MicrosecondFile ? static_cast<std::int64_t>(fraction) * 1000 : fraction, true);
@@ -770,6 +771,9 @@ public:
     // (0: none, as usual).
     std::uint32_t m_FrameCheckBytes = 0;
     bool m_Nanosecond = false;
+    // A pcap file (not pcapng): its records' seconds are unsigned 32-bit
+    // values, which libpcap hands over as signed ones.
+    bool m_UnsignedSeconds = false;
     Fd m_Epoll;
     EventObject m_Ready;
     // m_Ready is set (only this adapter sets and resets it).
@@ -896,7 +900,11 @@ public:
         const u_char* data = nullptr;
         const int result = pcap_next_ex(m_Pcap.get(), &header, &data);
         if (result == 1) {
-            SetFrame(frame, data, header->caplen, header->len, header->ts.tv_sec, header->ts.tv_usec, m_Nanosecond);
+            // A time past 2038 in a pcap file comes back from libpcap negative.
+            const std::int64_t seconds = m_UnsignedSeconds
+                                             ? static_cast<std::int64_t>(static_cast<std::uint32_t>(header->ts.tv_sec))
+                                             : static_cast<std::int64_t>(header->ts.tv_sec);
+            SetFrame(frame, data, header->caplen, header->len, seconds, header->ts.tv_usec, m_Nanosecond);
             m_Direct.Resume();
             return Next::Frame;
         }
@@ -1507,6 +1515,11 @@ bool OpenOffline(DriverAdapter& adapter, const std::string& path)
             return false;
         }
         adapter.m_Nanosecond = pcap_get_tstamp_precision(adapter.m_Pcap.get()) == PCAP_TSTAMP_PRECISION_NANO;
+        // libpcap reads pcap and pcapng files; a pcapng file starts with its
+        // section header block (the same bytes in either byte order).
+        static constexpr std::uint8_t kPcapNgMagic[4] = {0x0A, 0x0D, 0x0D, 0x0A};
+        adapter.m_UnsignedSeconds = !(opened.m_MagicLength >= sizeof kPcapNgMagic &&
+                                      std::memcmp(opened.m_Magic, kPcapNgMagic, sizeof kPcapNgMagic) == 0);
         adapter.m_Dlt = pcap_datalink(adapter.m_Pcap.get());
         // A file that holds each frame's check sequence: the frames are
         // handed on without it, as from an adapter.

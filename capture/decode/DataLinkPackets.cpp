@@ -398,7 +398,9 @@ DataLinkPacket* CreateDataLinkPacket(Packet& packet, DecoderSlot& slot)
     case Adapter::MediumIrda:
     case Adapter::MediumPpp: {
         // The decoder reads the header once; a frame too short for it
-        // leaves the header empty and is replaced by Unknown.
+        // leaves the header empty and is replaced by Unknown. On Ethernet
+        // the Unknown keeps the frame check and line overhead: the frame
+        // had them on the wire, however little of it was captured.
         DataLinkPacket_Ethernet* ethernet = nullptr;
         if (medium == Adapter::MediumIrda)
             ethernet = slot.Emplace<DataLinkPacket_NdisIrda>(packet);
@@ -406,9 +408,14 @@ DataLinkPacket* CreateDataLinkPacket(Packet& packet, DecoderSlot& slot)
             ethernet = slot.Emplace<DataLinkPacket_NdisPPP>(packet);
         else
             ethernet = slot.Emplace<DataLinkPacket_Ethernet>(packet);
-        if (ethernet->GetHeaderLength() == 0)
+        if (ethernet->GetHeaderLength() != 0)
+            return ethernet;
+        if (medium == Adapter::MediumIrda || medium == Adapter::MediumPpp)
             return slot.Emplace<DataLinkPacket_Unknown>(packet, ProtocolNumber::DataLinkUnknown);
-        return ethernet;
+        const int frameCheckLength = ethernet->GetFrameCheckLength();
+        const int lineOverhead = ethernet->GetLineOverhead();
+        return slot.Emplace<DataLinkPacket_Unknown>(packet, ProtocolNumber::DataLinkUnknown, frameCheckLength,
+                                                    lineOverhead);
     }
     case Adapter::MediumWan:
         return slot.Emplace<DataLinkPacket_Wan>(packet);

@@ -88,7 +88,13 @@ ApplicationPacket::ApplicationPacket(std::uint16_t protocol) : GenericPacket(Pac
 // --- Unknown decoders: every length 0 ---------------------------------------
 
 DataLinkPacket_Unknown::DataLinkPacket_Unknown(Packet& packet, std::uint16_t number)
-    : DataLinkPacket(packet, number, 0, 0)
+    : DataLinkPacket_Unknown(packet, number, 0, 0)
+{
+}
+
+DataLinkPacket_Unknown::DataLinkPacket_Unknown(Packet& packet, std::uint16_t number, int frameCheckLength,
+                                               int lineOverhead)
+    : DataLinkPacket(packet, number, frameCheckLength, lineOverhead)
 {
     m_HasNextLayer = false;
 }

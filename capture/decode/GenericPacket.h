@@ -6,8 +6,10 @@
 // Decoders are built in place inside the packet (DecoderSlot): decoding a
 // frame never touches the heap. A decoder reads the header fields in place
 // over the captured bytes, always within the captured length: a header that
-// claims more than was captured makes that layer (and so every layer above
-// it) the layer's Unknown decoder.
+// was not captured whole makes that layer (and so every layer above it) the
+// layer's Unknown decoder, while a length field that reaches past the
+// captured bytes (a frame cut at the snap length) does not: the layers above
+// read only what was captured.
 //
 // Where the factories and layer names live:
 //   GenericPacket.h     the constructors that build a layer over the one
@@ -455,7 +457,11 @@ public:
 
 class DataLinkPacket_Unknown : public DataLinkPacket {
 public:
+    // No frame check, no line overhead: a medium no decoder reads.
     DataLinkPacket_Unknown(Packet& packet, std::uint16_t number);
+    // An Ethernet frame whose own header was not captured whole: on the
+    // wire it had the frame check and line overhead of its medium.
+    DataLinkPacket_Unknown(Packet& packet, std::uint16_t number, int frameCheckLength, int lineOverhead);
     explicit DataLinkPacket_Unknown(std::uint16_t number) : DataLinkPacket(number) { m_HasNextLayer = false; }
 };
 

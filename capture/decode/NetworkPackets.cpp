@@ -134,8 +134,11 @@ bool NetworkPacket_IP::CanDecode(const GenericPacket& lower)
     const int headerLength = 4 * (data[0] & 0x0F);
     if (headerLength < 20 || static_cast<std::size_t>(headerLength) > data.size())
         return false;
+    // A total length beyond the captured bytes (a frame cut at the snap
+    // length) does not stop the decoding of the headers that were captured;
+    // 0 is what segmentation offload leaves in the field.
     const int totalLength = ReadNet16(data.data() + 2);
-    return totalLength >= headerLength && static_cast<std::size_t>(totalLength) <= data.size();
+    return totalLength == 0 || totalLength >= headerLength;
 }
 
 NetworkPacket_IP::NetworkPacket_IP(const GenericPacket& lower) : NetworkPacket(lower, ProtocolNumber::NetworkIp)
@@ -144,6 +147,10 @@ NetworkPacket_IP::NetworkPacket_IP(const GenericPacket& lower) : NetworkPacket(l
     m_Header = h;
     SetHeader(h, 4 * (h[0] & 0x0F));
     m_Length = ReadNet16(h + 2);
+    // A datagram handed over before the offload split it carries no total
+    // length: it is as long as what was captured of it.
+    if (m_Length == 0)
+        m_Length = lower.GetAvailableDataLength();
     m_SourceValue = LoadValue(h + 12);
     m_DestinationValue = LoadValue(h + 16);
     m_SourceAddressKind = ClassifyIp(m_SourceValue);
@@ -284,8 +291,8 @@ bool NetworkPacket_IPX::CanDecode(const GenericPacket& lower)
     const std::span<const std::uint8_t> data = lower.GetAvailableData();
     if (data.size() < 30)
         return false;
-    const int length = ReadNet16(data.data() + 2);
-    return length >= 30 && static_cast<std::size_t>(length) <= data.size();
+    // The length may reach past the captured bytes: the header was captured.
+    return ReadNet16(data.data() + 2) >= 30;
 }
 
 NetworkPacket_IPX::NetworkPacket_IPX(const GenericPacket& lower) : NetworkPacket(lower, ProtocolNumber::NetworkIpx)

@@ -19,8 +19,10 @@ class NbAddress;
 
 class NetworkPacket_IP : public NetworkPacket {
 public:
-    // Header length field 5 or more, the header and the total length within
-    // the captured data, total length not below the header length.
+    // Header length field 5 or more, the header within the captured data,
+    // total length not below the header length or 0 (segmentation offload:
+    // the length is what was captured). The total length may reach past the
+    // captured data; the layers above read only what was captured.
     static bool CanDecode(const GenericPacket& lower);
 
     // Next protocol: the protocol byte. Only the first fragment (offset 0)
@@ -138,7 +140,8 @@ private:
 
 class NetworkPacket_IPX : public NetworkPacket {
 public:
-    // 30 header bytes captured, length field from 30 up to the captured data.
+    // 30 header bytes captured, length field 30 or more (it may reach past
+    // the captured data).
     static bool CanDecode(const GenericPacket& lower);
 
     // Next protocol: 272 + the packet type (types 64 to 68: 528 + type - 64;

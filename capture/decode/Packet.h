@@ -50,9 +50,10 @@ public:
     void Decode();
     bool IsDecoded() const { return m_DataLink.Get() != nullptr; }
 
-    // The frame was longer than the bytes at GetData (it was cut to what a
-    // receive slot holds): its lengths count `length` bytes, while the
-    // decoders read GetLength bytes. A length below GetLength changes nothing;
+    // The frame was longer than the bytes at GetData (it was cut at the
+    // capture's snap length or to what a receive slot holds): its lengths
+    // count `length` bytes, its length on the wire, while the decoders read
+    // GetLength bytes. A length below GetLength changes nothing;
     // what a damaged file may claim is held to 1 GiB beyond the bytes, so
     // that the sums stay within an int.
     void SetLengthBeforeCut(std::uint32_t length)

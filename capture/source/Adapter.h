@@ -33,12 +33,13 @@ struct CapturedFrame {
     const std::uint8_t* m_Data = nullptr;
     // Bytes present at m_Data (clamped to what was captured).
     std::uint32_t m_Length = 0;
-    // The frame's length on the wire (more than m_Length only when the kernel
-    // cut the frame).
+    // The frame's length on the wire, from the capture's record header (more
+    // than m_Length when the frame was cut at the snap length or at the size
+    // of a receive slot).
     std::uint32_t m_OriginalLength = 0;
-    // The length the frame counts as: m_Length, or m_OriginalLength when the
-    // frame was longer than a receive slot holds (a frame above 64 KiB: the
-    // bytes beyond the slot are not decoded, yet they crossed the wire).
+    // The length the frame counts as: its length on the wire
+    // (m_OriginalLength). The bytes that were not captured are not decoded,
+    // yet they crossed the wire.
     std::uint32_t m_CountedLength = 0;
     Adapter* m_Adapter = nullptr;
     // Frames lost just before this one.

@@ -173,9 +173,10 @@ bool WD_RecvChannel::Process(unsigned slot)
     frame.m_Data = area.m_FrameData;
     frame.m_Length = length;
     frame.m_OriginalLength = std::max(area.m_OriginalLength, length);
-    // A frame that filled its slot and was longer was cut here (or by the
-    // kernel at the same length): it counts as long as it was.
-    frame.m_CountedLength = length == capacity ? frame.m_OriginalLength : length;
+    // A frame cut short (at the capture's snap length, or here at the slot's
+    // size) counts as long as it was on the wire; only its decoding stops at
+    // the captured bytes.
+    frame.m_CountedLength = frame.m_OriginalLength;
     frame.m_Adapter = m_Owner;
     frame.m_Drops = drops;
     frame.m_TimeStamp = area.m_TimeStamp;

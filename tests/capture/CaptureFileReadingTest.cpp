@@ -224,7 +224,10 @@ struct LibpcapReading {
     std::string m_Error; // empty when the file ends cleanly
 };
 
-LibpcapReading ReadWithLibpcap(const std::string& path)
+// What libpcap reads, with the seconds of a pcap file's records taken as
+// the unsigned 32-bit values they are (libpcap gives those past 2038 as
+// negative numbers).
+LibpcapReading ReadWithLibpcap(const std::string& path, bool pcapFile)
 {
     LibpcapReading reading;
     char error[PCAP_ERRBUF_SIZE] = {};
@@ -244,8 +247,10 @@ LibpcapReading ReadWithLibpcap(const std::string& path)
             break;
         }
         const std::uint32_t kept = std::min(header->caplen, platform::kPacketDataSize);
+        const std::int64_t seconds = pcapFile ? static_cast<std::int64_t>(static_cast<std::uint32_t>(header->ts.tv_sec))
+                                              : static_cast<std::int64_t>(header->ts.tv_sec);
         reading.m_Frames.push_back({Bytes(data, data + kept), std::max(header->len, header->caplen),
-                                    FileTimeOf(header->ts.tv_sec, header->ts.tv_usec),
+                                    FileTimeOf(seconds, header->ts.tv_usec),
                                     reading.m_Frames.size() + 1});
     }
     pcap_close(pcap);
@@ -273,8 +278,11 @@ protected:
         m_Reports.Collect();
         m_Reports.m_Reports.clear();
         const std::string path = m_Folder.Path(c.m_Name);
-        WriteFile(path, c.m_Make());
-        const LibpcapReading expected = ReadWithLibpcap(path);
+        const Bytes image = c.m_Make();
+        WriteFile(path, image);
+        const bool pcapFile = !(image.size() >= 4 && image[0] == 0x0A && image[1] == 0x0D && image[2] == 0x0D &&
+                                image[3] == 0x0A);
+        const LibpcapReading expected = ReadWithLibpcap(path, pcapFile);
 
         AdapterInfo description;
         description.m_DeviceName = "file:" + path;
@@ -577,8 +585,8 @@ TEST_F(CaptureFileReadingTest, PcapNgFilesGiveWhatLibpcapGives)
 
 TEST_F(CaptureFileReadingTest, PcapFilesGiveWhatLibpcapGives)
 {
-    // Seconds and fraction fields libpcap reads as signed: the far past, a
-    // fraction beyond a second, the largest values.
+    // Seconds past 2038 (libpcap reads them as signed), a fraction libpcap
+    // reads as signed, a fraction beyond a second, the largest values.
     const std::vector<PcapRecord> odd = {
         {1'704'067'200, 999'999, Frame(60, 1), 60},
         {0x80000000u, 5, Frame(61, 2), 61},
@@ -668,7 +676,8 @@ TEST_F(CaptureFileReadingTest, TimeStampsBeyondTheFileTimeRangeAreHeldAtItsEnd)
     // damaged records and large interface offsets. Their frames are handed
     // on like any other, at the latest file time (the null time before
     // 1601), directly read or through libpcap; the pcap and snoop fields of
-    // 32 bits stay within the range and keep their exact times.
+    // 32 bits stay within the range and keep their exact times: a pcap
+    // record's seconds are unsigned, up to 2106.
     constexpr std::uint64_t kMicroseconds2024 = 1'704'067'200'000'000ULL;
     const std::uint64_t in2024 = FileTimeOf(1'704'067'200, 0);
     const std::uint64_t kAllOnes = ~std::uint64_t{0};
@@ -685,7 +694,7 @@ TEST_F(CaptureFileReadingTest, TimeStampsBeyondTheFileTimeRangeAreHeldAtItsEnd)
                                {1'704'067'200, 1, Frame(60, 3), 60}});
           },
           4},
-         {FileTimeOf(0x7FFFFFFF, 999'999'000), FileTimeOf(-0x80000000LL, 0), FileTimeOf(-1, -1000),
+         {FileTimeOf(0x7FFFFFFF, 999'999'000), FileTimeOf(0x80000000LL, 0), FileTimeOf(0xFFFFFFFFLL, -1000),
           FileTimeOf(1'704'067'200, 1000)}},
         {{"limits-nanoseconds.pcap",
           [] {
@@ -696,8 +705,22 @@ TEST_F(CaptureFileReadingTest, TimeStampsBeyondTheFileTimeRangeAreHeldAtItsEnd)
                               0xA1B23C4D);
           },
           4},
-         {FileTimeOf(0x7FFFFFFF, 999'999'999), FileTimeOf(-0x80000000LL, 0), FileTimeOf(-1, -1),
+         {FileTimeOf(0x7FFFFFFF, 999'999'999), FileTimeOf(0x80000000LL, 0), FileTimeOf(0xFFFFFFFFLL, -1),
           FileTimeOf(1'704'067'200, 1)}},
+        // 2100-01-01 00:00:00 UTC, read directly and (big-endian) by libpcap.
+        {{"year-2100.pcap",
+          [] {
+              return MakePcap({{4'102'444'800u, 0, Frame(60, 0), 60}, {4'102'444'801u, 500'000, Frame(60, 1), 60}});
+          },
+          2},
+         {FileTimeOf(4'102'444'800, 0), FileTimeOf(4'102'444'801, 500'000'000)}},
+        {{"year-2100-big-endian.pcap",
+          [] {
+              return MakePcap({{4'102'444'800u, 0, Frame(60, 0), 60}, {4'102'444'801u, 500'000, Frame(60, 1), 60}},
+                              0xA1B2C3D4, true);
+          },
+          0},
+         {FileTimeOf(4'102'444'800, 0), FileTimeOf(4'102'444'801, 500'000'000)}},
         {{"largest-ticks-microseconds.pcapng",
           MakeStampedPcapNg(false, {{}},
                             {{0, kAllOnes, 0}, {0, kMicroseconds2024, 0}, {0, kAllOnes - 1'000'000, 0}}),

@@ -375,9 +375,10 @@ struct LengthCase {
     int m_FrameLength;        // what --decode reports
 };
 
-// Whole frames longer than a receive slot (64 KiB) are decoded from their
-// first 64 KiB but count their whole length, as does one the capturer cut
-// at 64 KiB; a frame that the capturer cut shorter counts what it kept.
+// Every frame counts its length on the wire, the original length of its
+// record: whole frames longer than a receive slot (64 KiB) are decoded from
+// their first 64 KiB, and frames the capturer cut are decoded from what it
+// kept.
 const LengthCase kLengthCases[] = {
     {"a minimum frame", 60, 60, 64},
     {"a full-size frame", 1514, 1514, 1518},
@@ -386,7 +387,8 @@ const LengthCase kLengthCases[] = {
     {"a loopback frame of 100000 bytes", 100000, 100000, 100004},
     {"the largest frame libpcap reads", 262144, 262144, 262148},
     {"a frame cut by its capture at 64 KiB", 65536, 70000, 70004},
-    {"a frame cut by its capture at 96 bytes", 96, 1514, 100},
+    {"a frame cut by its capture at 96 bytes", 96, 1514, 1518},
+    {"a frame cut by its capture at 64 bytes", 64, 590, 594},
 };
 
 std::vector<TestFrame> LengthFrames()
@@ -400,7 +402,7 @@ std::vector<TestFrame> LengthFrames()
     return frames;
 }
 
-TEST(CaptureStreamCasesTest, FramesLongerThanASlotCountTheirWholeLength)
+TEST(CaptureStreamCasesTest, FramesCountTheirWholeLengthWhereverTheyWereCut)
 {
     TemporaryFolder folder;
     const std::vector<TestFrame> frames = LengthFrames();
@@ -446,7 +448,7 @@ std::vector<FrameCheckCase> FrameCheckCases()
     return {
         {"a minimum frame", udp, whole(udp), 64},
         {"a full-size frame", tcp, whole(tcp), 1518},
-        {"a frame cut before its frame check", tcp, 96, 100},
+        {"a frame cut before its frame check", tcp, 96, 1518},
         {"a frame cut inside its frame check", udp, whole(udp) - 2, 64},
     };
 }
@@ -543,37 +545,27 @@ std::vector<std::uint64_t> TsharkFrameLengths(const std::string& path, const Tem
     return lengths;
 }
 
-// Frames longer than a slot count tshark's frame length and the frame check
-// the data link adds; the frames of a file that holds their frame check
-// count tshark's frame length alone.
+// Frames long or cut count tshark's frame length and the frame check the
+// data link adds; the frames of a file that holds their frame check (cut or
+// not) count tshark's frame length alone.
 TEST(StreamCasesTsharkTest, OctetsFollowTsharksFrameLengths)
 {
     if (!HaveProgram("tshark"))
         GTEST_SKIP() << "tshark is not installed: no comparison";
     TemporaryFolder folder;
 
-    std::vector<TestFrame> longFrames;
-    for (const TestFrame& frame : LengthFrames()) {
-        if (frame.m_Data.size() >= 65536) // those counted in full
-            longFrames.push_back(frame);
-    }
+    const std::vector<TestFrame> lengthFrames = LengthFrames();
     const std::string longPath = folder.Path("long.pcap");
-    WriteFile(longPath, MakePcapFile(longFrames));
+    WriteFile(longPath, MakePcapFile(lengthFrames));
     const std::vector<std::uint64_t> longLengths = TsharkFrameLengths(longPath, folder);
-    ASSERT_EQ(longLengths.size(), longFrames.size());
+    ASSERT_EQ(longLengths.size(), lengthFrames.size());
     EXPECT_EQ(TotalOctets(Replay("--totals", longPath, folder).m_Out),
               std::accumulate(longLengths.begin(), longLengths.end(), std::uint64_t{0}) + 4 * longLengths.size());
 
-    std::vector<Bytes> whole;
-    for (const FrameCheckCase& c : FrameCheckCases()) {
-        Bytes frame = c.m_Frame;
-        frame.insert(frame.end(), {0xDE, 0xAD, 0xBE, 0xEF});
-        whole.push_back(frame);
-    }
     const std::string checkedPath = folder.Path("fcs.pcap");
-    WriteFile(checkedPath, MakePcapFile(Timed(whole), kEthernetWithFrameCheck));
+    WriteFile(checkedPath, FrameCheckFiles().first);
     const std::vector<std::uint64_t> checkedLengths = TsharkFrameLengths(checkedPath, folder);
-    ASSERT_EQ(checkedLengths.size(), whole.size());
+    ASSERT_EQ(checkedLengths.size(), FrameCheckCases().size());
     EXPECT_EQ(TotalOctets(Replay("--totals", checkedPath, folder).m_Out),
               std::accumulate(checkedLengths.begin(), checkedLengths.end(), std::uint64_t{0}));
 }

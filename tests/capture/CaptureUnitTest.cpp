@@ -320,6 +320,43 @@ TEST_F(SlotChannelTest, OpeningClearsEverySlotHeadAndSetsItsCapacity)
     }
 }
 
+// The length a frame counts is its length on the wire, as the capture's
+// record header gives it, whether or not its bytes were all captured; the
+// captured bytes are what is handed on for decoding.
+TEST_F(SlotChannelTest, FramesCountTheirLengthOnTheWire)
+{
+    struct Case {
+        const char* m_What;
+        std::uint32_t m_Captured;
+        std::uint32_t m_Original;
+        std::uint32_t m_Counted;
+    };
+    const Case cases[] = {
+        {"a whole frame", 1514, 1514, 1514},
+        {"a frame cut at a snap length of 64", 64, 1514, 1514},
+        {"a frame cut at a snap length of 96", 96, 590, 590},
+        {"a frame that fills the slot", platform::kPacketDataSize, 70000, 70000},
+        {"a record whose original length is below what it holds", 100, 60, 100},
+    };
+    std::vector<std::uint32_t> counted;
+    std::vector<std::uint32_t> handed;
+    m_Adapter.SetFrameSink([&](const CapturedFrame& frame) {
+        counted.push_back(frame.m_CountedLength);
+        handed.push_back(frame.m_Length);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_What);
+        counted.clear();
+        handed.clear();
+        Fill(capture_test::MakeEthernetFrame(c.m_Captured, 7), 1);
+        m_Channel->GetSlot(0)->m_DriverArea.m_OriginalLength = c.m_Original;
+        ASSERT_TRUE(m_Channel->Process(0));
+        ASSERT_EQ(counted.size(), 1u);
+        EXPECT_EQ(counted[0], c.m_Counted);
+        EXPECT_EQ(handed[0], c.m_Captured);
+    }
+}
+
 TEST_F(SlotChannelTest, ClaimedLengthBeyondTheSlotIsClamped)
 {
     Fill(capture_test::MakeEthernetFrame(100, 3), 1);

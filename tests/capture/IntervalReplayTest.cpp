@@ -4,6 +4,7 @@
 // counts agree with tshark's for the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -177,6 +178,44 @@ TEST(IntervalReplayToolTest, ANineHourCaptureKeepsTheNewest97Intervals)
     }
     EXPECT_EQ(rows[97].m_Start, "total");
     EXPECT_EQ(rows[97].m_Frames, 1620);
+}
+
+// A pcap record's seconds are unsigned: a capture in 2100 has its intervals
+// and the monitor's samples in 2100, not in 1963.
+TEST(IntervalReplayToolTest, FramesPast2038KeepTheirYear)
+{
+    constexpr std::int64_t k2100 = 4'102'444'800; // 2100-01-01 00:00:00 UTC
+    TemporaryFolder folder;
+    const std::string file = GenerateFile(
+        folder, "2100.pcap", {"--seed", "2", "--frames", "400", "--start", std::to_string(k2100), "--max-gap", "640000"});
+    const std::map<std::int64_t, std::int64_t> expected = FramesPerInterval(PcapTimes(file));
+    ASSERT_EQ(expected.begin()->first, k2100);
+
+    const RunResult intervals = RunProgram({KORVANE_REPLAY_PATH, "--intervals", file}, folder);
+    ASSERT_EQ(intervals.m_Status, 0) << intervals.m_Err;
+    const std::vector<Row> rows = ParseRows(intervals.m_Out);
+    ASSERT_EQ(rows.size(), expected.size() + 1);
+    EXPECT_EQ(rows[0].m_Start, "2100-01-01T00:00:00Z");
+    std::size_t i = 0;
+    for (const auto& [start, frames] : expected) {
+        EXPECT_EQ(rows[i].m_Start, IsoOf(start));
+        EXPECT_EQ(rows[i].m_Frames, frames) << rows[i].m_Start;
+        ++i;
+    }
+
+    // A monitor whose clock started in 1963 would wait for 2100: such a run
+    // is killed rather than left to hang.
+    RunOptions limit;
+    limit.m_LimitSeconds = 300;
+    const RunResult monitor = RunProgram({KORVANE_REPLAY_PATH, "--monitor", file}, folder, limit);
+    ASSERT_FALSE(monitor.m_Killed) << "the monitor replay did not end";
+    ASSERT_EQ(monitor.m_Status, 0) << monitor.m_Err;
+    const std::vector<std::string> lines = SplitLines(monitor.m_Out);
+    const auto samples = std::find(lines.begin(), lines.end(), "time,frames,octets");
+    ASSERT_NE(samples, lines.end()) << monitor.m_Out;
+    ASSERT_NE(samples + 1, lines.end()) << "no sample";
+    for (auto line = samples + 1; line != lines.end(); ++line)
+        EXPECT_TRUE(line->starts_with("2100-01-01T00:0")) << *line;
 }
 
 // Twenty minutes and a little more from a 5-minute boundary: tshark's

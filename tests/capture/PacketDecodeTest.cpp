@@ -106,8 +106,10 @@ std::vector<DecodeCase> MakeCases()
     const Bytes udpDns = Ipv4(kIpA, kIpB, 17, Udp(1029, 53));
     using E = DataLinkPacket_Ethernet;
     return {
-        {"empty", 0, {}, 0, -1, 0, 0, false, 255, 0, 0},
-        {"runt13", 0, Bytes(13, 0xAB), 0, -1, 0, 0, false, 255, 0, 0},
+        // Too short for an Ethernet header: no data link is decoded, yet the
+        // frame had the Ethernet frame check and line overhead on the wire.
+        {"empty", 0, {}, 0, -1, 0, 0, false, 255, 4, 20},
+        {"runt13", 0, Bytes(13, 0xAB), 0, -1, 0, 0, false, 255, 4, 20},
         {"ether2 ip udp", 0, Ethernet2(kHostB, kHostA, 0x0800, udpDns), 1, E::FrameEthernetII, 14, 0x0800, true, 17,
          4, 20},
         {"dix medium", 5, Ethernet2(kHostB, kHostA, 0x0800, udpDns), 1, E::FrameEthernetII, 14, 0x0800, true, 17, 4,
@@ -170,14 +172,21 @@ std::vector<DecodeCase> MakeCases()
          0},
         {"ndis irda", 10, Ethernet2(kHostB, kHostA, 0x0800, udpDns), 14, E::FrameEthernetII, 14, 0x0800, true, 17, 0,
          0},
+        // Length fields that claim more than was captured (a frame cut at
+        // the snap length): the headers that were captured are decoded.
+        {"ip total length past capture", 0,
+         Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1, 53), {5, 1})), 1, E::FrameEthernetII, 14,
+         0x0800, true, 17, 4, 20},
+        {"ipx length past capture", 0, Ethernet2(kHostB, kHostA, 0x8137, Ipx(4, {}, 10)), 1, E::FrameEthernetII, 14,
+         0x8137, true, 276, 4, 20},
+        {"ip total length 0 from segmentation offload", 0,
+         Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1, 53), {5, -28})), 1, E::FrameEthernetII, 14,
+         0x0800, true, 17, 4, 20},
         // Headers that claim more than was captured.
         {"ip ihl 4", 0, Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1, 53), {4})), 1,
          E::FrameEthernetII, 14, 0x0800, false, 255, 4, 20},
         {"ip ihl 15 past capture", 0, Ethernet2(kHostB, kHostA, 0x0800, Cat({{0x4F}, Bytes(27, 0)})), 1,
          E::FrameEthernetII, 14, 0x0800, false, 255, 4, 20},
-        {"ip total length past capture", 0,
-         Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1, 53), {5, 1})), 1, E::FrameEthernetII, 14,
-         0x0800, false, 255, 4, 20},
         {"ip total length below header", 0,
          Ethernet2(kHostB, kHostA, 0x0800, Ipv4(kIpA, kIpB, 17, Udp(1, 53), {5, -10})), 1, E::FrameEthernetII, 14,
          0x0800, false, 255, 4, 20},
@@ -185,8 +194,6 @@ std::vector<DecodeCase> MakeCases()
          1, E::FrameEthernetII, 14, 0x0806, false, 255, 4, 20},
         {"short ipx", 0, Ethernet2(kHostB, kHostA, 0x8137, Prefix(Ipx(4), 29)), 1,
          E::FrameEthernetII, 14, 0x8137, false, 255, 4, 20},
-        {"ipx length past capture", 0, Ethernet2(kHostB, kHostA, 0x8137, Ipx(4, {}, 10)), 1, E::FrameEthernetII, 14,
-         0x8137, false, 255, 4, 20},
         {"netbeui names past capture", 0,
          Ethernet3(kHostB, kHostA, Cat({Llc(0xF0, 0xF0, 0x03), Prefix(NetBios(0x08, true), 30)})),
          1, E::FrameLlc, 17, 0xFF18, false, 255, 4, 20},
@@ -196,16 +203,16 @@ std::vector<DecodeCase> MakeCases()
         {"netbeui header length 10", 0,
          Ethernet3(kHostB, kHostA, Cat({Llc(0xF0, 0xF0, 0x03), NetBios(0x08, false, 10)})), 1, E::FrameLlc, 17,
          0xFF18, false, 255, 4, 20},
-        {"llc cut after length field", 0, Cat({kHostB, kHostA, Be16(40), {0xAA, 0xAA}}), 0, -1, 0, 0, false, 255, 0,
-         0},
+        {"llc cut after length field", 0, Cat({kHostB, kHostA, Be16(40), {0xAA, 0xAA}}), 0, -1, 0, 0, false, 255, 4,
+         20},
         {"snap cut inside snap header", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xAA, 0xAA, 0x03), {0, 0}}), 0, -1, 0,
-         0, false, 255, 0, 0},
+         0, false, 255, 4, 20},
         // The shortest frames of each kind of data-link header: one byte
         // less than the header is no Ethernet frame.
         {"raw 802.3 cut before the third llc byte", 0, Cat({kHostB, kHostA, Be16(40), {0xFF, 0xFF}}), 0, -1, 0, 0,
-         false, 255, 0, 0},
+         false, 255, 4, 20},
         {"llc I-frame cut before its second control byte", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xF0, 0xF0, 0x00)}),
-         0, -1, 0, 0, false, 255, 0, 0},
+         0, -1, 0, 0, false, 255, 4, 20},
         {"llc I-frame header only", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xF0, 0xF0, 0x00), {0x00}}), 1,
          E::FrameLlc, 18, 0xFF18, false, 255, 4, 20},
         {"llc UI header only", 0, Cat({kHostB, kHostA, Be16(40), Llc(0xF0, 0xF0, 0x03)}), 1, E::FrameLlc, 17, 0xFF18,

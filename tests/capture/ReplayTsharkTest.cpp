@@ -24,11 +24,15 @@ using namespace capture_test;
 struct GeneratedCapture {
     const char* m_Name;
     std::vector<std::string> m_Options;
+    // Every frame cut to this many bytes afterwards (editcap -s); 0: as made.
+    int m_SnapLength = 0;
 };
 
 const GeneratedCapture kCaptures[] = {
     {"mixed", {"--seed", "1", "--frames", "4000", "--hosts", "40"}},
     {"many_hosts_many_cuts", {"--seed", "77", "--frames", "3000", "--hosts", "400", "--truncate", "15"}},
+    // Most frames cut, most of them after their transport header.
+    {"mixed_with_a_snap_length_of_96", {"--seed", "1", "--frames", "4000", "--hosts", "40"}, 96},
 };
 
 class ReplayTsharkTest : public ::testing::TestWithParam<GeneratedCapture> {
@@ -38,6 +42,11 @@ protected:
         if (!HaveProgram("tshark"))
             GTEST_SKIP() << "tshark is not installed: no comparison";
         m_File = CachedCapture(GetParam().m_Options, m_Folder);
+        if (GetParam().m_SnapLength != 0) {
+            if (!HaveProgram("editcap"))
+                GTEST_SKIP() << "editcap is not installed: no capture to cut";
+            m_File = CachedCut(m_File, GetParam().m_SnapLength, m_Folder);
+        }
     }
 
     // What korvane-replay prints in this mode for the capture.
@@ -86,24 +95,25 @@ TEST_P(ReplayTsharkTest, ProtocolCountsMatchTshark)
     }
 }
 
-// The frame length is the captured length plus the 4-byte frame check
-// sequence, the wire length the captured length plus 20 bytes of preamble
-// and gap; the octets of the data link's row add up the frame lengths.
-TEST_P(ReplayTsharkTest, LengthsFollowTheCapturedLength)
+// The frame length is the length on the wire (tshark's frame.len, whether
+// or not the frame was captured whole, even inside its Ethernet header)
+// plus the 4-byte frame check sequence, the wire length that length plus 20
+// bytes of preamble and gap; the octets of the data link's rows add up the
+// frame lengths.
+TEST_P(ReplayTsharkTest, LengthsFollowTheLengthOnTheWire)
 {
-    const RunResult fields = CachedRun({"tshark", "-n", "-r", m_File, "-T", "fields", "-e", "frame.cap_len"}, m_Folder);
+    const RunResult fields = CachedRun({"tshark", "-n", "-r", m_File, "-T", "fields", "-e", "frame.len"}, m_Folder);
     ASSERT_EQ(fields.m_Status, 0) << fields.m_Err;
-    const std::vector<std::string> captured = SplitLines(fields.m_Out);
+    const std::vector<std::string> wire = SplitLines(fields.m_Out);
     const std::vector<std::string> rows = SplitLines(Replay("--decode"));
-    ASSERT_EQ(rows.size(), captured.size() + 1);
+    ASSERT_EQ(rows.size(), wire.size() + 1);
     std::uint64_t frameLengths = 0;
-    for (std::size_t i = 0; i < captured.size(); ++i) {
+    for (std::size_t i = 0; i < wire.size(); ++i) {
         const std::vector<std::string> f = SplitCsv(rows[i + 1]);
         ASSERT_EQ(f.size(), 10u);
-        const int capLen = std::stoi(captured[i]);
-        const bool ethernet = f[1] == "1";
-        EXPECT_EQ(std::stoi(f[8]), capLen + (ethernet ? 4 : 0)) << "frame " << f[0];
-        EXPECT_EQ(std::stoi(f[9]), capLen + (ethernet ? 20 : 0)) << "frame " << f[0];
+        const int length = std::stoi(wire[i]);
+        EXPECT_EQ(std::stoi(f[8]), length + 4) << "frame " << f[0];
+        EXPECT_EQ(std::stoi(f[9]), length + 20) << "frame " << f[0];
         frameLengths += std::stoull(f[8]);
     }
 
@@ -120,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCaptures, ReplayTsharkTest, ::testing::ValuesI
                          [](const auto& info) { return std::string(info.param.m_Name); });
 
 // Every frame cut to 20 bytes (editcap -s 20): the file decodes without a
-// fault, and nothing above the network layer is decoded, since no network
-// header of the mix fits in the 6 bytes left after an Ethernet II header.
+// fault, nothing above the network layer is decoded, since no network
+// header of the mix fits in the 6 bytes left after an Ethernet II header,
+// and every frame keeps the lengths it has in the file it was cut from.
 TEST(ReplayTruncatedTest, SnapLength20DecodesCleanly)
 {
     if (!HaveProgram("editcap"))
@@ -137,6 +148,10 @@ TEST(ReplayTruncatedTest, SnapLength20DecodesCleanly)
     EXPECT_EQ(decode.m_Err, "");
     const std::vector<std::string> rows = SplitLines(decode.m_Out);
     ASSERT_EQ(rows.size(), 3001u);
+    const RunResult whole = RunProgram({KORVANE_REPLAY_PATH, "--decode", full}, folder);
+    EXPECT_EQ(whole.m_Status, 0);
+    const std::vector<std::string> wholeRows = SplitLines(whole.m_Out);
+    ASSERT_EQ(wholeRows.size(), rows.size());
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> f = SplitCsv(rows[i]);
         ASSERT_EQ(f.size(), 10u);
@@ -144,7 +159,10 @@ TEST(ReplayTruncatedTest, SnapLength20DecodesCleanly)
         EXPECT_EQ(f[4], "0") << rows[i];
         EXPECT_EQ(f[5], "0") << rows[i];
         EXPECT_EQ(f[6], "0") << rows[i];
-        EXPECT_LE(std::stoi(f[8]), 24) << rows[i];
+        const std::vector<std::string> w = SplitCsv(wholeRows[i]);
+        ASSERT_EQ(w.size(), 10u);
+        EXPECT_EQ(f[8], w[8]) << rows[i];
+        EXPECT_EQ(f[9], w[9]) << rows[i];
     }
 
     const RunResult protocols = RunProgram({KORVANE_REPLAY_PATH, "--protocols", cut}, folder);

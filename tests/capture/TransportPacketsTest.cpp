@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -387,6 +389,88 @@ TEST(TransportDecodeTest, HeaderFieldsAndLengths)
         EXPECT_EQ(dns->GetHeaderLength(), 12);
     }
 }
+
+// --- datagrams captured short ---------------------------------------------------
+
+// An IPv4 datagram whose total length field is 0, as segmentation offload
+// hands datagrams to a capture.
+Bytes IpWithoutTotalLength(std::uint8_t protocol, const Bytes& payload)
+{
+    frames::Ipv4Fields fields;
+    fields.m_TotalLengthAdjust = -20 - static_cast<int>(payload.size());
+    return frames::Ethernet2(kDestination, kSource, 0x0800,
+                             frames::Ipv4({10, 0, 0, 1}, {10, 0, 0, 2}, protocol, payload, fields));
+}
+
+// A frame cut at a snap length: its length fields (IPv4 total length, IPX
+// length) are true and reach past the captured bytes.
+struct ShortCase {
+    const char* m_Name;
+    Bytes m_Frame; // as it was on the wire
+    std::size_t m_Captured;
+    std::uint16_t m_Transport;
+    bool m_TransportDecoded; // a concrete transport decoder, not Unknown
+    std::uint16_t m_Session;
+    std::uint16_t m_Presentation;
+    int m_NetworkLength;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShortCase& c)
+{
+    return out << c.m_Name;
+}
+
+std::vector<ShortCase> ShortCases()
+{
+    const Bytes segment = Ip(6, Tcp(1030, 80, 0x10, Bytes(1000, 0x55)));
+    const Bytes withOptions = Ip(6, Tcp(1030, 80, 0x18, Bytes(500, 0x55), 8));
+    const Bytes query = Ip(17, Udp(1029, 53, Dns(kOpcode(2), 400)));
+    const Bytes echo = Ip(1, Icmp(8, 1000));
+    const Bytes offloaded = IpWithoutTotalLength(6, Tcp(1030, 80, 0x10, Bytes(3000, 0x55)));
+    return {
+        {"A TCP segment cut right after its header is decoded up to its port", segment, 54, 6, true, 80, 0, 1040},
+        {"A TCP segment cut inside its header keeps the TCP number alone", segment, 46, 6, false, 0, 0, 1040},
+        {"A TCP segment cut inside its options keeps the TCP number alone", withOptions, 65, 6, false, 0, 0, 552},
+        {"A DNS query cut after the DNS header is decoded up to its operation", query, 54, 17, true, 53, 258, 440},
+        {"A DNS query cut inside the DNS header is decoded up to its port", query, 48, 17, true, 53, 0, 440},
+        {"A UDP datagram cut inside its header keeps the UDP number alone", query, 39, 17, false, 0, 0, 440},
+        {"An ICMP echo cut after its header is decoded up to its type", echo, 42, 1, true, 0xE008, 0, 1028},
+        {"An SPX packet cut after its header is decoded", Ipx(5, Spx(500)), 56, 277, true, 0, 0, 530},
+        {"An IPX packet cut after its header has the number of its type", Ipx(4, Bytes(500, 0)), 44, 276, false, 0,
+         0, 530},
+        {"A datagram cut inside its IPv4 header decodes no transport", segment, 33, 255, false, 0, 0, 0},
+        {"A datagram without total length is as long as what was captured", offloaded, offloaded.size(), 6, true, 80,
+         0, 3040},
+        {"A datagram without total length cut short is as long as what was kept", offloaded, 96, 6, true, 80, 0, 82},
+    };
+}
+
+class ShortDatagramTest : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortDatagramTest, DecodesEveryHeaderThatWasCaptured)
+{
+    const ShortCase& c = GetParam();
+    ASSERT_LE(c.m_Captured, c.m_Frame.size());
+    DecodedFrame packet(c.m_Frame, c.m_Captured);
+    TouchHeaderFields(*packet);
+    EXPECT_EQ(packet->GetNetwork()->GetLength(), c.m_NetworkLength);
+    EXPECT_EQ(packet->GetTransport()->GetProtocol(), c.m_Transport);
+    EXPECT_EQ(!packet->GetTransport()->IsGeneric(), c.m_TransportDecoded);
+    EXPECT_EQ(packet->GetSession()->GetProtocol(), c.m_Session);
+    EXPECT_EQ(packet->GetPresentation()->GetProtocol(), c.m_Presentation);
+    for (int layer = PacketLayerNetwork; layer <= PacketLayerApplication; ++layer) {
+        const GenericPacket* decoder = packet->GetLayer(layer);
+        EXPECT_LE(decoder->GetAvailableDataLength(), decoder->GetCapturedLength(decoder->GetDataStart()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CapturedShort, ShortDatagramTest, ::testing::ValuesIn(ShortCases()),
+                         [](const ::testing::TestParamInfo<ShortCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.m_Name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 // A session number is named in the number space of its transport: ports
 // below TCP and UDP, ICMP types below ICMP (and below nothing), NetBIOS

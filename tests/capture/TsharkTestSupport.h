@@ -266,6 +266,23 @@ inline std::string CachedCapture(const std::vector<std::string>& options, const 
     return path;
 }
 
+// The capture at `path` with every frame cut to `snapLength` bytes (as a
+// capture with that snap length records it: editcap -s), made once per run.
+inline std::string CachedCut(const std::string& path, int snapLength, const TemporaryFolder& folder)
+{
+    std::vector<std::string> args = {"editcap", "-F", "pcap", "-s", std::to_string(snapLength), path};
+    const std::string cut = CacheFolder() + "/" + CacheName(args) + ".pcap";
+    CacheLock lock(cut + ".lock");
+    if (!std::filesystem::exists(cut)) {
+        const std::string part = PrivateName(cut);
+        args.push_back(part);
+        const RunResult run = RunProgram(args, folder);
+        EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+        EXPECT_EQ(std::rename(part.c_str(), cut.c_str()), 0) << "cannot keep " << cut;
+    }
+    return cut;
+}
+
 // --- what each count means ----------------------------------------------------
 
 // The output row a check counts: a (layer, number) row of --protocols, or,
@@ -279,12 +296,20 @@ constexpr int kKindColumn = -1;
 #define DL_SHORT                                                                                                     \
     "((eth.len && frame.cap_len < 17) || (llc.dsap == 0xaa && frame.cap_len < 22) || "                              \
     "(llc.dsap == 0xf0 && !(llc.control.ftype == 3) && frame.cap_len < 18))"
-// A frame whose capture was not cut. The generator cuts frames only inside
-// their content (never inside padding alone), so a cut frame never holds the
-// whole IP datagram or IPX packet its header announces: such a network
-// header claims more than was captured, the network layer is its Unknown
-// (keeping the EtherType), and the transport layer is 255.
-#define WHOLE "frame.cap_len == frame.len"
+// A header captured whole, and `n` bytes after it (a display-filter sum):
+// frames cut short decode every header that was captured, whatever the
+// length fields above claim. IPv4 lies after an Ethernet II (14 bytes) or
+// a SNAP header (22 bytes); "#1" takes the outer IPv4 header of an ICMP
+// error, which carries another.
+#define IP_THEN(n)                                                                                                   \
+    "((eth.type == 0x0800 && frame.cap_len >= 14 + ip.hdr_len#1 + " n ") || "                                       \
+    "(llc.type == 0x0800 && frame.cap_len >= 22 + ip.hdr_len#1 + " n "))"
+#define IP_WHOLE IP_THEN("0")
+#define TCP_WHOLE IP_THEN("tcp.hdr_len")
+#define UDP_WHOLE IP_THEN("8")
+#define ICMP_WHOLE IP_THEN("8")
+// The 12-byte DNS header after a UDP header.
+#define DNS_WHOLE IP_THEN("20")
 // NetBIOS over LLC, the frames that carry a NetBIOS header (UI and I-frames)
 // and the LLC link frames (S-frames, U-frames other than UI).
 #define NB_DATA "(llc.dsap == 0xf0 && (llc.control.ftype == 0 || llc.control == 0x0003))"
@@ -296,6 +321,11 @@ constexpr int kKindColumn = -1;
 #define IPX_FRAME                                                                                                   \
     "((eth.type == 0x8137 || llc.type == 0x8137 || llc.dsap == 0xe0 || (eth.len && frame[14:2] == ff:ff)) && " \
     "!" DL_SHORT ")"
+// The 30-byte IPX header captured whole after its encapsulation: Ethernet II
+// or raw 802.3 (14 bytes), LLC (17) or SNAP (22).
+#define IPX_WHOLE                                                                                                   \
+    "(((eth.type == 0x8137 || (eth.len && frame[14:2] == ff:ff)) && frame.cap_len >= 44) || "                      \
+    "(llc.dsap == 0xe0 && frame.cap_len >= 47) || (llc.type == 0x8137 && frame.cap_len >= 52))"
 // ARP and reverse ARP decode when the 28-byte Ethernet/IPv4 ARP header was
 // captured (14 + 28 bytes).
 #define ARP_WHOLE "frame.cap_len >= 42"
@@ -303,12 +333,14 @@ constexpr int kKindColumn = -1;
 // header in place, as the decoders do; later fragments (offset > 0) have
 // no transport decoder here (transport 255). An ICMP error carries the IP
 // header of the datagram it reports: "!icmp" keeps that inner UDP header
-// from counting as UDP.
-#define T_TCP "(ip.proto == 6 && !icmp && ip.frag_offset == 0 && " WHOLE ")"
-#define T_UDP "(ip.proto == 17 && !icmp && ip.frag_offset == 0 && " WHOLE ")"
-#define T_ICMP "(ip.proto == 1 && ip.frag_offset == 0 && " WHOLE ")"
+// from counting as UDP. A datagram whose IPv4 header was captured has the
+// transport number of its protocol field, even where the transport header
+// itself was cut (nothing above it is decoded then).
+#define T_TCP "(ip.proto == 6 && !icmp && ip.frag_offset == 0 && " IP_WHOLE ")"
+#define T_UDP "(ip.proto == 17 && !icmp && ip.frag_offset == 0 && " IP_WHOLE ")"
+#define T_ICMP "(ip.proto == 1 && ip.frag_offset == 0 && " IP_WHOLE ")"
 #define T_ARP "((eth.type == 0x0806 || eth.type == 0x8035) && " ARP_WHOLE ")"
-#define T_IPX "(" IPX_FRAME " && " WHOLE ")"
+#define T_IPX "(" IPX_FRAME " && " IPX_WHOLE ")"
 #define T_NB "(" NB_DATA " && " NB_HEADER ")"
 // TCP segments with SYN, FIN or RST set have no session number.
 #define TCP_DATA "tcp.flags.syn == 0 && tcp.flags.fin == 0 && tcp.flags.reset == 0"
@@ -378,13 +410,13 @@ inline const ProtocolCheck kChecks[] = {
      "))"},
 
     // Session (layer 3).
-    {"DNS", 3, 53, "udp.dstport == 53 && " T_UDP},
-    {"BOOTP (broadcast)", 3, 67, "udp.dstport == 67 && " T_UDP},
-    {"SSDP (multicast)", 3, 1900, "udp.dstport == 1900 && " T_UDP},
-    {"HTTP", 3, 80, "tcp.dstport == 80 && " TCP_DATA " && " T_TCP},
-    {"ICMP echo", 3, 0xE008, "icmp.type == 8 && " T_ICMP},
-    {"ICMP echo reply", 3, 0xE000, "icmp.type == 0 && " T_ICMP},
-    {"ICMP unreachable", 3, 0xE003, "icmp.type == 3 && " T_ICMP},
+    {"DNS", 3, 53, "udp.dstport == 53 && " T_UDP " && " UDP_WHOLE},
+    {"BOOTP (broadcast)", 3, 67, "udp.dstport == 67 && " T_UDP " && " UDP_WHOLE},
+    {"SSDP (multicast)", 3, 1900, "udp.dstport == 1900 && " T_UDP " && " UDP_WHOLE},
+    {"HTTP", 3, 80, "tcp.dstport == 80 && " TCP_DATA " && " T_TCP " && " TCP_WHOLE},
+    {"ICMP echo", 3, 0xE008, "icmp.type == 8 && " T_ICMP " && " ICMP_WHOLE},
+    {"ICMP echo reply", 3, 0xE000, "icmp.type == 0 && " T_ICMP " && " ICMP_WHOLE},
+    {"ICMP unreachable", 3, 0xE003, "icmp.type == 3 && " T_ICMP " && " ICMP_WHOLE},
     {"NetBIOS ADD_NAME_QUERY", 3, 0xE101, "netbios.command == 0x01 && " T_NB},
     {"NetBIOS NAME_QUERY", 3, 0xE10A, "netbios.command == 0x0a && " T_NB},
     {"NetBIOS DATAGRAM", 3, 0xE108, "netbios.command == 0x08 && " T_NB},
@@ -392,8 +424,8 @@ inline const ProtocolCheck kChecks[] = {
     {"NetBIOS SESSION_ALIVE", 3, 0xE11F, "netbios.command == 0x1f && " T_NB},
 
     // Presentation (layer 4): the DNS operation of what is sent to port 53.
-    {"DNS standard query", 4, 256, "udp.dstport == 53 && dns.flags.opcode == 0 && " T_UDP},
-    {"DNS server status", 4, 258, "udp.dstport == 53 && dns.flags.opcode == 2 && " T_UDP},
+    {"DNS standard query", 4, 256, "udp.dstport == 53 && dns.flags.opcode == 0 && " T_UDP " && " DNS_WHOLE},
+    {"DNS server status", 4, 258, "udp.dstport == 53 && dns.flags.opcode == 2 && " T_UDP " && " DNS_WHOLE},
 };
 
 // Frame counts of every check: one tshark run per filter, a few at a time

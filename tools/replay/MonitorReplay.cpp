@@ -6,7 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -54,6 +57,19 @@ public:
     }
 };
 
+// Whether the file at `path` is a pcapng file (it starts with a section
+// header block); false for anything else, and for what is not a regular
+// file, which is read once only.
+bool IsPcapNg(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, sizeof magic) && std::memcmp(magic, "\x0A\x0D\x0D\x0A", sizeof magic) == 0;
+}
+
 // The time of a capture's first frame: read from the file's first record
 // (pcap and pcapng), else by reading it through the engine (snoop).
 Timestamp FirstFrameTime(const std::string& path)
@@ -63,10 +79,14 @@ Timestamp FirstFrameTime(const std::string& path)
         pcap_pkthdr* header = nullptr;
         const u_char* data = nullptr;
         Timestamp first;
-        if (pcap_next_ex(file, &header, &data) == 1)
-            first = Timestamp::FromFileTime(116444736000000000ULL +
-                                            static_cast<std::uint64_t>(header->ts.tv_sec) * 10'000'000ULL +
+        if (pcap_next_ex(file, &header, &data) == 1) {
+            // A pcap record's seconds are unsigned (up to 2106); libpcap
+            // gives those past 2038 as negative numbers.
+            const std::uint64_t seconds = IsPcapNg(path) ? static_cast<std::uint64_t>(header->ts.tv_sec)
+                                                         : static_cast<std::uint32_t>(header->ts.tv_sec);
+            first = Timestamp::FromFileTime(116444736000000000ULL + seconds * 10'000'000ULL +
                                             static_cast<std::uint64_t>(header->ts.tv_usec) / 100);
+        }
         pcap_close(file);
         return first;
     }

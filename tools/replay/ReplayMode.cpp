@@ -70,8 +70,9 @@ private:
 
 // Frames and octets per layer and protocol number. The octets of a frame are
 // its frame length as the decoders report it (Packet::GetFrameLength: the
-// captured bytes plus the frame check sequence the data link adds, 4 on
-// Ethernet), counted once at every layer the frame reaches.
+// frame's length on the wire, however much of it was captured, plus the
+// frame check sequence the data link adds, 4 on Ethernet), counted once at
+// every layer the frame reaches.
 class ProtocolsMode : public ReplayMode {
 public:
     explicit ProtocolsMode(std::ostream& out) : m_Out(out) {}
