@@ -14,6 +14,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/MemoryGrowth.h"
+
 class FixedSlab {
 public:
     // Slots of `size` bytes aligned to `align` (a power of two).
@@ -87,6 +89,7 @@ private:
         const std::size_t bytes = m_BlockSlots * m_SlotSize;
         auto* block = static_cast<std::byte*>(::operator new(bytes, std::align_val_t(m_Align)));
         m_Blocks.push_back(block);
+        MemoryGrowth::Add(bytes);
         m_Next = block;
         m_End = block + bytes;
         if (bytes * 2 <= kLargestBlockBytes)

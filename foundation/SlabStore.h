@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <new>
 
+#include "foundation/MemoryGrowth.h"
 #include "foundation/ZeroedMemory.h"
 
 namespace slab_store {
@@ -108,6 +109,7 @@ private:
         char* chunk = static_cast<char*>(zeroed_memory::MapHugePages(slab_store::kChunkBytes));
         if (chunk == nullptr)
             throw std::bad_alloc();
+        MemoryGrowth::Add(slab_store::kChunkBytes);
         cache.m_Next = chunk;
         cache.m_End = chunk + slab_store::kChunkBytes / SlotSize * SlotSize;
     }
@@ -153,6 +155,8 @@ public:
 #ifndef KORVANE_PLAIN_HEAP
         if (size == sizeof(T))
             return SlabStore<SlotSize()>::Allocate();
+#else
+        MemoryGrowth::Add(size);
 #endif
         return ::operator new(size);
     }

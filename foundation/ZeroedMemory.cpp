@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/MemoryGrowth.h"
+
 namespace zeroed_memory {
 
 namespace {
@@ -52,13 +54,20 @@ void* Allocate(std::size_t bytes, std::size_t align) noexcept
 {
     if (bytes == 0)
         bytes = 1;
-    if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) / 2)
-        return MapHugePages(MappedBytes(bytes));
+    if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) / 2) {
+        void* mapped = MapHugePages(MappedBytes(bytes));
+        if (mapped != nullptr)
+            MemoryGrowth::Add(MappedBytes(bytes));
+        return mapped;
+    }
     // calloc gives 16-byte alignment; a stricter one is made inside a larger
     // block whose start is kept just before the aligned address.
     const std::size_t extra = align > 16 ? align : 0;
     void* block = std::calloc(1, bytes + extra);
-    if (block == nullptr || extra == 0)
+    if (block == nullptr)
+        return nullptr;
+    MemoryGrowth::Add(bytes + extra);
+    if (extra == 0)
         return block;
     // At least 16 bytes in: room for the block's start.
     const auto start = reinterpret_cast<std::uintptr_t>(block);

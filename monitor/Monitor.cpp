@@ -16,6 +16,7 @@
 #include "capture/source/Channel.h"
 #include "capture/source/RegistryNdis.h"
 #include "foundation/Diagnostics.h"
+#include "foundation/MemoryGrowth.h"
 #include "foundation/RunFlags.h"
 #include "foundation/ThreadMessage.h"
 #include "foundation/ThreadPool.h"
@@ -243,6 +244,7 @@ void Monitor::ServiceAdapter(int index)
     if (adapter == nullptr)
         return;
     m_AdapterSet->OnEvent(adapter->GetFirstEventPosition());
+    WatchMemoryGrowth();
     if (!IsCaptureFile(*adapter) || !platform::W32N_IsAtEnd(adapter->GetDriverHandle()))
         return;
     // The end of a file is not signalled on the descriptor: the completions
@@ -252,6 +254,7 @@ void Monitor::ServiceAdapter(int index)
     for (int empty = 0; channel != nullptr && empty < 2;) {
         const std::uint64_t before = channel->GetFramesReceived();
         m_AdapterSet->OnEvent(adapter->GetFirstEventPosition());
+        WatchMemoryGrowth();
         empty = channel->GetFramesReceived() == before ? empty + 1 : 0;
     }
     const int fd = adapter->GetSelectableFd();
@@ -397,6 +400,27 @@ void Monitor::StartMemoryWatch()
 std::uint64_t Monitor::ReadMemoryUsage() const
 {
     return m_MemoryUsage ? m_MemoryUsage() : ReadResidentSetSize();
+}
+
+void Monitor::WatchMemoryGrowth()
+{
+    if (MemoryGrowth::GetTotal() >= m_NextGrowthCheck)
+        CheckMemoryOnGrowth();
+}
+
+void Monitor::CheckMemoryOnGrowth()
+{
+    // A pause (for memory or asked for) waits for the memory timer or a
+    // resume; frames still draining from the ring change nothing here.
+    if (!g_RunFlags.m_CaptureActive.load())
+        return;
+    // A figure that cannot be read counts as no room: the next look comes
+    // after the least step.
+    m_MemoryStatus.m_AvailPageFile = 0;
+    CheckMemory();
+    const std::uint64_t step = std::clamp(m_MemoryStatus.m_AvailPageFile / 2, kLeastGrowthBetweenChecks,
+                                          kMostGrowthBetweenChecks);
+    m_NextGrowthCheck = MemoryGrowth::GetTotal() + step;
 }
 
 bool Monitor::CompactHeap()

@@ -49,6 +49,13 @@ public:
     // Without a budget setting the monitor may use this share (1/n) of the
     // memory the machine (or its control group) has left when it starts.
     static constexpr std::uint64_t kDefaultBudgetShare = 2;
+    // Between ticks the memory is looked at again once the engine's storage
+    // has grown by half the room that was left at the last look, but by no
+    // less than the first figure and no more than the second: the looks
+    // come closer together as the budget nears, and a flood of new stations
+    // meets the budget however little capture time it spans.
+    static constexpr std::uint64_t kLeastGrowthBetweenChecks = 256u << 10;
+    static constexpr std::uint64_t kMostGrowthBetweenChecks = 64u << 20;
 
     // application: the user-interface thread; it becomes g_ThreadPool's main
     // thread when there is none yet. clock: the program's steady clock when
@@ -164,6 +171,11 @@ private:
     // memory is over with it.
     void ResumeAfterClearing(const AdapterList& list);
     std::uint64_t ReadMemoryUsage() const;
+    // After each batch of frames: the memory watch runs when the engine's
+    // storage has grown past the mark, and sets the next mark. One load and
+    // a comparison otherwise.
+    void WatchMemoryGrowth();
+    void CheckMemoryOnGrowth();
 
     std::shared_ptr<MonitorClock> m_Clock;
     std::vector<std::string> m_DeviceNames;
@@ -181,6 +193,8 @@ private:
     int m_OfflineAdapters = 0;
     int m_OfflineEnded = 0;
     std::vector<int> m_WaitFds;
+    // The MemoryGrowth total at which WatchMemoryGrowth looks again.
+    std::uint64_t m_NextGrowthCheck = 0;
 
     std::atomic<std::uint64_t> m_TickCount{0};
     std::atomic<std::uint64_t> m_FramesAccounted{0};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/FixedSlab.h"
+#include "foundation/MemoryGrowth.h"
 
 namespace {
 
@@ -66,6 +67,21 @@ TEST(FixedSlab, GivenBackSlotsAreReusedBeforeNewOnes)
     EXPECT_NE(d, b);
     EXPECT_NE(d, c);
     EXPECT_EQ(slab.GetLiveCount(), 4u);
+}
+
+// The memory watch learns of growth from these counts: a new block is
+// counted once, with its size; slots from a block already had are not.
+TEST(FixedSlab, ANewBlockCountsAsGrowthAndSlotsWithinItDoNot)
+{
+    FixedSlab slab(64, 8);
+    const std::uint64_t before = MemoryGrowth::GetTotal();
+    void* first = slab.Allocate();
+    const std::uint64_t block = MemoryGrowth::GetTotal() - before;
+    EXPECT_GE(block, slab.GetSlotSize());
+    slab.Allocate();
+    slab.Deallocate(first);
+    slab.Allocate();
+    EXPECT_EQ(MemoryGrowth::GetTotal() - before, block);
 }
 
 TEST(FixedSlab, ReleaseAllEmptiesTheSlabForNewUse)

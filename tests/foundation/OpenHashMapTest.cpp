@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/MemoryGrowth.h"
 #include "foundation/OpenHashMap.h"
 #include "capture/accounting/Tuple.h"
 
@@ -146,6 +147,30 @@ TEST(OpenHashMap, GrowthKeepsEveryEntryAndTheMapAtMostSeventyPercentFull)
     for (std::uint32_t key = 5000; key < 9000; ++key)
         map.TryEmplace(key * 7919u, key);
     EXPECT_EQ(map.Capacity(), capacity);
+}
+
+// The memory watch learns of growth from these counts: each new array is
+// counted, an insertion into the array in place is not.
+TEST(OpenHashMap, EachNewArrayCountsAsGrowthAndInsertionsInPlaceDoNot)
+{
+    OpenHashMap<std::uint64_t, std::uint64_t> map;
+    std::uint64_t grown = 0;
+    std::size_t arrays = 0;
+    for (std::uint64_t key = 1; key <= 1000; ++key) {
+        const std::size_t capacity = map.Capacity();
+        const std::uint64_t before = MemoryGrowth::GetTotal();
+        map.TryEmplace(key, key);
+        const std::uint64_t added = MemoryGrowth::GetTotal() - before;
+        if (map.Capacity() != capacity) {
+            ++arrays;
+            EXPECT_GE(added, map.Capacity() * sizeof(decltype(map)::SlotType)) << key;
+        } else {
+            EXPECT_EQ(added, 0u) << key;
+        }
+        grown += added;
+    }
+    EXPECT_GE(arrays, 3u);
+    EXPECT_GT(grown, 0u);
 }
 
 TEST(OpenHashMap, AFailedGrowthLeavesTheMapAsItWas)

@@ -63,6 +63,18 @@ inline std::vector<pcapgen::Frame> EvenFrames(std::uint32_t count, std::uint64_t
     return frames;
 }
 
+// `count` frames of new stations (every frame a SYN between two stations
+// never seen before), all with the time stamp `atUs`: the capture's clock
+// never reaches a tick however many stations they bring.
+inline std::vector<pcapgen::Frame> NewStationFlood(std::uint32_t count, std::uint64_t atUs)
+{
+    pcapgen::Options options;
+    options.m_Frames = count;
+    std::vector<pcapgen::Frame> frames = pcapgen::GenerateNewStationFrames(options);
+    pcapgen::RetimeFrames(frames, atUs, 0, options.m_Seed);
+    return frames;
+}
+
 // A folder of its own under the system's temporary folder, removed at the end;
 // KORVANE_HOME points into it meanwhile.
 class ScratchFolder {

@@ -69,10 +69,17 @@ TEST(MonitorReplayTest, AFileThatDoesNotOpenIsAnError)
 
 namespace {
 
-TEST(MonitorReplayBudgetTest, ABudgetTheProcessAlreadyPassesEndsTheRunIncomplete)
+struct BudgetCase {
+    const char* m_Name;
+    std::vector<pcapgen::Frame> (*m_Frames)();
+};
+
+class MonitorReplayBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(MonitorReplayBudgetTest, ABudgetTheProcessAlreadyPassesEndsTheRunIncomplete)
 {
     ScratchFolder folder;
-    const std::string path = folder.Write("r.pcap", EvenFrames(2000, kBoundaryUs, 10'000));
+    const std::string path = folder.Write("r.pcap", GetParam().m_Frames());
     std::ostringstream out;
     replay::MonitorReplayOptions options;
     options.m_Path = path;
@@ -83,5 +90,12 @@ TEST(MonitorReplayBudgetTest, ABudgetTheProcessAlreadyPassesEndsTheRunIncomplete
     EXPECT_NE(result.m_Error.find("memory budget (1 MiB)"), std::string::npos) << result.m_Error;
     EXPECT_LT(result.m_Frames, 2000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, MonitorReplayBudgetTest,
+    ::testing::Values(BudgetCase{"FramesTenMillisecondsApart", [] { return EvenFrames(2000, kBoundaryUs, 10'000); }},
+                      // No tick comes before the end of the file.
+                      BudgetCase{"NewStationsOnOneTimeStamp", [] { return NewStationFlood(2000, kBoundaryUs); }}),
+    [](const auto& info) { return std::string(info.param.m_Name); });
 
 } // namespace

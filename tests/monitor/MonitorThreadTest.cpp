@@ -1,14 +1,16 @@
 // The monitor thread driven headless: start answers, the grid of ticks,
 // control messages, restart across messages in flight, stop and start
-// cycles, and the memory budget.
+// cycles, and the memory budget (at ticks and as the storage grows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "capture/accounting/Environment.h"
+#include "foundation/MemoryGrowth.h"
 #include "foundation/RunFlags.h"
 #include "foundation/ThreadPool.h"
 #include "monitor/MonitorStateAddressMessage.h"
@@ -333,6 +335,62 @@ TEST_F(MonitorMemoryTest, AResetResumesCapture)
     ASSERT_TRUE(m_Harness->WaitFor([&] { return !m_Harness->GetMonitor()->IsPausedForMemory(); }));
     EXPECT_TRUE(g_RunFlags.m_CaptureActive.load());
     ASSERT_TRUE(m_Harness->WaitForFileEnd());
+}
+
+// A flood of new stations on one time stamp: no tick comes while it lasts,
+// so only the look at memory when the engine's storage grows can hold the
+// budget. The process's use is its use before the flood plus what the
+// storage has grown by since, less what the test says was given back.
+class MonitorMemoryGrowthTest : public ::testing::Test {
+protected:
+    static constexpr std::uint64_t kBefore = 16ull << 20;
+    // The watch's reserve below the budget (4 MiB for a small budget) and
+    // 2 MiB of room above it.
+    static constexpr std::uint64_t kBudget = kBefore + (4ull << 20) + (2ull << 20);
+    static constexpr std::uint32_t kFrames = 4000;
+
+    void SetUp() override
+    {
+        m_Path = m_Folder.Write("flood.pcap", NewStationFlood(kFrames, kBoundaryUs + 100'000));
+        m_Harness = std::make_unique<MonitorHarness>(FileDevices({m_Path}));
+        m_GrowthBefore = MemoryGrowth::GetTotal();
+        m_Harness->m_Configure = [this](Monitor& monitor) {
+            monitor.SetMemoryBudget(kBudget);
+            monitor.SetMemoryUsage([this] {
+                const std::uint64_t grown = MemoryGrowth::GetTotal() - m_GrowthBefore;
+                const std::uint64_t freed = std::min(m_Freed.load(), grown);
+                return kBefore + grown - freed;
+            });
+        };
+        ASSERT_TRUE(m_Harness->Start());
+        ASSERT_TRUE(m_Harness->SendStart());
+        ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->GetMonitor()->IsPausedForMemory(); }));
+    }
+
+    ScratchFolder m_Folder;
+    std::string m_Path;
+    std::uint64_t m_GrowthBefore = 0;
+    std::atomic<std::uint64_t> m_Freed{0};
+    std::unique_ptr<MonitorHarness> m_Harness;
+};
+
+TEST_F(MonitorMemoryGrowthTest, CapturePausesAtTheBudgetBeforeAnyTick)
+{
+    const Monitor& monitor = *m_Harness->GetMonitor();
+    EXPECT_EQ(monitor.GetTickCount(), 0u);
+    EXPECT_FALSE(g_RunFlags.m_CaptureActive.load());
+    ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->Application().m_NotificationsTaken >= 1; }));
+    // Paused within the room the budget left, far from the whole flood.
+    EXPECT_GT(monitor.GetFramesAccounted(), 0u);
+    EXPECT_LT(monitor.GetFramesAccounted(), kFrames / 4);
+    EXPECT_LE(MemoryGrowth::GetTotal() - m_GrowthBefore, kBudget - kBefore);
+}
+
+TEST_F(MonitorMemoryGrowthTest, CaptureResumesWhenRoomReturnsAndLosesNoFrame)
+{
+    m_Freed.store(~0ull);
+    ASSERT_TRUE(m_Harness->WaitForFileEnd());
+    EXPECT_EQ(m_Harness->GetMonitor()->GetFramesAccounted(), kFrames);
 }
 
 } // namespace

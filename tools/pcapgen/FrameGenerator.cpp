@@ -929,11 +929,10 @@ void RetimeFrames(std::vector<Frame>& frames, std::uint64_t startMicroseconds, s
 {
     // A sequence of its own, so the frames' bytes stay those of the seed.
     Random random(seed ^ 0x54494D45ULL);
-    const std::uint64_t maxGap = maxGapMicroseconds == 0 ? 1 : maxGapMicroseconds;
     std::uint64_t time = startMicroseconds;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (i > 0)
-            time += 1 + random.Next() % maxGap;
+        if (i > 0 && maxGapMicroseconds > 0)
+            time += 1 + random.Next() % maxGapMicroseconds;
         frames[i].m_TimeMicroseconds = time;
     }
 }

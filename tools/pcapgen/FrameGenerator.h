@@ -69,7 +69,8 @@ std::uint32_t HostIpxNetwork(std::uint32_t host);
 
 // Lays the frames out in time again: the first at `startMicroseconds`,
 // each next one a pseudo-random 1 to `maxGapMicroseconds` after the one
-// before (the same seed, the same times). A gap of 0 counts as 1.
+// before (the same seed, the same times). A gap of 0 puts every frame at
+// `startMicroseconds`.
 void RetimeFrames(std::vector<Frame>& frames, std::uint64_t startMicroseconds, std::uint64_t maxGapMicroseconds,
                   std::uint64_t seed);
 

@@ -34,8 +34,9 @@ void Usage(std::FILE* out)
                "  --source-port N   fanout: every probe from this port (default random)\n"
                "  --start SECONDS   the first frame exactly at this Unix time (default\n"
                "                    1704067200 once --max-gap is given, else the scenario's times)\n"
-               "  --max-gap US      each frame 1 to US microseconds after the one before\n"
-               "                    (default: the scenario's own times; with --start, 2000)\n"
+               "  --max-gap US      each frame 1 to US microseconds after the one before,\n"
+               "                    0: every frame at the --start time (default: the\n"
+               "                    scenario's own times; with --start, 2000)\n"
                "  --frames-dir DIR  also write each frame's captured bytes to DIR/frame-NNNNNN.bin\n",
                out);
 }
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
             start = number;
             retime = true;
             ++i;
-        } else if (arg == "--max-gap" && ParseNumber(value, 3600ULL * 1000000ULL, number) && number > 0) {
+        } else if (arg == "--max-gap" && ParseNumber(value, 3600ULL * 1000000ULL, number)) {
             maxGap = number;
             retime = true;
             ++i;
