@@ -10,6 +10,7 @@
 #include "foundation/StringPrintf.h"
 #include "monitor/DumpComposition.h"
 #include "monitor/MonitorAction.h"
+#include "monitor/MonitorSummary.h"
 
 MonitorActionPool::MonitorActionPool(Environment* environment, MonitorActionPools* owner)
     : m_Environment(environment)
@@ -141,6 +142,10 @@ void MonitorActionPool::DeleteAll()
         const auto entry = m_Actions.begin();
         MonitorAction* action = entry->second;
         m_Actions.erase(entry);
+        // A summary's records in the history go with it, as on Uninstall
+        // (found through this pool's data set while it is still the pool).
+        if (auto* summary = dynamic_cast<MonitorSummary*>(action))
+            summary->RemoveRecords();
         action->SetPool(nullptr);
         action->DetachFromEnvironment(environment);
         delete action;

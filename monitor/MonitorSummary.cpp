@@ -379,11 +379,16 @@ void MonitorSummary::RemoveRecords(ActiveDataSet& dataSet)
     ForEachCounting([](MonitorSummary& counting) { counting.m_CurrentRecord = nullptr; });
 }
 
-void MonitorSummary::Uninstall()
+void MonitorSummary::RemoveRecords()
 {
     ActiveDataSet* dataSet = m_DataSet != nullptr ? m_DataSet : (m_Pool != nullptr ? m_Pool->GetDataSet() : nullptr);
     if (dataSet != nullptr)
         RemoveRecords(*dataSet);
+}
+
+void MonitorSummary::Uninstall()
+{
+    RemoveRecords();
     MonitorAction::Uninstall();
 }
 

@@ -103,6 +103,11 @@ public:
     // Always: the windows are cleared and back-filled anew, and a new
     // initial reply is sent. True.
     bool Reset(bool force) override;
+    // Removes every record of the action (each sub-action) from every
+    // interval of its data set (the one it is attached to, else its
+    // pool's); nothing without one. Uninstall does it, and so does the
+    // pool that deletes the action without it.
+    void RemoveRecords();
 
     SummaryArray* GetSummaryArray() const { return static_cast<SummaryArray*>(m_Data.get()); }
     const SummaryList* GetTemplateWindows() const { return m_TemplateWindows.get(); }

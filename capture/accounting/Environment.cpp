@@ -96,9 +96,54 @@ Environment::~Environment()
     // The same order as Clear; the program-wide reference-session map may
     // be gone already at program end, so it is not touched here.
     EndMerge();
+    EmptyTrafficSets(true);
     m_Tuples->RemoveAll();
     m_Interfaces.DeleteAll();
     m_Hosts.Clear();
+}
+
+void Environment::ListTrafficSet(Traffic& set)
+{
+    const std::lock_guard<std::mutex> lock(m_TrafficSetsLock);
+    set.m_ListedIn = this;
+    set.m_PreviousListed = nullptr;
+    set.m_NextListed = m_TrafficSets;
+    if (m_TrafficSets != nullptr)
+        m_TrafficSets->m_PreviousListed = &set;
+    m_TrafficSets = &set;
+}
+
+void Environment::UnlistTrafficSet(Traffic& set)
+{
+    const std::lock_guard<std::mutex> lock(m_TrafficSetsLock);
+    if (set.m_ListedIn != this)
+        return;
+    if (set.m_PreviousListed != nullptr)
+        set.m_PreviousListed->m_NextListed = set.m_NextListed;
+    else
+        m_TrafficSets = set.m_NextListed;
+    if (set.m_NextListed != nullptr)
+        set.m_NextListed->m_PreviousListed = set.m_PreviousListed;
+    set.m_ListedIn = nullptr;
+    set.m_PreviousListed = nullptr;
+    set.m_NextListed = nullptr;
+}
+
+void Environment::EmptyTrafficSets(bool unlist)
+{
+    const std::lock_guard<std::mutex> lock(m_TrafficSetsLock);
+    for (Traffic* set = m_TrafficSets; set != nullptr;) {
+        Traffic* next = set->m_NextListed;
+        set->RemoveAll();
+        if (unlist) {
+            set->m_ListedIn = nullptr;
+            set->m_PreviousListed = nullptr;
+            set->m_NextListed = nullptr;
+        }
+        set = next;
+    }
+    if (unlist)
+        m_TrafficSets = nullptr;
 }
 
 void Environment::Initialize(const AdapterSet* adapters, ThreadWindowHandle window)
@@ -195,7 +240,10 @@ int Environment::SetNameLookup(int mask, bool on)
 void Environment::Clear(bool rebuild)
 {
     EndMerge();
-    // The tuples go before the hosts they point to.
+    // The conversations go before the tuples they point to (a set's look-up
+    // of a tuple would otherwise meet a freed tuple, or a new one made at a
+    // freed tuple's address), and the tuples before the hosts they point to.
+    EmptyTrafficSets(false);
     m_Tuples->RemoveAll();
     m_Interfaces.DeleteAll();
     m_Hosts.Clear();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,10 +86,20 @@ public:
 
     // Clear (true).
     void Reset() { Clear(true); }
-    // Ends a merge, empties the tuple pool, the interface table, the host
-    // table, the name tables and the reference sessions; with rebuild the
-    // interface table is built again from the adapter set.
+    // Ends a merge, empties the conversation sets counting under this
+    // environment (their conversations point at its tuples), then the
+    // tuple pool, the interface table, the host table, the name tables and
+    // the reference sessions; with rebuild the interface table is built
+    // again from the adapter set.
     void Clear(bool rebuild);
+
+    // The conversation sets counting under this environment, which Clear
+    // and the destructor empty first. A set lists itself when made or moved
+    // here and unlists itself when it goes or moves away; a set still
+    // listed when the environment goes is emptied and unlisted. Sets may be
+    // made and deleted on any thread, so the list has a lock of its own.
+    void ListTrafficSet(Traffic& set);
+    void UnlistTrafficSet(Traffic& set);
 
     // 0: tuple pool, interface table, host table, IP table, IPX table, in
     // that order, stopping at the first failure; 1 tuple pool; 2 interface
@@ -140,6 +151,10 @@ private:
     // Undoes the merge maps when a merge constructor fails.
     class MergeScope;
 
+    // Empties every listed conversation set; with `unlist` they also leave
+    // the list.
+    void EmptyTrafficSets(bool unlist);
+
     // Takes a host this frame created back out of the host table and
     // deletes it, unless something uses it.
     void UndoNewHost(HostAddress* host, int hostsBefore);
@@ -165,6 +180,10 @@ private:
     };
     std::unique_ptr<MergeMaps> m_Maps;
     bool m_Merging = false;
+
+    // The first of the listed conversation sets (Traffic::m_NextListed).
+    std::mutex m_TrafficSetsLock;
+    Traffic* m_TrafficSets = nullptr;
 };
 
 // The live environment of the monitor thread (live: true). It lives for the

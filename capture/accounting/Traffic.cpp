@@ -131,6 +131,7 @@ bool Unlink(Chains& chains, std::uint64_t key, Conversation& member, Link next, 
 Traffic::Traffic(Environment* environment)
     : m_Environment(environment), m_LinkStamp(NextLinkStamp()), m_ShapesChanges(Tuple::GetFieldChanges())
 {
+    GetEnvironment().ListTrafficSet(*this);
 }
 
 TupleFields Traffic::ShapeOf(const Tuple& tuple)
@@ -434,12 +435,22 @@ void Traffic::RenewStamp()
 
 Traffic::~Traffic()
 {
+    if (m_ListedIn != nullptr)
+        m_ListedIn->UnlistTrafficSet(*this);
     Traffic::RemoveAll();
 }
 
 Environment& Traffic::GetEnvironment() const
 {
     return m_Environment != nullptr ? *m_Environment : g_Environment;
+}
+
+void Traffic::SetEnvironment(Environment* environment)
+{
+    if (m_ListedIn != nullptr)
+        m_ListedIn->UnlistTrafficSet(*this);
+    m_Environment = environment;
+    GetEnvironment().ListTrafficSet(*this);
 }
 
 std::unique_ptr<Conversation> Traffic::NewConversation(Tuple* tuple)
@@ -639,6 +650,17 @@ void Traffic::CopyFrom(const Traffic& other)
 
 void Traffic::Merge(const Traffic& other)
 {
+    if (&other == this) {
+        // Found and added would walk the members while adding to them, and
+        // a second conversation of one tuple would be merged into the
+        // first: each conversation adds its own traffic instead.
+        ForEachMember([](TAO* member) {
+            auto& conversation = static_cast<Conversation&>(*member);
+            conversation.AddConversation(conversation);
+        });
+        m_LastMergeAdded = 0;
+        return;
+    }
     std::size_t added = 0;
     other.ForEachMember([&](const TAO* member) {
         const auto& conversation = static_cast<const Conversation&>(*member);

@@ -19,12 +19,15 @@ class Packet;
 class Traffic : public TAOPool {
 public:
     // Frames are accounted under the tuples of `environment` (the live
-    // environment unless a test or tool brings its own).
+    // environment unless a test or tool brings its own). The set is known
+    // to that environment for as long as it counts under it: the
+    // environment empties it before it lets its tuples go.
     explicit Traffic(Environment* environment = nullptr);
     ~Traffic() override;
 
     Environment& GetEnvironment() const;
-    void SetEnvironment(Environment* environment) { m_Environment = environment; }
+    // Counts under another environment from now on (null: the live one).
+    void SetEnvironment(Environment* environment);
 
     // Counts one frame in the conversation of its tuple. False when the
     // frame is lost because memory ran out (counted nowhere; the tables are
@@ -67,7 +70,8 @@ public:
     void CopyFrom(const Traffic& other);
     // Each of the other's conversations is found or added here; one found
     // adds the other's traffic. A conversation that cannot be added for
-    // lack of memory is left out.
+    // lack of memory is left out. Merged into itself, every conversation's
+    // counts double and nothing is added.
     void Merge(const Traffic& other);
     // Growth ahead of the merges: when one of the large conversation
     // look-up tables, half full or more, would have to grow within `merges`
@@ -86,6 +90,9 @@ protected:
     virtual std::unique_ptr<Conversation> NewConversation(Tuple* tuple);
 
 private:
+    // The environment keeps its sets in a list through these links.
+    friend class Environment;
+
     // The one place the set's look-up caches are invalidated (the links in
     // the tuple pool's entries, m_ByTuple and the shape look-up): for a member about
     // to leave, its entries go (a later conversation of its tuple takes the
@@ -128,6 +135,11 @@ private:
     Conversation* FindKeyed(const Tuple* tuple);
 
     Environment* m_Environment;
+    // The environment whose list of sets holds this one (null once that
+    // environment is gone), and the neighbours in that list.
+    Environment* m_ListedIn = nullptr;
+    Traffic* m_PreviousListed = nullptr;
+    Traffic* m_NextListed = nullptr;
     // Tuple -> the first conversation holding that very tuple.
     OpenHashMap<const Tuple*, Conversation*> m_ByTuple;
     // The members without an entry in m_ByTuple (m_KeyedTuple null): only

@@ -190,6 +190,48 @@ TEST_F(EnvironmentTest, ResetEmptiesEverythingLearnt)
     EXPECT_EQ(m_Environment.GetHostTable().GetCount(), 2);
 }
 
+// The conversation sets counting under the environment are emptied before
+// its tuples go: none keeps a conversation or a look-up entry of a tuple
+// that is gone, and the next frame counts in a new conversation.
+TEST_F(EnvironmentTest, ResetFirstEmptiesTheTrafficSetsCountingUnderIt)
+{
+    Traffic first(&m_Environment);
+    Traffic second(&m_Environment);
+    TestPacket packet(UdpFrame(1, 2, 1030, 53), 5);
+    ASSERT_TRUE(first.AddPacket(packet));
+    ASSERT_TRUE(second.AddPacket(packet));
+    ASSERT_TRUE(second.AddPacket(packet));
+    m_Environment.Reset();
+    EXPECT_EQ(first.GetCount(), 0);
+    EXPECT_EQ(second.GetCount(), 0);
+    for (Traffic* traffic : {&first, &second}) {
+        TestPacket again(UdpFrame(1, 2, 1030, 53), 6);
+        ASSERT_TRUE(traffic->AddPacket(again));
+        ASSERT_EQ(traffic->GetCount(), 1);
+        EXPECT_EQ(traffic->GetConversation(0)->GetTuple(), m_Environment.GetTuplePool().GetAt(0));
+        EXPECT_EQ(traffic->GetConversation(0)->GetTraffic().GetPackets(), 1);
+    }
+}
+
+// A set that goes before the environment is no longer emptied by it, and one
+// that moves to another environment is emptied only by that one's reset.
+TEST_F(EnvironmentTest, ResetEmptiesOnlyTheSetsStillCountingUnderIt)
+{
+    Environment other;
+    Traffic moved(&m_Environment);
+    moved.SetEnvironment(&other);
+    TestPacket packet(UdpFrame(1, 2, 1030, 53), 5);
+    ASSERT_TRUE(moved.AddPacket(packet));
+    {
+        Traffic gone(&m_Environment);
+        ASSERT_TRUE(gone.AddPacket(packet));
+    }
+    m_Environment.Reset();
+    EXPECT_EQ(moved.GetCount(), 1);
+    other.Reset();
+    EXPECT_EQ(moved.GetCount(), 0);
+}
+
 TEST_F(EnvironmentTest, PrivateEnvironmentsKeepTheirOwnReferenceSessions)
 {
     const std::size_t global = g_ReferenceSessionMap.GetCount();

@@ -150,6 +150,43 @@ TEST_F(TrafficTest, MergeIntoAnEmptySetCopiesAndMergingAgainDoubles)
     EXPECT_EQ(merged.GetConversation(3)->GetTraffic().GetPackets(), before);
 }
 
+// Merging a set into itself doubles every conversation's counts, also of
+// a second conversation of one tuple and of one without tuple; nothing is
+// added.
+TEST_F(TrafficTest, MergingASetIntoItselfDoublesEveryConversation)
+{
+    Traffic traffic(&m_Environment);
+    for (const Bytes& bytes : MixedFrames(40, 6, 2)) {
+        TestPacket packet(bytes, 50);
+        ASSERT_TRUE(traffic.AddPacket(packet));
+    }
+    Tuple* shared = traffic.GetConversation(0)->GetTuple();
+    for (Tuple* tuple : {shared, static_cast<Tuple*>(nullptr)}) {
+        auto extra = std::make_unique<Conversation>(tuple);
+        TestPacket packet(UdpFrame(7, 8, 1030, 53), 70);
+        extra->AddPacket(packet);
+        extra->AddPacket(packet);
+        extra->AddPacket(packet);
+        ASSERT_TRUE(traffic.Add(std::move(extra)));
+    }
+    std::vector<std::int64_t> packets;
+    std::vector<std::int64_t> octets;
+    for (int i = 0; i < traffic.GetCount(); ++i) {
+        packets.push_back(traffic.GetConversation(i)->GetTraffic().GetPackets());
+        octets.push_back(traffic.GetConversation(i)->GetTraffic().GetOctets());
+    }
+    const int count = traffic.GetCount();
+    traffic.Merge(traffic);
+    ASSERT_EQ(traffic.GetCount(), count);
+    EXPECT_EQ(traffic.GetLastMergeAdded(), 0u);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(traffic.GetConversation(i)->GetTraffic().GetPackets(), 2 * packets[static_cast<std::size_t>(i)])
+            << "conversation " << i;
+        EXPECT_EQ(traffic.GetConversation(i)->GetTraffic().GetOctets(), 2 * octets[static_cast<std::size_t>(i)])
+            << "conversation " << i;
+    }
+}
+
 TEST_F(TrafficTest, RemoveOfANonMemberDeletesNothing)
 {
     Traffic traffic(&m_Environment);

@@ -13,10 +13,12 @@
 #include "capture/accounting/ActiveDataSet.h"
 #include "capture/accounting/Conversation.h"
 #include "capture/accounting/DataSetClock.h"
+#include "capture/accounting/Environment.h"
 #include "capture/accounting/HistoryBuffer.h"
 #include "capture/accounting/IntervalData.h"
 #include "monitor/IntervalSummarySet.h"
 #include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorActionPool.h"
 #include "monitor/MonitorSummary.h"
 #include "monitor/MonitorSummaryReply.h"
 #include "tests/foundation/FakeApplication.h"
@@ -411,6 +413,46 @@ TEST_F(MonitorSummaryTest, UninstallLeavesNoRecordInAnyInterval)
     for (int i = 0; i < 3; ++i)
         EndInterval({staying.get()});
     EXPECT_EQ(CurrentSet().GetCount(), 2);
+}
+
+// Deleting every action of a pool (as the monitor's restart and end do)
+// takes each summary's records out of every interval, as its uninstall does.
+TEST_F(MonitorSummaryTest, DeletingEveryActionOfThePoolLeavesNoRecordInAnyInterval)
+{
+    Environment environment;
+    MonitorActionPool pool(&environment);
+    pool.SetDataSet(&m_Data);
+    auto discrete = Make(m_A, false);
+    auto merged = Make(m_B, true);
+    const std::vector<SummaryActionKey> keys{SummaryActionKey::Of(*discrete), SummaryActionKey::Of(*discrete->GetSubAction(0)),
+                                             SummaryActionKey::Of(*discrete->GetSubAction(1)),
+                                             SummaryActionKey::Of(*merged)};
+    for (MonitorSummary* summary : {discrete.get(), merged.get()}) {
+        Install(*summary);
+        ASSERT_TRUE(pool.Install(summary));
+    }
+    for (int i = 0; i < 3; ++i) {
+        Frames(m_AB.get(), 2);
+        EndInterval({discrete.get(), merged.get()});
+    }
+    ASSERT_GT(RecordsInHistory(*discrete->GetSubAction(0)), 0);
+    ASSERT_GT(RecordsInHistory(*merged), 0);
+    // The tuples are not the environment's: the pool cannot detach them.
+    for (MonitorSummary* summary : {discrete.get(), merged.get()})
+        for (Tuple* tuple : Tuples())
+            summary->DetachFromTuple(*tuple);
+    discrete.release();
+    merged.release();
+    pool.DeleteAll();
+    EXPECT_TRUE(pool.IsEmpty());
+    const HistoryBuffer& ring = m_Data.GetHistory();
+    for (int i = 0; i < ring.GetEntryCount(); ++i) {
+        const auto& set = static_cast<const IntervalSummarySet&>(ring.GetEntry(i)->GetSummaries());
+        EXPECT_EQ(set.GetCount(), 0) << "entry " << i;
+        for (int r = 0; r < set.GetCount(); ++r)
+            for (const SummaryActionKey& key : keys)
+                EXPECT_FALSE(set.GetAt(static_cast<std::size_t>(r))->GetKey() == key) << "entry " << i;
+    }
 }
 
 // A forced reset clears and back-fills the windows and sends a new initial
