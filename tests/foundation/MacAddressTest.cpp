@@ -42,6 +42,16 @@ struct ParseCase {
     const char* formatted; // the value afterwards
 };
 
+// Test names read "\"00A0245B1C0F\" reads as 00:a0:24:5b:1c:0f".
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(std::string(c.text));
+    if (c.ok)
+        *out << " reads as " << c.formatted;
+    else
+        *out << " is refused";
+}
+
 class MacParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(MacParse, ReadsOrRefuses)
@@ -184,6 +194,11 @@ struct KindCase {
     const char* text;
     std::int32_t kind;
 };
+
+void PrintTo(const KindCase& c, std::ostream* out)
+{
+    *out << c.text << " is of kind " << c.kind;
+}
 
 class MacKind : public testing::TestWithParam<KindCase> {};
 
