@@ -82,17 +82,14 @@ bool MacAddress::SetFromText(const char* text, bool classify)
 
 bool MacAddress::SetFromText(std::string_view text, bool classify)
 {
-    // Groups of one or two hex digits; any run of other characters between
-    // groups is a separator, and whatever follows the sixth group is ignored.
+    // Six groups of one or two hex digits, each after the first preceded by
+    // at most one of ":", "-" or "."; nothing may follow the sixth group.
     const auto parse = [](std::string_view trimmed, std::array<std::uint8_t, Length>& bytes) {
-        if (trimmed.empty())
-            return false;
         std::size_t at = 0;
         for (int group = 0; group < Length; ++group) {
-            if (group > 0) {
-                while (at < trimmed.size() && !IsHex(trimmed[at]))
-                    ++at;
-            }
+            if (group > 0 && at < trimmed.size() &&
+                (trimmed[at] == ':' || trimmed[at] == '-' || trimmed[at] == '.'))
+                ++at;
             if (at >= trimmed.size() || !IsHex(trimmed[at]))
                 return false;
             int value = HexValue(trimmed[at++]);
@@ -100,7 +97,7 @@ bool MacAddress::SetFromText(std::string_view text, bool classify)
                 value = value * 16 + HexValue(trimmed[at++]);
             bytes[group] = static_cast<std::uint8_t>(value);
         }
-        return true;
+        return at == trimmed.size();
     };
 
     std::array<std::uint8_t, Length> bytes{};

@@ -329,7 +329,15 @@ std::string OleDateTimeSpan::Format(std::string_view format) const
             text += format[i];
             continue;
         }
-        const char code = format[++i];
+        char code = format[++i];
+        // "#" drops the leading zero of %H, %M and %S (%#H gives "7", not "07");
+        // %#D is the same as %D.
+        bool noLeadingZero = false;
+        if (code == '#' && i + 1 < format.size() &&
+            (format[i + 1] == 'D' || format[i + 1] == 'H' || format[i + 1] == 'M' || format[i + 1] == 'S')) {
+            noLeadingZero = true;
+            code = format[++i];
+        }
         switch (code) {
         case 'D':
             std::snprintf(field, sizeof field, "%s%lld", negative ? "-" : "", static_cast<long long>(days));
@@ -338,7 +346,8 @@ std::string OleDateTimeSpan::Format(std::string_view format) const
         case 'H':
         case 'M':
         case 'S':
-            std::snprintf(field, sizeof field, "%02d", code == 'H' ? hours : code == 'M' ? minutes : seconds);
+            std::snprintf(field, sizeof field, noLeadingZero ? "%d" : "%02d",
+                code == 'H' ? hours : code == 'M' ? minutes : seconds);
             text += field;
             break;
         case '%':

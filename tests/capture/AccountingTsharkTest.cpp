@@ -84,6 +84,11 @@ struct GeneratedCapture {
     std::vector<std::string> m_Options;
 };
 
+void PrintTo(const GeneratedCapture& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 // TCP, UDP, ICMP (with errors), ARP, IP fragments, IPX, NetBIOS and BOOTP
 // from 0.0.0.0, among hundreds of stations; every frame captured whole.
 const GeneratedCapture kCaptures[] = {

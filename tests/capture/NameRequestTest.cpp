@@ -89,6 +89,11 @@ struct FailureCase {
     bool retried;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << "error " << c.error << (c.retried ? " is retried" : " is not retried");
+}
+
 class LookupFailure : public NameLookups, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(LookupFailure, FailsAndIsRetriedOnlyForPassingErrors)
@@ -219,6 +224,11 @@ struct NamesCase {
     std::vector<std::string> stored;
 };
 
+void PrintTo(const NamesCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class StoredNames : public NameLookups, public ::testing::WithParamInterface<NamesCase> {};
 
 TEST_P(StoredNames, AreCleanedAndChecked)
@@ -270,6 +280,11 @@ struct StartCase {
     const char* report;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << "error " << c.error << (c.retried ? " is retried" : " is reported");
+}
+
 class StartFailure : public ::testing::TestWithParam<StartCase> {
 protected:
     TestMonitorThread m_Monitor;
@@ -315,6 +330,12 @@ struct WordCase {
     bool retry;
     const char* report;
 };
+
+void PrintTo(const WordCase& c, std::ostream* out)
+{
+    *out << "word 0x" << std::hex << c.word << std::dec << (c.success ? " succeeds" : " fails")
+         << (c.retry ? " and is retried" : "");
+}
 
 class ResultWord : public ::testing::TestWithParam<WordCase> {
 protected:

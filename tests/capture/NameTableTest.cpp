@@ -54,6 +54,11 @@ struct IpxPair {
     const char* b;
 };
 
+void PrintTo(const IpxPair& c, std::ostream* out)
+{
+    *out << c.a << " and " << c.b;
+}
+
 class IpxKeys : public ::testing::TestWithParam<IpxPair> {};
 
 TEST_P(IpxKeys, DifferentAddressesStayApart)

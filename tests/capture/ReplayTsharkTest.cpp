@@ -28,6 +28,11 @@ struct GeneratedCapture {
     int m_SnapLength = 0;
 };
 
+void PrintTo(const GeneratedCapture& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 const GeneratedCapture kCaptures[] = {
     {"mixed", {"--seed", "1", "--frames", "4000", "--hosts", "40"}},
     {"many_hosts_many_cuts", {"--seed", "77", "--frames", "3000", "--hosts", "400", "--truncate", "15"}},

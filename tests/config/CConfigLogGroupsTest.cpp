@@ -367,6 +367,11 @@ struct Refusal {
     bool levelsAlone; // also refuses a rewrite of the levels alone
 };
 
+void PrintTo(const Refusal& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RefusedGroupSaveTest : public CConfigLogGroupsTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedGroupSaveTest, LeavesTheOldRows)

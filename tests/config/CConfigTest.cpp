@@ -456,6 +456,11 @@ struct Blocker {
     const char* expected; // part of every error text
 };
 
+void PrintTo(const Blocker& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BlockedSaveTest : public CConfigTest, public ::testing::WithParamInterface<Blocker> {};
 
 TEST_P(BlockedSaveTest, ReportsTheStoresErrorAndChangesNothing)

@@ -240,6 +240,11 @@ std::vector<LogGroupFailure> LogGroupFailures()
     };
 }
 
+void PrintTo(const LogGroupFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LogGroupStoreFailure : public LogGroupEditTest, public ::testing::WithParamInterface<LogGroupFailure> {};
 
 TEST_P(LogGroupStoreFailure, LeavesStoreMemoryAndTreeAsTheyWere)

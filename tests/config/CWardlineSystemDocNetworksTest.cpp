@@ -468,6 +468,11 @@ std::vector<FailureCase> NetworkFailureCases()
     };
 }
 
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class NetworkStoreFailure : public NetworkEditTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(NetworkStoreFailure, LeavesStoreMemoryAndTreeAsTheyWere)

@@ -214,6 +214,11 @@ std::vector<ReportFailure> ReportFailures()
     };
 }
 
+void PrintTo(const ReportFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ReportStoreFailure : public ReportEditTest, public ::testing::WithParamInterface<ReportFailure> {};
 
 TEST_P(ReportStoreFailure, LeavesStoreAndMemoryAsTheyWere)

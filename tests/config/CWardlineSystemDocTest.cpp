@@ -335,6 +335,11 @@ struct UnreadableCase {
     const char* reason; // part of the box's text
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class UnreadableDatabaseTest : public SystemDocTest, public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(UnreadableDatabaseTest, IsRefusedWithAClearErrorAndLeftUnchanged)

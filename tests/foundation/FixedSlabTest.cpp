@@ -20,6 +20,11 @@ struct SlabCase {
     std::size_t align;
 };
 
+void PrintTo(const SlabCase& c, std::ostream* out)
+{
+    *out << c.size << " bytes aligned to " << c.align;
+}
+
 class FixedSlabSizes : public ::testing::TestWithParam<SlabCase> {};
 
 // Each slot is filled with its own number over its whole size; a slot that

@@ -45,6 +45,15 @@ struct ParseCase {
     std::int32_t kind;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(std::string(c.text));
+    if (c.ok)
+        *out << " reads as " << c.formatted;
+    else
+        *out << " is refused";
+}
+
 class IpParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(IpParse, ReadsOrRefuses)

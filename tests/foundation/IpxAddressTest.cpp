@@ -24,6 +24,15 @@ struct ParseCase {
     const char* formatted; // after a successful read
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(std::string(c.text));
+    if (c.ok)
+        *out << " reads as " << c.formatted;
+    else
+        *out << " is refused";
+}
+
 class IpxParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(IpxParse, ReadsOrLeavesTheValueAlone)

@@ -316,6 +316,11 @@ struct ExceptionCase {
     const char* notification; // nullptr: nothing is sent
 };
 
+void PrintTo(const ExceptionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ExceptionKind : public KV_ThreadTest, public ::testing::WithParamInterface<ExceptionCase> {};
 
 // Classification on the calling thread (the worker is not started).

@@ -42,6 +42,16 @@ struct ParseCase {
     const char* formatted; // the value afterwards
 };
 
+// Test names read "\"00A0245B1C0F\" reads as 00:a0:24:5b:1c:0f".
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(std::string(c.text));
+    if (c.ok)
+        *out << " reads as " << c.formatted;
+    else
+        *out << " is refused";
+}
+
 class MacParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(MacParse, ReadsOrRefuses)
@@ -80,16 +90,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, MacParse,
         ParseCase{"00:a0:24:5b:1c", false, "00:00:00:00:00:00"},
         ParseCase{"00:a0:24:5b:1c:", false, "00:00:00:00:00:00"},
         ParseCase{"00a0245b1c", false, "00:00:00:00:00:00"},
-        // Any run of other characters separates groups, and what follows the
-        // sixth group is ignored.
-        ParseCase{"00:a0:24:5b:1c:0f:11", true, "00:a0:24:5b:1c:0f"},
-        ParseCase{"00a0245b1c0f11", true, "00:a0:24:5b:1c:0f"},
-        ParseCase{"00:a0:24:5b:1c:0f junk", true, "00:a0:24:5b:1c:0f"},
-        ParseCase{"00::a0:24:5b:1c:0f", true, "00:a0:24:5b:1c:0f"},
-        ParseCase{"00/a0/24/5b/1c/0f", true, "00:a0:24:5b:1c:0f"},
-        ParseCase{"00 a0 24 5b 1c 0f", true, "00:a0:24:5b:1c:0f"},
-        ParseCase{"0x:a0:24:5b:1c:0f", true, "00:a0:24:5b:1c:0f"},
-        ParseCase{"000:a0:24:5b:1c:0f", true, "00:00:a0:24:5b:1c"},
+        // One ":", "-" or "." between groups, and nothing after the sixth.
+        ParseCase{"00:a0:24:5b:1c:0f:11", false, "00:00:00:00:00:00"},
+        ParseCase{"00a0245b1c0f11", false, "00:00:00:00:00:00"},
+        ParseCase{"00:a0:24:5b:1c:0f junk", false, "00:00:00:00:00:00"},
+        ParseCase{"00:a0:24:5b:1c:0f:", false, "00:00:00:00:00:00"},
+        ParseCase{"00::a0:24:5b:1c:0f", false, "00:00:00:00:00:00"},
+        ParseCase{"00:-a0:24:5b:1c:0f", false, "00:00:00:00:00:00"},
+        ParseCase{"00/a0/24/5b/1c/0f", false, "00:00:00:00:00:00"},
+        ParseCase{"00 a0 24 5b 1c 0f", false, "00:00:00:00:00:00"},
+        ParseCase{"0x:a0:24:5b:1c:0f", false, "00:00:00:00:00:00"},
+        ParseCase{"000:a0:24:5b:1c:0f", false, "00:00:00:00:00:00"},
         // The text must start with a digit after any white space.
         ParseCase{":00:a0:24:5b:1c:0f", false, "00:00:00:00:00:00"},
         ParseCase{"g0:a0:24:5b:1c:0f", false, "00:00:00:00:00:00"}));
@@ -183,6 +194,11 @@ struct KindCase {
     const char* text;
     std::int32_t kind;
 };
+
+void PrintTo(const KindCase& c, std::ostream* out)
+{
+    *out << c.text << " is of kind " << c.kind;
+}
 
 class MacKind : public testing::TestWithParam<KindCase> {};
 

@@ -88,6 +88,11 @@ struct LevelCase {
     std::uint32_t level;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MemoryLevel : public MemoryWatchTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(MemoryLevel, WhileCapturingFollowsTheThresholdsStrictly)

@@ -27,6 +27,11 @@ struct TextCase {
     const char* display;  // GetDisplayText(3)
 };
 
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MacStoredText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(MacStoredText, ReadsAsAStoredCopy)

@@ -24,6 +24,15 @@ struct TextCase {
     const char* name; // the fifteen name characters afterwards
 };
 
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(std::string(c.text));
+    if (c.ok)
+        *out << " gives the name " << testing::PrintToString(std::string(c.name));
+    else
+        *out << " is refused";
+}
+
 class NbText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(NbText, PadsOrRefuses)

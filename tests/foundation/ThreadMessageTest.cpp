@@ -92,6 +92,11 @@ struct OwnershipCase {
     ThreadMessageState arrival;
 };
 
+void PrintTo(const OwnershipCase& c, std::ostream* out)
+{
+    *out << (c.receiverDeletes ? "ReceiverDeletes" : "SenderKeeps");
+}
+
 class RequestArrival : public ThreadMessageTest, public ::testing::WithParamInterface<OwnershipCase> {};
 
 TEST_P(RequestArrival, StateOnTheReceivingThreadFollowsTheOwnershipRule)
@@ -587,6 +592,11 @@ struct FormatCase {
     std::uint32_t flags;
     const char* expected;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(std::string(c.expected));
+}
 
 class NotificationFormat : public ::testing::TestWithParam<FormatCase> {};
 

@@ -320,6 +320,21 @@ TEST(TimeSpan, Format)
     EXPECT_EQ(span.Format(0xFFFFFFFFu), ""); // no such string
 }
 
+TEST(TimeSpan, FormatWithHashDropsLeadingZeros)
+{
+    TimeSpan span(1, TimeUnitDays);
+    span.Add(2, TimeUnitHours);
+    span.Add(3, TimeUnitMinutes);
+    span.Add(40, TimeUnitSeconds);
+    // The period format of the monitor dumps.
+    EXPECT_EQ(span.Format("%#Hh %#Mm %#Ss"), "2h 3m 40s");
+    EXPECT_EQ(g_ZeroSpan.Format("%#Hh %#Mm %#Ss"), "0h 0m 0s");
+    EXPECT_EQ(TimeSpan(23 * 3600 + 59 * 60 + 59, TimeUnitSeconds).Format("%#H:%#M:%#S"), "23:59:59");
+    EXPECT_EQ(span.Format("%#D/%D"), "1/1");
+    // "#" before any other character is not a code and stays as written.
+    EXPECT_EQ(span.Format("%#Q %#"), "%#Q %#");
+}
+
 TEST(TimeSpan, FreeHelpers)
 {
     EXPECT_EQ(SubtractTimeSpans(Raw(10), Raw(15)).GetRaw(), -5);

@@ -129,6 +129,11 @@ struct PeriodCase {
     std::int64_t expectedMs;
 };
 
+void PrintTo(const PeriodCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TimerPeriod : public TimerTest, public ::testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(TimerPeriod, IsSetInWholeMillisecondsAndAtLeastOne)

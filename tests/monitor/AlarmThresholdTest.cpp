@@ -43,6 +43,11 @@ struct LevelCase {
 
 constexpr double kNoPrime = std::numeric_limits<double>::quiet_NaN();
 
+void PrintTo(const LevelCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 class ThresholdLevelTable : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(ThresholdLevelTable, Check)
@@ -142,6 +147,11 @@ struct SequenceCase {
     std::vector<std::int32_t> m_Directions; // of the upper level after each value
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 class ThresholdSequence : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(ThresholdSequence, FiresOnTheCrossingsOnly)
@@ -194,6 +204,11 @@ struct DefaultingCase {
     std::int32_t m_UpperExpected;
     std::int32_t m_LowerExpected;
 };
+
+void PrintTo(const DefaultingCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
 
 class ThresholdDefaulting : public ::testing::TestWithParam<DefaultingCase> {};
 

@@ -62,6 +62,11 @@ struct RepetitionCase {
     std::vector<std::int64_t> m_Updates; // after 5 seconds of clock
 };
 
+void PrintTo(const RepetitionCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 class ActionRepetitionTest : public ActionThreadTest, public ::testing::WithParamInterface<RepetitionCase> {};
 
 TEST_P(ActionRepetitionTest, OneUpdatePerPeriodWithTheFramesOfThatPeriod)

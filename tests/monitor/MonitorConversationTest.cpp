@@ -120,6 +120,11 @@ struct AttributionCase {
     std::vector<Row> m_Rows;
 };
 
+void PrintTo(const AttributionCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 class AttributionTest : public ConversationTest, public ::testing::WithParamInterface<AttributionCase> {
 protected:
     HostAddress* HostOf(char name)
@@ -287,6 +292,11 @@ struct PruneCase {
     std::int32_t m_Count;
     std::vector<int> m_Left; // the partners left, by number
 };
+
+void PrintTo(const PruneCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
 
 class PruneTest : public ConversationTest, public ::testing::WithParamInterface<PruneCase> {};
 

@@ -74,6 +74,11 @@ struct BudgetCase {
     std::vector<pcapgen::Frame> (*m_Frames)();
 };
 
+void PrintTo(const BudgetCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 class MonitorReplayBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
 
 TEST_P(MonitorReplayBudgetTest, ABudgetTheProcessAlreadyPassesEndsTheRunIncomplete)

@@ -35,6 +35,11 @@ struct StartCase {
     std::vector<std::uint16_t> m_Running;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 class MonitorStartTest : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(MonitorStartTest, AdaptersMessageThenOneAnswerListingTheRunningAdapters)
@@ -85,6 +90,11 @@ struct GridCase {
     std::uint64_t m_OffsetUs;
     std::uint64_t m_FirstTickUs; // after the boundary
 };
+
+void PrintTo(const GridCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
 
 class MonitorGridTest : public ::testing::TestWithParam<GridCase> {};
 

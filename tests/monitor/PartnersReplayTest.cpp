@@ -97,6 +97,11 @@ struct PartnersCase {
     std::string (*m_Rows)(const RateScene& scene);
 };
 
+void PrintTo(const PartnersCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
 class PartnersReplayTest : public ::testing::TestWithParam<PartnersCase> {
 protected:
     PartnersReplayTest() : m_Scene(kBoundaryUs, 6, 2) { m_Path = m_Folder.Write("scene.pcap", m_Scene.Frames()); }

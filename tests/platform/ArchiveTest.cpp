@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -61,6 +62,11 @@ struct TextCase {
     std::size_t length;
     Bytes prefix;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << "a text of " << c.length << " characters";
+}
 
 class ArchiveTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -116,6 +122,11 @@ struct BadTextCase {
     Bytes bytes;
     ArchiveError error;
 };
+
+void PrintTo(const BadTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ArchiveBadTextTest : public ::testing::TestWithParam<BadTextCase> {};
 
@@ -178,6 +189,14 @@ struct FlagCase {
     Bytes bytes;
     bool expected;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* out)
+{
+    *out << "bytes";
+    for (const std::uint8_t byte : c.bytes)
+        *out << ' ' << std::hex << std::setw(2) << std::setfill('0') << static_cast<unsigned>(byte);
+    *out << std::dec << " read as " << (c.expected ? "true" : "false");
+}
 
 class ArchiveFlagTest : public ::testing::TestWithParam<FlagCase> {};
 

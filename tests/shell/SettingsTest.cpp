@@ -223,6 +223,11 @@ struct SettingsFileCase {
     int exitCode;
 };
 
+void PrintTo(const SettingsFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class UnusableSettingsTest : public ShellTest, public ::testing::WithParamInterface<SettingsFileCase> {
 protected:
     ~UnusableSettingsTest() override

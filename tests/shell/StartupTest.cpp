@@ -235,6 +235,11 @@ struct RefusedPathCase {
     const char* message; // the box's text, likewise
 };
 
+void PrintTo(const RefusedPathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DatabaseDialogRefusalTest : public StartupTest, public ::testing::WithParamInterface<RefusedPathCase> {
 protected:
     std::string Expand(const char* text) const

@@ -18,8 +18,8 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// MacAddress reads more than a whole address (other characters between the
-// groups, text after the sixth): the command line takes only the full forms.
+// MacAddress also reads mixed separators and groups split anywhere: the
+// command line takes only the full forms, one separator throughout.
 bool IsMacText(const std::string& text)
 {
     std::vector<std::string> groups(1);
