@@ -149,6 +149,20 @@ bool ThreadMessage::Send(platform::WinThread* target)
     if (m_DestThread.load() == 0)
         m_DestThread.store(targetId);
 
+    MarkSent();
+    // Numbered after the state is set, so that a restart that sees the
+    // number also sees the state it may overwrite.
+    m_SendSequence.store(g_ThreadMessagePool.NextSendSequence());
+    // After a successful post the message belongs to the receiver: nothing
+    // here may touch it any more.
+    if (platform::PostThreadMessage(targetId, m_Number, 0, this))
+        return true;
+    ReleaseInFlight();
+    return false;
+}
+
+void ThreadMessage::MarkSent()
+{
     const std::uint32_t self = platform::GetCurrentThreadId();
     if (m_OrigThread.load() == m_DestThread.load()) {
         switch (m_State.load()) {
@@ -166,17 +180,7 @@ bool ThreadMessage::Send(platform::WinThread* target)
     } else {
         m_State.store(self == m_OrigThread.load() ? STATE_SENT : STATE_REPLIED);
     }
-
     m_SenderThread.store(self);
-    // Numbered after the state is set, so that a restart that sees the
-    // number also sees the state it may overwrite.
-    m_SendSequence.store(g_ThreadMessagePool.NextSendSequence());
-    // After a successful post the message belongs to the receiver: nothing
-    // here may touch it any more.
-    if (platform::PostThreadMessage(targetId, m_Number, 0, this))
-        return true;
-    ReleaseInFlight();
-    return false;
 }
 
 bool ThreadMessage::SendToThreadId(std::uint32_t threadId)
@@ -193,9 +197,16 @@ bool ThreadMessage::PostTo(platform::WinThread* queueThread, platform::WinThread
         return false;
     if (!AcquireInFlight())
         return false;
+    const std::uint32_t queueId = queueThread->m_nThreadID.load();
     m_DestThread.store(destThread->m_nThreadID.load());
+    // A message not sent yet is sent on by the thread whose queue takes it.
+    // Posted straight to its destination it is sent by this post, so that it
+    // is handled at its first arrival instead of going round that queue
+    // twice. Any other state (the discard mark above all) stays as it is.
+    if (queueId == m_DestThread.load() && m_State.load() == STATE_CREATED)
+        MarkSent();
     m_SendSequence.store(g_ThreadMessagePool.NextSendSequence());
-    if (platform::PostThreadMessage(queueThread->m_nThreadID.load(), m_Number, 0, this))
+    if (platform::PostThreadMessage(queueId, m_Number, 0, this))
         return true;
     ReleaseInFlight();
     return false;

@@ -115,7 +115,9 @@ public:
     // Send to the registered thread with this id; false for an unknown id.
     bool SendToThreadId(std::uint32_t threadId);
     // Posts the message to queueThread on its way to destThread, which
-    // becomes m_DestThread. No state change and no shutdown test.
+    // becomes m_DestThread; no shutdown test. A message not sent yet is sent
+    // on by the queue thread, unless that is its destination: then this post
+    // sends it (state as Send gives), and it is handled where it arrives.
     virtual bool PostTo(platform::WinThread* queueThread, platform::WinThread* destThread);
     // Decides on the receiving thread whether the handler shall process the
     // message (true) and moves it to its received state, or stateOverride
@@ -196,6 +198,9 @@ private:
     // only once at a time. A second send while it is queued or being handled
     // fails instead of racing with its receiver.
     bool AcquireInFlight();
+    // The state and sender of a message leaving the calling thread for
+    // m_DestThread.
+    void MarkSent();
     void ReleaseInFlight();
 
     const bool m_Pooled;

@@ -132,13 +132,23 @@ void StopMonitorThread(Monitor* monitor)
     g_RunFlags.m_ShuttingDown.store(true);
     if (monitor == nullptr)
         monitor = g_MonitorThread.load();
-    if (monitor == nullptr)
+    if (monitor != nullptr) {
+        // Waits until the thread has ended (not only until it has cleared
+        // m_Ready): its last steps still use the object.
+        monitor->StopThread();
+        delete monitor;
+        g_MonitorThread.store(nullptr);
+    }
+
+    // The application goes on unless its main thread is closing: a later
+    // start must be able to talk to its monitor again. What is still queued
+    // from before the stop is dropped on receipt (the discard mark, as after
+    // a restart) instead of being handled after it.
+    const platform::WinThread* mainThread = g_ThreadPool.m_MainThread.load();
+    if (mainThread != nullptr && mainThread->IsClosing())
         return;
-    // Waits until the thread has ended (not only until it has cleared
-    // m_Ready): its last steps still use the object.
-    monitor->StopThread();
-    delete monitor;
-    g_MonitorThread.store(nullptr);
+    g_ThreadMessagePool.SetStatesSentBefore(g_ThreadMessagePool.NextSendSequence(), kDiscardMark);
+    g_RunFlags.m_ShuttingDown.store(false);
 }
 
 Adapter* Monitor::GetAdapter(int number) const

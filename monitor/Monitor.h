@@ -213,5 +213,7 @@ extern std::atomic<Monitor*> g_MonitorThread;
 bool StartMonitorThread(Monitor* monitor);
 // Stops the monitor (null: g_MonitorThread): sets the shutting-down flag,
 // asks the thread to quit, waits until it has ended, then frees the monitor
-// and clears g_MonitorThread.
+// and clears g_MonitorThread. Unless the main thread is closing, messaging
+// then opens again for a later start; messages still queued from before the
+// stop get the discard mark.
 void StopMonitorThread(Monitor* monitor = nullptr);

@@ -271,6 +271,40 @@ TEST_F(ThreadMessageTest, MessagePostedBeforeItWasSentIsForwardedByTheQueueThrea
     EXPECT_EQ(CountedMessage::s_Destroyed, 1);
 }
 
+TEST_F(ThreadMessageTest, MessagePostedStraightToItsDestinationIsHandledOnceAtItsFirstArrival)
+{
+    auto owned = std::make_unique<CountedMessage>(true, true);
+    ASSERT_TRUE(owned->PostTo(&m_B, &m_B));
+    owned.release();
+
+    int handled = 0;
+    ThreadMessageState arrival = STATE_UNKNOWN;
+    std::uint32_t sender = 0;
+    const auto handler = [&](ThreadMessage& m) {
+        ++handled;
+        arrival = m.m_State.load();
+        sender = m.m_SenderThread.load();
+    };
+    EXPECT_TRUE(HandleOnB(handler));
+    EXPECT_FALSE(HandleOnB(handler)) << "nothing may come round again";
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(arrival, STATE_DESTROYING);
+    EXPECT_EQ(sender, m_App.m_nThreadID.load());
+    // The reply copy goes to the thread that posted it.
+    EXPECT_EQ(m_App.Pump(), 1u);
+    EXPECT_EQ(CountedMessage::s_Destroyed, 2);
+}
+
+TEST_F(ThreadMessageTest, MessagePostedStraightToItsDestinationIsDiscardedByALaterRestart)
+{
+    auto owned = std::make_unique<CountedMessage>(false, true);
+    ASSERT_TRUE(owned->PostTo(&m_B, &m_B));
+    owned.release();
+    EXPECT_EQ(g_ThreadMessagePool.SetStatesSentBefore(g_ThreadMessagePool.NextSendSequence(), kDiscardMark), 1u);
+    EXPECT_FALSE(HandleOnB([](ThreadMessage&) { ADD_FAILURE() << "queued before the restart"; }));
+    EXPECT_EQ(CountedMessage::s_Destroyed, 1);
+}
+
 TEST_F(ThreadMessageTest, ForwardThatFailsFreesTheOwnedMessage)
 {
     TestThread unreachable;

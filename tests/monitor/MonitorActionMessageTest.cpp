@@ -291,8 +291,7 @@ TEST_F(ActionMessageTest, ARequestSendsItsActionsRepliesToTheThreadThatBuiltIt)
     ASSERT_TRUE(request->PostTo(&m_Monitor, &m_Monitor));
     MonitorTrendRequestMessage* posted = request.release();
     EXPECT_EQ(posted->GetAction()->GetReplyThread(), &m_Monitor);
-    // Taken from the queue before it was sent, it is sent on (here to the
-    // same thread) and handled when it comes round again.
+    // Posted straight to its destination: handled where it arrives.
     bool kept = false;
     m_Monitor.Run([&] {
         while (const auto entry = m_Monitor.GetQueue().Get())

@@ -186,7 +186,6 @@ public:
         StopMonitorThread(m_Monitor);
         m_Monitor = nullptr;
         m_Application.Pump();
-        g_RunFlags.m_ShuttingDown.store(false);
         g_ThreadMessagePool.Reclaim();
     }
 

@@ -196,6 +196,26 @@ TEST_F(TrendThreadTest, ACumulativeTrendOfAStationCountsItsFramesSecondBySecond)
     EXPECT_EQ(g_TrendPool.GetCount(), 1u);
 }
 
+TEST_F(TrendThreadTest, EveryMonitorStartedAfterAStopAnswersTheTrendInstalledInIt)
+{
+    const RateScene scene(kBoundaryUs, 10, 4);
+    StartMonitor({scene.Frames()});
+    // Stop, start, stop, start in one process, as the user's commands do.
+    int starts = 0;
+    for (std::uint64_t identifier = 0x7101; identifier <= 0x7103; ++identifier) {
+        SCOPED_TRACE(identifier);
+        if (identifier != 0x7101) {
+            m_Harness->Stop();
+            ASSERT_TRUE(m_Harness->Start());
+        }
+        Install(identifier); // waits for its initialize reply
+        EXPECT_EQ(Replies(WM_Trend_Initialize, identifier).size(), 1u);
+        ASSERT_TRUE(m_Harness->SendStart());
+        ++starts;
+        ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->Count(WM_Monitor_Start) == starts; }));
+    }
+}
+
 TEST_F(TrendThreadTest, RateTrendsReadFramesPerSecondOfEachStationAndSide)
 {
     struct Case {

@@ -57,9 +57,6 @@ inline std::unique_ptr<MonitorStateAdaptersMessage> AdaptersMessage(const std::v
 
 class MonitorControlTest : public ShellTest {
 protected:
-    // A monitor stopped by an earlier test marks the whole process as
-    // ending, which stops every message: this test starts a new run.
-    MonitorControlTest() { g_RunFlags.m_ShuttingDown.store(false); }
     ~MonitorControlTest() override
     {
         if (m_App) {

@@ -95,9 +95,6 @@ protected:
         m_Root = made != nullptr ? made : "/tmp";
         m_Home = m_Root / "home";
         m_Environment = std::make_unique<ScopedEnvironment>("KORVANE_HOME", m_Home.string());
-        // A monitor stopped by an earlier test leaves the process-wide
-        // flag set, and then no thread could post to another.
-        g_RunFlags.m_ShuttingDown.store(false);
     }
     ~ShellTest() override
     {
