@@ -18,7 +18,6 @@
 #include "config/CCfgNet.h"
 #include "config/CCfgWardline.h"
 #include "config/CConfig.h"
-#include "foundation/RunFlags.h"
 #include "monitor/MonitorStateMessage.h"
 #include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"

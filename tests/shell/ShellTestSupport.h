@@ -22,7 +22,6 @@
 #include <string>
 
 #include "config/CConfig.h"
-#include "foundation/RunFlags.h"
 #include "monitor/Monitor.h"
 #include "shell/CDlg_DBPathName.h"
 #include "shell/CWardlineApp.h"

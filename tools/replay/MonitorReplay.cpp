@@ -17,7 +17,6 @@
 #include "capture/accounting/ActiveDataSet.h"
 #include "capture/accounting/IntervalData.h"
 #include "foundation/ApplicationServices.h"
-#include "foundation/RunFlags.h"
 #include "foundation/ThreadPool.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorActionMessage.h"
@@ -120,7 +119,6 @@ std::string FormatIsoUtcMilliseconds(const Timestamp& time)
 
 bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& result)
 {
-    g_RunFlags.m_ShuttingDown.store(false);
     ReplayApplication application;
     auto clock = std::make_shared<FrameMonitorClock>(FirstFrameTime(options.m_Path));
     auto* monitor = new Monitor(&application, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds), clock);
@@ -195,7 +193,6 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
         StopMonitorThread(monitor);
         application.Pump(0, [](ThreadMessage&) {});
         g_ThreadMessagePool.Reclaim();
-        g_RunFlags.m_ShuttingDown.store(false);
     };
 
     while (!announced)
