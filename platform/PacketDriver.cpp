@@ -52,7 +52,8 @@ constexpr std::uint32_t kMaxSnoopRecordBody = 1u << 20;
 constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
 std::mutex g_SettingsMutex;
-int g_BufferSize = 8 * 1024 * 1024;
+int g_BufferSize = kPacketDriverBufferSize;
+int g_BlockTimeout = kPacketDriverBlockTimeout;
 std::shared_ptr<PacketClock> g_ReplayClock;
 
 class MonotonicClock : public PacketClock {
@@ -988,10 +989,18 @@ public:
             if (length != 0)
                 std::memcpy(area.m_FrameData, frame->m_Data, length);
             ++m_Passed;
-            if (m_Snoop)
-                m_Drops = frame->m_CumulativeDrops;
             area.m_Status = kNdisStatusSuccess;
-            area.m_SequenceNumber = m_Passed + m_Drops;
+            if (m_Snoop) {
+                m_Drops = frame->m_CumulativeDrops;
+                area.m_SequenceNumber = m_Passed + m_Drops;
+            } else if (m_Passed == 1) {
+                // The receiver counts no gap before the first frame: the
+                // frames the kernel lost before it show in the gap to the
+                // second one.
+                area.m_SequenceNumber = 1;
+            } else {
+                area.m_SequenceNumber = m_Passed + m_Drops;
+            }
             area.m_TimeStamp = frame->m_FileTime;
             area.m_FrameLength = length;
             area.m_OriginalLength = std::max(original, length);
@@ -1553,13 +1562,18 @@ bool OpenLive(DriverAdapter& adapter, const std::string& name)
     }
     pcap_t* p = adapter.m_Pcap.get();
     int bufferSize;
+    int blockTimeout;
     {
         std::lock_guard lock(g_SettingsMutex);
         bufferSize = g_BufferSize;
+        blockTimeout = g_BlockTimeout;
     }
     pcap_set_snaplen(p, static_cast<int>(kPacketDataSize));
     pcap_set_promisc(p, 0);
-    pcap_set_immediate_mode(p, 1);
+    if (blockTimeout > 0)
+        pcap_set_timeout(p, blockTimeout);
+    else
+        pcap_set_immediate_mode(p, 1);
     pcap_set_buffer_size(p, bufferSize);
     adapter.m_Nanosecond = pcap_set_tstamp_precision(p, PCAP_TSTAMP_PRECISION_NANO) == 0;
     if (!adapter.m_Nanosecond)
@@ -1810,6 +1824,12 @@ void SetPacketDriverBufferSize(int bytes)
 {
     std::lock_guard lock(g_SettingsMutex);
     g_BufferSize = bytes;
+}
+
+void SetPacketDriverBlockTimeout(int milliseconds)
+{
+    std::lock_guard lock(g_SettingsMutex);
+    g_BlockTimeout = milliseconds;
 }
 
 void SetOfflineReplayClock(std::shared_ptr<PacketClock> clock)

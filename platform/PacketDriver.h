@@ -164,8 +164,16 @@ bool W32N_IsAtEnd(int handle);
 // Both give the same frames; this says which one served them.
 std::uint64_t GetDirectlyReadFrames(int handle);
 
-// Kernel buffer size for live adapters opened from now on (default 8 MB).
+// Kernel buffer size for live adapters opened from now on.
 void SetPacketDriverBufferSize(int bytes);
+inline constexpr int kPacketDriverBufferSize = 8 * 1024 * 1024;
+// How live adapters opened from now on hand frames over: 0 = each frame at
+// once, in a kernel slot as large as the snap length (8 MB then hold about
+// 120 frames, whatever their size); more = frames packed into the blocks of
+// the buffer, which the kernel passes on when full or after this many
+// milliseconds (8 MB then hold some 60,000 small frames).
+void SetPacketDriverBlockTimeout(int milliseconds);
+inline constexpr int kPacketDriverBlockTimeout = 10;
 // Release mode of offline adapters opened from now on: null = as fast as the
 // consumer takes them; a clock = paced by the frames' time stamps on it.
 void SetOfflineReplayClock(std::shared_ptr<PacketClock> clock);

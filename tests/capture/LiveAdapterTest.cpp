@@ -1,5 +1,6 @@
 // A live adapter on one end of a veth pair between two network namespaces
-// that the test makes itself: its identity, a ping flood, and pausing.
+// that the test makes itself: its identity, a ping flood, pausing, and the
+// frames the kernel loses in a burst.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,12 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "capture/source/WD_Adapter.h"
 #include "capture/source/WD_RecvChannel.h"
+#include "platform/PacketDriver.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/VethPairTestSupport.h"
 
@@ -149,6 +152,77 @@ TEST_F(LiveAdapterTest, DirectedFilterPassesOwnAndBroadcastFramesOnly)
         EXPECT_EQ(frames, 10u);
     });
 }
+
+// How the kernel hands frames over: each at once, or packed into blocks.
+struct Delivery {
+    const char* m_Name;
+    int m_BlockTimeout;
+};
+
+void PrintTo(const Delivery& delivery, std::ostream* out)
+{
+    *out << delivery.m_Name;
+}
+
+class LiveBurstTest : public LiveAdapterTest, public ::testing::WithParamInterface<Delivery> {
+protected:
+    void TearDown() override
+    {
+        platform::SetPacketDriverBufferSize(platform::kPacketDriverBufferSize);
+        platform::SetPacketDriverBlockTimeout(platform::kPacketDriverBlockTimeout);
+        LiveAdapterTest::TearDown();
+    }
+};
+
+// B sends a burst while nothing reads the adapter, so that a small kernel
+// buffer overflows; then the adapter is read. Every frame sent is either
+// passed on or counted as lost, the frames lost before the first one read
+// included.
+TEST_P(LiveBurstTest, FramesTheKernelLostWhileNobodyReadCountAsDropped)
+{
+    constexpr long kSent = 20000;
+    constexpr std::uint16_t kPort = 5009;
+    platform::SetPacketDriverBufferSize(512 * 1024);
+    platform::SetPacketDriverBlockTimeout(GetParam().m_BlockTimeout);
+    ReportCollector reports;
+    InNamespaceA([&] {
+        AdapterInfo description;
+        description.m_DeviceName = m_LinkA;
+        WD_Adapter adapter(nullptr, description);
+        std::uint64_t frames = 0;
+        adapter.SetFrameSink([&frames](const CapturedFrame&) { ++frames; });
+        ASSERT_TRUE(adapter.Open());
+        adapter.SetBufferRange(0, 16);
+        ASSERT_TRUE(adapter.OpenChannel());
+        ASSERT_TRUE(adapter.Start());
+        // Takes the datagrams, so that A answers none of them.
+        const int sink = BindUdpSink("10.77.0.1", kPort);
+        ASSERT_GE(sink, 0);
+
+        long sent = 0;
+        const std::string entered = VethPair::InNamespace(
+            m_NamespaceB, [&] { sent = SendUdpBurst("10.77.0.1", kPort, kSent); });
+        ASSERT_TRUE(entered.empty()) << entered;
+        ServiceUntilQuiet(adapter, [] { return true; });
+        ::close(sink);
+
+        const std::uint32_t dropped = adapter.GetChannel()->GetDropped();
+        EXPECT_EQ(sent, kSent);
+        EXPECT_GT(dropped, 0u);
+        EXPECT_GT(frames, 0u);
+        EXPECT_EQ(frames + dropped, static_cast<std::uint64_t>(sent))
+            << frames << " frames passed on, " << dropped << " counted as lost";
+        EXPECT_TRUE(adapter.Stop());
+        EXPECT_TRUE(adapter.Close());
+    });
+    for (const auto& report : reports.Find(""))
+        ADD_FAILURE() << "unexpected report: " << report.m_Text << " " << report.m_Argument;
+}
+
+const Delivery kDeliveries[] = {{"FramesHandedOverOneByOne", 0},
+                                {"FramesHandedOverInBlocks", platform::kPacketDriverBlockTimeout}};
+INSTANTIATE_TEST_SUITE_P(KernelDelivery, LiveBurstTest, ::testing::ValuesIn(kDeliveries),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
 
 TEST(LiveAdapterOpen, UnknownInterfaceIsReported)
 {

@@ -5,14 +5,20 @@
 // Remove) deletes both namespaces, which takes the links with them.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
 
@@ -121,5 +127,64 @@ public:
 private:
     bool m_Made = false;
 };
+
+// A UDP socket bound to address:port in the calling thread's namespace, so
+// that datagrams sent there are taken (and dropped quietly once its buffer
+// is full) instead of being answered with ICMP port-unreachable frames; -1
+// when it cannot be made. The caller closes it.
+inline int BindUdpSink(const char* address, std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `count` datagrams of 18 bytes (60-byte Ethernet frames) from the
+// calling thread's namespace to address:port as fast as the socket takes
+// them, in batches; the number sent.
+inline long SendUdpBurst(const char* address, std::uint16_t port, long count)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &to.sin_addr);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    char payload[18] = "burst of frames..";
+    iovec part{payload, sizeof payload};
+    constexpr unsigned kBatch = 256;
+    std::vector<mmsghdr> messages(kBatch);
+    for (mmsghdr& message : messages) {
+        message.msg_hdr.msg_iov = &part;
+        message.msg_hdr.msg_iovlen = 1;
+    }
+    long sent = 0;
+    // A full queue (ENOBUFS) is tried again, but not for ever.
+    int failures = 0;
+    while (sent < count && failures < 1000) {
+        const auto batch = static_cast<unsigned>(std::min<long>(kBatch, count - sent));
+        const int put = ::sendmmsg(fd, messages.data(), batch, 0);
+        if (put > 0) {
+            sent += put;
+            failures = 0;
+        } else {
+            ++failures;
+        }
+    }
+    ::close(fd);
+    return sent;
+}
 
 } // namespace capture_test
