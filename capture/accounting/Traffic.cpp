@@ -129,7 +129,8 @@ bool Unlink(Chains& chains, std::uint64_t key, Conversation& member, Link next, 
 } // namespace
 
 Traffic::Traffic(Environment* environment)
-    : m_Environment(environment), m_LinkStamp(NextLinkStamp()), m_ShapesChanges(Tuple::GetFieldChanges())
+    : m_Environment(environment), m_LinkStamp(NextLinkStamp()), m_ShapesChanges(Tuple::GetFieldChanges()),
+      m_ShapesAddressChanges(GetHostAddressChanges())
 {
     GetEnvironment().ListTrafficSet(*this);
 }
@@ -164,7 +165,9 @@ bool HasShape(const Conversation& member, const TupleFields& shape)
 void Traffic::NoteShape(Conversation& conversation)
 {
     const Tuple* tuple = conversation.GetTuple();
-    if (tuple == nullptr || !ShapesUsable())
+    // While hosts' addresses have changed since the look-up was made, the
+    // member is entered by the next Rechain with all the others.
+    if (tuple == nullptr || !ShapesUsable() || m_ShapesAddressChanges != GetHostAddressChanges())
         return;
     try {
         const TupleFields shape = ShapeOf(*tuple);
@@ -283,6 +286,29 @@ void Traffic::ForgetShape(Conversation& conversation)
     m_KindChains.Erase(nextKey);
     m_Shapes.TryEmplace(shapeHash, first);
     first->m_ShapeKinds = rest;
+}
+
+void Traffic::Rechain()
+{
+    m_ShapesAddressChanges = GetHostAddressChanges();
+    if (!ShapesUsable())
+        return;
+    // The same number of members comes back: the tables keep their arrays.
+    m_Shapes.ClearKeepingSlots();
+    m_KindChains.ClearKeepingSlots();
+    m_SameChains.ClearKeepingSlots();
+    m_NextShapeOrder = 1;
+    ForEachMember([this](TAO* member) {
+        auto& conversation = static_cast<Conversation&>(*member);
+        conversation.m_KindNext = nullptr;
+        conversation.m_KindPrev = nullptr;
+        conversation.m_SameNext = nullptr;
+        conversation.m_SamePrev = nullptr;
+        conversation.m_SameKey = 0;
+        conversation.m_ShapeOrder = 0;
+        conversation.m_ShapeKinds = 0;
+        NoteShape(conversation);
+    });
 }
 
 Conversation* Traffic::KindHead(const TupleFields& shape, std::uint64_t shapeHash, Conversation* head,
@@ -600,6 +626,7 @@ void Traffic::InvalidateCaches(Conversation* leaving)
         Empty(m_KindChains);
         Empty(m_SameChains);
         m_ShapesChanges = Tuple::GetFieldChanges();
+        m_ShapesAddressChanges = GetHostAddressChanges();
         return;
     }
     ForgetShape(*leaving);

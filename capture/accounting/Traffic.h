@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "capture/accounting/Conversation.h"
-#include "foundation/OpenHashMap.h"
 #include "capture/accounting/TuplePool.h"
+#include "capture/hosts/HostAddress.h"
+#include "foundation/OpenHashMap.h"
 
 class Environment;
 class Packet;
@@ -54,9 +55,13 @@ public:
     // source host and numbers whose destination matches the tuple's
     // exactly (the same host, a null one on either side, or the same
     // addresses of every kind both have, a network address being no
-    // wildcard for a station); null when none.
-    Conversation* FindForNewTuple(const Tuple& tuple) const
+    // wildcard for a station); null when none. The destinations' addresses
+    // are those of now: when a host changed its addresses since the shape
+    // look-up was made, it is made anew first.
+    Conversation* FindForNewTuple(const Tuple& tuple)
     {
+        if (m_ShapesAddressChanges != GetHostAddressChanges())
+            Rechain();
         return ShapesUsable() ? FindByShape(tuple) : FindByIndex(tuple);
     }
 
@@ -125,6 +130,12 @@ private:
     void NoteShape(Conversation& conversation);
     // Takes a member out of its chains (O(1), order kept).
     void ForgetShape(Conversation& conversation);
+    // Makes the shape look-up anew from the members in order, under their
+    // destinations' addresses of now (after a host changed its addresses:
+    // rare, so it walks every member). Allocates nothing while the tables
+    // hold as many members as before; a memory exception leaves the
+    // look-up unusable.
+    void Rechain();
 
     // Empties a look-up table, keeping its array when it was well used.
     template <class Map>
@@ -195,6 +206,16 @@ private:
     // shapes are not trusted until the set is emptied again.
     static constexpr std::uint64_t kShapesUnusable = ~std::uint64_t{0};
     std::uint64_t m_ShapesChanges = 0;
+    // GetHostAddressChanges when the shape look-up was last made (emptied
+    // or Rechain). The chains of equal addresses and the kind chains file
+    // each member under its destination's addresses when it was entered: a
+    // host that lost or replaced an address since may be filed under
+    // addresses it no longer has, so that a look-up by its addresses of now
+    // would miss it. (An address added where the host had none changes no
+    // answer: a station of the kinds the member was entered with agrees with
+    // it on them as before, and one of other kinds walks its kind chain.)
+    // A member added meanwhile waits for Rechain.
+    std::uint64_t m_ShapesAddressChanges = 0;
     // See GetFramesLostForMemory.
     std::uint64_t m_FramesLostForMemory = 0;
     // The conversations the last Merge added (GrowAhead's forecast).

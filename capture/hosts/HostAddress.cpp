@@ -248,6 +248,13 @@ void HostAddress::StoreEntry(Entry*& slot, Entry* entry, Entry& nullEntry, std::
         return;
     if (m_InHostTable)
         AdvanceHostLearningEpoch();
+    // An address of the host that goes, or becomes another, moves the
+    // address changes on when a tuple may hold the host.
+    if ((m_ValidVector & bit) != 0 && (GetOwner() != nullptr || m_UseCount > 0)
+        && (!entry->IsValid() || entry->GetAddressLength() != slot->GetAddressLength()
+            || !std::equal(slot->GetAddressBytes(), slot->GetAddressBytes() + slot->GetAddressLength(),
+                           entry->GetAddressBytes())))
+        g_HostAddressChanges.fetch_add(1, std::memory_order_relaxed);
     if (slot != &nullEntry)
         SafeObject::ReleaseMember(slot, this);
     slot = entry;

@@ -65,6 +65,20 @@ inline void AdvanceHostLearningEpoch()
     g_HostLearningEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The address changes: a number that moves on whenever a host that a tuple
+// may hold (one with an owner or in use) loses an address or has one
+// replaced by another; an address added where the host had none does not
+// move it. A look-up that files hosts under their addresses of the time
+// (a conversation set's chains by destination) holds only while it stays.
+// Program-wide, so atomic; read when a conversation set looks up a new
+// tuple, never per known frame.
+inline std::atomic<std::uint64_t> g_HostAddressChanges{0};
+
+inline std::uint64_t GetHostAddressChanges()
+{
+    return g_HostAddressChanges.load(std::memory_order_relaxed);
+}
+
 // The name tables whose shared entries hosts built from frames point to.
 struct HostNameTables {
     MacAddressTable* m_Mac = nullptr;

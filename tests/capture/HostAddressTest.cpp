@@ -3,7 +3,9 @@
 // side of a frame (0.0.0.0 gives no IP).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -204,5 +206,71 @@ TEST_F(HostAddressTest, FrameSideWithUnsetSourceAddressHasNoIp)
     HostAddress macOnly(packet, false, true, tables);
     EXPECT_EQ(macOnly.GetValidVector(), HostAddress::ValidMac);
 }
+
+// Changes of a host's addresses in place, and whether they move the address
+// changes on: only an address that goes or becomes another does, and only
+// on a host that a tuple may hold (one with an owner, or in use).
+struct AddressChangeCase {
+    const char* m_Name;
+    // How the host (MAC 00:a0:24:00:00:01, IP 10.0.0.1) is held.
+    enum Holder { Owned, InUse, Free } m_Holder;
+    void (*m_Change)(HostAddress& host, TestNameTables& tables);
+    bool m_Moves;
+};
+
+void PrintTo(const AddressChangeCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class HostAddressChangeTest : public HostAddressTest, public ::testing::WithParamInterface<AddressChangeCase> {};
+
+TEST_P(HostAddressChangeTest, OnlyALostOrReplacedAddressOfAHeldHostMovesTheAddressChanges)
+{
+    const AddressChangeCase& c = GetParam();
+    std::unique_ptr<HostAddress> host = Host("00:a0:24:00:00:01", "10.0.0.1");
+    if (c.m_Holder == AddressChangeCase::Owned)
+        host->SetOwner(this);
+    else if (c.m_Holder == AddressChangeCase::InUse)
+        host->AddUse();
+    const std::uint64_t before = GetHostAddressChanges();
+    c.m_Change(*host, *this);
+    EXPECT_EQ(GetHostAddressChanges() != before, c.m_Moves);
+}
+
+const AddressChangeCase kAddressChanges[] = {
+    {"AnotherIpOfAnOwnedHost", AddressChangeCase::Owned,
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, true},
+    {"AnotherIpOfAHostInUse", AddressChangeCase::InUse,
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, true},
+    {"AnotherMac", AddressChangeCase::Owned,
+     [](HostAddress& h, TestNameTables& t) { h.SetMac(t.Mac("00:a0:24:00:00:02"), HostAddressAuthoritative); },
+     true},
+    {"TheIpGone", AddressChangeCase::Owned,
+     [](HostAddress& h, TestNameTables&) { h.SetIp(nullptr, HostAddressUnknown); }, true},
+    {"AnIpxAdded", AddressChangeCase::Owned,
+     [](HostAddress& h, TestNameTables& t) {
+         const std::uint8_t record[IpxAddress::Length] = {0, 0, 0, 0x2A, 0, 0, 0, 0, 0, 1};
+         h.SetIpx(t.m_IpxTable.GetOrCreate(record, false), HostAddressAuthoritative);
+     },
+     false},
+    {"MissingAddressesMerged", AddressChangeCase::InUse,
+     [](HostAddress& h, TestNameTables& t) {
+         HostAddress other(t.Ip("10.0.0.9"), HostAddressAuthoritative, false);
+         const std::uint8_t record[IpxAddress::Length] = {0, 0, 0, 0x2A, 0, 0, 0, 0, 0, 1};
+         other.SetIpx(t.m_IpxTable.GetOrCreate(record, false), HostAddressAuthoritative);
+         h.MergeMissing(other);
+     },
+     false},
+    {"TheSameIpInACopyOfItsOwn", AddressChangeCase::Owned,
+     [](HostAddress& h, TestNameTables&) { h.SetIpCopy(IpAddress("10.0.0.1", true), HostAddressAuthoritative); },
+     false},
+    {"TheSameIpEntryAgain", AddressChangeCase::Owned,
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.1"), HostAddressProvisional); }, false},
+    {"AnotherIpOfAHostNobodyHolds", AddressChangeCase::Free,
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, false},
+};
+INSTANTIATE_TEST_SUITE_P(InPlace, HostAddressChangeTest, ::testing::ValuesIn(kAddressChanges),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
 
 } // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -769,31 +771,45 @@ protected:
     {
         HostAddress* host = NewHost();
         if (mac >= 0) {
-            const std::array<std::uint8_t, 6> bytes = {0x02, 0x4b, 0x56, 0, 0, static_cast<std::uint8_t>(mac)};
             if (copies)
-                host->SetMacCopy(MacAddress(bytes, true), HostAddressAuthoritative);
+                host->SetMacCopy(MacAddress(MacBytes(mac), true), HostAddressAuthoritative);
             else
-                host->SetMac(m_MacTable.GetOrCreate(bytes.data(), false), HostAddressAuthoritative);
+                host->SetMac(MacEntry(mac), HostAddressAuthoritative);
         }
         if (ip >= 0) {
-            const std::string text = "93.0.0." + std::to_string(ip);
             if (copies)
-                host->SetIpCopy(IpAddress(text.c_str(), true), HostAddressAuthoritative);
+                host->SetIpCopy(IpAddress(IpText(ip).c_str(), true), HostAddressAuthoritative);
             else
-                host->SetIp(Ip(text.c_str()), HostAddressAuthoritative);
+                host->SetIp(IpEntry(ip), HostAddressAuthoritative);
         }
         if (ipx >= 0) {
-            const std::array<std::uint8_t, 6> node = {0, 0, 0, 0, 0, static_cast<std::uint8_t>(ipx)};
-            const IpxAddress address(0x0000002Au, std::span<const std::uint8_t, 6>(node), true);
-            if (copies) {
-                host->SetIpxCopy(address, HostAddressAuthoritative);
-            } else {
-                std::array<std::uint8_t, 10> record{};
-                std::copy_n(address.GetAddressBytes(), record.size(), record.begin());
-                host->SetIpx(m_IpxTable.GetOrCreate(record.data(), false), HostAddressAuthoritative);
-            }
+            if (copies)
+                host->SetIpxCopy(IpxValue(ipx), HostAddressAuthoritative);
+            else
+                host->SetIpx(IpxEntry(ipx), HostAddressAuthoritative);
         }
         return host;
+    }
+    static std::array<std::uint8_t, 6> MacBytes(int mac)
+    {
+        return {0x02, 0x4b, 0x56, 0, 0, static_cast<std::uint8_t>(mac)};
+    }
+    static std::string IpText(int ip) { return "93.0.0." + std::to_string(ip); }
+    static IpxAddress IpxValue(int ipx)
+    {
+        const std::array<std::uint8_t, 6> node = {0, 0, 0, 0, 0, static_cast<std::uint8_t>(ipx)};
+        return IpxAddress(0x0000002Au, std::span<const std::uint8_t, 6>(node), true);
+    }
+    // The name tables' shared entries of those address numbers, as the host
+    // table gives them to its hosts.
+    MacAddress* MacEntry(int mac) { return m_MacTable.GetOrCreate(MacBytes(mac).data(), false); }
+    IpAddress* IpEntry(int ip) { return Ip(IpText(ip).c_str()); }
+    IpxAddress* IpxEntry(int ipx)
+    {
+        const IpxAddress address = IpxValue(ipx);
+        std::array<std::uint8_t, 10> record{};
+        std::copy_n(address.GetAddressBytes(), record.size(), record.begin());
+        return m_IpxTable.GetOrCreate(record.data(), false);
     }
     Tuple* Make(HostAddress* source, HostAddress* destination, std::uint16_t session)
     {
@@ -877,8 +893,9 @@ TEST_F(TrafficShapeTest, TheShapeOutlivesTheKindOfItsFirstMembers)
 // tuple's source host and numbers whose destination is the same host, a
 // null one on either side, or has the same addresses of every kind both
 // have (compared exactly), an addressless destination matching all. Now
-// and then the shapes are made untrusted, and the session index's road
-// must give the same answers.
+// and then a destination host changes an address in place (the answers
+// follow its addresses of now), and now and then the shapes are made
+// untrusted, and the session index's road must give the same answers.
 TEST_F(TrafficShapeTest, ANewTuplesConversationIsTheFirstExactMatchInMemberOrder)
 {
     std::vector<HostAddress*> destinations = {nullptr, NewHost()}; // null and addressless
@@ -937,6 +954,19 @@ TEST_F(TrafficShapeTest, ANewTuplesConversationIsTheFirstExactMatchInMemberOrder
         } else if (pick(8) == 0) {
             traffic.RemoveAll();
             members.clear();
+        } else {
+            // A destination host changes one address in place: another
+            // one of the same kind, or none.
+            const int at = 1 + pick(static_cast<int>(destinations.size()) - 1);
+            HostAddress* host = destinations[static_cast<std::size_t>(at)];
+            const int kind = pick(3);
+            const bool removed = pick(4) == 0;
+            if (kind == 0)
+                host->SetMac(removed ? nullptr : MacEntry(1 + pick(3)), HostAddressAuthoritative);
+            else if (kind == 1)
+                host->SetIp(removed ? nullptr : IpEntry(pick(3)), HostAddressAuthoritative);
+            else
+                host->SetIpx(removed ? nullptr : IpxEntry(pick(2)), HostAddressAuthoritative);
         }
         checkAll("shapes");
         if (step % 50 == 49) {
@@ -949,6 +979,91 @@ TEST_F(TrafficShapeTest, ANewTuplesConversationIsTheFirstExactMatchInMemberOrder
     }
     traffic.RemoveAll();
 }
+
+// A destination host whose addresses change in place, as a host table's
+// host does when a station takes another address. The set holds three
+// conversations of one shape, to the changed host (first: MAC 3, IP
+// 93.0.0.5), to another station (MAC 4, IP 93.0.0.6) and to a distinct host
+// with MAC 3 and IP 93.0.0.7; then the changed host's addresses change and a
+// station is looked up.
+enum class AddressChange { ReplaceIp, ReplaceMac, RemoveIp, AddIpx };
+
+struct AddressChangeCase {
+    const char* m_Name;
+    AddressChange m_Change;
+    // The station looked up (-1: no address of that kind).
+    int m_Mac, m_Ip, m_Ipx;
+    // The conversation it counts in (0 changed, 1 other, 2 twin), -1 none.
+    int m_Expected;
+};
+
+void PrintTo(const AddressChangeCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class TrafficAddressChangeTest : public TrafficShapeTest, public ::testing::WithParamInterface<AddressChangeCase> {};
+
+TEST_P(TrafficAddressChangeTest, TheStationCountsWhereItsCurrentAddressesSay)
+{
+    const AddressChangeCase& c = GetParam();
+    HostAddress* source = Host(9, 1, -1, false);
+    HostAddress* changed = Host(3, 5, -1, false);
+    HostAddress* const destinations[] = {changed, Host(4, 6, -1, false), Host(3, 7, -1, false)};
+    Traffic traffic;
+    std::vector<Conversation*> members;
+    for (HostAddress* destination : destinations) {
+        auto conversation = std::make_unique<Conversation>(Make(source, destination, 80));
+        members.push_back(conversation.get());
+        ASSERT_TRUE(traffic.Add(std::move(conversation)));
+    }
+    const Tuple* known = Make(source, changed, 80);
+    ASSERT_EQ(traffic.FindForNewTuple(*known), members[0]);
+
+    switch (c.m_Change) {
+    case AddressChange::ReplaceIp: changed->SetIp(IpEntry(7), HostAddressAuthoritative); break;
+    case AddressChange::ReplaceMac: changed->SetMac(MacEntry(8), HostAddressAuthoritative); break;
+    case AddressChange::RemoveIp: changed->SetIp(nullptr, HostAddressUnknown); break;
+    case AddressChange::AddIpx: changed->SetIpx(IpxEntry(1), HostAddressAuthoritative); break;
+    }
+    const Tuple* station = Make(source, Host(c.m_Mac, c.m_Ip, c.m_Ipx, false), 80);
+    const Conversation* expected = c.m_Expected >= 0 ? members[static_cast<std::size_t>(c.m_Expected)] : nullptr;
+    ASSERT_EQ(FirstExactMatch(members, *station), expected) << "the linear reference";
+    EXPECT_EQ(traffic.FindForNewTuple(*station), expected) << "through the shapes";
+    EXPECT_EQ(traffic.FindForNewTuple(*known), members[0]) << "the changed host itself, through the shapes";
+
+    // A conversation entered after the change is chained under the
+    // addresses of now.
+    auto later = std::make_unique<Conversation>(Make(source, Host(3, 9, -1, false), 80));
+    members.push_back(later.get());
+    ASSERT_TRUE(traffic.Add(std::move(later)));
+    const Tuple* latecomer = Make(source, Host(3, 9, -1, false), 80);
+    EXPECT_EQ(traffic.FindForNewTuple(*station), expected) << "through the shapes, one member later";
+    EXPECT_EQ(traffic.FindForNewTuple(*latecomer), FirstExactMatch(members, *latecomer)) << "the latecomer";
+
+    Tuple::CountFieldChange(); // untrusted shapes: the session index answers
+    EXPECT_EQ(traffic.FindForNewTuple(*station), expected) << "through the session index";
+    EXPECT_EQ(traffic.FindForNewTuple(*latecomer), FirstExactMatch(members, *latecomer))
+        << "the latecomer, through the session index";
+}
+
+const AddressChangeCase kAddressChanges[] = {
+    {"AStationWithTheReplacedIpCountsWithTheChangedHostBeforeALaterTwin", AddressChange::ReplaceIp, 3, 7, -1, 0},
+    {"AStationWithOnlyTheReplacedIpCountsWithTheChangedHost", AddressChange::ReplaceIp, -1, 7, -1, 0},
+    {"AStationWithTheFormerIpCountsNowhere", AddressChange::ReplaceIp, 3, 5, -1, -1},
+    {"AStationWithOnlyTheUnchangedMacCountsWithTheChangedHost", AddressChange::ReplaceIp, 3, -1, -1, 0},
+    {"AStationWithTheReplacedMacCountsWithTheChangedHost", AddressChange::ReplaceMac, 8, 5, -1, 0},
+    {"AStationWithTheFormerMacCountsNowhere", AddressChange::ReplaceMac, 3, 5, -1, -1},
+    {"AStationWithOnlyTheReplacedMacCountsWithTheChangedHost", AddressChange::ReplaceMac, 8, -1, -1, 0},
+    {"AStationWithTheMacOfAHostThatLostItsIpCountsWithItWhateverItsIp", AddressChange::RemoveIp, 3, 9, -1, 0},
+    {"AHostThatLostItsIpComesBeforeALaterTwinOfAnotherIp", AddressChange::RemoveIp, 3, 7, -1, 0},
+    {"AStationWithTheFormerAddressesOfAHostThatLostItsIpCountsWithIt", AddressChange::RemoveIp, 3, 5, -1, 0},
+    {"AStationWithTheAddedIpxCountsWithTheChangedHost", AddressChange::AddIpx, 3, 5, 1, 0},
+    {"AStationWithAnotherIpxCountsNowhere", AddressChange::AddIpx, 3, 5, 2, -1},
+    {"AnAddedIpxLeavesTheTwinItsStation", AddressChange::AddIpx, 3, 7, -1, 2},
+};
+INSTANTIATE_TEST_SUITE_P(AddressesChangedInPlace, TrafficAddressChangeTest, ::testing::ValuesIn(kAddressChanges),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
 
 } // namespace
 
