@@ -106,7 +106,7 @@ HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
     bool joined = false;
     if (!otherDone && host->HasIpx())
         host = AddByIpx(host, true);
-    else if (PrimaryTakesIp(*host->GetIp()))
+    else if (PrimaryTakes(*host))
         host = JoinPrimary(host, joined);
     bool created = false;
     if (!m_IpMap) {
@@ -131,7 +131,7 @@ HostAddress* HostIndexElementMAC::AddByIpx(HostAddress* host, bool otherDone)
     bool joined = false;
     if (!otherDone && host->HasIp())
         host = AddByIp(host, true);
-    else if (PrimaryTakesIpx(*host->GetIpx()))
+    else if (PrimaryTakes(*host))
         host = JoinPrimary(host, joined);
     bool created = false;
     try {
@@ -174,6 +174,13 @@ bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
     if (primary != nullptr && primary->GetIpx()->IsValid())
         return false;
     return !m_IpxMap || m_IpxMap->FindList(GetIpxKey(ipx)) == nullptr;
+}
+
+bool HostIndexElementMAC::PrimaryTakes(const HostAddress& host) const
+{
+    // A host with an IP and an IPX address joins only a primary host that
+    // takes both: one holding another IP address keeps its list to itself.
+    return (!host.HasIp() || PrimaryTakesIp(*host.GetIp())) && (!host.HasIpx() || PrimaryTakesIpx(*host.GetIpx()));
 }
 
 bool HostIndexElementMAC::IsPrimaryMissing() const

@@ -87,6 +87,9 @@ public:
     // is no primary host yet or it lacks an address of that kind.
     bool PrimaryTakesIp(const IpAddress& ip) const;
     bool PrimaryTakesIpx(const IpxAddress& ipx) const;
+    // Whether a new host joins the primary host: it takes every network
+    // address the host has.
+    bool PrimaryTakes(const HostAddress& host) const;
     // Whether the element holds a host filed under a network address that
     // is no broadcast one but has no primary host: learning never leaves it
     // so (the first such host becomes the primary host).

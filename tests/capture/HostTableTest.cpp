@@ -524,6 +524,35 @@ TEST_F(HostTableTest, AddHostAndFind)
     EXPECT_EQ(m_Table.GetAt(0), raw);
 }
 
+// A host added with an IP and an IPX address goes into its own lists of its
+// MAC only: the primary host of that MAC, a station of another IP address,
+// absorbs nothing and keeps its primary list to itself.
+TEST_F(HostTableTest, AHostAddedWithIpAndIpxStaysOutOfThePrimaryListOfAnotherIpAddress)
+{
+    Learn(IpFrame(1, 1, 2, 2));
+    HostAddress* primary = m_Table.GetAt(0);
+    const std::string primaryBefore = primary->Format(false);
+
+    auto host = std::make_unique<HostAddress>(m_Mac.GetOrCreate(Mac(1).data(), false), HostAddressAuthoritative, false);
+    host->SetIp(m_Ip.GetOrCreate(Ip(5).data(), false), HostAddressAuthoritative);
+    const std::uint8_t ipx[10] = {0, 0, 0, 9, 2, 0x4b, 0x56, 0, 0, 1};
+    host->SetIpx(m_Ipx.GetOrCreate(ipx, false), HostAddressAuthoritative);
+    HostAddress* added = host.release();
+    ASSERT_TRUE(m_Table.AddHost(added));
+
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText() << m_Table.FormatAll(false);
+    EXPECT_EQ(primary->Format(false), primaryBefore);
+    const auto* element = dynamic_cast<const HostIndexElementMAC*>(m_Table.GetMacIndex().Find(*added));
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->GetPrimaryList(), nullptr);
+    EXPECT_EQ(element->GetPrimaryList()->GetCount(), 1);
+    EXPECT_FALSE(element->GetPrimaryList()->Contains(added));
+    ASSERT_NE(element->GetIpMap(), nullptr);
+    EXPECT_TRUE(element->GetIpMap()->Contains(added));
+    ASSERT_NE(element->GetIpxMap(), nullptr);
+    EXPECT_TRUE(element->GetIpxMap()->Contains(added));
+}
+
 TEST_F(HostTableTest, IntegrityCheckRunsOnlyWhenForcedOrSwitchedOn)
 {
     EXPECT_TRUE(m_Table.CheckIntegrity(true));
