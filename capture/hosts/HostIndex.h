@@ -97,6 +97,9 @@ public:
     // Makes the host, already filed in a map of the element, its primary
     // host; the element must have none.
     void SetPrimary(HostAddress* host) noexcept;
+    // Takes the host out of the element's IP and/or IPX map (not out of
+    // the primary list); an emptied map goes.
+    void LeaveMaps(const HostAddress* host, bool ip, bool ipx) noexcept;
 
     HostAddressList* GetPrimaryList() const { return m_Primary ? &*m_Primary : nullptr; }
     HostAddressIpMap* GetIpMap() const { return m_IpMap ? &*m_IpMap : nullptr; }
@@ -158,6 +161,9 @@ private:
     // A destination sighting of the address.
     HostAddress* LearnSighting(HostAddress* host);
     HostAddress* FindBound(const HostAddress* host) const;
+    // Room in the list of the kind (made when missing) for that many more
+    // members; when memory runs out nothing changed.
+    void MakeRoom(ListKind kind, std::size_t more);
     void DropIfEmpty(ListKind kind);
     // A new empty list of the kind (std::bad_alloc when there is no memory).
     void MakeList(ListKind kind);

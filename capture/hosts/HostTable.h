@@ -120,6 +120,11 @@ public:
     // frame is lost (GetFramesLostForMemory counts it), and a host that its
     // source side had just added goes again.
     bool LearnFrame(const Packet& frame);
+    // After the frame whose sides were learnt last was lost for memory
+    // after all (by the caller, say its tuple): a known host that took a
+    // new address on one of its sides gives it back, where no other host
+    // holds that address. LearnFrame does this itself.
+    void UndoAddressesTaken();
     // The frames LearnFrame lost for lack of memory since the table was made.
     std::uint64_t GetFramesLostForMemory() const { return m_FramesLostForMemory; }
     // Whether frame sides already learnt are remembered (on by default; off,
@@ -233,6 +238,9 @@ private:
     // one becomes the element's primary host.
     void ReplacePrimary(HostIndexElementMAC& element, std::uint64_t macKey);
     void NetworkAdd(HostAddress* known, std::uint16_t protocol, bool macOnly);
+    // After a side ran out of memory: the known host as the snapshot taken
+    // before the side shows it, out of the indexes of an address it took.
+    void PutBack(HostAddress& host, const HostAddress::Snapshot& before);
     void PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol, const Timestamp& now);
     bool Fail(IntegrityCode code, int first, int second);
 
@@ -251,6 +259,13 @@ private:
     bool m_SideCacheOn = true;
     Clock m_Clock = nullptr;
     LearntFrame m_Frame;
+    // The known hosts that took an address on the source and destination
+    // side of that frame, as they were before.
+    struct TakenAddress {
+        HostAddress* m_Host = nullptr;
+        HostAddress::Snapshot m_Before;
+    };
+    TakenAddress m_Taken[2];
     // What this table's last integrity check found.
     std::string m_IntegrityText;
     IntegrityCode m_IntegrityCode = IntegrityIntact;
