@@ -221,11 +221,22 @@ Timestamp HostTable::TakeFrameSide(const Packet& frame, unsigned side)
     learnt.m_Sequence = frame.GetSequence();
     learnt.m_Length = frame.GetLength();
     learnt.m_Sides = side;
-    if (m_Clock != nullptr)
+    if (m_InBatch)
+        learnt.m_Now = m_BatchTime;
+    else if (m_Clock != nullptr)
         learnt.m_Now = m_Clock();
     else
         learnt.m_Now.SetNow();
     return learnt.m_Now;
+}
+
+void HostTable::BeginBatch()
+{
+    if (m_Clock != nullptr)
+        m_BatchTime = m_Clock();
+    else
+        m_BatchTime.SetNow();
+    m_InBatch = true;
 }
 
 HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)

@@ -12,8 +12,10 @@
 // epoch) it goes straight to its known host with the same effects; once
 // learnt that way in the epoch, it only takes the time.
 //
-// Both sides of a frame are learnt at one time: the clock is read once per
-// frame.
+// Both sides of a frame are learnt at one time. Frames come in batches (one
+// service of an adapter's receive ring): within a batch every frame is
+// learnt at the time read from the clock when the batch began; outside a
+// batch the clock is read once per frame.
 #pragma once
 
 #include <cstdint>
@@ -135,11 +137,26 @@ public:
         m_SideCache.Clear();
     }
     const HostSideCache& GetSideCache() const { return m_SideCache; }
-    // What learning reads the time from (null: the system clock). The clock
-    // is read once per frame: the other side of the same frame takes the
-    // time its first side read.
+    // What learning reads the time from (null: the system clock): once per
+    // batch of frames, else once per frame (the other side of the same
+    // frame takes the time its first side read).
     using Clock = Timestamp (*)();
     void SetClock(Clock clock) { m_Clock = clock; }
+    // A batch of frames begins: the clock is read now, and every frame
+    // learnt until EndBatch takes that time.
+    void BeginBatch();
+    void EndBatch() { m_InBatch = false; }
+    // BeginBatch and EndBatch for a scope.
+    class Batch {
+    public:
+        explicit Batch(HostTable& table) : m_Table(table) { m_Table.BeginBatch(); }
+        ~Batch() { m_Table.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        HostTable& m_Table;
+    };
 
     // The table becomes the host's owner and files it in the indexes.
     bool AddHost(HostAddress* host);
@@ -196,8 +213,7 @@ private:
         }
     };
 
-    // The frame whose first side learning took last: its time (the clock
-    // is read once per frame) and which of its sides have been learnt. The
+    // The frame whose first side learning took last: its time and which of its sides have been learnt. The
     // packet object of every frame may be the same (one on the stack): the
     // frame is told apart by its bytes, length, adapter, capture time and
     // sequence number as well.
@@ -218,7 +234,7 @@ private:
     // The time the side of the frame is learnt at: the time of the frame's
     // other side when that is the side learnt just before; else the frame
     // starts a new record (a side learnt a second time starts a new frame)
-    // and the clock is read.
+    // and takes the batch's time, or outside a batch reads the clock.
     Timestamp TakeFrameSide(const Packet& frame, unsigned side);
     void PrepareCandidate();
     // The side's key; false when the side has no 6-byte MAC address (it is
@@ -258,6 +274,9 @@ private:
     HostSideCache m_SideCache;
     bool m_SideCacheOn = true;
     Clock m_Clock = nullptr;
+    // The time of the batch of frames being learnt (see BeginBatch).
+    bool m_InBatch = false;
+    Timestamp m_BatchTime;
     LearntFrame m_Frame;
     // The known hosts that took an address on the source and destination
     // side of that frame, as they were before.
