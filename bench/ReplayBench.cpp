@@ -89,7 +89,7 @@ int main(int argc, char** argv)
                 else if (account)
                     accounting.Account(packet);
             },
-            error);
+            error, &accounting.GetTable());
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!ok) {

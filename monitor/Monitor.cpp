@@ -253,7 +253,7 @@ void Monitor::ServiceAdapter(int index)
     Adapter* adapter = m_AdapterSet ? m_AdapterSet->GetAdapter(index) : nullptr;
     if (adapter == nullptr)
         return;
-    m_AdapterSet->OnEvent(adapter->GetFirstEventPosition());
+    ServiceBatch(*adapter);
     WatchMemoryGrowth();
     if (!IsCaptureFile(*adapter) || !platform::W32N_IsAtEnd(adapter->GetDriverHandle()))
         return;
@@ -263,7 +263,7 @@ void Monitor::ServiceAdapter(int index)
     Channel* channel = adapter->GetChannel();
     for (int empty = 0; channel != nullptr && empty < 2;) {
         const std::uint64_t before = channel->GetFramesReceived();
-        m_AdapterSet->OnEvent(adapter->GetFirstEventPosition());
+        ServiceBatch(*adapter);
         WatchMemoryGrowth();
         empty = channel->GetFramesReceived() == before ? empty + 1 : 0;
     }
@@ -272,6 +272,14 @@ void Monitor::ServiceAdapter(int index)
     std::erase(m_WaitFds, fd);
     if (++m_OfflineEnded == m_OfflineAdapters && m_OfflineEnd)
         m_OfflineEnd();
+}
+
+void Monitor::ServiceBatch(Adapter& adapter)
+{
+    // The frames of one service are learnt at one time: the host table
+    // reads the clock once for them.
+    HostTable::Batch learning(g_Environment.GetHostTable());
+    m_AdapterSet->OnEvent(adapter.GetFirstEventPosition());
 }
 
 void Monitor::OnFrame(const CapturedFrame& frame)

@@ -151,6 +151,8 @@ private:
 
     bool OpenAdapters();
     void ServiceAdapter(int index);
+    // One bounded batch of the adapter's frames, decoded and accounted.
+    void ServiceBatch(Adapter& adapter);
     void OnFrame(const CapturedFrame& frame);
     // A frame-timed clock gets its first time: the data set starts there.
     void StartDataSetAtClock();

@@ -436,6 +436,55 @@ void HostAddress::UpdateFrom(const HostAddress& other)
     m_Changed.SetNow();
 }
 
+HostAddress::Snapshot HostAddress::TakeSnapshot() const
+{
+    Snapshot snapshot;
+    snapshot.m_ValidVector = m_ValidVector;
+    snapshot.m_MAC = m_MAC;
+    snapshot.m_IP = m_IP;
+    snapshot.m_IPX = m_IPX;
+    snapshot.m_States[0] = m_MacState;
+    snapshot.m_States[1] = m_IpState;
+    snapshot.m_States[2] = m_IpxState;
+    snapshot.m_PreviousStates[0] = m_PreviousMacState;
+    snapshot.m_PreviousStates[1] = m_PreviousIpState;
+    snapshot.m_PreviousStates[2] = m_PreviousIpxState;
+    snapshot.m_Changed = m_Changed;
+    return snapshot;
+}
+
+namespace {
+
+// Puts a null entry back in the slot, when the snapshot had none there.
+template <class Entry>
+void RestoreNullEntry(HostAddress* host, Entry*& slot, Entry* saved, Entry& nullEntry, std::uint8_t bit,
+                      std::uint8_t savedValid, std::uint8_t& valid)
+{
+    if (slot == saved || saved != &nullEntry)
+        return;
+    SafeObject::ReleaseMember(slot, host);
+    slot = &nullEntry;
+    valid = static_cast<std::uint8_t>((valid & ~bit) | (savedValid & bit));
+}
+
+} // namespace
+
+void HostAddress::Restore(const Snapshot& snapshot)
+{
+    if (m_InHostTable)
+        AdvanceHostLearningEpoch();
+    RestoreNullEntry(this, m_MAC, snapshot.m_MAC, g_NullMacAddress, ValidMac, snapshot.m_ValidVector, m_ValidVector);
+    RestoreNullEntry(this, m_IP, snapshot.m_IP, g_NullIpAddress, ValidIp, snapshot.m_ValidVector, m_ValidVector);
+    RestoreNullEntry(this, m_IPX, snapshot.m_IPX, g_NullIpxAddress, ValidIpx, snapshot.m_ValidVector, m_ValidVector);
+    m_MacState = snapshot.m_States[0];
+    m_IpState = snapshot.m_States[1];
+    m_IpxState = snapshot.m_States[2];
+    m_PreviousMacState = snapshot.m_PreviousStates[0];
+    m_PreviousIpState = snapshot.m_PreviousStates[1];
+    m_PreviousIpxState = snapshot.m_PreviousStates[2];
+    m_Changed = snapshot.m_Changed;
+}
+
 void HostAddress::MergeMissing(const HostAddress& other)
 {
     if (other.HasMac() && !HasMac())
@@ -541,6 +590,20 @@ void HostPointerArray::push_back(HostAddress* host)
     m_Heap = grown;
     m_Capacity = capacity;
     ++m_Size;
+}
+
+void HostPointerArray::reserve(std::size_t count)
+{
+    if (count <= m_Capacity)
+        return;
+    std::uint32_t capacity = m_Capacity;
+    while (capacity < count)
+        capacity *= 2;
+    auto* grown = new HostAddress*[capacity];
+    std::copy(begin(), end(), grown);
+    Free();
+    m_Heap = grown;
+    m_Capacity = capacity;
 }
 
 void HostPointerArray::erase_at(std::size_t index)

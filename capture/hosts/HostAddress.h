@@ -198,6 +198,23 @@ public:
     // "MAC=<text> (<state>), IP=... (...), IPX=... (...)" for the valid addresses.
     std::string Format(bool useNames) const;
 
+    // What learning may change of a known host on one side of a frame: its
+    // address entries, their states and previous states, the changed time.
+    struct Snapshot {
+        std::uint8_t m_ValidVector = 0;
+        MacAddress* m_MAC = nullptr;
+        IpAddress* m_IP = nullptr;
+        IpxAddress* m_IPX = nullptr;
+        HostAddressState m_States[3] = {};
+        HostAddressState m_PreviousStates[3] = {};
+        Timestamp m_Changed;
+    };
+    Snapshot TakeSnapshot() const;
+    // Puts the host back as the snapshot shows it, when learning a frame
+    // ran out of memory: an address taken since goes again (an entry that
+    // replaced another is left; learning only fills missing addresses).
+    void Restore(const Snapshot& snapshot);
+
     // Takes deep copies of the other's addresses that this host lacks or
     // whose name 0 differs, with the other's state; changed becomes now.
     void UpdateFrom(const HostAddress& other);
@@ -303,6 +320,9 @@ public:
     // Appends; when the array must grow and memory runs out, std::bad_alloc
     // passes on and nothing changed.
     void push_back(HostAddress* host);
+    // Room for that many members; std::bad_alloc passes on and nothing
+    // changed.
+    void reserve(std::size_t count);
     // Removes the member at the index; the later ones move up.
     void erase_at(std::size_t index);
     // Empties the array and gives its memory back.
@@ -352,6 +372,9 @@ public:
     // FindMatch; a matching member other than the host absorbs the host's
     // missing addresses and is returned; otherwise the host is appended.
     HostAddress* AddOrMerge(HostAddress* host);
+    // Room for that many members, so that adding up to them cannot run out
+    // of memory.
+    void Reserve(std::size_t count) { m_Hosts.reserve(count); }
     // The first member that is the host, or whose IP equals the host's (or
     // either lacks one) and whose IPX equals the host's (or either lacks
     // one), and with compareMac whose MAC equals the host's (or either lacks

@@ -106,7 +106,7 @@ HostAddress* HostIndexElementMAC::AddByIp(HostAddress* host, bool otherDone)
     bool joined = false;
     if (!otherDone && host->HasIpx())
         host = AddByIpx(host, true);
-    else if (PrimaryTakesIp(*host->GetIp()))
+    else if (PrimaryTakes(*host))
         host = JoinPrimary(host, joined);
     bool created = false;
     if (!m_IpMap) {
@@ -131,7 +131,7 @@ HostAddress* HostIndexElementMAC::AddByIpx(HostAddress* host, bool otherDone)
     bool joined = false;
     if (!otherDone && host->HasIp())
         host = AddByIp(host, true);
-    else if (PrimaryTakesIpx(*host->GetIpx()))
+    else if (PrimaryTakes(*host))
         host = JoinPrimary(host, joined);
     bool created = false;
     try {
@@ -176,6 +176,13 @@ bool HostIndexElementMAC::PrimaryTakesIpx(const IpxAddress& ipx) const
     return !m_IpxMap || m_IpxMap->FindList(GetIpxKey(ipx)) == nullptr;
 }
 
+bool HostIndexElementMAC::PrimaryTakes(const HostAddress& host) const
+{
+    // A host with an IP and an IPX address joins only a primary host that
+    // takes both: one holding another IP address keeps its list to itself.
+    return (!host.HasIp() || PrimaryTakesIp(*host.GetIp())) && (!host.HasIpx() || PrimaryTakesIpx(*host.GetIpx()));
+}
+
 bool HostIndexElementMAC::IsPrimaryMissing() const
 {
     if (m_Primary)
@@ -194,6 +201,21 @@ bool HostIndexElementMAC::IsPrimaryMissing() const
         });
     }
     return missing;
+}
+
+void HostIndexElementMAC::LeaveMaps(const HostAddress* host, bool ip, bool ipx) noexcept
+{
+    if (ip && m_IpMap) {
+        m_IpMap->Remove(host);
+        if (m_IpMap->IsEmpty())
+            m_IpMap.reset();
+    }
+    if (ipx && m_IpxMap) {
+        m_IpxMap->Remove(host);
+        if (m_IpxMap->IsEmpty())
+            m_IpxMap.reset();
+    }
+    AdvanceHostLearningEpoch();
 }
 
 void HostIndexElementMAC::SetPrimary(HostAddress* host) noexcept
@@ -383,14 +405,15 @@ HostAddress* HostIndexElementNetwork::Learn(HostAddress* host, bool)
 
 HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
 {
-    if (m_Lists[ListProvisional]) {
-        m_Lists[ListProvisional]->Remove(host);
-        DropIfEmpty(ListProvisional);
-    }
+    // Room is made in every list that takes other members before any of
+    // them changes: when memory runs out, nothing but the host's own entry
+    // has changed (the host table puts that back).
     HostIndexList* authoritative = m_Lists[ListAuthoritative];
     if (authoritative != nullptr && authoritative->FindMatch(host) == nullptr) {
         // A second station claims the address: every claimant becomes a
         // duplicate (the authoritative list gives way to the duplicate one).
+        // (An authoritative list has no provisional one beside it.)
+        MakeRoom(ListDuplicate, static_cast<std::size_t>(authoritative->GetCount()) + 1);
         HostAddress* result = AddDuplicate(host);
         for (HostAddress* member : authoritative->GetHosts()) {
             SetState(*member, HostAddressDuplicate);
@@ -402,22 +425,48 @@ HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
     }
     if (authoritative == nullptr && m_Lists[ListDuplicate])
         return AddDuplicate(host);
-    HostAddress* result = AddAuthoritative(host);
-    if (m_Lists[ListProvisional]) {
+    HostIndexList* provisional = m_Lists[ListProvisional];
+    if (provisional != nullptr)
+        MakeRoom(ListMisrouted, static_cast<std::size_t>(provisional->GetCount()));
+    HostAddress* result;
+    try {
+        result = AddAuthoritative(host);
+    } catch (...) {
+        DropIfEmpty(ListMisrouted);
+        throw;
+    }
+    if (provisional != nullptr) {
+        provisional->Remove(host);
         // The address is bound now: a station it was only seen with as a
         // destination is misrouted; a group MAC binds nothing and leaves the
         // index.
-        const std::span<HostAddress* const> listed = m_Lists[ListProvisional]->GetHosts();
-        const std::vector<HostAddress*> provisional(listed.begin(), listed.end());
-        DeleteList(ListProvisional);
-        AdvanceHostLearningEpoch();
-        for (HostAddress* member : provisional) {
+        for (HostAddress* member : provisional->GetHosts()) {
             if (m_Lists[ListAuthoritative]->FindMatch(member) != nullptr || HasGroupMac(*member))
                 continue;
             AddMisrouted(member);
         }
+        DeleteList(ListProvisional);
+        AdvanceHostLearningEpoch();
+        DropIfEmpty(ListMisrouted);
     }
     return result;
+}
+
+void HostIndexElementNetwork::MakeRoom(ListKind kind, std::size_t more)
+{
+    bool created = false;
+    if (!m_Lists[kind]) {
+        MakeList(kind);
+        created = true;
+        AdvanceHostLearningEpoch();
+    }
+    try {
+        m_Lists[kind]->Reserve(static_cast<std::size_t>(m_Lists[kind]->GetCount()) + more);
+    } catch (...) {
+        if (created)
+            DeleteList(kind);
+        throw;
+    }
 }
 
 HostAddress* HostIndexElementNetwork::FindBound(const HostAddress* host) const

@@ -87,6 +87,9 @@ public:
     // is no primary host yet or it lacks an address of that kind.
     bool PrimaryTakesIp(const IpAddress& ip) const;
     bool PrimaryTakesIpx(const IpxAddress& ipx) const;
+    // Whether a new host joins the primary host: it takes every network
+    // address the host has.
+    bool PrimaryTakes(const HostAddress& host) const;
     // Whether the element holds a host filed under a network address that
     // is no broadcast one but has no primary host: learning never leaves it
     // so (the first such host becomes the primary host).
@@ -94,6 +97,9 @@ public:
     // Makes the host, already filed in a map of the element, its primary
     // host; the element must have none.
     void SetPrimary(HostAddress* host) noexcept;
+    // Takes the host out of the element's IP and/or IPX map (not out of
+    // the primary list); an emptied map goes.
+    void LeaveMaps(const HostAddress* host, bool ip, bool ipx) noexcept;
 
     HostAddressList* GetPrimaryList() const { return m_Primary ? &*m_Primary : nullptr; }
     HostAddressIpMap* GetIpMap() const { return m_IpMap ? &*m_IpMap : nullptr; }
@@ -155,6 +161,9 @@ private:
     // A destination sighting of the address.
     HostAddress* LearnSighting(HostAddress* host);
     HostAddress* FindBound(const HostAddress* host) const;
+    // Room in the list of the kind (made when missing) for that many more
+    // members; when memory runs out nothing changed.
+    void MakeRoom(ListKind kind, std::size_t more);
     void DropIfEmpty(ListKind kind);
     // A new empty list of the kind (std::bad_alloc when there is no memory).
     void MakeList(ListKind kind);

@@ -40,6 +40,12 @@ void HostSideCache::Rebuild(std::uint64_t epoch)
     std::size_t live = 0;
     for (const Entry& entry : m_Slots)
         live += entry.m_Stamp != 0 && entry.GetEpoch() == epoch ? 1 : 0;
+    if (!m_Slots.empty() && m_Slots.size() >= (live + 1) * 3) {
+        // The slots hold the live entries with room to spare: the stale
+        // ones go in place, and nothing is allocated.
+        DropStale(epoch);
+        return;
+    }
     std::size_t capacity = 64;
     unsigned bits = 6;
     while (capacity < (live + 1) * 3) {
@@ -61,6 +67,41 @@ void HostSideCache::Rebuild(std::uint64_t epoch)
         m_Slots[slot] = entry;
         ++m_Used;
     }
+}
+
+void HostSideCache::DropStale(std::uint64_t epoch)
+{
+    const std::size_t mask = m_Slots.size() - 1;
+    // The walk starts after an empty slot (there is one: the slots are at
+    // most half full), so no run of occupied slots wraps past its start and
+    // an entry shifted back never lands on a slot already walked.
+    std::size_t start = 0;
+    while (m_Slots[start].m_Stamp != 0)
+        ++start;
+    for (std::size_t step = 1; step <= m_Slots.size(); ++step) {
+        const std::size_t slot = (start + step) & mask;
+        while (m_Slots[slot].m_Stamp != 0 && m_Slots[slot].GetEpoch() != epoch)
+            EraseAt(slot);
+    }
+}
+
+void HostSideCache::EraseAt(std::size_t hole)
+{
+    // Backward-shift deletion: every later entry of the run whose first slot
+    // does not lie between the hole and itself moves into the hole, so that
+    // each entry stays reachable from its first slot without a gap.
+    const std::size_t mask = m_Slots.size() - 1;
+    for (std::size_t slot = (hole + 1) & mask; m_Slots[slot].m_Stamp != 0; slot = (slot + 1) & mask) {
+        const Entry& entry = m_Slots[slot];
+        const std::size_t home = Hash(HostSideKey{entry.m_Station, entry.m_Network, entry.GetForm()}) >> m_Shift;
+        // The distances from the entry's first slot, to the hole and to the entry.
+        if (((hole - home) & mask) < ((slot - home) & mask)) {
+            m_Slots[hole] = entry;
+            hole = slot;
+        }
+    }
+    m_Slots[hole] = Entry{};
+    --m_Used;
 }
 
 void HostSideCache::Clear()

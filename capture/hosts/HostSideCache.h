@@ -112,8 +112,12 @@ public:
 
 private:
     // Rebuilds the slots with the entries of this epoch alone, at most a
-    // third full.
+    // third full: in place when the slots are enough, else in new ones.
     void Rebuild(std::uint64_t epoch);
+    // Empties every slot of another epoch in place.
+    void DropStale(std::uint64_t epoch);
+    // Empties the slot, moving later entries of its run back.
+    void EraseAt(std::size_t hole);
 
     std::vector<Entry> m_Slots;
     std::size_t m_Used = 0;

@@ -212,6 +212,8 @@ Timestamp HostTable::TakeFrameSide(const Packet& frame, unsigned side)
         learnt.m_Sides |= side;
         return learnt.m_Now;
     }
+    m_Taken[0].m_Host = nullptr;
+    m_Taken[1].m_Host = nullptr;
     learnt.m_Frame = &frame;
     learnt.m_Data = frame.GetData();
     learnt.m_Adapter = frame.GetAdapter();
@@ -219,11 +221,22 @@ Timestamp HostTable::TakeFrameSide(const Packet& frame, unsigned side)
     learnt.m_Sequence = frame.GetSequence();
     learnt.m_Length = frame.GetLength();
     learnt.m_Sides = side;
-    if (m_Clock != nullptr)
+    if (m_InBatch)
+        learnt.m_Now = m_BatchTime;
+    else if (m_Clock != nullptr)
         learnt.m_Now = m_Clock();
     else
         learnt.m_Now.SetNow();
     return learnt.m_Now;
+}
+
+void HostTable::BeginBatch()
+{
+    if (m_Clock != nullptr)
+        m_BatchTime = m_Clock();
+    else
+        m_BatchTime.SetNow();
+    m_InBatch = true;
 }
 
 HostAddress* HostTable::LearnHost(const Packet& frame, bool sourceSide)
@@ -265,6 +278,7 @@ bool HostTable::LearnFrame(const Packet& frame)
                         [source](const auto& host) { return host.get() == source; }) &&
             Remove(source))
             delete source;
+        UndoAddressesTaken();
         ++m_FramesLostForMemory;
         return false;
     }
@@ -397,10 +411,24 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
     if (macOnly && m_MacIndex.Find(*candidate) == nullptr)
         return KeepUnindexed(UnindexedKind::Mac, GetMacKey(*candidate->GetMac()));
 
-    HostAddress* known = m_MacIndex.Add(candidate, macOnly);
+    // The primary host of the MAC may take the candidate's network address
+    // (and its state in that address's index): as it is now, it is put back
+    // when this side runs out of memory.
+    HostAddress* primary = nullptr;
+    HostAddress::Snapshot primaryBefore;
+    if (candidate->HasIp() || candidate->HasIpx()) {
+        if (const auto* element = static_cast<const HostIndexElementMAC*>(m_MacIndex.Find(*candidate))) {
+            if (const HostAddressList* list = element->GetPrimaryList()) {
+                primary = list->GetFirst();
+                primaryBefore = primary->TakeSnapshot();
+            }
+        }
+    }
     const NetworkPacket* network = frame.GetNetwork();
     const std::uint16_t protocol = network != nullptr ? network->GetProtocol() : 0;
+    HostAddress* known = nullptr;
     try {
+        known = m_MacIndex.Add(candidate, macOnly);
         // A side learnt by MAC only carries no network address to index.
         if (!macOnly)
             NetworkAdd(known, protocol, false);
@@ -412,6 +440,8 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
             m_IpxIndex.Remove(candidate);
             m_MacIndex.Remove(candidate);
         }
+        if (primary != nullptr)
+            PutBack(*primary, primaryBefore);
         throw;
     }
 
@@ -425,11 +455,55 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
     } else {
         PostStateChanges(known, now);
     }
+    // A known host that took an address here gives it back if the frame is
+    // lost after all (the other side, or the frame's tuple, runs out of
+    // memory).
+    if (known == primary && primary->GetValidVector() != primaryBefore.m_ValidVector)
+        m_Taken[sourceSide ? 0 : 1] = {primary, primaryBefore};
     if (neighbours)
         PostNetworkNeighbours(known, protocol, now);
     if (key != nullptr && !macOnly)
         RememberSide(*key, epoch, *candidate, known, protocol);
     return known;
+}
+
+void HostTable::UndoAddressesTaken()
+{
+    for (auto taken = std::rbegin(m_Taken); taken != std::rend(m_Taken); ++taken) {
+        HostAddress* host = taken->m_Host;
+        taken->m_Host = nullptr;
+        if (host == nullptr)
+            continue;
+        // Only where the host alone holds the address: learning it moved no
+        // other host's state, so nothing else needs putting back.
+        const auto gained = static_cast<std::uint8_t>(host->GetValidVector() & ~taken->m_Before.m_ValidVector);
+        const auto soleHolder = [host](const HostIndex& index) {
+            const HostIndexElement* element = index.Find(*host);
+            return element == nullptr || (element->Count() == 1 && element->Contains(host));
+        };
+        if (((gained & HostAddress::ValidIp) != 0 && !soleHolder(m_IpIndex)) ||
+            ((gained & HostAddress::ValidIpx) != 0 && !soleHolder(m_IpxIndex)))
+            continue;
+        PutBack(*host, taken->m_Before);
+    }
+}
+
+void HostTable::PutBack(HostAddress& host, const HostAddress::Snapshot& before)
+{
+    // An address the host took on the failed side leaves the indexes it
+    // was filed in for it: its MAC's map and that address's index.
+    const auto gained = static_cast<std::uint8_t>(host.GetValidVector() & ~before.m_ValidVector);
+    const bool ip = (gained & HostAddress::ValidIp) != 0;
+    const bool ipx = (gained & HostAddress::ValidIpx) != 0;
+    if (ip || ipx) {
+        if (auto* element = static_cast<HostIndexElementMAC*>(m_MacIndex.Find(host)))
+            element->LeaveMaps(&host, ip, ipx);
+        if (ip)
+            m_IpIndex.Remove(&host);
+        if (ipx)
+            m_IpxIndex.Remove(&host);
+    }
+    host.Restore(before);
 }
 
 void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol, const Timestamp& now)
@@ -441,10 +515,10 @@ void HostTable::PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol
     if (element == nullptr)
         return;
     for (const auto kind : {HostIndexElementNetwork::ListDuplicate, HostIndexElementNetwork::ListMisrouted}) {
+        // Reporting changes no list: the members are read in place (no
+        // copy to allocate once the side has been learnt).
         if (const HostIndexList* list = element->GetList(kind)) {
-            const std::span<HostAddress* const> listed = list->GetHosts();
-            const std::vector<HostAddress*> members(listed.begin(), listed.end());
-            for (HostAddress* member : members) {
+            for (HostAddress* member : list->GetHosts()) {
                 if (member != known)
                     PostStateChanges(member, now);
             }
@@ -505,6 +579,10 @@ bool HostTable::Remove(HostAddress* host)
     m_IpxIndex.Remove(host);
     host->SetInHostTable(false);
     AdvanceHostLearningEpoch();
+    for (TakenAddress& taken : m_Taken) {
+        if (taken.m_Host == host)
+            taken.m_Host = nullptr;
+    }
     const auto it = std::next(newest).base();
     it->release();
     m_Hosts.erase(it);
@@ -562,6 +640,8 @@ void HostTable::Clear()
     m_Hosts.clear();
     m_Unindexed.clear();
     m_SideCache.Clear();
+    m_Taken[0].m_Host = nullptr;
+    m_Taken[1].m_Host = nullptr;
     AdvanceHostLearningEpoch();
 }
 

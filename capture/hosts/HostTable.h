@@ -12,8 +12,10 @@
 // epoch) it goes straight to its known host with the same effects; once
 // learnt that way in the epoch, it only takes the time.
 //
-// Both sides of a frame are learnt at one time: the clock is read once per
-// frame.
+// Both sides of a frame are learnt at one time. Frames come in batches (one
+// service of an adapter's receive ring): within a batch every frame is
+// learnt at the time read from the clock when the batch began; outside a
+// batch the clock is read once per frame.
 #pragma once
 
 #include <cstdint>
@@ -120,6 +122,11 @@ public:
     // frame is lost (GetFramesLostForMemory counts it), and a host that its
     // source side had just added goes again.
     bool LearnFrame(const Packet& frame);
+    // After the frame whose sides were learnt last was lost for memory
+    // after all (by the caller, say its tuple): a known host that took a
+    // new address on one of its sides gives it back, where no other host
+    // holds that address. LearnFrame does this itself.
+    void UndoAddressesTaken();
     // The frames LearnFrame lost for lack of memory since the table was made.
     std::uint64_t GetFramesLostForMemory() const { return m_FramesLostForMemory; }
     // Whether frame sides already learnt are remembered (on by default; off,
@@ -130,11 +137,26 @@ public:
         m_SideCache.Clear();
     }
     const HostSideCache& GetSideCache() const { return m_SideCache; }
-    // What learning reads the time from (null: the system clock). The clock
-    // is read once per frame: the other side of the same frame takes the
-    // time its first side read.
+    // What learning reads the time from (null: the system clock): once per
+    // batch of frames, else once per frame (the other side of the same
+    // frame takes the time its first side read).
     using Clock = Timestamp (*)();
     void SetClock(Clock clock) { m_Clock = clock; }
+    // A batch of frames begins: the clock is read now, and every frame
+    // learnt until EndBatch takes that time.
+    void BeginBatch();
+    void EndBatch() { m_InBatch = false; }
+    // BeginBatch and EndBatch for a scope.
+    class Batch {
+    public:
+        explicit Batch(HostTable& table) : m_Table(table) { m_Table.BeginBatch(); }
+        ~Batch() { m_Table.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        HostTable& m_Table;
+    };
 
     // The table becomes the host's owner and files it in the indexes.
     bool AddHost(HostAddress* host);
@@ -191,8 +213,7 @@ private:
         }
     };
 
-    // The frame whose first side learning took last: its time (the clock
-    // is read once per frame) and which of its sides have been learnt. The
+    // The frame whose first side learning took last: its time and which of its sides have been learnt. The
     // packet object of every frame may be the same (one on the stack): the
     // frame is told apart by its bytes, length, adapter, capture time and
     // sequence number as well.
@@ -213,7 +234,7 @@ private:
     // The time the side of the frame is learnt at: the time of the frame's
     // other side when that is the side learnt just before; else the frame
     // starts a new record (a side learnt a second time starts a new frame)
-    // and the clock is read.
+    // and takes the batch's time, or outside a batch reads the clock.
     Timestamp TakeFrameSide(const Packet& frame, unsigned side);
     void PrepareCandidate();
     // The side's key; false when the side has no 6-byte MAC address (it is
@@ -233,6 +254,9 @@ private:
     // one becomes the element's primary host.
     void ReplacePrimary(HostIndexElementMAC& element, std::uint64_t macKey);
     void NetworkAdd(HostAddress* known, std::uint16_t protocol, bool macOnly);
+    // After a side ran out of memory: the known host as the snapshot taken
+    // before the side shows it, out of the indexes of an address it took.
+    void PutBack(HostAddress& host, const HostAddress::Snapshot& before);
     void PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol, const Timestamp& now);
     bool Fail(IntegrityCode code, int first, int second);
 
@@ -250,7 +274,17 @@ private:
     HostSideCache m_SideCache;
     bool m_SideCacheOn = true;
     Clock m_Clock = nullptr;
+    // The time of the batch of frames being learnt (see BeginBatch).
+    bool m_InBatch = false;
+    Timestamp m_BatchTime;
     LearntFrame m_Frame;
+    // The known hosts that took an address on the source and destination
+    // side of that frame, as they were before.
+    struct TakenAddress {
+        HostAddress* m_Host = nullptr;
+        HostAddress::Snapshot m_Before;
+    };
+    TakenAddress m_Taken[2];
     // What this table's last integrity check found.
     std::string m_IntegrityText;
     IntegrityCode m_IntegrityCode = IntegrityIntact;

@@ -105,6 +105,16 @@ TEST(EnvironmentMemory, AFrameThatRunsOutOfMemoryLeavesTheTablesAsTheyWere)
     EXPECT_EQ(known->GetSource()->GetIp()->GetAddressText(), "10.0.0.1");
     EXPECT_TRUE(environment.CheckIntegrity(0, true));
 
+    // The first IPX frame between the known stations: their hosts take an
+    // IPX address each while learning, and give it back with the frame.
+    TestPacket ipx(frames::host::Ethernet(Mac(2), Mac(1), 0x8137, frames::host::Ipx(1, Mac(2), 1, Mac(1))));
+    EXPECT_THROW(environment.GetPacketTuple(ipx), std::bad_alloc);
+    EXPECT_EQ(environment.GetHostTable().GetCount(), 2);
+    EXPECT_FALSE(known->GetSource()->HasIpx());
+    EXPECT_FALSE(known->GetDestination()->HasIpx());
+    EXPECT_EQ(environment.GetHostTable().GetIpxIndex().GetCount(), 0);
+    EXPECT_TRUE(environment.CheckIntegrity(0, true));
+
     // A known tuple needs no new memory and is still found.
     EXPECT_EQ(environment.GetPacketTuple(first), known);
 

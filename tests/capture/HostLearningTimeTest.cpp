@@ -2,7 +2,9 @@
 // frame, both sides of the frame (new hosts, known hosts, remembered sides,
 // sides learnt by MAC only) take that one time, and the next frame reads the
 // clock again, even when its packet object, bytes and numbers are those of
-// the frame before. The clock is a counter: every read gives a later time.
+// the frame before; within a batch of frames the clock is read once, when
+// the batch begins, and every frame of it takes that time. The clock is a
+// counter: every read gives a later time.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -181,6 +183,42 @@ TEST_F(HostLearningTimeTest, ASideLearntTwiceStartsANewFrame)
     destination = m_Table.LearnDestination(frame);
     EXPECT_EQ(g_Reads, reads + 2);
     EXPECT_EQ(destination->GetChanged(), secondTime);
+}
+
+TEST_F(HostLearningTimeTest, FramesOfOneBatchTakeTheTimeReadWhenTheBatchBegan)
+{
+    const std::vector<Bytes> frames = {IpFrame(1, 1, 2, 2), IpFrame(1, 1, 2, 2), IpFrame(1, 1, 2, 2),
+                                       IpFrame(2, 2, 1, 1), IpFrame(3, 3, 1, 1)};
+    for (const bool cacheOn : {true, false}) {
+        SCOPED_TRACE(cacheOn ? "sides remembered" : "every side through its candidate");
+        m_Table.Clear();
+        m_Table.SetSideCacheOn(cacheOn);
+        Timestamp last;
+        for (int batch = 0; batch < 2; ++batch) {
+            SCOPED_TRACE("batch " + std::to_string(batch));
+            const std::uint64_t reads = g_Reads;
+            {
+                HostTable::Batch learning(m_Table);
+                const Timestamp time = Timestamp::FromFileTime(g_Reads * 1000);
+                EXPECT_GT(time, last);
+                last = time;
+                // New stations, known ones and remembered sides alike.
+                for (const Bytes& bytes : frames) {
+                    Packet& frame = Frame(bytes);
+                    EXPECT_EQ(m_Table.LearnSource(frame)->GetChanged(), time);
+                    EXPECT_EQ(m_Table.LearnDestination(frame)->GetChanged(), time);
+                }
+            }
+            EXPECT_EQ(g_Reads, reads + 1) << "one read per batch";
+            ASSERT_EQ(m_Table.GetCount(), 3);
+            for (int i = 0; i < m_Table.GetCount(); ++i) {
+                EXPECT_EQ(m_Table.GetAt(i)->GetChanged(), last);
+                EXPECT_EQ(m_Table.GetAt(i)->GetAdded(), batch == 0 ? last : m_Table.GetAt(i)->GetCreated());
+            }
+        }
+        // After the batch, every frame reads the clock again.
+        EXPECT_GT(LearnBoth(Frame(frames[0])), last);
+    }
 }
 
 TEST_F(HostLearningTimeTest, WithoutAClockSetTheSystemClockIsRead)

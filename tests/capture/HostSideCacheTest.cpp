@@ -206,6 +206,38 @@ TEST_F(HostSideCacheTest, KeysSharingASlotReuseStaleSlots)
         EXPECT_EQ(m_Cache.Find(key, 2)->m_Host, Host(static_cast<std::size_t>(host)));
 }
 
+// Live entries behind stale ones in one run of slots: when the cache makes
+// room in its own slots, the stale ones go and every live one is still found
+// from its first slot.
+TEST_F(HostSideCacheTest, MakingRoomInPlaceKeepsLiveEntriesBehindStaleOnes)
+{
+    const std::vector<HostSideKey> run = SameSlotKeys(30);
+    for (std::size_t i = 0; i < run.size(); ++i)
+        m_Cache.Store(run[i], 1, Host(i), 0);
+    std::vector<HostSideKey> live;
+    for (std::size_t i = 4; i < run.size(); i += 5) {
+        m_Cache.Store(run[i], 2, Host(i), 1);
+        live.push_back(run[i]);
+    }
+    ASSERT_EQ(m_Cache.GetCapacity(), 64u);
+    // Other keys until the cache makes room (the count of used slots drops).
+    for (std::uint64_t station = 0x024b56100000; m_Cache.GetUsed() >= live.size() + 1 && station < 0x024b56100100;
+         ++station) {
+        const HostSideKey key{station, 0x0a000009, HostSideKey::FormIp};
+        const std::size_t used = m_Cache.GetUsed();
+        m_Cache.Store(key, 2, Host(100), 1);
+        live.push_back(key);
+        if (m_Cache.GetUsed() < used)
+            break;
+    }
+    EXPECT_EQ(m_Cache.GetUsed(), live.size());
+    EXPECT_EQ(m_Cache.GetCapacity(), 64u);
+    for (const HostSideKey& key : live)
+        EXPECT_NE(m_Cache.Find(key, 2), nullptr) << key.m_Station;
+    for (std::size_t i = 0; i < run.size(); ++i)
+        EXPECT_EQ(m_Cache.Find(run[i], 2) != nullptr, i % 5 == 4) << i;
+}
+
 TEST_F(HostSideCacheTest, GrowthKeepsEveryLiveEntryAndDropsStaleOnes)
 {
     const auto key = [](int i, int round) {

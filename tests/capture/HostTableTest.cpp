@@ -246,6 +246,52 @@ TEST_F(HostTableTest, RepeatedFrameAllocatesNothing)
     EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
 }
 
+// New stations keep moving the learning epoch on, so each remembered side of
+// a known station is stale by the next frame, and the side cache fills with
+// stale slots: making room for the next side reuses the cache's own slots.
+TEST_F(HostTableTest, ALaterFrameOfAKnownHostAllocatesNothingWhileNewStationsCome)
+{
+    if (!allocation_counter::Available())
+        GTEST_SKIP() << "allocation counting needs the sanitizer runtime";
+    const auto pair = [](int first) {
+        const auto a = static_cast<std::uint8_t>(first);
+        const auto b = static_cast<std::uint8_t>(first + 1);
+        return IpFrame(a, a, b, b);
+    };
+    constexpr int knownPairs = 60;
+    std::vector<Bytes> frames;
+    frames.reserve(knownPairs);
+    std::vector<std::unique_ptr<Packet>> known;
+    for (int i = 0; i < knownPairs; ++i) {
+        const Bytes& frame = frames.emplace_back(pair(1 + 2 * i));
+        known.push_back(std::make_unique<Packet>(frame.data(), static_cast<int>(frame.size()), Adapter::Medium802_3));
+        known.back()->Decode();
+        m_Table.LearnSource(*known.back());
+        m_Table.LearnDestination(*known.back());
+    }
+    // The first pair learnt again is remembered: the cache has its slots.
+    m_Table.LearnSource(*known[0]);
+    m_Table.LearnDestination(*known[0]);
+    ASSERT_GT(m_Table.GetSideCache().GetCapacity(), 0u);
+    const std::size_t capacity = m_Table.GetSideCache().GetCapacity();
+    std::size_t mostUsed = 0;
+    int allocations = 0;
+    for (int i = 1; i < knownPairs; ++i) {
+        Learn(pair(1 + 2 * knownPairs + 2 * i));
+        allocation_counter::Scope counting;
+        m_Table.LearnSource(*known[static_cast<std::size_t>(i)]);
+        m_Table.LearnDestination(*known[static_cast<std::size_t>(i)]);
+        allocations += counting.Count();
+        mostUsed = std::max(mostUsed, m_Table.GetSideCache().GetUsed());
+    }
+    EXPECT_EQ(allocations, 0);
+    // The stale slots were dropped in place.
+    EXPECT_EQ(mostUsed * 2, capacity);
+    EXPECT_LT(m_Table.GetSideCache().GetUsed(), mostUsed);
+    EXPECT_EQ(m_Table.GetSideCache().GetCapacity(), capacity);
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText();
+}
+
 TEST_F(HostTableTest, ManyStationsStayConsistent)
 {
     for (int i = 1; i < 200; ++i)
@@ -522,6 +568,35 @@ TEST_F(HostTableTest, AddHostAndFind)
     Learn(IpFrame(7, 7, 2, 2));
     EXPECT_EQ(m_Table.GetCount(), 2);
     EXPECT_EQ(m_Table.GetAt(0), raw);
+}
+
+// A host added with an IP and an IPX address goes into its own lists of its
+// MAC only: the primary host of that MAC, a station of another IP address,
+// absorbs nothing and keeps its primary list to itself.
+TEST_F(HostTableTest, AHostAddedWithIpAndIpxStaysOutOfThePrimaryListOfAnotherIpAddress)
+{
+    Learn(IpFrame(1, 1, 2, 2));
+    HostAddress* primary = m_Table.GetAt(0);
+    const std::string primaryBefore = primary->Format(false);
+
+    auto host = std::make_unique<HostAddress>(m_Mac.GetOrCreate(Mac(1).data(), false), HostAddressAuthoritative, false);
+    host->SetIp(m_Ip.GetOrCreate(Ip(5).data(), false), HostAddressAuthoritative);
+    const std::uint8_t ipx[10] = {0, 0, 0, 9, 2, 0x4b, 0x56, 0, 0, 1};
+    host->SetIpx(m_Ipx.GetOrCreate(ipx, false), HostAddressAuthoritative);
+    HostAddress* added = host.release();
+    ASSERT_TRUE(m_Table.AddHost(added));
+
+    EXPECT_TRUE(m_Table.CheckIntegrity(true)) << m_Table.GetIntegrityText() << m_Table.FormatAll(false);
+    EXPECT_EQ(primary->Format(false), primaryBefore);
+    const auto* element = dynamic_cast<const HostIndexElementMAC*>(m_Table.GetMacIndex().Find(*added));
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->GetPrimaryList(), nullptr);
+    EXPECT_EQ(element->GetPrimaryList()->GetCount(), 1);
+    EXPECT_FALSE(element->GetPrimaryList()->Contains(added));
+    ASSERT_NE(element->GetIpMap(), nullptr);
+    EXPECT_TRUE(element->GetIpMap()->Contains(added));
+    ASSERT_NE(element->GetIpxMap(), nullptr);
+    EXPECT_TRUE(element->GetIpxMap()->Contains(added));
 }
 
 TEST_F(HostTableTest, IntegrityCheckRunsOnlyWhenForcedOrSwitchedOn)

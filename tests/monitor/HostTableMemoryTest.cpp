@@ -83,6 +83,19 @@ TEST(HostTableMemory, AFrameThatRunsOutOfMemoryAnywhereLeavesTheTableAsItWas)
         {"a first unicast address of the broadcast MAC",
          {Ethernet(kBroadcast, Mac(1), 0x0800, Ipv4(Ip(1), Ip(255)))},
          Ethernet(kBroadcast, Mac(3), 0x0800, Ipv4(Ip(3), Ip(7)))},
+        // Known IP stations take an IPX address each into their primary
+        // host.
+        {"IPX addresses of two known IP stations", {IpFrame(1, 1, 2, 2)},
+         Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1)))},
+        {"an IPX address of a known IP station sent to a new one", {IpFrame(1, 1, 2, 2)},
+         Ethernet(Mac(3), Mac(1), 0x8137, Ipx(1, Mac(3), 1, Mac(1)))},
+        // The known claimant and the new one both become duplicates.
+        {"a second station claiming a known IP address", {IpFrame(1, 1, 2, 2)}, IpFrame(3, 1, 2, 2)},
+        {"a second station claiming a known IP address of a known pair",
+         {IpFrame(1, 1, 2, 2), IpFrame(3, 3, 2, 2)}, IpFrame(3, 1, 2, 2)},
+        // The stations seen with the address before its claim become misrouted.
+        {"a claim of an address seen only as a destination", {IpFrame(1, 1, 2, 5), IpFrame(3, 3, 4, 5)},
+         IpFrame(5, 5, 1, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Name);

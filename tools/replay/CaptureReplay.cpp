@@ -5,11 +5,13 @@
 
 #include <poll.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "capture/source/Channel.h"
 #include "capture/decode/Packet.h"
+#include "capture/hosts/HostTable.h"
 #include "capture/source/WD_Adapter.h"
 #include "platform/PacketDriver.h"
 
@@ -36,7 +38,7 @@ std::string WithoutPath(const std::string& path, const std::string& text)
 } // namespace
 
 bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error,
-                       const std::function<bool(std::string&)>& opened)
+                       const std::function<bool(std::string&)>& opened, HostTable* learning)
 {
     WD_Adapter adapter;
     adapter.GetInfo().m_DeviceName = "file:" + path;
@@ -85,8 +87,13 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
             ::poll(&entry, 1, 100);
         }
         const std::uint64_t before = channel->GetFramesReceived();
-        if (!channel->ServiceBuffers())
-            ok = false;
+        {
+            std::optional<HostTable::Batch> batch;
+            if (learning != nullptr)
+                batch.emplace(*learning);
+            if (!channel->ServiceBuffers())
+                ok = false;
+        }
         wholeBatch = channel->GetFramesReceived() - before >= platform::kServiceBatch;
         const bool none = channel->GetFramesReceived() == before;
         emptyAtEnd = atEnd && none ? emptyAtEnd + 1 : 0;
@@ -118,9 +125,10 @@ FrameSink MakePacketSink(std::function<void(Packet&)> consumer)
     };
 }
 
-bool ReplayCapturePackets(const std::string& path, const std::function<void(Packet&)>& consumer, std::string& error)
+bool ReplayCapturePackets(const std::string& path, const std::function<void(Packet&)>& consumer, std::string& error,
+                          HostTable* learning)
 {
-    return ReplayCaptureFile(path, MakePacketSink(consumer), error);
+    return ReplayCaptureFile(path, MakePacketSink(consumer), error, {}, learning);
 }
 
 } // namespace replay

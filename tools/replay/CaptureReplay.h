@@ -8,6 +8,7 @@
 
 #include "capture/source/Adapter.h"
 
+class HostTable;
 class Packet;
 
 namespace replay {
@@ -18,9 +19,11 @@ namespace replay {
 // file cannot be opened or ends in an error (the frames before the error
 // have been handed on). `opened`, when given, is called once the file has
 // opened as an adapter, before the first frame; false from it ends the
-// replay with the reason it put in `error`.
+// replay with the reason it put in `error`. `learning`, when given, is the
+// host table the frames are learnt in: each service of the receive ring is
+// one batch of frames to it (HostTable::Batch), as on the monitor thread.
 bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error,
-                       const std::function<bool(std::string&)>& opened = {});
+                       const std::function<bool(std::string&)>& opened = {}, HostTable* learning = nullptr);
 
 // The frame sink that decodes each frame into a packet the way the receive
 // channel's consumer builds it (on the stack, over the slot's bytes; it
@@ -32,6 +35,6 @@ FrameSink MakePacketSink(std::function<void(Packet&)> consumer);
 // may account the packet (the accounting stamps it on its way to the
 // monitor's actions).
 bool ReplayCapturePackets(const std::string& path, const std::function<void(Packet&)>& consumer,
-                          std::string& error);
+                          std::string& error, HostTable* learning = nullptr);
 
 } // namespace replay
