@@ -1,10 +1,11 @@
 // libFuzzer target over the configuration archive reader: the input is the
-// content of an archive file. A read that succeeds must give the settings and
+// content of an archive file, written to a scratch file and read. A read that succeeds must give the settings and
 // whole network records, and writing those records again and reading the
 // result back must give the same records (nothing is lost or changed on the
 // way); a read that fails must say why and hand back nothing.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,12 +95,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Longer files are refused before they are read.
-    if (size > CCfgArchive::kMaxFileSize)
-        return -1;
+    // The input as a file, read as the program reads an archive file.
+    static const std::filesystem::path file = fuzz_support::ScratchFolder() / "fuzz.kvt";
+    if (!fuzz_support::WriteBytes(file, data, size))
+        Fail("cannot write the scratch archive file");
     CCfgArchive::Content content;
     std::string error;
-    if (!CCfgArchive::Decode(Bytes(data, data + size), "fuzz.kvt", content, error)) {
+    if (!CCfgArchive::Read(file, content, error)) {
         if (error.empty())
             Fail("a refused archive gives no reason");
         if (content.settings || !content.networks.empty())

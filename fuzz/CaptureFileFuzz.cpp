@@ -225,7 +225,7 @@ Bytes PcapNg(const std::vector<pcapgen::Frame>& frames)
     Bytes second;
     Put16(second, 1);
     Put16(second, 0);
-    Put32(second, 262144);
+    Put32(second, 65535); // libpcap takes only interfaces of one snap length
     Put16(second, 9); // time stamp resolution: 10^-9 s
     Put16(second, 1);
     Put32(second, 9);
