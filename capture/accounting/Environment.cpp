@@ -183,7 +183,7 @@ Tuple* Environment::GetPacketTuple(Packet& frame, ConversationLink** link)
         UndoNewHost(destination, hostsBefore);
         if (source != destination)
             UndoNewHost(source, hostsBefore);
-        m_Hosts.UndoAddressesTaken();
+        m_Hosts.UndoLostFrame();
         throw;
     }
 }

@@ -452,6 +452,73 @@ HostAddress* HostIndexElementNetwork::LearnClaim(HostAddress* host)
     return result;
 }
 
+HostIndexElementNetwork::ListKind HostIndexElementNetwork::GetListMovedByClaim(const HostAddress& host) const
+{
+    // As LearnClaim decides.
+    const HostIndexList* authoritative = m_Lists[ListAuthoritative];
+    if (authoritative != nullptr)
+        return authoritative->FindMatch(&host) == nullptr ? ListAuthoritative : ListKindCount;
+    if (m_Lists[ListDuplicate] == nullptr && m_Lists[ListProvisional] != nullptr)
+        return ListProvisional;
+    return ListKindCount;
+}
+
+bool HostIndexElementNetwork::UndoClaim(ListKind moved, std::span<HostAddress* const> members) noexcept
+{
+    if (members.empty() || m_Lists[ListAuthoritative] != nullptr || m_Lists[ListProvisional] != nullptr)
+        return false;
+    if (moved == ListAuthoritative) {
+        // The claim made the authoritative list the duplicate one (the
+        // claimant first): without the claimant it is the same list.
+        HostIndexList* duplicate = m_Lists[ListDuplicate];
+        if (duplicate == nullptr || !std::ranges::equal(duplicate->GetHosts(), members))
+            return false;
+        m_Lists[ListAuthoritative] = duplicate;
+        m_Lists[ListDuplicate] = nullptr;
+        AdvanceHostLearningEpoch();
+        return true;
+    }
+    if (moved != ListProvisional || m_Lists[ListDuplicate] != nullptr)
+        return false;
+    // The claim moved the provisional members that stayed (in their order)
+    // to a new misrouted list, which had room made for all of them.
+    HostIndexList* misrouted = m_Lists[ListMisrouted];
+    if (misrouted != nullptr) {
+        const std::span<HostAddress* const> listed = misrouted->GetHosts();
+        auto member = members.begin();
+        for (HostAddress* host : listed) {
+            member = std::find(member, members.end(), host);
+            if (member == members.end())
+                return false;
+            ++member;
+        }
+    }
+    try {
+        if (misrouted == nullptr) {
+            MakeList(ListProvisional);
+        } else {
+            m_Lists[ListProvisional] = misrouted;
+            m_Lists[ListMisrouted] = nullptr;
+        }
+        m_Lists[ListProvisional]->Reserve(members.size());
+    } catch (...) {
+        if (misrouted == nullptr) {
+            DeleteList(ListProvisional);
+        } else {
+            m_Lists[ListMisrouted] = misrouted;
+            m_Lists[ListProvisional] = nullptr;
+        }
+        return false;
+    }
+    HostIndexList* provisional = m_Lists[ListProvisional];
+    while (!provisional->IsEmpty())
+        provisional->Remove(provisional->GetFirst());
+    for (HostAddress* host : members)
+        provisional->AddOrMerge(host);
+    AdvanceHostLearningEpoch();
+    return true;
+}
+
 void HostIndexElementNetwork::MakeRoom(ListKind kind, std::size_t more)
 {
     bool created = false;

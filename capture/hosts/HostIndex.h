@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -153,6 +154,18 @@ public:
     HostAddress* AddDuplicate(HostAddress* host);
 
     HostIndexList* GetList(ListKind kind) const { return m_Lists[kind]; }
+
+    // The list whose members a claim of the address by the host (a host
+    // new to the element, with a source state) moves to another list: the
+    // authoritative one (its members become duplicates) or the provisional
+    // one (its members become misrouted); ListKindCount when the claim
+    // moves no other host.
+    ListKind GetListMovedByClaim(const HostAddress& host) const;
+    // After a frame that made such a claim was lost, and the claimant has
+    // left the element: the members (in their order) form the list of that
+    // kind again. False, with nothing changed, when the element is not as
+    // the claim left it or there is no memory for the list.
+    bool UndoClaim(ListKind moved, std::span<HostAddress* const> members) noexcept;
 
 private:
     HostAddress* AddTo(ListKind kind, HostAddressState state, HostAddress* host);

@@ -214,6 +214,8 @@ Timestamp HostTable::TakeFrameSide(const Packet& frame, unsigned side)
     }
     m_Taken[0].m_Host = nullptr;
     m_Taken[1].m_Host = nullptr;
+    m_Claims[0].m_Index = nullptr;
+    m_Claims[1].m_Index = nullptr;
     learnt.m_Frame = &frame;
     learnt.m_Data = frame.GetData();
     learnt.m_Adapter = frame.GetAdapter();
@@ -278,7 +280,7 @@ bool HostTable::LearnFrame(const Packet& frame)
                         [source](const auto& host) { return host.get() == source; }) &&
             Remove(source))
             delete source;
-        UndoAddressesTaken();
+        UndoLostFrame();
         ++m_FramesLostForMemory;
         return false;
     }
@@ -430,8 +432,10 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
     try {
         known = m_MacIndex.Add(candidate, macOnly);
         // A side learnt by MAC only carries no network address to index.
-        if (!macOnly)
+        if (!macOnly) {
+            RecordClaim(m_Claims[sourceSide ? 0 : 1], known, protocol);
             NetworkAdd(known, protocol, false);
+        }
         if (known == candidate)
             ReserveForOneMore(m_Hosts);
     } catch (...) {
@@ -442,6 +446,7 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
         }
         if (primary != nullptr)
             PutBack(*primary, primaryBefore);
+        UndoClaim(m_Claims[sourceSide ? 0 : 1]);
         throw;
     }
 
@@ -467,25 +472,63 @@ HostAddress* HostTable::LearnCandidate(const Packet& frame, bool sourceSide, con
     return known;
 }
 
-void HostTable::UndoAddressesTaken()
+void HostTable::UndoLostFrame()
 {
-    for (auto taken = std::rbegin(m_Taken); taken != std::rend(m_Taken); ++taken) {
-        HostAddress* host = taken->m_Host;
-        taken->m_Host = nullptr;
-        if (host == nullptr)
-            continue;
-        // Only where the host alone holds the address: learning it moved no
-        // other host's state, so nothing else needs putting back.
-        const auto gained = static_cast<std::uint8_t>(host->GetValidVector() & ~taken->m_Before.m_ValidVector);
-        const auto soleHolder = [host](const HostIndex& index) {
-            const HostIndexElement* element = index.Find(*host);
-            return element == nullptr || (element->Count() == 1 && element->Contains(host));
-        };
-        if (((gained & HostAddress::ValidIp) != 0 && !soleHolder(m_IpIndex)) ||
-            ((gained & HostAddress::ValidIpx) != 0 && !soleHolder(m_IpxIndex)))
-            continue;
-        PutBack(*host, taken->m_Before);
+    // The later side first: each side is put back to how the side before
+    // it left the table.
+    for (int side = 1; side >= 0; --side) {
+        TakenAddress& taken = m_Taken[side];
+        if (HostAddress* host = taken.m_Host) {
+            taken.m_Host = nullptr;
+            PutBack(*host, taken.m_Before);
+        }
+        UndoClaim(m_Claims[side]);
     }
+}
+
+void HostTable::RecordClaim(ClaimMade& claim, HostAddress* host, std::uint16_t protocol)
+{
+    claim.m_Index = nullptr;
+    // Only a host new to the address claims it; a known claimant is
+    // already in its list.
+    HostIndex* index = nullptr;
+    if (IsNetworkProtocolIp(protocol) && host->HasIp() && host->GetIpState() == HostAddressInitSrc)
+        index = &m_IpIndex;
+    else if (IsNetworkProtocolIpx(protocol) && host->HasIpx() && host->GetIpxState() == HostAddressInitSrc)
+        index = &m_IpxIndex;
+    if (index == nullptr)
+        return;
+    auto* element = dynamic_cast<HostIndexElementNetwork*>(index->Find(*host));
+    if (element == nullptr)
+        return;
+    const HostIndexElementNetwork::ListKind moved = element->GetListMovedByClaim(*host);
+    if (moved == HostIndexElementNetwork::ListKindCount)
+        return;
+    const std::span<HostAddress* const> members = element->GetList(moved)->GetHosts();
+    claim.m_Members.assign(members.begin(), members.end());
+    claim.m_Before.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        claim.m_Before[i] = members[i]->TakeSnapshot();
+    claim.m_Index = index;
+    claim.m_Element = element;
+    claim.m_Claimant = host;
+    claim.m_Moved = moved;
+}
+
+void HostTable::UndoClaim(ClaimMade& claim) noexcept
+{
+    HostIndex* index = claim.m_Index;
+    claim.m_Index = nullptr;
+    if (index == nullptr || claim.m_Members.empty())
+        return;
+    // The claimant stays (something holds it): so does its claim.
+    HostIndexElementNetwork* element = claim.m_Element;
+    if (index->Find(*claim.m_Members.front()) != element || element->Contains(claim.m_Claimant))
+        return;
+    if (!element->UndoClaim(claim.m_Moved, claim.m_Members))
+        return;
+    for (std::size_t i = 0; i < claim.m_Members.size(); ++i)
+        claim.m_Members[i]->Restore(claim.m_Before[i]);
 }
 
 void HostTable::PutBack(HostAddress& host, const HostAddress::Snapshot& before)
@@ -583,6 +626,12 @@ bool HostTable::Remove(HostAddress* host)
         if (taken.m_Host == host)
             taken.m_Host = nullptr;
     }
+    // A claim whose moved hosts change otherwise is not undone.
+    for (ClaimMade& claim : m_Claims) {
+        if (claim.m_Index != nullptr &&
+            std::find(claim.m_Members.begin(), claim.m_Members.end(), host) != claim.m_Members.end())
+            claim.m_Index = nullptr;
+    }
     const auto it = std::next(newest).base();
     it->release();
     m_Hosts.erase(it);
@@ -642,6 +691,8 @@ void HostTable::Clear()
     m_SideCache.Clear();
     m_Taken[0].m_Host = nullptr;
     m_Taken[1].m_Host = nullptr;
+    m_Claims[0].m_Index = nullptr;
+    m_Claims[1].m_Index = nullptr;
     AdvanceHostLearningEpoch();
 }
 

@@ -123,10 +123,12 @@ public:
     // source side had just added goes again.
     bool LearnFrame(const Packet& frame);
     // After the frame whose sides were learnt last was lost for memory
-    // after all (by the caller, say its tuple): a known host that took a
-    // new address on one of its sides gives it back, where no other host
-    // holds that address. LearnFrame does this itself.
-    void UndoAddressesTaken();
+    // after all (by the caller, say its tuple), once the hosts it added
+    // have gone: a known host that took a new address on one of its sides
+    // gives it back, and the known hosts whose state a claim of an address
+    // moved (to duplicate or misrouted) are as they were, in their list of
+    // before. LearnFrame does this itself.
+    void UndoLostFrame();
     // The frames LearnFrame lost for lack of memory since the table was made.
     std::uint64_t GetFramesLostForMemory() const { return m_FramesLostForMemory; }
     // Whether frame sides already learnt are remembered (on by default; off,
@@ -257,6 +259,14 @@ private:
     // After a side ran out of memory: the known host as the snapshot taken
     // before the side shows it, out of the indexes of an address it took.
     void PutBack(HostAddress& host, const HostAddress::Snapshot& before);
+    // Before a side's network element learns the host: when the host's
+    // claim of the address will move other hosts to another list, those
+    // hosts as they are now (std::bad_alloc passes on, nothing changed).
+    struct ClaimMade;
+    void RecordClaim(ClaimMade& claim, HostAddress* host, std::uint16_t protocol);
+    // Once the claimant has left the element: the hosts the claim moved go
+    // back to their list and state.
+    void UndoClaim(ClaimMade& claim) noexcept;
     void PostNetworkNeighbours(HostAddress* known, std::uint16_t protocol, const Timestamp& now);
     bool Fail(IntegrityCode code, int first, int second);
 
@@ -285,6 +295,19 @@ private:
         HostAddress::Snapshot m_Before;
     };
     TakenAddress m_Taken[2];
+    // The claims of an address made on the source and destination side of
+    // that frame that moved other hosts: the element, the claimant, the
+    // list the others were in, and they as they were. (The vectors keep
+    // their room from frame to frame.)
+    struct ClaimMade {
+        HostIndex* m_Index = nullptr;
+        HostIndexElementNetwork* m_Element = nullptr;
+        HostAddress* m_Claimant = nullptr;
+        HostIndexElementNetwork::ListKind m_Moved = HostIndexElementNetwork::ListKindCount;
+        std::vector<HostAddress*> m_Members;
+        std::vector<HostAddress::Snapshot> m_Before;
+    };
+    ClaimMade m_Claims[2];
     // What this table's last integrity check found.
     std::string m_IntegrityText;
     IntegrityCode m_IntegrityCode = IntegrityIntact;

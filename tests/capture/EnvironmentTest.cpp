@@ -115,6 +115,20 @@ TEST(EnvironmentMemory, AFrameThatRunsOutOfMemoryLeavesTheTablesAsTheyWere)
     EXPECT_EQ(environment.GetHostTable().GetIpxIndex().GetCount(), 0);
     EXPECT_TRUE(environment.CheckIntegrity(0, true));
 
+    // New stations claim the known source's IP address (it would become a
+    // duplicate) and the address the destination was only seen with (it
+    // would become misrouted): the claims go with their frames, and the
+    // known hosts keep their states.
+    for (const Bytes& claim : {frames::IpFrame(5, 1, 2, 2), frames::IpFrame(6, 2, 1, 1)}) {
+        TestPacket frame(claim);
+        EXPECT_THROW(environment.GetPacketTuple(frame), std::bad_alloc);
+        EXPECT_EQ(environment.GetHostTable().GetCount(), 2);
+        EXPECT_EQ(known->GetSource()->GetIpState(), HostAddressAuthoritative);
+        EXPECT_EQ(known->GetSource()->GetPreviousIpState(), HostAddressAuthoritative);
+        EXPECT_EQ(known->GetDestination()->GetIpState(), HostAddressProvisional);
+        EXPECT_TRUE(environment.CheckIntegrity(0, true));
+    }
+
     // A known tuple needs no new memory and is still found.
     EXPECT_EQ(environment.GetPacketTuple(first), known);
 
@@ -122,6 +136,27 @@ TEST(EnvironmentMemory, AFrameThatRunsOutOfMemoryLeavesTheTablesAsTheyWere)
     EXPECT_NE(environment.GetPacketTuple(strangers), nullptr);
     EXPECT_EQ(environment.GetHostTable().GetCount(), 4);
     EXPECT_TRUE(environment.CheckIntegrity(0, true));
+
+    // Known IPX stations take IP addresses that other stations hold: one
+    // claims the known source's (both would become duplicates), the other
+    // is seen with the known destination's. Each gives its address back
+    // with the frame, and the holders keep their states.
+    TestPacket ipxPair(frames::host::Ethernet(Mac(8), Mac(7), 0x8137, frames::host::Ipx(1, Mac(8), 1, Mac(7))));
+    ASSERT_NE(environment.GetPacketTuple(ipxPair), nullptr);
+    HostAddress* ipxSource = environment.GetHostTable().GetAt(4);
+    HostAddress* ipxDestination = environment.GetHostTable().GetAt(5);
+    failing->m_Fail = true;
+    for (const Bytes& taking : {frames::host::Ethernet(Mac(2), Mac(7), 0x0800, frames::host::Ipv4(Ip(1), Ip(2))),
+                                frames::host::Ethernet(Mac(8), Mac(1), 0x0800, frames::host::Ipv4(Ip(1), Ip(2)))}) {
+        TestPacket frame(taking);
+        EXPECT_THROW(environment.GetPacketTuple(frame), std::bad_alloc);
+        EXPECT_EQ(environment.GetHostTable().GetCount(), 6);
+        EXPECT_FALSE(ipxSource->HasIp());
+        EXPECT_FALSE(ipxDestination->HasIp());
+        EXPECT_EQ(known->GetSource()->GetIpState(), HostAddressAuthoritative);
+        EXPECT_EQ(known->GetDestination()->GetIpState(), HostAddressProvisional);
+        EXPECT_TRUE(environment.CheckIntegrity(0, true));
+    }
 }
 
 TEST_F(EnvironmentTest, SetNameLookupSwitchesByMask)

@@ -96,6 +96,24 @@ TEST(HostTableMemory, AFrameThatRunsOutOfMemoryAnywhereLeavesTheTableAsItWas)
         // The stations seen with the address before its claim become misrouted.
         {"a claim of an address seen only as a destination", {IpFrame(1, 1, 2, 5), IpFrame(3, 3, 4, 5)},
          IpFrame(5, 5, 1, 1)},
+        // A claim that moved known hosts, lost on the frame's other side:
+        // they are authoritative or provisional again.
+        {"a second station claiming a known IP address sent to a new one", {IpFrame(1, 1, 2, 2)},
+         IpFrame(3, 1, 4, 4)},
+        {"a second station claiming the IP address of a known pair sent to a new one",
+         {IpFrame(1, 1, 2, 2), IpFrame(3, 3, 1, 1)}, IpFrame(5, 1, 6, 6)},
+        {"a claim of an address seen only as a destination sent to a new station",
+         {IpFrame(1, 1, 2, 5), IpFrame(3, 3, 4, 5)}, IpFrame(5, 5, 6, 6)},
+        // A known IPX station takes an IP address that others hold.
+        {"a known IPX station claiming an IP address another station claims",
+         {Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1))), IpFrame(3, 7, 4, 4)},
+         Ethernet(Mac(4), Mac(1), 0x0800, Ipv4(Ip(7), Ip(4)))},
+        {"a known IPX station claiming an IP address another station claims sent to a new one",
+         {Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1))), IpFrame(3, 7, 4, 4)},
+         Ethernet(Mac(6), Mac(1), 0x0800, Ipv4(Ip(7), Ip(6)))},
+        {"a known IPX station claiming an IP address seen only as a destination sent to a new one",
+         {Ethernet(Mac(2), Mac(1), 0x8137, Ipx(1, Mac(2), 1, Mac(1))), IpFrame(3, 3, 4, 7)},
+         Ethernet(Mac(6), Mac(1), 0x0800, Ipv4(Ip(7), Ip(6)))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Name);
