@@ -7,7 +7,6 @@
 // frames it counted as lost, what neither accounts for, and frames per
 // second. The namespaces are removed on every way out.
 //   korvane-burst-bench [--frames N] [--buffer-mb MB] [--block-timeout MS]
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -102,20 +101,10 @@ void Run(const VethPair& pair, const Options& options, Result& result)
             result.m_Error = failure;
         sent = true;
     });
-    auto& channel = static_cast<RecvChannel&>(*adapter.GetChannel());
-    int quiet = 0;
-    while (quiet < 500 || !sent) {
-        pollfd entry{adapter.GetSelectableFd(), POLLIN, 0};
-        if (::poll(&entry, 1, 20) == 1) {
-            channel.ServiceBuffers();
-            quiet = 0;
-        } else {
-            quiet += 20;
-        }
-    }
+    capture_test::ServiceUntilQuiet(adapter, [&] { return sent.load(); }, 500);
     sender.join();
     result.m_Received = frames;
-    result.m_Dropped = channel.GetDropped();
+    result.m_Dropped = adapter.GetChannel()->GetDropped();
     result.m_ReceiveSeconds = std::chrono::duration<double>(last - start).count();
     adapter.Stop();
     adapter.Close();

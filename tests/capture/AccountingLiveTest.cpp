@@ -6,7 +6,6 @@
 // bytes plus the 4-byte frame check sequence of each.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 
 #include <atomic>
 #include <cstdint>
@@ -88,17 +87,7 @@ TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
             TcpExchange(m_Pair, 300000, 50000);
             done = true;
         });
-        auto& channel = static_cast<RecvChannel&>(*adapter.GetChannel());
-        int quiet = 0;
-        while (quiet < 500 || !done) {
-            pollfd entry{adapter.GetSelectableFd(), POLLIN, 0};
-            if (::poll(&entry, 1, 20) == 1) {
-                channel.ServiceBuffers();
-                quiet = 0;
-            } else {
-                quiet += 20;
-            }
-        }
+        ServiceUntilQuiet(adapter, [&] { return done.load(); }, 500);
         traffic.join();
         dropped = static_cast<std::uint32_t>(adapter.GetChannel()->GetDropped());
         EXPECT_TRUE(adapter.Stop());

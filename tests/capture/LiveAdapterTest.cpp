@@ -3,7 +3,6 @@
 // frames the kernel loses in a burst.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -59,23 +58,6 @@ protected:
     VethPair m_Pair;
     std::string m_NamespaceA, m_NamespaceB, m_LinkA, m_LinkB, m_MacA;
 };
-
-// Services the adapter while its fd is ready, until it has been quiet for
-// `quietMs` and `done` says the traffic is over.
-void ServiceUntilQuiet(WD_Adapter& adapter, const std::function<bool()>& done, int quietMs = 300)
-{
-    auto& channel = static_cast<RecvChannel&>(*adapter.GetChannel());
-    int quiet = 0;
-    while (quiet < quietMs || !done()) {
-        pollfd entry{adapter.GetSelectableFd(), POLLIN, 0};
-        if (::poll(&entry, 1, 20) == 1) {
-            channel.ServiceBuffers();
-            quiet = 0;
-        } else {
-            quiet += 20;
-        }
-    }
-}
 
 TEST_F(LiveAdapterTest, ReportsItsIdentityAndCountsAPingFlood)
 {

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "capture/source/Channel.h"
+#include "capture/source/WD_Adapter.h"
 #include "tests/capture/CaptureTestSupport.h"
 
 namespace capture_test {
@@ -185,6 +188,24 @@ inline long SendUdpBurst(const char* address, std::uint16_t port, long count)
     }
     ::close(fd);
     return sent;
+}
+
+// Services the adapter's receive channel whenever its descriptor is ready,
+// as the monitor does, until it has been quiet for `quietMs` and `done` says
+// the traffic is over.
+inline void ServiceUntilQuiet(WD_Adapter& adapter, const std::function<bool()>& done, int quietMs = 300)
+{
+    auto& channel = static_cast<RecvChannel&>(*adapter.GetChannel());
+    int quiet = 0;
+    while (quiet < quietMs || !done()) {
+        pollfd entry{adapter.GetSelectableFd(), POLLIN, 0};
+        if (::poll(&entry, 1, 20) == 1) {
+            channel.ServiceBuffers();
+            quiet = 0;
+        } else {
+            quiet += 20;
+        }
+    }
 }
 
 } // namespace capture_test
