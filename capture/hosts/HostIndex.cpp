@@ -322,19 +322,7 @@ void HostIndexElementNetwork::DeleteList(ListKind kind) noexcept
 HostAddress* HostIndexElementNetwork::AddTo(ListKind kind, HostAddressState state, HostAddress* host)
 {
     SetState(*host, state);
-    bool created = false;
-    if (!m_Lists[kind]) {
-        MakeList(kind);
-        created = true;
-        AdvanceHostLearningEpoch();
-    }
-    try {
-        return m_Lists[kind]->AddOrMerge(host);
-    } catch (...) {
-        if (created)
-            DeleteList(kind);
-        throw;
-    }
+    return WithList(kind, [&](HostIndexList& list) { return list.AddOrMerge(host); });
 }
 
 HostAddress* HostIndexElementNetwork::AddAuthoritative(HostAddress* host)
@@ -521,19 +509,7 @@ bool HostIndexElementNetwork::UndoClaim(ListKind moved, std::span<HostAddress* c
 
 void HostIndexElementNetwork::MakeRoom(ListKind kind, std::size_t more)
 {
-    bool created = false;
-    if (!m_Lists[kind]) {
-        MakeList(kind);
-        created = true;
-        AdvanceHostLearningEpoch();
-    }
-    try {
-        m_Lists[kind]->Reserve(static_cast<std::size_t>(m_Lists[kind]->GetCount()) + more);
-    } catch (...) {
-        if (created)
-            DeleteList(kind);
-        throw;
-    }
+    WithList(kind, [&](HostIndexList& list) { list.Reserve(static_cast<std::size_t>(list.GetCount()) + more); });
 }
 
 HostAddress* HostIndexElementNetwork::FindBound(const HostAddress* host) const

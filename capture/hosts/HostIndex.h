@@ -182,6 +182,25 @@ private:
     void MakeList(ListKind kind);
     // Destroys the list of the kind, if any.
     void DeleteList(ListKind kind) noexcept;
+    // Runs `use` on the list of the kind, made first when missing; a list
+    // made for it is destroyed again when `use` throws.
+    template <typename Use>
+    decltype(auto) WithList(ListKind kind, Use&& use)
+    {
+        bool created = false;
+        if (!m_Lists[kind]) {
+            MakeList(kind);
+            created = true;
+            AdvanceHostLearningEpoch();
+        }
+        try {
+            return use(*m_Lists[kind]);
+        } catch (...) {
+            if (created)
+                DeleteList(kind);
+            throw;
+        }
+    }
 
     FixedSlab* m_ListSlab;
     HostIndexList* m_Lists[ListKindCount] = {};
