@@ -1,6 +1,8 @@
 # Checks that the capture rooms depend on each other one way only:
 # source -> decode -> hosts -> accounting. A file may include its own room and
-# the rooms before it, never a room after it. Run with -DROOT=<source dir>.
+# the rooms before it, never a room after it. Below them, foundation/ knows
+# nothing of capture: it includes no capture/ header and names no message
+# that capture defines. Run with -DROOT=<source dir>.
 set(rooms source decode hosts accounting)
 set(failures "")
 foreach(room IN LISTS rooms)
@@ -23,6 +25,48 @@ foreach(file IN LISTS stray)
     file(RELATIVE_PATH relative ${ROOT} ${file})
     string(APPEND failures "  ${relative}: outside the four rooms\n")
 endforeach()
+
+# A message is capture's when capture defines it (WM_<Owner>_<Name> = ...),
+# or when capture names it and its owner is a capture class
+# (capture/<room>/<Owner>.h).
+set(captureMessages "")
+file(GLOB_RECURSE captureFiles ${ROOT}/capture/*.h ${ROOT}/capture/*.cpp)
+foreach(file IN LISTS captureFiles)
+    file(STRINGS ${file} definitions REGEX "WM_[A-Za-z0-9]+_[A-Za-z0-9_]+ *= *0x")
+    foreach(line IN LISTS definitions)
+        string(REGEX MATCH "WM_[A-Za-z0-9]+_[A-Za-z0-9_]+" name "${line}")
+        list(APPEND captureMessages ${name})
+    endforeach()
+    file(READ ${file} text)
+    string(REGEX MATCHALL "WM_[A-Za-z0-9]+_[A-Za-z0-9_]+" named "${text}")
+    foreach(name IN LISTS named)
+        string(REGEX REPLACE "^WM_([A-Za-z0-9]+)_.*$" "\\1" owner "${name}")
+        file(GLOB ownerHeaders ${ROOT}/capture/*/${owner}.h)
+        if(ownerHeaders)
+            list(APPEND captureMessages ${name})
+        endif()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES captureMessages)
+file(GLOB_RECURSE foundationFiles ${ROOT}/foundation/*.h ${ROOT}/foundation/*.cpp)
+foreach(file IN LISTS foundationFiles)
+    file(RELATIVE_PATH relative ${ROOT} ${file})
+    file(STRINGS ${file} includes REGEX "^#include \"capture/")
+    foreach(line IN LISTS includes)
+        string(APPEND failures "  ${relative}: ${line}\n")
+    endforeach()
+    file(READ ${file} text)
+    string(REGEX MATCHALL "WM_[A-Za-z0-9]+_[A-Za-z0-9_]+" named "${text}")
+    list(REMOVE_DUPLICATES named)
+    foreach(name IN LISTS named)
+        list(FIND captureMessages "${name}" found)
+        if(NOT found EQUAL -1)
+            string(APPEND failures "  ${relative}: names the capture message ${name}\n")
+        endif()
+    endforeach()
+endforeach()
+
 if(failures)
-    message(FATAL_ERROR "capture/ includes against the order source -> decode -> hosts -> accounting:\n${failures}")
+    message(FATAL_ERROR "capture/ includes against the order source -> decode -> hosts -> accounting, "
+                        "or foundation/ depending on capture:\n${failures}")
 endif()

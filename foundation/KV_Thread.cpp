@@ -25,7 +25,7 @@ constinit std::atomic<bool> s_HandlingException{false};
 
 // Whether a queue entry is a window message (for the thread window) rather
 // than a thread message object: every number below the application range,
-// and the application-range numbers the window handles (0x8011).
+// and the application-range numbers registered as window messages.
 bool IsWindowMessage(std::uint32_t number)
 {
     return number < 0x8000 || ThreadWindow::HandlesMessage(number);
@@ -416,10 +416,6 @@ void KV_Thread::OnCompacting(std::uint32_t level)
 {
     m_MemoryLevel = level;
     OnMemoryLevel();
-}
-
-void KV_Thread::OnIpNameReply(std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/)
-{
 }
 
 // ---------------------------------------------------------------------------

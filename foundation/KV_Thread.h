@@ -2,7 +2,7 @@
 // it). A KV_Thread runs on a std::thread of its own and pumps one poll over
 // its message queue, its timers and any further descriptors a subclass adds
 // (one per network adapter on the monitor thread). It carries a hidden
-// thread window (timer, low-memory and name-look-up messages), a
+// thread window (timer, low-memory and registered window messages), a
 // housekeeping timer whose meaning the subclass chooses, a memory watch that
 // compacts the heap and lets the subclass shed load while memory is short,
 // and an exception handler that turns caught exceptions into notifications
@@ -73,7 +73,7 @@ public:
     bool IsThreadStarted() const { return m_Thread.joinable(); }
 
     const std::string& GetName() const { return m_Name; }
-    // Where name look-ups post their replies (message 0x8011); null until
+    // Where workers post their window messages to this thread; null until
     // the subclass has created the window. Read on the thread.
     ThreadWindowHandle GetWindowHandle() const;
 
@@ -120,7 +120,6 @@ public:
     // The thread window's messages.
     virtual void OnTimer(std::uint32_t timerId);
     virtual void OnCompacting(std::uint32_t level);
-    virtual void OnIpNameReply(std::uintptr_t wParam, std::intptr_t lParam);
 
     // Classifies a caught exception: exhausted memory raises the memory level
     // to m_LevelPause and runs the memory watch; the file, resource and

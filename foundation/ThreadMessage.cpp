@@ -4,6 +4,7 @@
 
 #include "foundation/RunFlags.h"
 #include "foundation/ThreadPool.h"
+#include "foundation/ThreadWindow.h"
 
 namespace {
 
@@ -321,7 +322,6 @@ const char* ThreadMessage::GetMessageName(std::uint32_t number)
     case WM_General_Reply: return "WM_General_Reply";
     case WM_General_Dump: return "WM_General_Dump";
     case WM_General_Notify: return "WM_General_Notify";
-    case WM_NameTable_IpNameReply: return "WM_NameTable_IpNameReply";
     case WM_Monitor_Start: return "WM_Monitor_Start";
     case WM_Monitor_Stop: return "WM_Monitor_Stop";
     case WM_Monitor_Pause: return "WM_Monitor_Pause";
@@ -366,7 +366,11 @@ const char* ThreadMessage::GetMessageName(std::uint32_t number)
     case WM_Database_Reply: return "WM_Database_Reply";
     case WM_Database_Cancel: return "WM_Database_Cancel";
     case WM_Database_Log: return "WM_Database_Log";
-    default: return "unknown";
+    default: {
+        // A window message registered from above has the name it came with.
+        const char* registered = ThreadWindow::GetRegisteredName(number);
+        return registered != nullptr ? registered : "unknown";
+    }
     }
 }
 

@@ -43,7 +43,6 @@ enum ThreadMessageNumber : std::uint32_t {
     WM_General_Reply = 0x8002,
     WM_General_Dump = 0x8003,
     WM_General_Notify = 0x8004,
-    WM_NameTable_IpNameReply = 0x8011, // a window message, not a thread message
     WM_Monitor_Start = 0x8021,
     WM_Monitor_Stop = 0x8022,
     WM_Monitor_Pause = 0x8023,

@@ -1,7 +1,11 @@
-// The hidden window of an engine thread: a table from message number to handler.
+// The hidden window of an engine thread: a table from message number to
+// handler, and the process-wide table of registered window messages.
 #include "foundation/ThreadWindow.h"
 
-#include <new>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 
 #include "foundation/KV_Thread.h"
 #include "foundation/ThreadMessage.h"
@@ -19,7 +23,6 @@ struct MessageMapEntry {
 constexpr MessageMapEntry kMessageMap[] = {
     {WM_TIMER, &ThreadWindow::OnTimerMessage},
     {WM_COMPACTING, &ThreadWindow::OnCompactingMessage},
-    {WM_NameTable_IpNameReply, &ThreadWindow::OnIpNameReplyMessage},
 };
 
 const MessageMapEntry* FindEntry(std::uint32_t number)
@@ -30,7 +33,56 @@ const MessageMapEntry* FindEntry(std::uint32_t number)
     return nullptr;
 }
 
+// A registered window message. The name and handler are written before the
+// number is published, and never change after; a reader that sees the
+// number sees them.
+struct RegisteredMessage {
+    std::atomic<std::uint32_t> number{0};
+    const char* name = nullptr;
+    WindowMessageHandler handler = nullptr;
+};
+
+std::array<RegisteredMessage, ThreadWindow::kMaximumRegistered> s_Registered;
+std::atomic<std::size_t> s_RegisteredCount{0};
+std::mutex s_RegisterLock;
+
+const RegisteredMessage* FindRegistered(std::uint32_t number)
+{
+    const std::size_t count = s_RegisteredCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i)
+        if (s_Registered[i].number.load(std::memory_order_acquire) == number)
+            return &s_Registered[i];
+    return nullptr;
+}
+
 } // namespace
+
+bool ThreadWindow::RegisterMessage(std::uint32_t number, const char* name, WindowMessageHandler handler)
+{
+    if (number < 0x8000 || handler == nullptr || name == nullptr)
+        return false;
+    std::lock_guard lock(s_RegisterLock);
+    if (const RegisteredMessage* existing = FindRegistered(number))
+        return existing->handler == handler;
+    // A thread message number carries a message object, never a window message.
+    if (std::strcmp(ThreadMessage::GetMessageName(number), "unknown") != 0)
+        return false;
+    const std::size_t count = s_RegisteredCount.load(std::memory_order_relaxed);
+    if (count == s_Registered.size())
+        return false;
+    RegisteredMessage& slot = s_Registered[count];
+    slot.name = name;
+    slot.handler = handler;
+    slot.number.store(number, std::memory_order_release);
+    s_RegisteredCount.store(count + 1, std::memory_order_release);
+    return true;
+}
+
+const char* ThreadWindow::GetRegisteredName(std::uint32_t number)
+{
+    const RegisteredMessage* registered = FindRegistered(number);
+    return registered != nullptr ? registered->name : nullptr;
+}
 
 bool PostWindowMessage(ThreadWindowHandle window, std::uint32_t number, std::uintptr_t wParam, std::intptr_t lParam)
 {
@@ -47,15 +99,20 @@ ThreadWindow::ThreadWindow(KV_Thread* owner)
 
 bool ThreadWindow::HandlesMessage(std::uint32_t number)
 {
-    return FindEntry(number) != nullptr;
+    return FindEntry(number) != nullptr || FindRegistered(number) != nullptr;
 }
 
 std::intptr_t ThreadWindow::Dispatch(std::uint32_t number, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    const MessageMapEntry* entry = FindEntry(number);
-    if (entry == nullptr || m_Owner == nullptr)
+    if (m_Owner == nullptr)
         return DefWindowProc(number, wParam, lParam);
-    return (this->*(entry->handler))(wParam, lParam);
+    if (const MessageMapEntry* entry = FindEntry(number))
+        return (this->*(entry->handler))(wParam, lParam);
+    if (const RegisteredMessage* registered = FindRegistered(number)) {
+        registered->handler(*m_Owner, wParam, lParam);
+        return 0;
+    }
+    return DefWindowProc(number, wParam, lParam);
 }
 
 std::intptr_t ThreadWindow::OnTimerMessage(std::uintptr_t wParam, std::intptr_t /*lParam*/)
@@ -68,16 +125,6 @@ std::intptr_t ThreadWindow::OnCompactingMessage(std::uintptr_t wParam, std::intp
 {
     m_Owner->OnCompacting(static_cast<std::uint32_t>(wParam));
     return DefWindowProc(WM_COMPACTING, wParam, lParam);
-}
-
-std::intptr_t ThreadWindow::OnIpNameReplyMessage(std::uintptr_t wParam, std::intptr_t lParam)
-{
-    try {
-        m_Owner->OnIpNameReply(wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        // One reply lost; the look-up times out and is tried again.
-    }
-    return 0;
 }
 
 std::intptr_t ThreadWindow::DefWindowProc(std::uint32_t /*number*/, std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/)

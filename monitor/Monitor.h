@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/hosts/NameRequest.h"
 #include "capture/source/AdapterSet.h"
 #include "foundation/KV_Thread.h"
 #include "foundation/MemorySource.h"
@@ -36,7 +37,7 @@ class MonitorActionPool;
 class MonitorControlMessage;
 class ThreadMessage;
 
-class Monitor : public KV_Thread {
+class Monitor : public KV_Thread, public IpNameReplyTarget {
 public:
     // The history span the application asks for: eight hours.
     static constexpr std::int64_t kApplicationHistoryMs = 28'800'000;

@@ -15,9 +15,31 @@
 #include <utility>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/KV_Thread.h"
 #include "foundation/TimeSpan.h"
 
 WinSockIf g_WinSockIf(true);
+
+namespace {
+
+void RouteIpNameReply(KV_Thread& owner, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    auto* target = dynamic_cast<IpNameReplyTarget*>(&owner);
+    if (target == nullptr)
+        return;
+    try {
+        target->OnIpNameReply(wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        // One reply lost; the look-up times out and is tried again.
+    }
+}
+
+} // namespace
+
+void RegisterIpNameReply()
+{
+    ThreadWindow::RegisterMessage(WM_NameTable_IpNameReply, "WM_NameTable_IpNameReply", &RouteIpNameReply);
+}
 
 std::atomic<int> WinSockIf::s_ActiveWorkers{0};
 
@@ -396,6 +418,7 @@ WinSockIf::~WinSockIf()
 
 void WinSockIf::Attach(ThreadWindowHandle window, int maximum, std::uint32_t message, int family)
 {
+    RegisterIpNameReply();
     m_Window = window;
     m_Family = family;
     m_Message = message;

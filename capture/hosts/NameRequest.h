@@ -184,6 +184,30 @@ protected:
     bool CancelLookup(NameRequest& request) override;
 };
 
+// The window message a look-up's reply is posted as: wParam the look-up id,
+// lParam the result word. Not a thread message: it carries no message object.
+inline constexpr std::uint32_t WM_NameTable_IpNameReply = 0x8011;
+
+// A thread that takes host-name look-up replies: its thread window hands
+// WM_NameTable_IpNameReply to OnIpNameReply, on that thread. A thread that
+// is not one ignores the reply.
+class IpNameReplyTarget {
+public:
+    virtual void OnIpNameReply(std::uintptr_t wParam, std::intptr_t lParam) = 0;
+
+protected:
+    IpNameReplyTarget() = default;
+    IpNameReplyTarget(const IpNameReplyTarget&) = default;
+    IpNameReplyTarget& operator=(const IpNameReplyTarget&) = default;
+    ~IpNameReplyTarget() = default;
+};
+
+// Makes WM_NameTable_IpNameReply a window message of every thread window,
+// routed to the owner's OnIpNameReply (exhausted memory there loses the one
+// reply; the look-up times out and is tried again). Done by WinSockIf::Attach,
+// before any look-up can reply; repeating it is harmless.
+void RegisterIpNameReply();
+
 // The resolver a worker runs: looks up the names of the address and returns
 // 0 with the names filled, or the socket error of the failure.
 using HostResolver = std::function<int(std::span<const std::uint8_t> address, int family, HostNames& names)>;

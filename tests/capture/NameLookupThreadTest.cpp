@@ -31,7 +31,7 @@ namespace {
 
 // The monitor's part in name look-ups: an engine thread with a window that
 // owns an IP name table and hands the replies to it.
-class LookupThread : public KV_Thread {
+class LookupThread : public KV_Thread, public IpNameReplyTarget {
 public:
     LookupThread()
         : KV_Thread("NameLookups")

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/hosts/NameTable.h"
+#include "foundation/KV_Thread.h"
 #include "foundation/TimeSpan.h"
 #include "tests/capture/NameLookupTestSupport.h"
 
@@ -466,3 +469,47 @@ TEST_F(SocketInterface, AttachSetsTheMaximumOnlyWhenGiven)
 }
 
 } // namespace
+
+// Name-look-up replies are routed by the window of the thread they are
+// posted to: to its OnIpNameReply when it takes replies, nowhere otherwise.
+class ReplyTakingThread : public KV_Thread, public IpNameReplyTarget {
+public:
+    ReplyTakingThread()
+        : KV_Thread("ReplyTaker")
+    {
+    }
+    void OnIpNameReply(std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        if (wParam == 13)
+            throw std::bad_alloc();
+        m_Replies.emplace_back(wParam, lParam);
+    }
+    std::vector<std::pair<std::uintptr_t, std::intptr_t>> m_Replies;
+};
+
+TEST(NameReplyRouting, AttachingRegistersTheReplyAsAWindowMessageWithItsName)
+{
+    WinSockIf socket(true);
+    socket.Attach(ThreadWindowHandle{}, 0, WM_NameTable_IpNameReply, 2);
+    EXPECT_TRUE(ThreadWindow::HandlesMessage(WM_NameTable_IpNameReply));
+    EXPECT_STREQ(ThreadMessage::GetMessageName(WM_NameTable_IpNameReply), "WM_NameTable_IpNameReply");
+}
+
+TEST(NameReplyRouting, ReachesTheOwnersHandlerAndLosesOnlyAReplyThatRunsOutOfMemory)
+{
+    RegisterIpNameReply();
+    ReplyTakingThread owner;
+    ThreadWindow window(&owner);
+    EXPECT_NO_THROW(window.Dispatch(WM_NameTable_IpNameReply, 13, 77));
+    EXPECT_EQ(window.Dispatch(WM_NameTable_IpNameReply, 5, -3), 0);
+    ASSERT_EQ(owner.m_Replies.size(), 1u);
+    EXPECT_EQ(owner.m_Replies[0], std::make_pair(std::uintptr_t{5}, std::intptr_t{-3}));
+}
+
+TEST(NameReplyRouting, IsIgnoredByAThreadThatTakesNoReplies)
+{
+    RegisterIpNameReply();
+    KV_Thread owner("NoReplies");
+    ThreadWindow window(&owner);
+    EXPECT_EQ(window.Dispatch(WM_NameTable_IpNameReply, 5, -3), 0);
+}

@@ -42,6 +42,9 @@ bool WaitUntil(const std::function<bool()>& done)
     return true;
 }
 
+// A window message registered the way code above the foundation does it.
+constexpr std::uint32_t WM_Test_WindowMessage = 0x80F1;
+
 // Stops the thread before the locals it uses go, also when a test ends early.
 template <class Thread>
 struct StopAtExit {
@@ -109,12 +112,10 @@ public:
         m_CompactingLevel = level;
         KV_Thread::OnCompacting(level);
     }
-    void OnIpNameReply(std::uintptr_t wParam, std::intptr_t lParam) override
+    void OnTestWindowMessage(std::uintptr_t wParam, std::intptr_t lParam)
     {
-        if (wParam == 13)
-            throw std::bad_alloc();
-        m_NameReplyW = wParam;
-        m_NameReplyL = lParam;
+        m_WindowMessageW = wParam;
+        m_WindowMessageL = lParam;
     }
     void OnMemoryLevel() override
     {
@@ -141,9 +142,15 @@ public:
     std::atomic<std::uint32_t> m_WindowThreadId{0};
     std::atomic<std::uint32_t> m_CompactingLevel{0};
     std::atomic<std::uint32_t> m_CompactLevel{0};
-    std::atomic<std::uintptr_t> m_NameReplyW{0};
-    std::atomic<std::intptr_t> m_NameReplyL{0};
+    std::atomic<std::uintptr_t> m_WindowMessageW{0};
+    std::atomic<std::intptr_t> m_WindowMessageL{0};
 };
+
+void RouteTestWindowMessage(KV_Thread& owner, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (auto* worker = dynamic_cast<Worker*>(&owner))
+        worker->OnTestWindowMessage(wParam, lParam);
+}
 
 class KV_ThreadTest : public ::testing::Test {
 protected:
@@ -396,23 +403,68 @@ TEST_F(KV_ThreadTest, SecondExceptionWhileOneIsHandledIsIgnored)
 
 TEST_F(KV_ThreadTest, WindowMessagesReachTheThreadWindowsHandlers)
 {
+    ASSERT_TRUE(ThreadWindow::RegisterMessage(WM_Test_WindowMessage, "WM_Test_WindowMessage",
+                                              &RouteTestWindowMessage));
     ASSERT_TRUE(StartWorker());
     const ThreadWindowHandle window{m_Worker.m_nThreadID.load()};
     ASSERT_TRUE(platform::PostThreadMessage(window.m_ThreadId, WM_COMPACTING, 100, nullptr));
-    // The first name reply fails for lack of memory: absorbed by the window.
-    ASSERT_TRUE(PostWindowMessage(window, WM_NameTable_IpNameReply, 13, 77));
-    ASSERT_TRUE(PostWindowMessage(window, WM_NameTable_IpNameReply, 5, -3));
+    ASSERT_TRUE(PostWindowMessage(window, WM_Test_WindowMessage, 5, -3));
+    // A window message nobody handles gets the default processing: nothing.
+    ASSERT_TRUE(PostWindowMessage(window, 0x0400, 7, 9));
     ASSERT_TRUE(platform::PostThreadMessage(window.m_ThreadId, WM_KICKIDLE, 0, nullptr));
-    EXPECT_FALSE(PostWindowMessage(ThreadWindowHandle{}, WM_NameTable_IpNameReply, 5, -3));
+    EXPECT_FALSE(PostWindowMessage(ThreadWindowHandle{}, WM_Test_WindowMessage, 5, -3));
 
     // The queue is handled in order: once this reply is back, so are those.
     ASSERT_TRUE(Request(1));
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_EQ(m_Worker.m_CompactingLevel.load(), 100u);
-    EXPECT_EQ(m_Worker.m_NameReplyW.load(), 5u);
-    EXPECT_EQ(m_Worker.m_NameReplyL.load(), -3);
+    EXPECT_EQ(m_Worker.m_WindowMessageW.load(), 5u);
+    EXPECT_EQ(m_Worker.m_WindowMessageL.load(), -3);
     EXPECT_EQ(m_Worker.m_CompactLevel.load(), 0u); // 100 is below the compact level
     EXPECT_EQ(m_App.GetQueue().Size(), 0u);        // nothing was notified
+}
+
+void OtherTestWindowHandler(KV_Thread&, std::uintptr_t, std::intptr_t) {}
+
+// Registration refuses what would make a queue entry ambiguous or unroutable.
+struct RefusedRegistration {
+    std::string name;
+    std::uint32_t number;
+    const char* text;
+    WindowMessageHandler handler;
+};
+
+class WindowMessageRegistration : public ::testing::TestWithParam<RefusedRegistration> {};
+
+TEST_P(WindowMessageRegistration, IsRefused)
+{
+    ASSERT_TRUE(ThreadWindow::RegisterMessage(WM_Test_WindowMessage, "WM_Test_WindowMessage",
+                                              &RouteTestWindowMessage));
+    const RefusedRegistration& refused = GetParam();
+    const std::string before = ThreadMessage::GetMessageName(refused.number);
+    EXPECT_FALSE(ThreadWindow::RegisterMessage(refused.number, refused.text, refused.handler));
+    EXPECT_EQ(ThreadMessage::GetMessageName(refused.number), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KV_ThreadTest, WindowMessageRegistration,
+    ::testing::Values(
+        RefusedRegistration{"BelowTheApplicationRange", 0x0400, "WM_Test_Low", &RouteTestWindowMessage},
+        RefusedRegistration{"ThatIsAThreadMessage", WM_General_Command, "WM_Test_Command", &RouteTestWindowMessage},
+        RefusedRegistration{"TakenByAnotherHandler", WM_Test_WindowMessage, "WM_Test_Other", &OtherTestWindowHandler},
+        RefusedRegistration{"WithoutAHandler", 0x80F2, "WM_Test_NoHandler", nullptr},
+        RefusedRegistration{"WithoutAName", 0x80F3, nullptr, &RouteTestWindowMessage}),
+    [](const ::testing::TestParamInfo<RefusedRegistration>& info) { return info.param.name; });
+
+TEST(WindowMessageRegistrationAgain, WithTheSameHandlerIsHarmlessAndNamesTheMessage)
+{
+    EXPECT_TRUE(ThreadWindow::RegisterMessage(WM_Test_WindowMessage, "WM_Test_WindowMessage",
+                                              &RouteTestWindowMessage));
+    EXPECT_TRUE(ThreadWindow::RegisterMessage(WM_Test_WindowMessage, "WM_Test_WindowMessage",
+                                              &RouteTestWindowMessage));
+    EXPECT_TRUE(ThreadWindow::HandlesMessage(WM_Test_WindowMessage));
+    EXPECT_STREQ(ThreadMessage::GetMessageName(WM_Test_WindowMessage), "WM_Test_WindowMessage");
+    EXPECT_FALSE(ThreadWindow::HandlesMessage(0x80F2));
 }
 
 TEST_F(KV_ThreadTest, TimerEventWithAnUnknownIdIsReported)

@@ -565,7 +565,7 @@ TEST(ThreadMessageNames, MessageAndStateTexts)
 {
     const std::vector<std::pair<std::uint32_t, std::string>> messages = {
         {0x8001, "WM_General_Command"},   {0x8004, "WM_General_Notify"},
-        {0x8011, "WM_NameTable_IpNameReply"}, {0x8029, "WM_Monitor_CaptureOff"},
+        {0x8011, "unknown"}, {0x8029, "WM_Monitor_CaptureOff"},
         {0x8034, "WM_State_IntegrityCheck"}, {0x8044, "unknown"},
         {0x8045, "WM_Trend_Update"},      {0x8054, "unknown"},
         {0x8055, "WM_Alarm_Triggered"},   {0x8064, "unknown"},
