@@ -55,6 +55,28 @@ protected:
         ASSERT_TRUE(failure.empty()) << failure;
     }
 
+    AdapterInfo LinkA() const
+    {
+        AdapterInfo description;
+        description.m_DeviceName = m_LinkA;
+        return description;
+    }
+
+    // Opens and starts the adapter with that many receive buffers, counting
+    // the frames it passes on in `frames`.
+    static ::testing::AssertionResult StartCounting(WD_Adapter& adapter, std::uint64_t& frames, unsigned buffers)
+    {
+        adapter.SetFrameSink([&frames](const CapturedFrame&) { ++frames; });
+        if (!adapter.Open())
+            return ::testing::AssertionFailure() << "the adapter did not open";
+        adapter.SetBufferRange(0, buffers);
+        if (!adapter.OpenChannel())
+            return ::testing::AssertionFailure() << "the receive channel did not open";
+        if (!adapter.Start())
+            return ::testing::AssertionFailure() << "the adapter did not start";
+        return ::testing::AssertionSuccess();
+    }
+
     VethPair m_Pair;
     std::string m_NamespaceA, m_NamespaceB, m_LinkA, m_LinkB, m_MacA;
 };
@@ -116,15 +138,9 @@ TEST_F(LiveAdapterTest, DirectedFilterPassesOwnAndBroadcastFramesOnly)
 {
     ReportCollector reports;
     InNamespaceA([&] {
-        AdapterInfo description;
-        description.m_DeviceName = m_LinkA;
-        WD_Adapter adapter(nullptr, description);
+        WD_Adapter adapter(nullptr, LinkA());
         std::uint64_t frames = 0;
-        adapter.SetFrameSink([&frames](const CapturedFrame&) { ++frames; });
-        ASSERT_TRUE(adapter.Open());
-        adapter.SetBufferRange(0, 4);
-        ASSERT_TRUE(adapter.OpenChannel());
-        ASSERT_TRUE(adapter.Start());
+        ASSERT_TRUE(StartCounting(adapter, frames, 4));
         ASSERT_TRUE(adapter.SetPacketFilter(platform::kPacketTypeDirected));
         EXPECT_FALSE(adapter.IsPromiscuous());
         EXPECT_TRUE(Ping(10, "0.01"));
@@ -168,15 +184,9 @@ TEST_P(LiveBurstTest, FramesTheKernelLostWhileNobodyReadCountAsDropped)
     platform::SetPacketDriverBlockTimeout(GetParam().m_BlockTimeout);
     ReportCollector reports;
     InNamespaceA([&] {
-        AdapterInfo description;
-        description.m_DeviceName = m_LinkA;
-        WD_Adapter adapter(nullptr, description);
+        WD_Adapter adapter(nullptr, LinkA());
         std::uint64_t frames = 0;
-        adapter.SetFrameSink([&frames](const CapturedFrame&) { ++frames; });
-        ASSERT_TRUE(adapter.Open());
-        adapter.SetBufferRange(0, 16);
-        ASSERT_TRUE(adapter.OpenChannel());
-        ASSERT_TRUE(adapter.Start());
+        ASSERT_TRUE(StartCounting(adapter, frames, 16));
         // Takes the datagrams, so that A answers none of them.
         const int sink = BindUdpSink("10.77.0.1", kPort);
         ASSERT_GE(sink, 0);
