@@ -5,6 +5,8 @@
 
 #include "platform/packet/DriverAdapter.h"
 
+#include <string_view>
+
 namespace platform {
 
 namespace detail {
@@ -32,6 +34,9 @@ void SetLastError(int code, std::string text)
 using namespace detail;
 
 namespace {
+
+// An adapter name with this prefix names a capture file to read.
+constexpr std::string_view kFilePrefix = "file:";
 
 class MonotonicClock : public PacketClock {
 public:

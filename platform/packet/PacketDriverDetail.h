@@ -37,7 +37,6 @@ namespace platform::detail {
 // Records the driver's last error for the calling thread.
 void SetLastError(int code, std::string text = std::string());
 
-inline constexpr std::string_view kFilePrefix = "file:";
 inline constexpr std::uint32_t kEthernetHeaderLength = 14;
 // Longest snoop record body the reader accepts.
 inline constexpr std::uint32_t kMaxSnoopRecordBody = 1u << 20;
