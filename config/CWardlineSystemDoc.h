@@ -29,6 +29,11 @@
 #include "config/ShortcutBars.h"
 #include "config/ViewAdministration.h"
 
+namespace system_doc_editing {
+template <class RecordT>
+struct KindParts;
+}
+
 // The user interface as the document reaches it. Every pointer must be set,
 // except `items`: without it the items report no state changes and count no
 // active events.
@@ -287,6 +292,12 @@ protected:
     // Drops what an earlier load made: the roots with their tree nodes, the
     // map entries, the items and every record list.
     void Unload();
+    // What the editing operations that devices, classes and networks share
+    // work on (SystemDocEditing.h); a network's node shows `flag` as with
+    // InsertNetworkNode.
+    system_doc_editing::KindParts<CCfgDevice> DeviceParts();
+    system_doc_editing::KindParts<CCfgClass> ClassParts();
+    system_doc_editing::KindParts<CCfgNet> NetworkParts(int flag = 0);
 
     // Record lists (owned).
     template <class T>

@@ -13,26 +13,11 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/SystemDocEditing.h"
 #include "config/StoreTransaction.h"
-#include "resources/StringTable.h"
 
-using system_doc_editing::AddCopiedEntries;
-using system_doc_editing::AddNewEventEntry;
-using system_doc_editing::AdoptEventEntries;
-using system_doc_editing::ConstPointers;
-using system_doc_editing::CopyEventEntries;
-using system_doc_editing::CopyEventRecords;
-using system_doc_editing::DetachRecord;
-using system_doc_editing::DropListedEntries;
-using system_doc_editing::EraseListed;
-using system_doc_editing::InsertRecordNode;
-using system_doc_editing::IsListed;
-using system_doc_editing::MappedItem;
-using system_doc_editing::RewriteEvents;
-using system_doc_editing::TakeOutOfTree;
+using namespace system_doc_editing;
 
 namespace {
 
-constexpr unsigned kStringNameInUse = 206;
 constexpr int kSecondKindClass = 2;
 
 // A device of a class that is renamed or goes: its record, its item in the
@@ -124,37 +109,7 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewClass(const std::string& name, const 
 
 bool CWardlineSystemDoc::AddClass(ExplorerInfo& item)
 {
-    CCfgClass* given = item.GetClass();
-    if (given == nullptr)
-        return false;
-    NameMap& map = m_Services.application->GetClassMap();
-    const std::string name = given->GetName();
-    auto held = map.find(name);
-    if (name.empty() || (held != map.end() && held->second != &item)) {
-        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
-        return false;
-    }
-    auto eventRows = CopyEventRecords<CCfgClassEvent>(item, name);
-    const char* failed = StoreInOneTransaction(
-        *m_Store, "AddClass(1)", [&] { return m_Store->SaveClass(*given); },
-        "AddClass(2)", [&] { return RewriteEvents(*m_Store, ConstPointers(eventRows), name); });
-    if (failed != nullptr) {
-        ShowDatabaseError(failed);
-        return false;
-    }
-    // A record or event record the document does not hold yet is taken
-    // over as a copy of its own (the caller keeps the original).
-    CCfgClass* deviceClass = given;
-    if (!IsListed(m_Classes, given)) {
-        auto own = std::make_unique<CCfgClass>();
-        own->CopyAll(*given);
-        deviceClass = own.get();
-        m_Classes.push_back(std::move(own));
-    }
-    AdoptEventEntries(item, item, m_ClassEvents, name, deviceClass);
-    TakeOutOfTree(*m_Services.explorer, item);
-    InsertClassNode(*deviceClass, item, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
-    return true;
+    return AddRecord(ClassParts(), item);
 }
 
 void CWardlineSystemDoc::InsertClassNode(CCfgClass& deviceClass, ExplorerInfo& item, ExplorerTreeItem parent)
@@ -175,13 +130,13 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
     const std::string newName = edited->GetName();
     const bool renamed = newName != oldName;
     if (newName.empty()) {
-        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+        ShowNameInUse(*m_Services.messages);
         return false;
     }
     if (renamed) {
         auto held = classMap.find(newName);
         if (held != classMap.end() && held->second != &previous && held->second != &item) {
-            m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+            ShowNameInUse(*m_Services.messages);
             return false;
         }
     }
@@ -193,7 +148,7 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
         *m_Store, "ModifyClass(1)",
         [&] {
             return m_Store->SaveClass(*edited, oldName) && m_Store->DeleteClassEvents(oldName)
-                && RewriteEvents(*m_Store, ConstPointers(eventRows), newName);
+                && RewriteEvents(*m_Store, ConstPointers(eventRows), *edited);
         },
         "ModifyClass(2)", [&] { return SaveMovedDevices(*m_Store, moved); });
     if (failed != nullptr) {
@@ -269,55 +224,23 @@ bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
 
 bool CWardlineSystemDoc::DeleteClassEvents(ExplorerInfo& item)
 {
-    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->DeleteClassEvents(item.GetName()); })) {
-        ShowDatabaseError("DeleteClassEvents");
-        return false;
-    }
-    DropListedEntries(item, m_ClassEvents, nullptr);
-    return true;
+    return DeleteRecordEvents(ClassParts(), item);
 }
 
 bool CWardlineSystemDoc::DeleteClassDBOnly(CCfgClass& deviceClass)
 {
-    if (!IsListed(m_Classes, &deviceClass))
-        return false;
-    if (deviceClass.IsNew())
-        return true;
-    NameMap& classMap = m_Services.application->GetClassMap();
-    NameMap& deviceMap = m_Services.application->GetDeviceMap();
-    ExplorerInfo* item = MappedItem(classMap, deviceClass);
-    const std::string name = deviceClass.GetName();
-    std::vector<MovedDevice> moved = DevicesOfClass(m_Devices, deviceMap, name, std::string());
-    const bool stored = StoreInOneTransaction(*m_Store, [&] {
-        return SaveMovedDevices(*m_Store, moved) && m_Store->DeleteClass(name) && m_Store->DeleteClassEvents(name);
-    });
-    if (!stored) {
-        ShowDatabaseError("DeleteClassDBOnly");
-        return false;
-    }
-    MoveDevicesToRoot(*this, moved);
-    if (item != nullptr) {
-        TakeOutOfTree(*m_Services.explorer, *item);
-        classMap.erase(name);
-    }
-    deviceClass.SetName(kCutPrefix + name);
-    if (item != nullptr)
-        m_Services.shortcuts->RemoveItemsOf(*item);
-    return true;
+    // The class's devices are saved without it in the same transaction and
+    // move under the Device root before the class's node goes.
+    std::vector<MovedDevice> moved =
+        DevicesOfClass(m_Devices, m_Services.application->GetDeviceMap(), deviceClass.GetName(), std::string());
+    return CutRecord(
+        ClassParts(), deviceClass, [&] { return SaveMovedDevices(*m_Store, moved); },
+        [&](const ExplorerInfo*) { MoveDevicesToRoot(*this, moved); });
 }
 
 bool CWardlineSystemDoc::CopyClassEvents(ExplorerInfo& target, const ExplorerInfo& source)
 {
-    CCfgClass* deviceClass = target.GetClass();
-    if (deviceClass == nullptr)
-        return false;
-    if (source.GetEventCount() == 0)
-        return true;
-    if (!CopyEventEntries(*m_Store, m_ClassEvents, target, source, deviceClass)) {
-        ShowDatabaseError("CopyClassEvents");
-        return false;
-    }
-    return true;
+    return CopyRecordEvents(ClassParts(), target, source);
 }
 
 EventInfo* CWardlineSystemDoc::CreateClassEvent(DisplayDocument& document, int kind)
@@ -353,32 +276,20 @@ bool CWardlineSystemDoc::RemoveClassEvent(DisplayDocument& document, EventInfo& 
 
 ExplorerInfo* CWardlineSystemDoc::PasteClass(const ExplorerInfo& copied, const std::string& newName)
 {
-    const CCfgClass* source = copied.GetClass();
-    if (source == nullptr)
-        return nullptr;
-    NameMap& map = m_Services.application->GetClassMap();
-    auto deviceClass = std::make_unique<CCfgClass>(*source);
-    deviceClass->SetName(newName);
-    const std::string key = deviceClass->GetName();
-    if (key.empty() || map.count(key) != 0) {
-        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
-        return nullptr;
-    }
-    auto copies = CopyEventRecords<CCfgClassEvent>(copied, key);
-    const char* failed = StoreInOneTransaction(
-        *m_Store, "CreateNewClass", [&] { return m_Store->SaveClass(*deviceClass); },
-        "CopyClassEvents", [&] { return RewriteEvents(*m_Store, ConstPointers(copies), key); });
-    if (failed != nullptr) {
-        ShowDatabaseError(failed);
-        return nullptr;
-    }
-    m_Classes.reserve(m_Classes.size() + 1);
-    ExplorerInfo* item = NewItem();
-    item->SetKind(ExplorerInfo::KIND_CLASS);
-    item->SetRecord(deviceClass.get());
-    CCfgClass& record = *deviceClass;
-    m_Classes.push_back(std::move(deviceClass));
-    AddCopiedEntries(*item, copied, copies, m_ClassEvents, &record);
-    InsertClassNode(record, *item, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
-    return item;
+    return PasteRecord(ClassParts(), copied, newName, [](CCfgClass&) {});
+}
+
+system_doc_editing::KindParts<CCfgClass> CWardlineSystemDoc::ClassParts()
+{
+    return {*m_Store,
+            m_Services,
+            m_Items,
+            m_Classes,
+            m_ClassEvents,
+            m_Services.application->GetClassMap(),
+            [this] { return NewItem(); },
+            [this](const std::string& tag) { ShowDatabaseError(tag); },
+            [this](CCfgClass& deviceClass, ExplorerInfo& item) {
+                InsertClassNode(deviceClass, item, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
+            }};
 }

@@ -14,26 +14,11 @@
 #include "config/StoreTransaction.h"
 #include "resources/StringTable.h"
 
-using system_doc_editing::AddCopiedEntries;
-using system_doc_editing::AddNewEventEntry;
-using system_doc_editing::AdoptEventEntries;
-using system_doc_editing::ConstPointers;
-using system_doc_editing::CopyEventEntries;
-using system_doc_editing::CopyEventRecords;
-using system_doc_editing::DetachRecord;
-using system_doc_editing::DropListedEntries;
-using system_doc_editing::EraseListed;
-using system_doc_editing::InsertRecordNode;
-using system_doc_editing::IsListed;
-using system_doc_editing::IsOwnedItem;
-using system_doc_editing::MappedItem;
-using system_doc_editing::RewriteEvents;
-using system_doc_editing::TakeOutOfTree;
+using namespace system_doc_editing;
 
 namespace {
 
 constexpr unsigned kStringDeviceNotFound = 146;
-constexpr unsigned kStringNameInUse = 206;
 constexpr int kSecondKindDevice = 1;
 constexpr const char* kMacDevicePrefix = "MAC-";
 constexpr const char* kLocalMacDevicePrefix = "LOCAL MAC-";
@@ -139,58 +124,7 @@ bool CWardlineSystemDoc::CreateNewMACDevice(const std::string& macText, const st
 
 bool CWardlineSystemDoc::AddDevice(ExplorerInfo& item)
 {
-    CCfgDevice* given = item.GetDevice();
-    if (given == nullptr)
-        return false;
-    NameMap& map = m_Services.application->GetDeviceMap();
-    const std::string name = given->GetName();
-    auto held = map.find(name);
-    // The name may be held by this item or by the temporary item of a shown
-    // but unconfigured host; any other holder keeps it.
-    if (name.empty()
-        || (held != map.end() && held->second != &item && held->second != nullptr && !held->second->IsTemporary())) {
-        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
-        return false;
-    }
-    auto eventRows = CopyEventRecords<CCfgDeviceEvent>(item, name);
-    const char* failed = StoreInOneTransaction(
-        *m_Store, "AddDevice(1)", [&] { return m_Store->SaveDevice(*given); },
-        "AddDevice(2)", [&] { return RewriteEvents(*m_Store, ConstPointers(eventRows), name); });
-    if (failed != nullptr) {
-        ShowDatabaseError(failed);
-        return false;
-    }
-
-    // The document keeps only what it owns: an item, record or event record
-    // handed in from outside (an editor's copy) is taken over as a copy of
-    // its own, and the caller keeps the original.
-    ExplorerInfo* target = &item;
-    if (!IsOwnedItem(m_Items, &item)) {
-        target = NewItem();
-        target->SetText(item.GetText());
-        target->CopyViewSettings(item);
-    }
-    CCfgDevice* device = given;
-    if (!IsListed(m_Devices, given)) {
-        auto own = std::make_unique<CCfgDevice>();
-        own->CopyAll(*given);
-        device = own.get();
-        m_Devices.push_back(std::move(own));
-    }
-    device->SetNew(false);
-    target->SetRecord(device);
-    target->SetName(name);
-    target->SetKind(ExplorerInfo::KIND_DEVICE);
-    target->SetSecondKind(kSecondKindDevice);
-    target->SetTemporary(false);
-    AdoptEventEntries(item, *target, m_DeviceEvents, name, device);
-    map[name] = target;
-    TakeOutOfTree(*m_Services.explorer, *target);
-    InsertDevice(*device);
-    for (int i = 0; i < target->GetEventCount(); ++i)
-        if (target->GetEvent(i)->GetEventRecord() != nullptr)
-            m_Services.events->RegisterEvent(*target->GetEvent(i));
-    return true;
+    return AddRecord(DeviceParts(), item);
 }
 
 bool CWardlineSystemDoc::InsertDevice(CCfgDevice& device)
@@ -216,7 +150,7 @@ bool CWardlineSystemDoc::UpdateDevice(CCfgDevice& device, const std::string& old
     if (name != oldName) {
         auto held = map.find(name);
         if (name.empty() || (held != map.end() && held->second != item)) {
-            m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
+            ShowNameInUse(*m_Services.messages);
             return false;
         }
     }
@@ -277,53 +211,22 @@ void CWardlineSystemDoc::DiscardDevice(CCfgDevice& device)
 
 bool CWardlineSystemDoc::DeleteDeviceEvents(ExplorerInfo& item)
 {
-    if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->DeleteDeviceEvents(item.GetName()); })) {
-        ShowDatabaseError("DeleteDeviceEvents");
-        return false;
-    }
-    DropListedEntries(item, m_DeviceEvents, m_Services.events);
-    return true;
+    return DeleteRecordEvents(DeviceParts(), item);
 }
 
 bool CWardlineSystemDoc::DeleteDeviceDBOnly(CCfgDevice& device)
 {
-    if (!IsListed(m_Devices, &device))
-        return false;
-    // Never stored: nothing to take out of the store; the item stays.
-    if (device.IsNew())
-        return true;
-    NameMap& map = m_Services.application->GetDeviceMap();
-    ExplorerInfo* item = MappedItem(map, device);
-    const std::string name = device.GetName();
-    if (!StoreInOneTransaction(*m_Store,
-                               [&] { return m_Store->DeleteDevice(name) && m_Store->DeleteDeviceEvents(name); })) {
-        ShowDatabaseError("DeleteDeviceDBOnly");
-        return false;
-    }
-    if (item != nullptr) {
-        TakeOutOfTree(*m_Services.explorer, *item);
-        map.erase(name);
-    }
-    device.SetName(kCutPrefix + name);
-    if (item != nullptr) {
-        m_Services.shortcuts->RemoveItemsOf(*item);
-        RemoveFromReports(m_Reports, item);
-    }
-    return true;
+    return CutRecord(
+        DeviceParts(), device, [] { return true; },
+        [this](const ExplorerInfo* item) {
+            if (item != nullptr)
+                RemoveFromReports(m_Reports, item);
+        });
 }
 
 bool CWardlineSystemDoc::CopyDeviceEvents(ExplorerInfo& target, const ExplorerInfo& source)
 {
-    CCfgDevice* device = target.GetDevice();
-    if (device == nullptr)
-        return false;
-    if (source.GetEventCount() == 0)
-        return true;
-    if (!CopyEventEntries(*m_Store, m_DeviceEvents, target, source, device)) {
-        ShowDatabaseError("CopyDeviceEvents");
-        return false;
-    }
-    return true;
+    return CopyRecordEvents(DeviceParts(), target, source);
 }
 
 void CWardlineSystemDoc::CopyClassEventsToDevice(ExplorerInfo& deviceItem, const ExplorerInfo& classItem)
@@ -353,33 +256,21 @@ EventInfo* CWardlineSystemDoc::CreateDeviceEvent(DisplayDocument& document, int 
 ExplorerInfo* CWardlineSystemDoc::PasteDevice(const ExplorerInfo& copied, const std::string& newName,
                                               const std::string& className)
 {
-    const CCfgDevice* source = copied.GetDevice();
-    if (source == nullptr)
-        return nullptr;
-    NameMap& map = m_Services.application->GetDeviceMap();
-    auto device = std::make_unique<CCfgDevice>(*source);
-    device->SetName(newName);
-    const std::string key = device->GetName();
-    if (key.empty() || map.count(key) != 0) {
-        m_Services.messages->ShowMessage(LoadResourceString(kStringNameInUse));
-        return nullptr;
-    }
-    device->SetDeviceClass(className);
-    auto copies = CopyEventRecords<CCfgDeviceEvent>(copied, key);
-    const char* failed = StoreInOneTransaction(
-        *m_Store, "CreateNewDeviceQuiet", [&] { return m_Store->SaveDevice(*device); },
-        "CopyDeviceEvents", [&] { return RewriteEvents(*m_Store, ConstPointers(copies), key); });
-    if (failed != nullptr) {
-        ShowDatabaseError(failed);
-        return nullptr;
-    }
-    device->SetNew(false);
-    m_Devices.reserve(m_Devices.size() + 1);
-    ExplorerInfo* item = NewItem();
-    item->SetRecord(device.get());
-    CCfgDevice& record = *device;
-    m_Devices.push_back(std::move(device));
-    AddCopiedEntries(*item, copied, copies, m_DeviceEvents, &record);
-    InsertDeviceNode(record, *item, DeviceParentNode(record));
-    return item;
+    return PasteRecord(DeviceParts(), copied, newName,
+                       [&className](CCfgDevice& device) { device.SetDeviceClass(className); });
+}
+
+system_doc_editing::KindParts<CCfgDevice> CWardlineSystemDoc::DeviceParts()
+{
+    return {*m_Store,
+            m_Services,
+            m_Items,
+            m_Devices,
+            m_DeviceEvents,
+            m_Services.application->GetDeviceMap(),
+            [this] { return NewItem(); },
+            [this](const std::string& tag) { ShowDatabaseError(tag); },
+            [this](CCfgDevice& device, ExplorerInfo& item) {
+                InsertDeviceNode(device, item, DeviceParentNode(device));
+            }};
 }

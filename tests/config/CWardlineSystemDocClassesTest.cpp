@@ -322,6 +322,11 @@ const RefusedCase kRefusedClassCases[] = {
          return doc.DeleteClassDBOnly(*MappedClass(app, "Servers")->GetClass());
      },
      "DeleteClassDBOnly"},
+    {"CutEventRows", "CFGCLASSEVENT", nullptr,
+     [](CWardlineSystemDoc& doc, ApplicationState& app) {
+         return doc.DeleteClassDBOnly(*MappedClass(app, "Servers")->GetClass());
+     },
+     "DeleteClassDBOnly"},
     {"CutMovesDevices", "CFGDEVICE", nullptr,
      [](CWardlineSystemDoc& doc, ApplicationState& app) {
          return doc.DeleteClassDBOnly(*MappedClass(app, "Servers")->GetClass());
