@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/ApplicationState.h"
@@ -222,6 +223,31 @@ public:
     // shown under the Network root. An empty name or one in use: box 206.
     ExplorerInfo* PasteNetwork(const ExplorerInfo& copied, const std::string& newName);
 
+    // ---- Adapter bindings and capture switches (CWardlineSystemDocAdapters.cpp)
+    // The writes the adapter dialogs and the start-up's adapter matching
+    // make. Each stores the network rows it changes in one transaction and
+    // changes the records only once that is committed; a refused store
+    // shows the database-error box (the operation's name as its tag) and
+    // changes nothing. A record that is not in the network list: false,
+    // nothing done.
+    //
+    // A new network named `name` (its key: "/" becomes "-"), described
+    // `description` and bound to the adapter with that MAC text at that
+    // position: stored in one row with its binding, then in the network
+    // list and map and under the Network root as running. None, and nothing
+    // said, for an empty name or one in use.
+    ExplorerInfo* CreateNetworkForAdapter(const std::string& name, const std::string& description,
+                                          const std::string& macText, int adapterIndex);
+    // The network bound to the adapter with that MAC text at that position.
+    bool AssignAdapter(CCfgNet& network, const std::string& macText, int adapterIndex);
+    // The network's binding released: no adapter address, adapter index -1.
+    bool ReleaseAdapter(CCfgNet& network);
+    // Every listed network's capture switch as given, in one transaction.
+    bool SetCaptureEnabled(const std::vector<std::pair<CCfgNet*, bool>>& switches);
+    // The position at which this run found the network's adapter. Memory
+    // only: positions hold for one run and are not stored.
+    bool SetAdapterIndex(CCfgNet& network, int adapterIndex);
+
     // ---- Log groups (CWardlineSystemDocLogGroups.cpp) -----------------------
     // A new group (a copy of `source` with copies of its levels, or a group
     // with one "default" level) stored with its levels; none for an empty or
@@ -251,7 +277,9 @@ public:
     bool DeleteReport(CCfgReport& report);
 
     // ---- Model, for the user interface and tests ----------------------------
-    CConfig& GetStore() { return *m_Store; }
+    // The text of the store's last failure, handed over once (the store
+    // itself is written only through the operations above).
+    std::string TakeStoreErrorText() { return m_Store->GetErrorText(); }
     const SystemDocServices& GetServices() const { return m_Services; }
     ExplorerInfo* GetDeviceRoot() const { return m_DeviceRoot; }
     ExplorerInfo* GetNetworkRoot() const { return m_NetworkRoot; }

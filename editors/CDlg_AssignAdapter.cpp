@@ -204,21 +204,17 @@ bool CDlg_AssignAdapter::CreateNetworkForAdapter(int rowOrPosition, bool useDefa
     if (FindNetwork(name) != nullptr || m_App.GetNetworkMap().count(name) != 0)
         return false;
 
-    ExplorerInfo* item = m_Doc.CreateNewNetworkQuiet(name, nullptr, CutName(adapter->GetVendorDescription()));
-    if (item == nullptr || item->GetNetwork() == nullptr) {
+    // Made, stored and bound in one step: a refused store leaves no
+    // interface without its adapter behind.
+    const int adapterIndex = withoutList ? adapter->m_InterfaceNumber : position;
+    if (m_Doc.CreateNetworkForAdapter(name, CutName(adapter->GetVendorDescription()), AdapterMacText(*adapter),
+                                      adapterIndex) == nullptr) {
         ui::MessageBox(kStringCreateFailed);
         return false;
     }
-    // Bound to an adapter of the running monitor: shown as running.
-    if (!m_Doc.AddNetwork(*item, 1))
-        return false;
-    CCfgNet* record = item->GetNetwork();
-    if (record == nullptr)
-        return false;
-    const bool assigned = AssignAdapter(withoutList ? position : rowOrPosition, *adapter, *record, withoutList);
     if (!withoutList)
         FillAdapterList();
-    return assigned;
+    return true;
 }
 
 bool CDlg_AssignAdapter::CreateNetworksForAdapters(bool withoutQuestions)
@@ -238,12 +234,9 @@ bool CDlg_AssignAdapter::CreateNetworksForAdapters(bool withoutQuestions)
 
 bool CDlg_AssignAdapter::AssignAdapter(int row, const AdapterInfo& adapter, CCfgNet& record, bool withoutList)
 {
-    CCfgNet changed;
-    changed.CopyAll(record);
-    changed.SetAdapterAddress(AdapterMacText(adapter));
-    changed.SetAdapterIndex(withoutList ? adapter.m_InterfaceNumber : RowPosition(row));
     m_HaveNewName = false;
-    if (!SaveChangedNetwork(record, changed, "AssignAdapter"))
+    const int adapterIndex = withoutList ? adapter.m_InterfaceNumber : RowPosition(row);
+    if (!m_Doc.AssignAdapter(record, AdapterMacText(adapter), adapterIndex))
         return false;
     if (!withoutList) {
         if (QTreeWidgetItem* item = RowItem(row))
@@ -256,11 +249,7 @@ bool CDlg_AssignAdapter::ReleaseAdapter(CCfgNet& record)
 {
     if (ui::MessageBox(kStringDeleteRecord, ui::MB_YESNO) == ui::IDYES)
         return m_Doc.DeleteNetwork(record);
-    CCfgNet changed;
-    changed.CopyAll(record);
-    changed.SetAdapterAddress(std::string());
-    changed.SetAdapterIndex(CCfgNet::kNoAdapter);
-    return SaveChangedNetwork(record, changed, "ReleaseAdapter");
+    return m_Doc.ReleaseAdapter(record);
 }
 
 void CDlg_AssignAdapter::ShowAdapterDetails(int position)
@@ -397,15 +386,6 @@ bool CDlg_AssignAdapter::OnUpdateCommand(ui::CmdUI& ui)
     }
 }
 
-std::string CDlg_AssignAdapter::AdapterMacText(const AdapterInfo& adapter)
-{
-    const auto& bytes = adapter.m_CurrentAddress;
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
-                  bytes[4], bytes[5]);
-    return text;
-}
-
 std::string CDlg_AssignAdapter::CutName(const std::string& text)
 {
     QString cut = QString::fromStdString(text);
@@ -507,17 +487,4 @@ CCfgNet* CDlg_AssignAdapter::FindNetwork(const std::string& name) const
         if (network->GetName() == name)
             return network.get();
     return nullptr;
-}
-
-bool CDlg_AssignAdapter::SaveChangedNetwork(CCfgNet& record, const CCfgNet& changed, const char* tag)
-{
-    CConfig& store = m_Doc.GetStore();
-    if (!store.SaveNetwork(changed)) {
-        m_Doc.GetServices().messages->ShowDatabaseError(CWardlineSystemDoc::kStringDatabaseError,
-                                                        store.GetErrorText(), tag);
-        return false;
-    }
-    record.SetAdapterAddress(changed.GetAdapterAddress());
-    record.SetAdapterIndex(changed.GetAdapterIndex());
-    return true;
 }

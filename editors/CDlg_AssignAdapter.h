@@ -5,10 +5,10 @@
 // interface is bound to an adapter when its record holds the adapter's MAC
 // address text and the adapter's position in the snapshot.
 //
-// Every change is committed to the configuration store at once (through the
-// system document or the store's SaveNetwork) and only then applied to the
-// record in memory; a refused save shows the database-error box and leaves
-// the record as it was.
+// Every change is made through the system document, which commits it to
+// the configuration store at once and only then applies it in memory; a
+// refused save shows the database-error box and leaves the record as it
+// was.
 #pragma once
 
 #include <QDialog>
@@ -99,9 +99,6 @@ public:
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
 
-    // The adapter's MAC address as text: six lower-case two-digit groups
-    // joined by ":".
-    static std::string AdapterMacText(const AdapterInfo& adapter);
     // The first `kMaxNameLength` characters of a UTF-8 text.
     static std::string CutName(const std::string& text);
 
@@ -135,9 +132,6 @@ private:
     QTreeWidgetItem* RowItem(int row) const;
     // The record of the network list whose name is `name`, or null.
     CCfgNet* FindNetwork(const std::string& name) const;
-    // Saves `changed` (a copy of `record` with the change made) and, once
-    // the store took it, makes the change in `record`.
-    bool SaveChangedNetwork(CCfgNet& record, const CCfgNet& changed, const char* tag);
 
     CWardlineSystemDoc& m_Doc;
     ApplicationState& m_App;

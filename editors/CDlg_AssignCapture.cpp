@@ -13,7 +13,6 @@
 
 #include "config/ApplicationState.h"
 #include "config/CWardlineSystemDoc.h"
-#include "config/StoreTransaction.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -97,24 +96,8 @@ void CDlg_AssignCapture::accept()
         switches.emplace_back(found->second->GetNetwork(), row->text(COLUMN_CAPTURE) == m_Enabled);
     }
 
-    CConfig& store = m_Doc.GetStore();
-    const bool saved = StoreInOneTransaction(store, [&] {
-        for (const auto& [network, enabled] : switches) {
-            CCfgNet changed;
-            changed.CopyAll(*network);
-            changed.SetCaptureEnabled(enabled);
-            if (!store.SaveNetwork(changed))
-                return false;
-        }
-        return true;
-    });
-    if (!saved) {
-        m_Doc.GetServices().messages->ShowDatabaseError(CWardlineSystemDoc::kStringDatabaseError,
-                                                        store.GetErrorText(), "AssignCapture");
+    if (!m_Doc.SetCaptureEnabled(switches))
         return;
-    }
-    for (const auto& [network, enabled] : switches)
-        network->SetCaptureEnabled(enabled);
     QDialog::accept();
 }
 

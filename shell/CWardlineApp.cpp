@@ -254,7 +254,7 @@ bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& 
                 return true;
             // The store refused (a folder that cannot be written, a file
             // that appeared meanwhile): say why and ask again.
-            ShowMessage(m_SystemDoc->GetStore().GetErrorText());
+            ShowMessage(m_SystemDoc->TakeStoreErrorText());
             force = true;
             continue;
         }

@@ -4,7 +4,6 @@
 // reports of new or misbehaving addresses, and resets the monitor's totals
 // on the configured schedule. The monitor is reached only by posted
 // control messages, which carry copies of what it needs.
-#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -28,7 +27,6 @@
 #include "platform/ui/Document.h"
 #include "shell/CMainFrame.h"
 #include "shell/CWardlineApp.h"
-#include "shell/DatabaseMessages.h"
 
 namespace {
 
@@ -43,23 +41,11 @@ constexpr int kStringDuplicateIp = 416;
 constexpr int kStringDuplicateIpx = 417;
 constexpr int kStringNewLocalDevice = 484;
 constexpr int kStringMonitorReset = 515;
-constexpr int kFatalDatabase = 800;
 // Every address kind: name look-ups switched off for all of them.
 constexpr std::uint32_t kAllAddressKinds = 7;
 // The display documents' "refresh everything" hint.
 constexpr long kHintRefreshAll = 8;
 constexpr int kSecondsPerMinute = 60;
-
-// An adapter's hardware address as the configuration writes it (string
-// 317: six lower-case hexadecimal pairs and colons).
-std::string AdapterMacText(const AdapterInfo& info)
-{
-    const auto& bytes = info.m_CurrentAddress;
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
-                  bytes[4], bytes[5]);
-    return text;
-}
 
 // What the user reads when the program may not capture: the cause and
 // the two ways to mend it, with the program's own path.
@@ -192,18 +178,16 @@ bool CWardlineApp::MatchNetworkAdapters(const AdapterInfoSet& snapshot)
     for (const auto& network : networks) {
         const std::string mac = network->GetAdapterAddress();
         if (mac.empty()) {
-            network->SetAdapterIndex(CCfgNet::kNoAdapter);
-            network->SetAdapterAddress(std::string());
-            if (!m_SystemDoc->GetStore().SaveNetwork(*network))
-                ExitWithFatalError(m_SystemDoc->GetStore().GetErrorText(), kFatalDatabase);
+            // Stored with its adapter cleared; a refused store has shown the
+            // database-error box and left the record as it was. Unmatched
+            // either way.
+            m_SystemDoc->ReleaseAdapter(*network);
             allMatched = false;
         } else {
             bool matched = false;
             for (int index = 0; index < snapshot.GetCount() && !matched; ++index) {
-                if (CWardlineSystemDoc::SameMacText(AdapterMacText(*snapshot.GetInfo(index)), mac)) {
-                    network->SetAdapterIndex(index);
-                    matched = true;
-                }
+                if (CWardlineSystemDoc::SameMacText(AdapterMacText(*snapshot.GetInfo(index)), mac))
+                    matched = m_SystemDoc->SetAdapterIndex(*network, index);
             }
             allMatched = allMatched && matched;
         }

@@ -13,8 +13,7 @@ void ShowDatabaseError(int stringId, const std::string& detail, const std::strin
 // with the code and the text.
 QString FatalErrorText(const std::string& text, int code);
 // Shows the fatal-error box (error icon), then ends the process with `code`.
-// Codes in use: 800 (a network could not be saved while its adapter was
-// cleared), 801 and 802 (configuration store).
+// Codes: 800, 801 and 802 (configuration store).
 [[noreturn]] void ExitWithFatalError(const std::string& text, int code);
 
 // Ends the process at once with `code`: the monitor thread, when one runs,

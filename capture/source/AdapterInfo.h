@@ -51,3 +51,8 @@ public:
     // Position in the adapter set.
     std::int32_t m_InterfaceNumber = -1;
 };
+
+// The adapter's hardware address (its first six bytes) in the text form the
+// configuration keeps for a network's adapter: six lower-case two-digit
+// groups joined by ":", as MacAddress writes them.
+std::string AdapterMacText(const AdapterInfo& adapter);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -105,23 +104,9 @@ std::filesystem::path PacketDump::DefaultFolder()
     return home / "captures";
 }
 
-namespace {
-
-// The adapter's hardware address in the text form the networks hold.
-std::string AdapterMacText(const Adapter& adapter)
-{
-    const auto& address = adapter.GetInfo().m_CurrentAddress;
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", address[0], address[1], address[2],
-                  address[3], address[4], address[5]);
-    return text;
-}
-
-} // namespace
-
 std::filesystem::path PacketDump::PathFor(const CaptureSettings& settings, const Adapter& adapter)
 {
-    const CaptureSettings::Network* network = settings.FindNetwork(AdapterMacText(adapter));
+    const CaptureSettings::Network* network = settings.FindNetwork(AdapterMacText(adapter.GetInfo()));
     if (network == nullptr)
         return {};
     const std::filesystem::path folder = settings.GetFolder();
@@ -136,7 +121,7 @@ bool PacketDump::Open(const CaptureSettings& settings)
         m_ErrorText = "no adapter to capture from";
         return false;
     }
-    const std::string text = AdapterMacText(*adapter);
+    const std::string text = AdapterMacText(adapter->GetInfo());
     const CaptureSettings::Network* network = settings.FindNetwork(text);
     if (network == nullptr) {
         // Not an error: no network that captures is bound to this adapter.

@@ -386,6 +386,8 @@ TEST_F(AssignAdapterTest, CreateMakesANamedInterfaceForTheRow)
     EXPECT_EQ(Network("Lab")->GetAdapterIndex(), 1);
     EXPECT_EQ(Network("Lab")->GetDescription(), "Realtek Fast");
     EXPECT_NE(Item("Lab"), nullptr);
+    // Shown as running, under the Network root.
+    EXPECT_NE(Tree().Dump().find("\n  Lab [1]\n"), std::string::npos) << Tree().Dump();
     EXPECT_EQ(ListText(*dialog->AdapterList()), "   0||eth0\n   1|Lab|eth1\n   2||wlan0\n");
     EXPECT_TRUE(Messages().m_Texts.empty());
 }
@@ -490,24 +492,29 @@ TEST_F(AssignAdapterTest, RefusedSaveChangesNothingAndIsNotSuccess)
     EXPECT_EQ(ListText(*dialog->AdapterList()), "   0|Office|eth0\n   1||eth1\n   2||wlan0\n");
 }
 
-// One adapter whose new interface is stored but cannot be bound: not
-// settled, so the caller shows the dialog.
-TEST_F(AssignAdapterTest, OneAdapterWhoseBindingIsRefusedIsNotSettled)
+// One adapter whose new interface the store refuses (the row that would
+// hold it and its binding): nothing is made, box 322 follows the
+// database-error box, and it is not settled, so the caller shows the dialog.
+TEST_F(AssignAdapterTest, OneAdapterWhoseInterfaceIsRefusedIsNotSettled)
 {
     LoadNetworks("");
-    RefuseNetworkUpdates("NEW.AdapterAddress <> OLD.AdapterAddress");
+    Sql("CREATE TRIGGER refuse_insert BEFORE INSERT ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     DialogScript script;
+    script.ExpectBox(PressOk);
     CDlg_AssignAdapter dialog(Doc(), App());
     EXPECT_FALSE(dialog.SetAdapterList(AdapterInfoSet({MakeAdapter(0, "eth0", {0, 0x1B, 0x21, 0x3C, 0x4D, 0x5E})})));
-    EXPECT_EQ(Messages().m_DatabaseErrorTags, std::vector<std::string>({"AssignAdapter"}));
-    ASSERT_NE(Network("eth0"), nullptr);
-    EXPECT_EQ(Network("eth0")->GetAdapterIndex(), -1);
-    EXPECT_EQ(NetworkRows(), "eth0||0\n");
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(script.GetSeen()[0].text, "Error creating Korvane Network I/F record.");
+    EXPECT_EQ(Messages().m_DatabaseErrorTags, std::vector<std::string>({"CreateNetworkForAdapter"}));
+    EXPECT_EQ(Network("eth0"), nullptr);
+    EXPECT_EQ(Item("eth0"), nullptr);
+    EXPECT_EQ(Tree().Dump().find("eth0"), std::string::npos);
+    EXPECT_EQ(NetworkRows(), "");
 }
 
 TEST(AssignAdapterTexts, MacTextAndCutNames)
 {
-    EXPECT_EQ(CDlg_AssignAdapter::AdapterMacText(MakeAdapter(0, "x", {0xAC, 0xDE, 0x48, 0x00, 0x11, 0x22})),
+    EXPECT_EQ(AdapterMacText(MakeAdapter(0, "x", {0xAC, 0xDE, 0x48, 0x00, 0x11, 0x22})),
               "ac:de:48:00:11:22");
     EXPECT_EQ(CDlg_AssignAdapter::CutName("short"), "short");
     EXPECT_EQ(CDlg_AssignAdapter::CutName(std::string(40, 'a')), std::string(32, 'a'));

@@ -91,7 +91,7 @@ TEST_F(AssignCaptureTest, RefusedSaveChangesNoSwitch)
         modal::PressStandardButton(widget, QMessageBox::Cancel);
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    EXPECT_EQ(Messages().m_DatabaseErrorTags, std::vector<std::string>({"AssignCapture"}));
+    EXPECT_EQ(Messages().m_DatabaseErrorTags, std::vector<std::string>({"SetCaptureEnabled"}));
     EXPECT_EQ(Switches(), "Office=1\nLab=0\nDMZ=1\n");
     EXPECT_TRUE(Network("Office")->IsCaptureEnabled());
     EXPECT_FALSE(Network("Lab")->IsCaptureEnabled());
