@@ -241,7 +241,10 @@ public:
     // The network bound to the adapter with that MAC text at that position.
     bool AssignAdapter(CCfgNet& network, const std::string& macText, int adapterIndex);
     // The network's binding released: no adapter address, adapter index -1.
-    bool ReleaseAdapter(CCfgNet& network);
+    // With the box hidden, a refused store is left for the caller to report
+    // (TakeStoreErrorText says why).
+    enum class StoreErrorBox { Shown, Hidden };
+    bool ReleaseAdapter(CCfgNet& network, StoreErrorBox box = StoreErrorBox::Shown);
     // Every listed network's capture switch as given, in one transaction.
     bool SetCaptureEnabled(const std::vector<std::pair<CCfgNet*, bool>>& switches);
     // The position at which this run found the network's adapter. Memory

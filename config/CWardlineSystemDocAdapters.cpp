@@ -77,7 +77,7 @@ bool CWardlineSystemDoc::AssignAdapter(CCfgNet& network, const std::string& macT
     return true;
 }
 
-bool CWardlineSystemDoc::ReleaseAdapter(CCfgNet& network)
+bool CWardlineSystemDoc::ReleaseAdapter(CCfgNet& network, StoreErrorBox box)
 {
     if (FindIn(m_Networks, &network) == nullptr)
         return false;
@@ -86,7 +86,8 @@ bool CWardlineSystemDoc::ReleaseAdapter(CCfgNet& network)
         record.SetAdapterIndex(CCfgNet::kNoAdapter);
     };
     if (!StoreChangedNetworks(*m_Store, {&network}, release)) {
-        ShowDatabaseError("ReleaseAdapter");
+        if (box == StoreErrorBox::Shown)
+            ShowDatabaseError("ReleaseAdapter");
         return false;
     }
     release(network, 0);

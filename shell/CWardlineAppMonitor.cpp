@@ -27,6 +27,7 @@
 #include "platform/ui/Document.h"
 #include "shell/CMainFrame.h"
 #include "shell/CWardlineApp.h"
+#include "shell/DatabaseMessages.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ constexpr int kStringDuplicateIp = 416;
 constexpr int kStringDuplicateIpx = 417;
 constexpr int kStringNewLocalDevice = 484;
 constexpr int kStringMonitorReset = 515;
+constexpr int kFatalDatabase = 800;
 // Every address kind: name look-ups switched off for all of them.
 constexpr std::uint32_t kAllAddressKinds = 7;
 // The display documents' "refresh everything" hint.
@@ -178,10 +180,11 @@ bool CWardlineApp::MatchNetworkAdapters(const AdapterInfoSet& snapshot)
     for (const auto& network : networks) {
         const std::string mac = network->GetAdapterAddress();
         if (mac.empty()) {
-            // Stored with its adapter cleared; a refused store has shown the
-            // database-error box and left the record as it was. Unmatched
-            // either way.
-            m_SystemDoc->ReleaseAdapter(*network);
+            // Stored with its adapter cleared, then cleared in memory. A
+            // configuration that cannot be written at start ends the
+            // program, with the record as the store still holds it.
+            if (!m_SystemDoc->ReleaseAdapter(*network, CWardlineSystemDoc::StoreErrorBox::Hidden))
+                ExitWithFatalError(m_SystemDoc->TakeStoreErrorText(), kFatalDatabase);
             allMatched = false;
         } else {
             bool matched = false;

@@ -44,19 +44,24 @@ const std::string kRefuseBoundRows =
     "CREATE TRIGGER refuse_update BEFORE UPDATE ON CFGNETWORK WHEN NEW.AdapterAddress <> '' "
     "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
 
-class RefusedNetworkWriteTest;
+class NetworkWriteScene;
 
 struct WriteCase {
     const char* name;
     // The triggers that make the store refuse the write.
     std::string triggers;
     // Drives the operation; the script gets the windows it opens.
-    std::function<void(RefusedNetworkWriteTest&, DialogScript&)> run;
+    std::function<void(NetworkWriteScene&, DialogScript&)> run;
     // The texts of the message boxes, in order.
     std::vector<std::string> boxes;
 };
 
-class RefusedNetworkWriteTest : public MonitorControlTest, public ::testing::WithParamInterface<WriteCase> {
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NetworkWriteScene : public MonitorControlTest {
 public:
     using MonitorControlTest::Deliver;
     using MonitorControlTest::m_App;
@@ -111,6 +116,8 @@ public:
     std::string m_File;
 };
 
+class RefusedNetworkWriteTest : public NetworkWriteScene, public ::testing::WithParamInterface<WriteCase> {};
+
 TEST_P(RefusedNetworkWriteTest, LeavesStoreMemoryAndTreeAsTheyWereAndShowsTheDatabaseError)
 {
     const WriteCase& c = GetParam();
@@ -136,9 +143,9 @@ std::vector<WriteCase> WriteCases()
 {
     return {
         {"AssigningAnAdapter", kRefuseUpdate,
-         [](RefusedNetworkWriteTest& t, DialogScript& script) {
+         [](NetworkWriteScene& t, DialogScript& script) {
              auto dialog = t.OpenAssignment();
-             RefusedNetworkWriteTest::SelectRow(*dialog, 1);
+             NetworkWriteScene::SelectRow(*dialog, 1);
              // Spare, the one unbound interface, is offered first.
              script.Expect(kNameTitle, [](QWidget* widget) { modal::PressStandardButton(widget, QMessageBox::Ok); })
                  .ExpectBox(PressOk);
@@ -146,17 +153,17 @@ std::vector<WriteCase> WriteCases()
          },
          {Refused("AssignAdapter")}},
         {"ClearingAndKeepingTheInterface", kRefuseUpdate,
-         [](RefusedNetworkWriteTest& t, DialogScript& script) {
+         [](NetworkWriteScene& t, DialogScript& script) {
              auto dialog = t.OpenAssignment();
-             RefusedNetworkWriteTest::SelectRow(*dialog, 0);
+             NetworkWriteScene::SelectRow(*dialog, 0);
              script.ExpectBox(PressNo).ExpectBox(PressOk);
              dialog->OnCommand(CDlg_AssignAdapter::ID_ADAPTER_CLEAR);
          },
          {kDelete520, Refused("ReleaseAdapter")}},
         {"ClearingAndDeletingTheInterface", kRefuseDelete,
-         [](RefusedNetworkWriteTest& t, DialogScript& script) {
+         [](NetworkWriteScene& t, DialogScript& script) {
              auto dialog = t.OpenAssignment();
-             RefusedNetworkWriteTest::SelectRow(*dialog, 0);
+             NetworkWriteScene::SelectRow(*dialog, 0);
              script.ExpectBox(PressYes).ExpectBox(PressOk);
              dialog->OnCommand(CDlg_AssignAdapter::ID_ADAPTER_CLEAR);
          },
@@ -165,9 +172,9 @@ std::vector<WriteCase> WriteCases()
         // adapter's address: made and bound, or not made at all.
         {"CreatingAnInterfaceForAnAdapter",
          kRefuseBoundRows,
-         [](RefusedNetworkWriteTest& t, DialogScript& script) {
+         [](NetworkWriteScene& t, DialogScript& script) {
              auto dialog = t.OpenAssignment();
-             RefusedNetworkWriteTest::SelectRow(*dialog, 1);
+             NetworkWriteScene::SelectRow(*dialog, 1);
              script
                  .Expect(kNameTitle,
                          [](QWidget* widget) {
@@ -180,7 +187,7 @@ std::vector<WriteCase> WriteCases()
          },
          {Refused("CreateNetworkForAdapter"), kCreateFailed322}},
         {"SwitchingCapture", kRefuseUpdate,
-         [](RefusedNetworkWriteTest& t, DialogScript& script) {
+         [](NetworkWriteScene& t, DialogScript& script) {
              CDlg_AssignCapture dialog(t.Doc(), *t.m_App);
              script
                  .Expect(kCaptureTitle,
@@ -195,21 +202,34 @@ std::vector<WriteCase> WriteCases()
              EXPECT_EQ(dialog.exec(), QDialog::Rejected);
          },
          {Refused("SetCaptureEnabled")}},
-        // The start-up's matching clears the adapter of an interface that
-        // has none; refused, the interface counts as unmatched.
-        {"MatchingAdaptersAtStart", kRefuseUpdate,
-         [](RefusedNetworkWriteTest& t, DialogScript& script) {
-             script.ExpectBox(PressOk);
-             const int runs = t.m_App->m_AssignmentRuns;
-             t.Deliver(AdaptersMessage({kLanMac, kOtherMac}));
-             EXPECT_EQ(t.m_App->m_AssignmentRuns, runs + 1);
-             EXPECT_TRUE(t.m_App->IsAdaptersPending());
-         },
-         {Refused("ReleaseAdapter")}},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryNetworkWrite, RefusedNetworkWriteTest, ::testing::ValuesIn(WriteCases()),
                          [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// The start-up's matching stores an interface without an adapter with its
+// adapter cleared. A configuration that cannot be written at start ends the
+// program with code 800, and the store keeps the row as it was.
+class RefusedNetworkWriteDeathTest : public NetworkWriteScene {};
+
+TEST_F(RefusedNetworkWriteDeathTest, ARefusedClearWhileMatchingAdaptersAtStartEndsTheProgramWithCode800)
+{
+    // Forked, so that the store the child was refused is this test's file.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    SqliteQuery(m_File, kRefuseUpdate);
+    const std::string store = config_test::Dump(m_File);
+    ASSERT_NE(store.find("CREATE TRIGGER refuse"), std::string::npos) << store;
+
+    EXPECT_EXIT(
+        {
+            DialogScript script;
+            script.EchoToStderr();
+            script.ExpectBox(PressOk);
+            Deliver(AdaptersMessage({kLanMac, kOtherMac}));
+        },
+        ::testing::ExitedWithCode(ExitStatus(800)), "Fatal Error 800 - .*refused by the test");
+    EXPECT_EQ(config_test::Dump(m_File), store);
+}
 
 } // namespace
