@@ -284,10 +284,7 @@ void Monitor::ServiceBatch(Adapter& adapter)
 
 void Monitor::OnFrame(const CapturedFrame& frame)
 {
-    Packet packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops, frame.m_TimeStamp,
-                  frame.m_SequenceNumber);
-    packet.SetLengthBeforeCut(frame.m_CountedLength);
-    packet.Decode();
+    Packet packet = Packet::FromFrame(frame);
     if (m_Clock->IsFrameTimed()) {
         // The ticks this frame's time passes come first: the frame belongs
         // to the sample after them.

@@ -7,8 +7,8 @@
 // resources made at start-up, the main window and the start-up dialog that
 // starts the monitor.
 //
-// Runs on the user-interface thread, except IsPacketMacReported, which any
-// thread may call.
+// Runs on the user-interface thread, except IsMacReported, which any thread
+// may call.
 #pragma once
 
 #include <array>
@@ -42,7 +42,6 @@
 
 class CMainFrame;
 class CWardlineSystemDoc;
-class DataLinkPacket;
 class DisplayReplyTarget;
 class ExplorerInfo;
 class Monitor;
@@ -143,12 +142,9 @@ public:
     void SetMacOnlyReporting(bool on);
     bool IsMacOnlyReverse() const { return m_MacOnlyReverse.load(); }
     void SetMacOnlyReverse(bool on);
-    // True when MAC-only reporting is off or the text is in the set.
+    // True when MAC-only reporting is off or the text is in the set. The
+    // monitor decides per frame on its own copy of the set (HostTable).
     bool IsMacReported(const std::string& macText) const;
-    // MAC-only reporting off: true. Else the source MAC text when the side
-    // flag differs from the reverse option, the destination's when equal,
-    // tested with IsMacReported.
-    bool IsPacketMacReported(const DataLinkPacket& packet, bool sourceSide) const;
     void AddMacOnlyAddress(const std::string& macText) override;
     void RemoveMacOnlyAddress(const std::string& macText) override;
     int GetMaxMonitorDataHours() const { return m_MaxMonitorDataHours; }
@@ -382,7 +378,7 @@ private:
     std::set<std::string> m_MacOnlySet;
     bool m_DnsDisabled = false;
     int m_MaxMonitorDataHours = 8;
-    // Read by IsPacketMacReported on any thread.
+    // Read by IsMacReported on any thread.
     std::atomic<bool> m_MacOnlyReporting{false};
     std::atomic<bool> m_MacOnlyReverse{false};
     bool m_MailAvailable = false;

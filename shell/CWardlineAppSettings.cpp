@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "capture/decode/GenericPacket.h"
 #include "capture/hosts/HostAddress.h"
 #include "config/CWardlineSystemDoc.h"
 #include "foundation/MacAddress.h"
@@ -170,14 +169,6 @@ bool CWardlineApp::IsMacReported(const std::string& macText) const
         return true;
     std::lock_guard<std::mutex> lock(m_MacOnlyLock);
     return m_MacOnlySet.count(macText) != 0;
-}
-
-bool CWardlineApp::IsPacketMacReported(const DataLinkPacket& packet, bool sourceSide) const
-{
-    if (!m_MacOnlyReporting)
-        return true;
-    const bool useSource = sourceSide != m_MacOnlyReverse;
-    return IsMacReported(useSource ? packet.GetSourceText() : packet.GetDestinationText());
 }
 
 void CWardlineApp::AddMacOnlyAddress(const std::string& macText)

@@ -3,6 +3,7 @@
 // and the merges that build a private environment.
 #include "capture/accounting/Environment.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -165,8 +166,12 @@ Tuple* Environment::GetPacketTuple(Packet& frame, ConversationLink** link)
     HostAddress* source = nullptr;
     HostAddress* destination = nullptr;
     InterfaceInfo* interfaceInfo = nullptr;
-    if (!frame.IsDecoded())
-        frame.Decode();
+    assert(frame.IsDecoded());
+    // The first outgoing IP frame of an adapter without an address teaches
+    // it the address here, before the frame's hosts are learnt; every frame
+    // decoded after it sees the address.
+    if (const std::uint32_t address = frame.GetAdapterAddressToLearn(); address != 0)
+        frame.GetAdapter()->LearnIpAddress(address);
     try {
         source = m_Hosts.LearnSource(frame);
         destination = m_Hosts.LearnDestination(frame);

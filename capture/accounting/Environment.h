@@ -62,12 +62,15 @@ public:
     // which is kept for the rebuild of Reset.
     void Initialize(const AdapterSet* adapters, ThreadWindowHandle window = GetCurrentThreadWindow());
 
-    // The tuple of a frame: the host table learns or finds the source and
-    // destination hosts, the interface table the interface of the frame's
-    // adapter (none without an adapter), and the pool finds or creates the
-    // tuple. When memory runs out, the hosts and interface entry this call
-    // created are taken out again (a host some tuple or interface uses is
-    // never taken out) and the exception passes on.
+    // The tuple of a frame, which must be decoded (Packet::FromFrame
+    // decodes, as does Packet::Account): an adapter without an IP address
+    // learns the one the frame found for it (Packet::GetAdapterAddressToLearn),
+    // the host table learns or finds the source and destination hosts, the
+    // interface table the interface of the frame's adapter (none without an
+    // adapter), and the pool finds or creates the tuple. When memory runs
+    // out, the hosts and interface entry this call created are taken out
+    // again (a host some tuple or interface uses is never taken out) and the
+    // exception passes on.
     Tuple* GetPacketTuple(Packet& frame) { return GetPacketTuple(frame, nullptr); }
     // The same; with `link`, a known tuple also gives its entry's
     // conversation link (TuplePool::FindOrAddTuple).

@@ -30,9 +30,10 @@ public:
     // Counts under another environment from now on (null: the live one).
     void SetEnvironment(Environment* environment);
 
-    // Counts one frame in the conversation of its tuple. False when the
-    // frame is lost because memory ran out (counted nowhere; the tables are
-    // as they were before it, and GetFramesLostForMemory counts it).
+    // Counts one decoded frame in the conversation of its tuple
+    // (Environment::GetPacketTuple). False when the frame is lost because
+    // memory ran out (counted nowhere; the tables are as they were before
+    // it, and GetFramesLostForMemory counts it).
     bool AddPacket(Packet& packet);
     // The frames AddPacket lost for lack of memory since this set was made
     // (emptying the set keeps the count: the frames stay lost).

@@ -11,6 +11,27 @@
 #include "capture/decode/DataLinkPackets.h"
 #include "capture/decode/NetworkPackets.h"
 
+namespace {
+
+// The adapter's own addresses as they will be once it has learnt `address`,
+// for the frame that teaches it.
+class AdapterAfterLearning final : public OwnAddresses {
+public:
+    AdapterAfterLearning(const Adapter& adapter, std::uint32_t address) : m_Adapter(adapter), m_Address(address) {}
+    bool IsOwnMac(const std::uint8_t* bytes) const override { return m_Adapter.IsOwnMac(bytes); }
+    bool IsOwnIpv4(std::uint32_t networkValue) const override
+    {
+        return m_Adapter.IsOwnIpv4Having(m_Address, networkValue);
+    }
+    std::uint32_t GetBroadcastIpv4() const override { return m_Adapter.GetBroadcastIpv4(); }
+
+private:
+    const Adapter& m_Adapter;
+    std::uint32_t m_Address;
+};
+
+} // namespace
+
 Packet::Packet(const std::uint8_t* data, int length, Adapter* adapter, std::uint32_t drops, std::uint64_t time,
                std::uint64_t sequence)
     : m_Adapter(adapter),
@@ -43,6 +64,19 @@ Packet::Packet(std::unique_ptr<std::uint8_t[]> data, int length, Adapter* adapte
 {
 }
 
+Packet::Packet(const CapturedFrame& frame)
+    : Packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops, frame.m_TimeStamp,
+             frame.m_SequenceNumber)
+{
+    SetLengthBeforeCut(frame.m_CountedLength);
+    Decode();
+}
+
+Packet Packet::FromFrame(const CapturedFrame& frame)
+{
+    return Packet(frame);
+}
+
 void Packet::Account(PacketSink* sink)
 {
     if (!IsDecoded())
@@ -73,23 +107,27 @@ void Packet::Decode()
     // frame: one sent from this adapter's own MAC (not from another adapter
     // of the set) and carrying a real source address (not 0.0.0.0, which a
     // station uses while it has no address yet). Only such a frame needs
-    // its network decoder's type.
-    const NetworkPacket_IP* ip = nullptr;
+    // its network decoder's type. The frame keeps the address; the adapter
+    // learns it when the frame is accounted.
+    m_AdapterAddressToLearn = 0;
     if (m_DataLinkSourceLocal && m_Adapter != nullptr) {
         const std::span<const std::uint8_t> sourceMac = dataLink->GetSourceAddressBytes();
         const bool sentByThisAdapter =
             sourceMac.size() == MacAddress::Length &&
             std::memcmp(sourceMac.data(), m_Adapter->GetInfo().m_CurrentAddress.data(), MacAddress::Length) == 0;
-        if (sentByThisAdapter && m_Adapter->GetInfo().m_IpAddressText.empty())
-            ip = dynamic_cast<const NetworkPacket_IP*>(network);
+        if (sentByThisAdapter && m_Adapter->GetInfo().m_IpAddressText.empty()) {
+            if (const auto* ip = dynamic_cast<const NetworkPacket_IP*>(network))
+                m_AdapterAddressToLearn = ip->GetSourceValue();
+        }
     }
-    if (ip != nullptr && ip->GetSourceValue() != 0) {
-        m_Adapter->SetIpAddress(ip->GetSourceAddressText());
+    if (m_AdapterAddressToLearn != 0) {
         m_NetworkSourceLocal = true;
+        const AdapterAfterLearning learnt(*m_Adapter, m_AdapterAddressToLearn);
+        m_NetworkDestinationLocal = network->IsDestinationLocal(&learnt);
     } else {
         m_NetworkSourceLocal = network->IsSourceLocal(m_Adapter);
+        m_NetworkDestinationLocal = network->IsDestinationLocal(m_Adapter);
     }
-    m_NetworkDestinationLocal = network->IsDestinationLocal(m_Adapter);
 
     TransportPacket* transport = CreateTransportPacket(*network, m_Transport);
     MergeAddressKinds(*transport);

@@ -14,6 +14,7 @@
 class Adapter;
 class OwnAddresses;
 class Packet;
+struct CapturedFrame;
 
 // Where Account hands a decoded packet (the active data set, or a test).
 class PacketSink {
@@ -40,15 +41,31 @@ public:
     Packet(const Packet&) = delete;
     Packet& operator=(const Packet&) = delete;
 
+    // The way a received frame enters the engine (the monitor's receive
+    // service, the replay tools): a packet over the frame's bytes (not
+    // copied; valid while the frame is), with its adapter, drops, time,
+    // sequence number and the length it counts as, decoded. Made in the
+    // caller's storage, so a packet on the stack stays on the stack.
+    static Packet FromFrame(const CapturedFrame& frame);
+
     // Decodes when not decoded yet, then hands the packet to the sink (none:
     // decoding only).
     void Account(PacketSink* sink);
     // Builds the six decoders from the data link upwards (again when called
-    // again), sets the local flags and merges the address kinds; the first
-    // outgoing IP frame of an adapter without an IP address teaches it its
-    // address.
+    // again), sets the local flags and merges the address kinds. It reads
+    // the frame and the adapter's own addresses and writes nothing outside
+    // the packet: the first outgoing IP frame of an adapter without an IP
+    // address counts as sent from this machine (its destination is judged
+    // as if the adapter had the frame's source address already) and keeps
+    // that address for the adapter to learn when the frame is accounted
+    // (GetAdapterAddressToLearn).
     void Decode();
     bool IsDecoded() const { return m_DataLink.Get() != nullptr; }
+    // The source address (network order) of the adapter's first outgoing IP
+    // frame when the adapter had no IP address as the frame was decoded;
+    // the adapter learns it when the frame's tuple is made
+    // (Environment::GetPacketTuple). 0 for every other frame.
+    std::uint32_t GetAdapterAddressToLearn() const { return m_AdapterAddressToLearn; }
 
     // The frame was longer than the bytes at GetData (it was cut at the
     // capture's snap length or to what a receive slot holds): its lengths
@@ -109,6 +126,8 @@ public:
     int GetDestinationAddressKind() const { return m_DestinationAddressKind; }
 
 private:
+    explicit Packet(const CapturedFrame& frame);
+
     std::unique_ptr<std::uint8_t[]> m_OwnedData;
     Adapter* m_Adapter = nullptr;
     std::int32_t m_Medium = 0;
@@ -131,6 +150,7 @@ private:
     bool m_DataLinkDestinationLocal = false;
     bool m_NetworkSourceLocal = false;
     bool m_NetworkDestinationLocal = false;
+    std::uint32_t m_AdapterAddressToLearn = 0;
     int m_SourceAddressKind = PacketAddressNone;
     int m_DestinationAddressKind = PacketAddressNone;
 };

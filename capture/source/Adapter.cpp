@@ -376,6 +376,21 @@ bool Adapter::IsOwnIpv4(std::uint32_t networkValue) const
         [networkValue](const Adapter& adapter) { return adapter.m_Address.GetInAddr(false) == networkValue; });
 }
 
+bool Adapter::IsOwnIpv4Having(std::uint32_t own, std::uint32_t networkValue) const
+{
+    return IsOwnToThisOrTheSet([this, own, networkValue](const Adapter& adapter) {
+        return (&adapter == this ? own : adapter.m_Address.GetInAddr(false)) == networkValue;
+    });
+}
+
+bool Adapter::LearnIpAddress(std::uint32_t networkValue)
+{
+    if (networkValue == 0 || !m_Info.m_IpAddressText.empty())
+        return false;
+    SetIpAddress(IpAddress(networkValue, true, false).FormatAddress());
+    return true;
+}
+
 void Adapter::SetIpAddress(const std::string& text)
 {
     m_Address.SetFromText(text, true);

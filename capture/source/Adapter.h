@@ -134,9 +134,16 @@ public:
     bool IsOwnMac(const std::uint8_t* bytes) const override;
     bool IsOwnIpv4(std::uint32_t networkValue) const override;
     std::uint32_t GetBroadcastIpv4() const override { return m_Broadcast.GetInAddr(false); }
+    // IsOwnIpv4 as it answers once this adapter's address is `own` (network
+    // order): for the frame that teaches the adapter its address.
+    bool IsOwnIpv4Having(std::uint32_t own, std::uint32_t networkValue) const;
     // Learns the adapter's IP address from an outgoing frame's source
     // address text; then OnAddressLearned.
     void SetIpAddress(const std::string& text);
+    // An adapter without an IP address learns this one (network order):
+    // SetIpAddress with its dotted text. False, changing nothing, when the
+    // adapter has an address already or the value is 0.0.0.0.
+    bool LearnIpAddress(std::uint32_t networkValue);
 
     // Builders of the two request kinds.
     static platform::NdisRequest BuildQueryRequest(std::uint32_t oid, void* buffer, std::uint32_t length);

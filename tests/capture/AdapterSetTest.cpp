@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "capture/accounting/Environment.h"
 #include "capture/decode/Packet.h"
 #include "capture/source/RegistryNdis.h"
 #include "foundation/IpAddress.h"
@@ -303,10 +305,10 @@ TEST_F(AdapterSetTest, OwnAddressesOfOtherAdapters)
 }
 
 // An adapter without an address learns it from the source address of its
-// first own outgoing IP frame, and reports it once. Frames coming in, other
-// protocols, the unset address 0.0.0.0 and frames another adapter of the
-// set sent (seen on the same wire) teach it nothing; a later source address
-// changes nothing.
+// first own outgoing IP frame once that frame is accounted (its tuple made),
+// and reports it once. Frames coming in, other protocols, the unset address
+// 0.0.0.0 and frames another adapter of the set sent (seen on the same wire)
+// teach it nothing; a later source address changes nothing.
 TEST_F(AdapterSetTest, AnAdapterLearnsItsAddressOnlyFromItsOwnOutgoingIpFrames)
 {
     using namespace frames;
@@ -347,11 +349,12 @@ TEST_F(AdapterSetTest, AnAdapterLearnsItsAddressOnlyFromItsOwnOutgoingIpFrames)
         set.m_Devices["b"].m_MacLastByte = 0x0B;
         ASSERT_TRUE(Initialise(set, {"a", "b"}));
         Adapter* a = set.GetAdapter(0);
+        Environment environment;
         std::uint64_t sequence = 0;
         bool lastSourceLocal = false;
         for (const Bytes& bytes : c.m_Frames) {
-            Packet packet(bytes.data(), static_cast<int>(bytes.size()), a, 0, 0, ++sequence);
-            packet.Decode();
+            Packet packet = Packet::FromFrame(capture_fakes::Received(bytes, a, ++sequence));
+            ASSERT_NE(environment.GetPacketTuple(packet), nullptr);
             lastSourceLocal = packet.IsDataLinkSourceLocal();
         }
         EXPECT_EQ(a->GetInfo().m_IpAddressText, c.m_Address);
@@ -362,6 +365,115 @@ TEST_F(AdapterSetTest, AnAdapterLearnsItsAddressOnlyFromItsOwnOutgoingIpFrames)
         EXPECT_EQ(lastSourceLocal, c.m_LastSourceLocal);
     }
 }
+
+// Decoding only reads the adapter: the frame that will teach the adapter
+// its address keeps it, and the adapter learns it when the frame's tuple is
+// made. A frame decoded and never accounted teaches nothing; once the
+// address is learnt, every frame decoded after it sees it, and accounting
+// a teaching frame again changes nothing.
+TEST_F(AdapterSetTest, DecodingLeavesTheAdapterUnlearntUntilTheFrameIsAccounted)
+{
+    using namespace frames;
+    const Bytes macA = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0A};
+    const Bytes own5 = Ethernet2(Mac(99), macA, 0x0800, Ipv4(Ip(5), Ip(99), 17, Udp(1029, 53)));
+    const Bytes own77 = Ethernet2(Mac(99), macA, 0x0800, Ipv4(Ip(77), Ip(99), 17, Udp(1029, 53)));
+    const Bytes toA = Ethernet2(macA, Mac(99), 0x0800, Ipv4(Ip(99), Ip(77), 17, Udp(53, 1029)));
+
+    AdapterStateRecorder states;
+    FakeAdapterSet set(48);
+    set.m_Devices["a"].m_MacLastByte = 0x0A;
+    ASSERT_TRUE(Initialise(set, {"a"}));
+    Adapter* a = set.GetAdapter(0);
+    Environment environment;
+
+    Packet unaccounted = Packet::FromFrame(capture_fakes::Received(own5, a, 1));
+    EXPECT_EQ(unaccounted.GetAdapterAddressToLearn(), IpAddress("10.0.0.5", false).GetInAddr(false));
+    EXPECT_TRUE(unaccounted.IsNetworkSourceLocal());
+    EXPECT_TRUE(a->GetInfo().m_IpAddressText.empty());
+
+    // The next teaching frame is the one accounted.
+    Packet teaching = Packet::FromFrame(capture_fakes::Received(own77, a, 2));
+    EXPECT_TRUE(a->GetInfo().m_IpAddressText.empty());
+    EXPECT_TRUE(states.Learned().empty());
+    ASSERT_NE(environment.GetPacketTuple(teaching), nullptr);
+    EXPECT_EQ(a->GetInfo().m_IpAddressText, "10.0.0.77");
+    EXPECT_EQ(a->GetInfo().m_BroadcastText, "10.255.255.255");
+
+    // The frame decoded before the address was learnt, accounted late,
+    // teaches nothing more.
+    ASSERT_NE(environment.GetPacketTuple(unaccounted), nullptr);
+    ASSERT_NE(environment.GetPacketTuple(teaching), nullptr);
+    EXPECT_EQ(a->GetInfo().m_IpAddressText, "10.0.0.77");
+    EXPECT_EQ(states.Learned(), (std::vector<std::string>{"a 10.0.0.77"}));
+
+    Packet incoming = Packet::FromFrame(capture_fakes::Received(toA, a, 3));
+    EXPECT_TRUE(incoming.IsNetworkDestinationLocal());
+    EXPECT_EQ(incoming.GetAdapterAddressToLearn(), 0u);
+    Packet outgoing = Packet::FromFrame(capture_fakes::Received(own77, a, 4));
+    EXPECT_TRUE(outgoing.IsNetworkSourceLocal());
+    EXPECT_EQ(outgoing.GetAdapterAddressToLearn(), 0u);
+}
+
+// The frame that teaches the adapter its address counts as sent from this
+// machine, and its destination is this machine's when it is that address or
+// another adapter's of the set, as for every frame after it.
+namespace {
+
+struct TeachingFrameCase {
+    const char* m_Name;
+    std::vector<std::uint8_t> m_Destination;
+    bool m_DestinationLocal;
+};
+
+void PrintTo(const TeachingFrameCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class TeachingFrameTest : public AdapterSetTest, public ::testing::WithParamInterface<TeachingFrameCase> {};
+
+TEST_P(TeachingFrameTest, TheTeachingFrameIsLocalAsTheFramesAfterIt)
+{
+    using namespace frames;
+    const TeachingFrameCase& c = GetParam();
+    const Bytes macA = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0A};
+    const Bytes teaching = Ethernet2(Mac(99), macA, 0x0800, Ipv4(Ip(5), c.m_Destination, 17, Udp(1029, 53)));
+
+    AdapterStateRecorder states;
+    FakeAdapterSet set(48);
+    set.m_Devices["a"].m_MacLastByte = 0x0A;
+    set.m_Devices["b"].m_MacLastByte = 0x0B;
+    ASSERT_TRUE(Initialise(set, {"a", "b"}));
+    Adapter* a = set.GetAdapter(0);
+    set.GetAdapter(1)->SetIpAddress("10.0.0.9");
+
+    Packet packet = Packet::FromFrame(capture_fakes::Received(teaching, a, 1));
+    EXPECT_TRUE(packet.IsDataLinkSourceLocal());
+    EXPECT_TRUE(packet.IsNetworkSourceLocal());
+    EXPECT_EQ(packet.IsNetworkDestinationLocal(), c.m_DestinationLocal);
+    EXPECT_TRUE(a->GetInfo().m_IpAddressText.empty());
+
+    Environment environment;
+    ASSERT_NE(environment.GetPacketTuple(packet), nullptr);
+    EXPECT_EQ(a->GetInfo().m_IpAddressText, "10.0.0.5");
+
+    // The same frame again, decoded with the address learnt: the same ends.
+    Packet again = Packet::FromFrame(capture_fakes::Received(teaching, a, 2));
+    EXPECT_TRUE(again.IsNetworkSourceLocal());
+    EXPECT_EQ(again.IsNetworkDestinationLocal(), c.m_DestinationLocal);
+}
+
+const TeachingFrameCase kTeachingFrameCases[] = {
+    {"ToAStation", frames::Ip(99), false},
+    {"ToItsOwnSourceAddress", frames::Ip(5), true},
+    {"ToTheAddressOfAnotherAdapterOfTheSet", frames::Ip(9), true},
+    {"ToTheUnsetAddress", {0, 0, 0, 0}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TeachingFrameTest, ::testing::ValuesIn(kTeachingFrameCases),
+                         [](const ::testing::TestParamInfo<TeachingFrameCase>& info) { return info.param.m_Name; });
+
+} // namespace
 
 TEST_F(AdapterSetTest, DestroyingARunningSetStopsAndClosesEveryAdapter)
 {

@@ -361,4 +361,21 @@ protected:
     }
 };
 
+// --- frames -----------------------------------------------------------------
+
+// A frame over these bytes as a receive channel hands it on, from `adapter`
+// (may be null), counting `countedLength` bytes (0: the bytes present).
+inline CapturedFrame Received(const std::vector<std::uint8_t>& bytes, Adapter* adapter, std::uint64_t sequence = 0,
+                              std::uint32_t countedLength = 0)
+{
+    CapturedFrame frame;
+    frame.m_Data = bytes.data();
+    frame.m_Length = static_cast<std::uint32_t>(bytes.size());
+    frame.m_OriginalLength = countedLength != 0 ? countedLength : frame.m_Length;
+    frame.m_CountedLength = frame.m_OriginalLength;
+    frame.m_Adapter = adapter;
+    frame.m_SequenceNumber = sequence;
+    return frame;
+}
+
 } // namespace capture_fakes

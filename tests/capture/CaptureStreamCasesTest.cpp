@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture/decode/Packet.h"
+#include "tests/capture/CaptureFakes.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tests/capture/TsharkTestSupport.h"
@@ -523,9 +524,8 @@ TEST(CaptureStreamCasesTest, LengthBeforeTheCutIsHeldWithinItsBounds)
     for (const Case& c : cases) {
         const Bytes data = frames::Padded(frames::TcpFrame(1, 2, 1030, 80, frames::tcp::kAck,
                                                           static_cast<std::size_t>(std::max(0, c.m_Bytes - 54))));
-        Packet packet(data.data(), c.m_Bytes, 0);
-        packet.SetLengthBeforeCut(c.m_BeforeCut);
-        packet.Decode();
+        ASSERT_EQ(data.size(), static_cast<std::size_t>(c.m_Bytes)) << c.m_What;
+        const Packet packet = Packet::FromFrame(capture_fakes::Received(data, nullptr, 0, c.m_BeforeCut));
         EXPECT_EQ(packet.GetLength(), c.m_Bytes) << c.m_What;
         EXPECT_EQ(packet.GetFrameLength(), c.m_FrameLength) << c.m_What;
         EXPECT_EQ(packet.GetWireLength(), c.m_FrameLength - 4 + 20) << c.m_What;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,51 @@ TEST_F(HostTableTest, MacOnlyReportingLearnsUnlistedStationsOnceAndUnindexed)
     EXPECT_EQ(m_Table.GetCount(), 2);
     EXPECT_EQ(m_Table.GetUnindexedCount(), 0);
 }
+
+// Which side of a frame MAC-only reporting lets the table learn in full:
+// every side while the switch is off; else the side whose MAC (the other
+// side's when reversed) is in the set. A frame without hardware addresses
+// has no side to report.
+struct MacReportedCase {
+    const char* m_Name;
+    bool m_MacOnly;
+    bool m_Reverse;
+    bool m_SourceSide;
+    std::int32_t m_Medium;
+    bool m_Reported;
+};
+
+void PrintTo(const MacReportedCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class MacReportedTest : public HostTableTest, public ::testing::WithParamInterface<MacReportedCase> {};
+
+TEST_P(MacReportedTest, TheSideIsReportedAsTheSetAndSwitchesSay)
+{
+    const MacReportedCase& c = GetParam();
+    g_RunFlags.m_MacOnlyReporting = c.m_MacOnly;
+    m_Table.SetMacOnlyAddresses({GetMacKey(Mac(1))}, c.m_Reverse);
+    const Bytes frame = IpFrame(1, 1, 2, 2);
+    Packet packet(frame.data(), static_cast<int>(frame.size()), c.m_Medium);
+    packet.Decode();
+    EXPECT_EQ(m_Table.IsPacketMacReported(packet, c.m_SourceSide), c.m_Reported);
+}
+
+const MacReportedCase kMacReportedCases[] = {
+    {"SwitchOffReportsTheUnlistedDestination", false, false, false, Adapter::Medium802_3, true},
+    {"SwitchOffReportsTheListedSource", false, false, true, Adapter::Medium802_3, true},
+    {"ListedSourceIsReported", true, false, true, Adapter::Medium802_3, true},
+    {"UnlistedDestinationIsNotReported", true, false, false, Adapter::Medium802_3, false},
+    {"ReversedSourceSideTakesTheUnlistedDestination", true, true, true, Adapter::Medium802_3, false},
+    {"ReversedDestinationSideTakesTheListedSource", true, true, false, Adapter::Medium802_3, true},
+    {"FrameWithoutHardwareAddressesIsNotReported", true, false, true, Adapter::MediumLocalTalk, false},
+    {"SwitchOffReportsAFrameWithoutHardwareAddresses", false, false, true, Adapter::MediumLocalTalk, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MacReportedTest, ::testing::ValuesIn(kMacReportedCases),
+                         [](const ::testing::TestParamInfo<MacReportedCase>& info) { return info.param.m_Name; });
 
 TEST_F(HostTableTest, RemoveSparesHostsInUse)
 {

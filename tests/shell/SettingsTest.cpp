@@ -8,7 +8,6 @@
 #include <iterator>
 #include <vector>
 
-#include "capture/decode/GenericPacket.h"
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
 #include "foundation/RunFlags.h"
@@ -351,36 +350,19 @@ const SettingsFileCase kSettingsFileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableSettingsTest, ::testing::ValuesIn(kSettingsFileCases),
                          [](const ::testing::TestParamInfo<SettingsFileCase>& info) { return info.param.name; });
 
-// A data-link frame with fixed address texts.
-class TextPacket : public DataLinkPacket {
-public:
-    TextPacket() : DataLinkPacket(0) {}
-    std::string GetSourceText() const override { return "00:00:00:00:00:01"; }
-    std::string GetDestinationText() const override { return "00:00:00:00:00:02"; }
-};
-
 TEST_F(SettingsTest, MacOnlySetDecidesWhatIsReported)
 {
     TestApp app;
-    const TextPacket packet;
     // Off: everything is reported and nothing enters the set.
     app.AddMacOnlyAddress("00:00:00:00:00:01");
     EXPECT_TRUE(app.GetMacOnlySet().empty());
     EXPECT_TRUE(app.IsMacReported("00:00:00:00:00:09"));
-    EXPECT_TRUE(app.IsPacketMacReported(packet, true));
-    EXPECT_TRUE(app.IsPacketMacReported(packet, false));
 
     app.SetMacOnlyReporting(true);
     EXPECT_TRUE(g_RunFlags.m_MacOnlyReporting.load());
     app.AddMacOnlyAddress("00:00:00:00:00:01");
     EXPECT_TRUE(app.IsMacReported("00:00:00:00:00:01"));
     EXPECT_FALSE(app.IsMacReported("00:00:00:00:00:02"));
-    // The source side tests the source text, unless reversed.
-    EXPECT_TRUE(app.IsPacketMacReported(packet, true));
-    EXPECT_FALSE(app.IsPacketMacReported(packet, false));
-    app.SetMacOnlyReverse(true);
-    EXPECT_FALSE(app.IsPacketMacReported(packet, true));
-    EXPECT_TRUE(app.IsPacketMacReported(packet, false));
 
     app.RemoveMacOnlyAddress("00:00:00:00:00:01");
     app.RemoveMacOnlyAddress("00:00:00:00:00:07"); // not in the set: nothing

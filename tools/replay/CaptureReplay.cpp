@@ -117,10 +117,7 @@ bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::stri
 FrameSink MakePacketSink(std::function<void(Packet&)> consumer)
 {
     return [consumer = std::move(consumer)](const CapturedFrame& frame) {
-        Packet packet(frame.m_Data, static_cast<int>(frame.m_Length), frame.m_Adapter, frame.m_Drops,
-                      frame.m_TimeStamp, frame.m_SequenceNumber);
-        packet.SetLengthBeforeCut(frame.m_CountedLength);
-        packet.Decode();
+        Packet packet = Packet::FromFrame(frame);
         consumer(packet);
     };
 }

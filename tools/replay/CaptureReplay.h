@@ -25,8 +25,8 @@ namespace replay {
 bool ReplayCaptureFile(const std::string& path, const FrameSink& sink, std::string& error,
                        const std::function<bool(std::string&)>& opened = {}, HostTable* learning = nullptr);
 
-// The frame sink that decodes each frame into a packet the way the receive
-// channel's consumer builds it (on the stack, over the slot's bytes; it
+// The frame sink that makes each frame a decoded packet the way the
+// monitor does (Packet::FromFrame: on the stack, over the slot's bytes; it
 // lives for the call only) and hands it to `consumer`. For a live adapter
 // as for the replay.
 FrameSink MakePacketSink(std::function<void(Packet&)> consumer);
