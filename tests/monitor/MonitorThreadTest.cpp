@@ -398,7 +398,7 @@ TEST_P(MonitorBudgetTest, CapturePausesOnlyWhenTheUseReachesTheBudgetLessItsRese
     const Monitor& monitor = *harness.GetMonitor();
     ASSERT_TRUE(harness.WaitFor([&] { return monitor.IsPausedForMemory() || harness.m_FileEnded.load(); }));
     ASSERT_TRUE(harness.Settle());
-    EXPECT_EQ(monitor.IsPausedForMemory(), c.m_Paused);
+    ASSERT_EQ(monitor.IsPausedForMemory(), c.m_Paused);
     EXPECT_EQ(harness.Application().m_NotificationsTaken, c.m_Paused ? 1u : 0u);
     if (c.m_Paused) {
         EXPECT_FALSE(g_RunFlags.m_CaptureActive.load());

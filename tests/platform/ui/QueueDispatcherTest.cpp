@@ -158,8 +158,9 @@ TEST(QueueDispatcher, DestroyedWhilePostersRunLeavesNoHookBehind)
     // Each round's dispatcher lives through one turn of the loop while
     // another thread keeps posting. Just before its end the test posts a
     // marker of the round, so that a drain is pending when it goes: that
-    // drain must not run, and what is queued stays for the next round's
-    // dispatcher. Every message is dispatched once, none is lost.
+    // drain must not run, a post after its end wakes nothing, and what is
+    // queued stays for the next round's dispatcher. Every message is
+    // dispatched once, none is lost.
     constexpr std::uint32_t kStream = 0x404;
     constexpr std::uint32_t kMarker = 0x405;
     constexpr int kRounds = 20;
@@ -194,6 +195,9 @@ TEST(QueueDispatcher, DestroyedWhilePostersRunLeavesNoHookBehind)
         QCoreApplication::processEvents();
         ASSERT_TRUE(queue.Post(kMarker, static_cast<std::uintptr_t>(round), nullptr));
         dispatcher.reset();
+        // A post now finds no hook to call.
+        ASSERT_TRUE(queue.Post(kStream, 0, nullptr));
+        ++streamPosted;
         const std::uint64_t dispatchedAtTheEnd = streamDispatched;
         const int markersAtTheEnd = markersTaken;
         QCoreApplication::processEvents(); // a drain scheduled before the end must not run
