@@ -400,14 +400,18 @@ void Monitor::OnIpNameReply(std::uintptr_t wParam, std::intptr_t lParam)
 void Monitor::StartMemoryWatch()
 {
     std::uint64_t budget = m_MemoryBudget;
-    auto machine = std::make_unique<ProcMemorySource>();
+    std::unique_ptr<MemorySource> machine = std::move(m_MachineMemory);
+    if (!machine)
+        machine = std::make_unique<ProcMemorySource>();
     if (budget == 0) {
         const std::uint64_t left = machine->GetAvailable().value_or(0);
         budget = left == 0 ? 0 : ReadMemoryUsage() + left / kDefaultBudgetShare;
     }
     m_BudgetInForce.store(budget);
-    if (budget == 0)
-        return; // nothing known: the machine's figures alone
+    if (budget == 0) {
+        SetMemorySource(std::move(machine)); // nothing known: the machine's figures alone
+        return;
+    }
     SetMemorySource(std::make_unique<BudgetMemorySource>(std::move(machine), budget,
                                                          [this] { return ReadMemoryUsage(); }));
 }

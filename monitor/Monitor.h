@@ -79,6 +79,9 @@ public:
     // Where the process's use of memory is read (tests); null: resident set
     // size from /proc/self/statm.
     void SetMemoryUsage(std::function<std::uint64_t()> usage) { m_MemoryUsage = std::move(usage); }
+    // Where what the machine has left is read (tests); null: the kernel's
+    // figures (ProcMemorySource).
+    void SetMachineMemory(std::unique_ptr<MemorySource> source) { m_MachineMemory = std::move(source); }
     // Called on the monitor thread once every capture-file adapter has
     // handed over its last frame.
     void SetOfflineEndHandler(std::function<void()> handler) { m_OfflineEnd = std::move(handler); }
@@ -184,6 +187,7 @@ private:
     std::vector<std::string> m_DeviceNames;
     std::uint64_t m_MemoryBudget = 0;
     std::function<std::uint64_t()> m_MemoryUsage;
+    std::unique_ptr<MemorySource> m_MachineMemory;
     std::function<void()> m_OfflineEnd;
     TickHandler m_TickHandler;
     AddressStatePoster m_AddressPoster;

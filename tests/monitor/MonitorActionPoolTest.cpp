@@ -501,22 +501,56 @@ TEST_F(ActionPoolTest, ActivationPreloadsCumulativeTrafficAndSendsTheInitialRepl
     }
 }
 
-TEST_F(ActionPoolTest, LatestActionsPreloadTheCurrentIntervalWhenThereIsOne)
+// Frames of the service closed into the interval that was current before
+// the ring moved on, and into the current one; a cumulative action of the
+// latest interval is preloaded with the current interval's frames alone.
+struct LatestCase {
+    const char* m_Name;
+    int m_FramesBefore;
+    bool m_NewInterval; // the ring moves on after the first frames
+    int m_FramesAfter;
+    std::int64_t m_Preloaded;
+};
+
+void PrintTo(const LatestCase& c, std::ostream* out)
 {
+    *out << c.m_Name;
+}
+
+class LatestActionPoolTest : public ActionPoolTest, public ::testing::WithParamInterface<LatestCase> {};
+
+TEST_P(LatestActionPoolTest, ALatestActionIsPreloadedWithTheCurrentIntervalOnly)
+{
+    const LatestCase& c = GetParam();
     ActionFields fields;
     fields.m_AttachMode = 2;
     fields.m_Target = MonitorData::TARGET_LATEST;
     fields.m_DataType = MonitorData::DATA_CUMULATIVE;
-    Account(kDns);
+    for (int i = 0; i < c.m_FramesBefore; ++i)
+        Account(kDns);
     m_DataSet.CloseSample(m_Clock.Now());
+    if (c.m_NewInterval)
+        m_DataSet.AdvanceInterval();
+    for (int i = 0; i < c.m_FramesAfter; ++i)
+        Account(kDns);
+    Account(kNtp); // another service's frame: never preloaded
+    m_DataSet.CloseSample(m_Clock.Now());
+    ASSERT_NE(m_DataSet.GetCurrentInterval(), nullptr);
+
     TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}, fields));
     ASSERT_NE(action, nullptr);
     // With a data set given, the attach mode is not asked.
-    action->Activate(&m_DataSet);
+    EXPECT_TRUE(action->Activate(&m_DataSet));
     EXPECT_EQ(action->m_Initializes, 1);
-    const IntervalData* interval = m_DataSet.GetCurrentInterval();
-    EXPECT_EQ(ElementOf(action)->m_Statistic.GetPackets(), interval != nullptr ? 1 : 0);
+    EXPECT_EQ(ElementOf(action)->m_Statistic.GetPackets(), c.m_Preloaded);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, LatestActionPoolTest,
+    ::testing::Values(LatestCase{"OneIntervalHoldsEveryFrame", 2, false, 1, 3},
+                      LatestCase{"ANewIntervalStartsEmpty", 2, true, 0, 0},
+                      LatestCase{"FramesOfThePreviousIntervalAreLeftOut", 2, true, 1, 1}),
+    [](const auto& info) { return std::string(info.param.m_Name); });
 
 // --- periods ----------------------------------------------------------------
 

@@ -78,7 +78,7 @@ TEST_P(ActionRepetitionTest, OneUpdatePerPeriodWithTheFramesOfThatPeriod)
     ASSERT_TRUE(m_Harness->SendStart());
     ASSERT_TRUE(m_Harness->WaitForFileEnd());
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 5 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_EQ(Updates(0x1234), c.m_Updates);
     EXPECT_EQ(g_TrendPool.GetCount(), c.m_Repetitions == 0 ? 1u : 0u);
 }
@@ -102,7 +102,7 @@ TEST_F(ActionThreadTest, CancelByIdentifierStopsTheUpdates)
     // An identifier that matches nothing removes nothing.
     ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorTrendCancelMessage>(99, false, true)));
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 4 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     // The second period ends after the file, when the clock is moved on.
     EXPECT_EQ(Updates(7), (std::vector<std::int64_t>{100}));
     EXPECT_EQ(Updates(8), (std::vector<std::int64_t>{100, 100, 0, 0}));
@@ -121,7 +121,7 @@ TEST_F(ActionThreadTest, RestartDeletesTheActionsAndAnInstallQueuedBehindItIsKep
     ASSERT_TRUE(m_Harness->SendStart());
     ASSERT_TRUE(m_Harness->WaitForFileEnd());
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 3 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_TRUE(Updates(1).empty());
     EXPECT_EQ(Updates(2), (std::vector<std::int64_t>{100, 100, 0}));
 }

@@ -98,7 +98,7 @@ protected:
         ASSERT_TRUE(m_Harness->SendStart());
         ASSERT_TRUE(m_Harness->WaitForFileEnd());
         ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + (kSeconds + 2) * kSecondUs)));
-        m_Harness->Settle(100);
+        ASSERT_TRUE(m_Harness->Settle());
     }
 
     std::vector<Crossing> CrossingsOf(std::uint64_t alarm) const

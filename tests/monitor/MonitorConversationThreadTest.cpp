@@ -78,7 +78,7 @@ protected:
         ASSERT_TRUE(m_Harness->SendStart());
         ASSERT_TRUE(m_Harness->WaitForFileEnd());
         ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + seconds * kSecondUs)));
-        m_Harness->Settle(100);
+        ASSERT_TRUE(m_Harness->Settle());
     }
     // The updates of an action, in order.
     std::vector<const MonitorConversationReply*> Updates(std::uint64_t identifier)
@@ -134,7 +134,7 @@ TEST_F(ConversationThreadTest, AStationsPartnerWithTheExactFramesOfBothDirection
     ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorConversationCancelMessage>(0xA, true, true)));
     ASSERT_NE(m_Harness->WaitForMessage(WM_Conversation_Uninstall), nullptr);
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 14 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_EQ(Updates(0xA).size(), 11u);
 }
 
@@ -219,7 +219,7 @@ TEST_F(ConversationThreadTest, AResetEmptiesThePartnerListsAndARestartTheActions
     ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Replies[0xD].size() > before; }));
     EXPECT_EQ(m_Replies[0xD][before].m_Number, static_cast<std::uint32_t>(WM_Conversation_Initialize));
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 14 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_EQ(Updates(0xD).size(), 14u); // one a second, not two
     EXPECT_EQ(ListOf(*Updates(0xD).back()).GetCount(), 0u);
 }

@@ -19,7 +19,15 @@ using monitor_test::Seconds;
 class TestData : public MonitorData {
 public:
     using MonitorData::MonitorData;
+    ~TestData() override
+    {
+        if (m_Deleted != nullptr)
+            *m_Deleted = true;
+    }
     bool Activate(ActiveDataSet*) override { return true; }
+
+    // Set when the object is destroyed.
+    bool* m_Deleted = nullptr;
 };
 
 TEST(MonitorData, CreateTimeComesFromTheClockAndTheFirstDueTimeIsOnePeriodLater)
@@ -76,9 +84,11 @@ TEST(MonitorData, ACopyIsNeverInstalled)
 
 TEST(MonitorData, UninstallDeletesTheObject)
 {
-    // ASan reports a leak when Uninstall does not delete.
+    bool deleted = false;
     auto* data = new TestData(1, 3, 2, MonitorData::TARGET_TOTAL, MonitorData::DATA_PERIODIC, Seconds(1), 0);
+    data->m_Deleted = &deleted;
     data->Uninstall();
+    EXPECT_TRUE(deleted);
 }
 
 TEST(MonitorData, EnumerationTexts)

@@ -246,11 +246,33 @@ public:
             timeoutMs);
     }
 
-    // Pumps for a while without waiting for anything (to see that nothing
-    // more comes).
-    void Settle(int milliseconds = 200)
+    // Shows that everything sent to the monitor so far has been handled and
+    // its answers collected: a general command that asks for a reply goes
+    // behind them in the monitor's queue, which answers it only after it
+    // has handled them, and its answer comes back behind whatever the
+    // monitor posted meanwhile. Pumps until that answer is back; false
+    // when the monitor is not running or the deadline passes first (the
+    // deadline only catches a hung monitor, it measures nothing).
+    [[nodiscard]] bool Settle(int timeoutMs = 20000)
     {
-        WaitFor([] { return false; }, milliseconds);
+        auto echo = std::make_unique<GeneralThreadMessage>(WM_General_Command, 0, true, true);
+        m_SettleId = echo->m_Id;
+        m_Settled = false;
+        if (m_Monitor == nullptr || !Send(std::move(echo)))
+            return false;
+        return WaitFor([this] { return m_Settled; }, timeoutMs);
+    }
+    // Waits, without taking anything from the test thread's queue, until the
+    // condition holds; false after `timeoutMs`.
+    [[nodiscard]] static bool WaitWithoutPumping(const std::function<bool()>& condition, int timeoutMs = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     const Received* Find(std::uint32_t number) const
@@ -293,6 +315,11 @@ public:
 private:
     void Collect(ThreadMessage& message)
     {
+        // The answer to Settle is the harness's own: no test sees it.
+        if (message.m_Number == WM_General_Command && message.m_Id == m_SettleId) {
+            m_Settled = true;
+            return;
+        }
         Received received;
         received.m_Number = message.m_Number;
         received.m_Id = message.m_Id;
@@ -318,6 +345,10 @@ private:
     std::shared_ptr<MonitorClock> m_MonitorClock;
     std::vector<std::string> m_DeviceNames;
     Monitor* m_Monitor = nullptr;
+    // The pending Settle's message and whether its answer is back (test
+    // thread only).
+    std::int32_t m_SettleId = 0;
+    bool m_Settled = false;
     std::mutex m_Lock;
     std::vector<TickRecord> m_Ticks;
 };

@@ -9,16 +9,19 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/accounting/ActiveDataSet.h"
 #include "capture/accounting/Conversation.h"
 #include "capture/accounting/Environment.h"
 #include "capture/accounting/TuplePool.h"
+#include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorActionPool.h"
 #include "monitor/MonitorActionSet.h"
 #include "monitor/MonitorTrend.h"
 #include "tests/capture/AccountingTestSupport.h"
+#include "tests/foundation/FakeApplication.h"
 #include "tests/monitor/FailingAllocation.h"
 #include "tests/monitor/MonitorActionTestSupport.h"
 #include "tests/monitor/StationRates.h"
@@ -472,18 +475,113 @@ TEST_F(StatisticTest, RunningOutOfMemoryWhileARowIsCopiedLeavesNoPartialReply)
         }
     }
     EXPECT_GT(failures, 3);
-    // An update that runs out of memory is lost; the trend goes on.
+    trend->Uninstall();
+}
+
+// The trend's replies as the user-interface thread receives them: the
+// message number and the packets of each row.
+class StatisticReplyThreadTest : public StatisticTest {
+protected:
+    void SetUp() override
     {
-        FailAfter fail(0);
-        trend->SendUpdate();
+        m_App.m_Handler = [this](ThreadMessage& message) {
+            auto* carrier = dynamic_cast<MonitorActionReplyMessage*>(&message);
+            ASSERT_NE(carrier, nullptr);
+            const auto* reply = dynamic_cast<const MonitorTrendReply*>(carrier->GetReply());
+            ASSERT_NE(reply, nullptr);
+            std::vector<std::int64_t> rows;
+            for (std::size_t i = 0; i < reply->GetArray()->GetSize(); ++i)
+                rows.push_back(reply->GetArray()->GetAt(i)->GetStatistic().GetPackets());
+            m_Received.emplace_back(message.m_Number, std::move(rows));
+        };
     }
+    void TearDown() override { m_App.m_Handler = nullptr; }
+
+    // A discrete trend of stations 1, 3 and 4 as sources that replies to
+    // the test thread, with 1, 2 and 4 frames counted.
+    MonitorTrend* Counted()
+    {
+        auto made = Trend(1);
+        for (const std::uint8_t station : {1, 3, 4})
+            made->AddSelection(Select(Station(station), KEY_Source));
+        EXPECT_TRUE(made->SelectDiscrete());
+        made->SetReplyThread(&m_App);
+        MonitorTrend* trend = Install(std::move(made));
+        Account(1, 2, 1);
+        Account(3, 2, 2);
+        Account(4, 2, 4);
+        return trend;
+    }
+
+    FakeApplication m_App;
+    std::vector<std::pair<std::uint32_t, std::vector<std::int64_t>>> m_Received;
+};
+
+TEST_F(StatisticReplyThreadTest, AnUpdateThatRunsOutOfMemoryIsLostWholeAndTheNextOneComes)
+{
+    MonitorTrend* trend = Counted();
+    ASSERT_NE(trend, nullptr);
+    const std::size_t messages = g_ThreadMessagePool.GetCount();
+    // Each allocation of the update in turn fails once: nothing is posted
+    // and no message is left behind.
+    int failures = 0;
+    for (long allowed = 0; allowed < 200; ++allowed) {
+        SCOPED_TRACE(allowed);
+        {
+            FailAfter fail(allowed);
+            EXPECT_NO_THROW(trend->SendUpdate());
+        }
+        if (m_App.GetQueue().Size() > 0)
+            break; // the first update with memory enough
+        ++failures;
+        EXPECT_EQ(g_ThreadMessagePool.GetCount(), messages);
+    }
+    ASSERT_EQ(m_App.GetQueue().Size(), 1u);
+    EXPECT_GT(failures, 3);
+    m_App.Pump();
+    ASSERT_EQ(m_Received.size(), 1u) << "only the update that had memory";
+    EXPECT_EQ(m_Received[0].first, static_cast<std::uint32_t>(WM_Trend_Update));
+    EXPECT_EQ(m_Received[0].second, (std::vector<std::int64_t>{1, 2, 4}));
+
+    // The trend goes on counting and replying.
+    Account(3, 2, 1);
+    trend->SendUpdate();
+    m_App.Pump();
+    ASSERT_EQ(m_Received.size(), 2u);
+    EXPECT_EQ(m_Received[1].second, (std::vector<std::int64_t>{1, 3, 4}));
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), messages);
+    trend->Uninstall();
+}
+
+TEST_F(StatisticReplyThreadTest, AnInitialReplyThatRunsOutOfMemoryPassesTheFailureOnAndPostsNothing)
+{
+    MonitorTrend* trend = Counted();
+    ASSERT_NE(trend, nullptr);
+    const std::size_t messages = g_ThreadMessagePool.GetCount();
     {
         FailAfter fail(0);
         EXPECT_THROW(trend->SendInitialize(), std::bad_alloc);
     }
-    // Without a reply thread the post fails and the message goes.
+    EXPECT_EQ(m_App.GetQueue().Size(), 0u);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), messages);
+    trend->SendInitialize();
+    m_App.Pump();
+    ASSERT_EQ(m_Received.size(), 1u);
+    EXPECT_EQ(m_Received[0].first, static_cast<std::uint32_t>(WM_Trend_Initialize));
+    EXPECT_EQ(m_Received[0].second, (std::vector<std::int64_t>{1, 2, 4}));
+    trend->Uninstall();
+}
+
+TEST_F(StatisticReplyThreadTest, WithoutAReplyThreadNothingIsPostedAndNoMessageIsLeft)
+{
+    MonitorTrend* trend = Counted();
+    ASSERT_NE(trend, nullptr);
+    trend->SetReplyThread(static_cast<platform::WinThread*>(nullptr));
+    const std::size_t messages = g_ThreadMessagePool.GetCount();
     trend->SendUpdate();
     trend->SendInitialize();
+    EXPECT_EQ(m_App.GetQueue().Size(), 0u);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), messages);
     trend->Uninstall();
 }
 

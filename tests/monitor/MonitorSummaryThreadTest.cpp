@@ -267,7 +267,7 @@ TEST_F(PacedSummaryTest, InstalledPartWayThroughTwoHoursTheWindowsHoldWhatThePar
     ASSERT_NE(m_Harness->WaitForMessage(WM_Summary_Uninstall), nullptr);
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kStartUs + kRunUs + kSecondUs)));
     EXPECT_EQ(m_Records.load(), 0);
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_EQ(m_Replies.size(), 1 + updates) << "nothing after the cancel";
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "foundation/RunFlags.h"
 #include "foundation/ThreadPool.h"
 #include "monitor/MonitorStateAddressMessage.h"
+#include "tests/foundation/KV_ThreadTestSupport.h"
 #include "tests/monitor/MonitorHarness.h"
 
 using namespace monitor_harness;
@@ -61,7 +64,7 @@ TEST_P(MonitorStartTest, AdaptersMessageThenOneAnswerListingTheRunningAdapters)
     const Received* answer = harness.WaitForMessage(WM_Monitor_Start);
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer->m_Adapters, c.m_Running);
-    harness.Settle();
+    ASSERT_TRUE(harness.Settle());
     // The monitor's own list, not a copy of the request as well.
     EXPECT_EQ(harness.Count(WM_Monitor_Start), 1);
 }
@@ -183,11 +186,9 @@ TEST(MonitorThreadTest, RestartDropsWhatWasPostedBeforeItAndDeliversWhatCameAfte
     ASSERT_TRUE(harness.Start());
     // The adapters message is in the test thread's queue, not yet taken
     // (it is sent before the monitor is ready).
-    for (int i = 0; i < 1000 && !harness.GetMonitor()->m_Ready.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (int i = 0; i < 1000 && harness.Application().GetQueue().Size() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(harness.Application().GetQueue().Size(), 0u);
+    const platform::ThreadQueue& queue = harness.Application().GetQueue();
+    ASSERT_TRUE(MonitorHarness::WaitWithoutPumping([&] { return harness.GetMonitor()->m_Ready.load(); }));
+    ASSERT_TRUE(MonitorHarness::WaitWithoutPumping([&] { return queue.Size() > 0; }));
 
     auto restart = std::make_unique<MonitorControlRestartMessage>(true, true);
     const std::int32_t restartId = restart->m_Id;
@@ -195,15 +196,14 @@ TEST(MonitorThreadTest, RestartDropsWhatWasPostedBeforeItAndDeliversWhatCameAfte
     ASSERT_TRUE(harness.SendStart());
     // Taken only once the monitor has handled both (their answers queued
     // behind the adapters message).
-    const std::size_t queued = harness.Application().GetQueue().Size();
-    for (int i = 0; i < 2000 && harness.Application().GetQueue().Size() < queued + 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t queued = queue.Size();
+    ASSERT_TRUE(MonitorHarness::WaitWithoutPumping([&] { return queue.Size() >= queued + 2; }));
 
     ASSERT_NE(harness.WaitForMessage(WM_Monitor_Start), nullptr);
     const Received* reply = harness.WaitForMessage(WM_Monitor_Restart);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->m_Id, restartId);
-    harness.Settle();
+    ASSERT_TRUE(harness.Settle());
     EXPECT_EQ(harness.Count(WM_State_Adapters), 0);
     EXPECT_EQ(harness.Count(WM_Monitor_Restart), 1);
     EXPECT_EQ(harness.Count(WM_Monitor_Start), 1);
@@ -247,7 +247,7 @@ TEST_P(MonitorDumpTest, EveryDumpValueIsFinishedWithOneReply)
     ASSERT_TRUE(harness.Start());
     ASSERT_TRUE(harness.Send(std::make_unique<GeneralThreadMessage>(WM_General_Dump, GetParam(), true, true)));
     ASSERT_NE(harness.WaitForMessage(WM_General_Dump), nullptr);
-    harness.Settle(50);
+    ASSERT_TRUE(harness.Settle());
     EXPECT_EQ(harness.Count(WM_General_Dump), 1);
 }
 
@@ -347,6 +347,91 @@ TEST_F(MonitorMemoryTest, AResetResumesCapture)
     ASSERT_TRUE(m_Harness->WaitForFileEnd());
 }
 
+// The budget the memory watch holds capture to. The process may use the
+// budget less a reserve (a sixteenth of the budget, at least 4 MiB); capture
+// pauses once no more than the watch's last step (128 KiB) is left above the
+// reserve, and the machine's own room counts when it is less. Without a
+// budget setting the budget is the use at the start plus a share of what the
+// machine has left.
+constexpr std::uint64_t kKiB = 1ull << 10;
+constexpr std::uint64_t kMiB = 1ull << 20;
+constexpr std::uint64_t kSmallBudget = 32 * kMiB;  // reserve: the 4 MiB floor
+constexpr std::uint64_t kLargeBudget = 512 * kMiB; // reserve: a sixteenth, 32 MiB
+constexpr std::uint64_t kPlenty = 64ull << 30;
+
+struct BudgetCase {
+    const char* m_Name;
+    std::uint64_t m_Budget; // 0: the default
+    std::uint64_t m_Usage;
+    std::optional<std::uint64_t> m_Machine; // none: cannot be read
+    std::uint64_t m_InForce;
+    bool m_Paused;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class MonitorBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(MonitorBudgetTest, CapturePausesOnlyWhenTheUseReachesTheBudgetLessItsReserve)
+{
+    const BudgetCase& c = GetParam();
+    constexpr std::uint32_t kFrames = 3000;
+    ScratchFolder folder;
+    const std::string path = folder.Write("a.pcap", EvenFrames(kFrames, kBoundaryUs, 10'000));
+    MonitorHarness harness(FileDevices({path}));
+    harness.m_Configure = [&c](Monitor& monitor) {
+        monitor.SetMemoryBudget(c.m_Budget);
+        monitor.SetMemoryUsage([usage = c.m_Usage] { return usage; });
+        auto machine = std::make_unique<FakeMemorySource>(c.m_Machine.value_or(0));
+        machine->m_Fail.store(!c.m_Machine.has_value());
+        monitor.SetMachineMemory(std::move(machine));
+    };
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.SendStart());
+    ASSERT_NE(harness.WaitForMessage(WM_Monitor_Start), nullptr);
+    EXPECT_EQ(harness.GetMonitor()->GetMemoryBudget(), c.m_InForce);
+
+    // The watch looks at memory after the first batch of frames already.
+    const Monitor& monitor = *harness.GetMonitor();
+    ASSERT_TRUE(harness.WaitFor([&] { return monitor.IsPausedForMemory() || harness.m_FileEnded.load(); }));
+    ASSERT_TRUE(harness.Settle());
+    ASSERT_EQ(monitor.IsPausedForMemory(), c.m_Paused);
+    EXPECT_EQ(harness.Application().m_NotificationsTaken, c.m_Paused ? 1u : 0u);
+    if (c.m_Paused) {
+        EXPECT_FALSE(g_RunFlags.m_CaptureActive.load());
+        EXPECT_LT(monitor.GetFramesAccounted(), kFrames);
+    } else {
+        ASSERT_TRUE(harness.WaitForFileEnd());
+        EXPECT_EQ(monitor.GetFramesAccounted(), kFrames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, MonitorBudgetTest,
+    ::testing::Values(
+        BudgetCase{"SmallBudgetRunsAMebibyteAboveItsFourMebibyteReserve", kSmallBudget,
+                   kSmallBudget - 4 * kMiB - 1 * kMiB, kPlenty, kSmallBudget, false},
+        BudgetCase{"SmallBudgetRunsJustAboveThePauseLine", kSmallBudget, kSmallBudget - 4 * kMiB - 256 * kKiB,
+                   kPlenty, kSmallBudget, false},
+        BudgetCase{"SmallBudgetPausesWithinTheLastStepAboveItsReserve", kSmallBudget,
+                   kSmallBudget - 4 * kMiB - 64 * kKiB, kPlenty, kSmallBudget, true},
+        BudgetCase{"UseBeyondTheBudgetPauses", kSmallBudget, kSmallBudget + kMiB, kPlenty, kSmallBudget, true},
+        BudgetCase{"LargeBudgetRunsAMebibyteAboveASixteenthReserved", kLargeBudget,
+                   kLargeBudget - kLargeBudget / 16 - 1 * kMiB, kPlenty, kLargeBudget, false},
+        BudgetCase{"LargeBudgetPausesWithinTheLastStepAboveASixteenthReserved", kLargeBudget,
+                   kLargeBudget - kLargeBudget / 16 - 64 * kKiB, kPlenty, kLargeBudget, true},
+        BudgetCase{"TheMachinesRoomCountsWhenItIsLess", kLargeBudget, 16 * kMiB,
+                   kLargeBudget / 16 + 64 * kKiB, kLargeBudget, true},
+        BudgetCase{"DefaultIsTheUseAtTheStartPlusAShareOfWhatTheMachineHasLeft", 0, 16 * kMiB, 200 * kMiB,
+                   16 * kMiB + 200 * kMiB / Monitor::kDefaultBudgetShare, false},
+        BudgetCase{"DefaultPausesWhenItsShareOfTheMachineIsWithinTheReserve", 0, 16 * kMiB,
+                   (4 * kMiB + 64 * kKiB) * Monitor::kDefaultBudgetShare, 16 * kMiB + 4 * kMiB + 64 * kKiB, true},
+        BudgetCase{"NoBudgetWhenWhatTheMachineHasLeftCannotBeRead", 0, 16 * kMiB, std::nullopt, 0, false}),
+    [](const auto& info) { return std::string(info.param.m_Name); });
+
 // A flood of new stations on one time stamp: no tick comes while it lasts,
 // so only the look at memory when the engine's storage grows can hold the
 // budget. The process's use is its use before the flood plus what the
@@ -423,7 +508,7 @@ TEST(MonitorAddressStateTest, HostAddressChangesReachTheMainThreadAsCopies)
     ASSERT_TRUE(harness.Start());
     ASSERT_TRUE(harness.SendStart());
     ASSERT_TRUE(harness.WaitForFileEnd());
-    harness.Settle(100);
+    ASSERT_TRUE(harness.Settle());
     EXPECT_GT(harness.Count(WM_State_Address), 0);
     EXPECT_EQ(withAddress, harness.Count(WM_State_Address));
     // The monitor is stopped while the test still holds nothing of its hosts.

@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(m_Harness->SendStart(adapters));
         ASSERT_TRUE(m_Harness->WaitForFileEnd());
         ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + secondsAfterStart * kSecondUs)));
-        m_Harness->Settle(100);
+        ASSERT_TRUE(m_Harness->Settle());
     }
 
     std::vector<TrendReceived> Replies(std::uint32_t number, std::uint64_t identifier) const
@@ -273,7 +273,7 @@ TEST_F(TrendThreadTest, ATrendWithThreeRepetitionsSendsThreeUpdatesAndLeavesTheP
     ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorTrendCancelMessage>(0x7004, true, true)));
     ASSERT_NE(m_Harness->WaitForMessage(WM_Trend_Uninstall), nullptr);
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 9 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_EQ(g_TrendPool.GetCount(), 0u);
     EXPECT_EQ(UpdatePackets(0x7003).size(), 3u);
 }
@@ -290,7 +290,7 @@ TEST_F(TrendThreadTest, AMonitorResetRestartsACumulativeTrendFromZero)
     const std::uint64_t firstFrames = before.Frames().size();
     ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->GetMonitor()->GetFramesAccounted() == firstFrames; }));
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 4 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_EQ(UpdatePackets(0x7005), (std::vector<std::int64_t>{100, 300, 500, 500}));
 
     ASSERT_TRUE(m_Harness->Send(std::make_unique<MonitorControlResetMessage>(true, true)));
@@ -298,7 +298,7 @@ TEST_F(TrendThreadTest, AMonitorResetRestartsACumulativeTrendFromZero)
     ASSERT_TRUE(m_Harness->SendStart({1}));
     ASSERT_TRUE(m_Harness->WaitForFileEnd());
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + 9 * kSecondUs)));
-    m_Harness->Settle(100);
+    ASSERT_TRUE(m_Harness->Settle());
     // From zero after the reset, then the second capture counted again.
     std::vector<std::int64_t> packets = UpdatePackets(0x7005);
     ASSERT_GE(packets.size(), 9u);

@@ -2,9 +2,24 @@
 // the monitor's display and alarm replies reach the owner their request id
 // names while it is registered, and are dropped (and still freed) once it
 // has gone or while a restart is being answered.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_SANITIZER_HEAP 1
+#endif
+#endif
+#if KORVANE_SANITIZER_HEAP
+// The sanitizer runtime's count of the bytes allocated and not yet freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include "config/CWardlineSystemDoc.h"
 #include "config/EventInfo.h"
@@ -317,20 +332,45 @@ TEST_F(MessageRoutingTest, AnActiveTestResultIsCopiedIntoItsDeviceItem)
     EXPECT_DOUBLE_EQ(server->GetLastTestTime().GetDate(), tested.GetDate());
 }
 
+// The bytes the program's heap holds now.
+std::size_t HeapInUse()
+{
+#if KORVANE_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    // Large blocks are mapped on their own and counted apart.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
 TEST_F(MessageRoutingTest, ResultsWithoutAReceiverAreFreedAndReportRequestsDoNothing)
 {
     StartApp();
-    // The five trace results are owned by this thread once posted (ASan:
-    // nothing leaks).
+    // The five trace results are owned by this thread once posted. Each
+    // carries a text large enough to show in the heap.
+    constexpr std::size_t kText = 1u << 20;
+    constexpr std::size_t kResults = CWardlineApp::WM_Trace_Cancelled - CWardlineApp::WM_Trace_Hop + 1;
+    const std::size_t heapBefore = HeapInUse();
     for (std::uint32_t number = CWardlineApp::WM_Trace_Hop; number <= CWardlineApp::WM_Trace_Cancelled; ++number) {
         auto trace = std::make_unique<TraceResult>();
-        trace->text = "hop";
+        trace->text.assign(kText, 'h');
         PostUi(number, reinterpret_cast<std::uintptr_t>(trace.release()), nullptr);
     }
+    ASSERT_GE(HeapInUse(), heapBefore + kResults * kText);
+    const std::size_t posted = m_App->m_Posted.size();
+    const std::vector<int> events = SystemEventIds();
+    const std::size_t messages = g_ThreadMessagePool.GetCount();
     for (std::uintptr_t which : {0u, 1u, 2u, 7u})
         PostUi(CWardlineApp::WM_Report_Request, which, nullptr);
     Pump();
-    EXPECT_EQ(m_App->GetQueue().Size(), 0u);
+    EXPECT_LT(HeapInUse(), heapBefore + kText) << "the results are freed";
+    // The report requests ask the monitor for nothing, report nothing and
+    // log nothing.
+    EXPECT_EQ(m_App->m_Posted.size(), posted);
+    EXPECT_TRUE(m_Notifications.empty());
+    EXPECT_EQ(SystemEventIds(), events);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), messages);
 }
 
 } // namespace

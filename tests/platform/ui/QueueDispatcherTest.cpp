@@ -4,6 +4,7 @@
 #include "platform/WinThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 
@@ -12,15 +13,23 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-void RunLoopUntil(const std::function<bool()>& done)
+// Turns the Qt loop until `done` holds; false when a generous deadline
+// passes first (a hung dispatcher fails the test instead of hanging it).
+[[nodiscard]] bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 30000)
 {
-    while (!done())
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
 }
 
 TEST(QueueDispatcher, MessagesFromManyThreadsAreDispatchedOnceInOrderOnTheQtThread)
@@ -48,11 +57,13 @@ TEST(QueueDispatcher, MessagesFromManyThreadsAreDispatchedOnceInOrderOnTheQtThre
             }
         });
     }
-    RunLoopUntil([&] { return seen.size() == static_cast<std::size_t>(kThreads * kPerThread) || failedPosts > 0; });
+    const bool drained = RunLoopUntil(
+        [&] { return seen.size() == static_cast<std::size_t>(kThreads * kPerThread) || failedPosts > 0; });
     for (std::thread& poster : posters)
         poster.join();
     QCoreApplication::processEvents();
 
+    EXPECT_TRUE(drained);
     EXPECT_EQ(failedPosts.load(), 0);
     EXPECT_FALSE(offThread.load());
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kPerThread));
@@ -83,12 +94,13 @@ TEST(QueueDispatcher, ThreadMessagesToTheUserInterfaceThreadReachTheDispatchFunc
         EXPECT_TRUE(platform::PostThreadMessage(id, 0x405, 1, nullptr));
     });
     worker.join();
-    RunLoopUntil([&] { return seen.size() == 2; });
+    const bool arrived = RunLoopUntil([&] { return seen.size() == 2; });
+    uiThread.DetachThread();
+    ASSERT_TRUE(arrived);
     EXPECT_EQ(seen[0].number, 0x404u);
     EXPECT_EQ(seen[0].lParam, &payload);
     EXPECT_EQ(seen[1].number, 0x405u);
     EXPECT_EQ(seen[1].wParam, 1u);
-    uiThread.DetachThread();
 }
 
 TEST(QueueDispatcher, ManyPostsWakeTheLoopOnceUntilItDrains)
@@ -137,28 +149,81 @@ TEST(QueueDispatcher, DispatchThatPostsAgainIsServedOnALaterTurn)
             queue.Post(0x403, entry.wParam + 1, nullptr);
     });
     ASSERT_TRUE(queue.Post(0x403, 0, nullptr));
-    RunLoopUntil([&] { return seen.size() == 4; });
+    ASSERT_TRUE(RunLoopUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen, (std::vector<std::uintptr_t>{0, 1, 2, 3}));
 }
 
 TEST(QueueDispatcher, DestroyedWhilePostersRunLeavesNoHookBehind)
 {
+    // Each round's dispatcher lives through one turn of the loop while
+    // another thread keeps posting. Just before its end the test posts a
+    // marker of the round, so that a drain is pending when it goes: that
+    // drain must not run, a post after its end wakes nothing, and what is
+    // queued stays for the next round's dispatcher. Every message is
+    // dispatched once, none is lost.
+    constexpr std::uint32_t kStream = 0x404;
+    constexpr std::uint32_t kMarker = 0x405;
+    constexpr int kRounds = 20;
     platform::ThreadQueue queue(1000000);
     std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> streamPosted{0};
     std::thread poster([&] {
-        while (!stop)
-            queue.Post(0x404, 0, nullptr);
+        while (!stop) {
+            // Well below the capacity, so that the markers always find room.
+            if (queue.Size() >= 100000) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (queue.Post(kStream, 0, nullptr))
+                ++streamPosted;
+        }
     });
-    for (int round = 0; round < 20; ++round) {
-        int dispatched = 0;
-        auto dispatcher = std::make_unique<ui::QueueDispatcher>(queue, [&](const platform::QueueEntry&) { ++dispatched; });
+    std::uint64_t streamDispatched = 0;
+    // The round whose dispatcher took each round's marker (-1: none yet).
+    std::vector<int> markerTakenIn(kRounds, -1);
+    int markersTaken = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto dispatcher = std::make_unique<ui::QueueDispatcher>(queue, [&, round](const platform::QueueEntry& entry) {
+            if (entry.number == kStream) {
+                ++streamDispatched;
+                return;
+            }
+            ++markersTaken;
+            markerTakenIn[entry.wParam] = round;
+        });
         QCoreApplication::processEvents();
+        ASSERT_TRUE(queue.Post(kMarker, static_cast<std::uintptr_t>(round), nullptr));
         dispatcher.reset();
+        // A post now finds no hook to call.
+        ASSERT_TRUE(queue.Post(kStream, 0, nullptr));
+        ++streamPosted;
+        const std::uint64_t dispatchedAtTheEnd = streamDispatched;
+        const int markersAtTheEnd = markersTaken;
         QCoreApplication::processEvents(); // a drain scheduled before the end must not run
+        EXPECT_EQ(streamDispatched, dispatchedAtTheEnd);
+        EXPECT_EQ(markersTaken, markersAtTheEnd);
+        EXPECT_EQ(markerTakenIn[static_cast<std::size_t>(round)], -1) << "taken by the dispatcher that had gone";
     }
     stop = true;
     poster.join();
-    SUCCEED();
+
+    // What the last round left is still queued: nothing woke a dispatcher
+    // that was gone, and every message is there once.
+    std::uint64_t streamLeft = 0;
+    int markersLeft = 0;
+    while (const std::optional<platform::QueueEntry> entry = queue.Get()) {
+        if (entry->number == kStream) {
+            ++streamLeft;
+        } else {
+            ++markersLeft;
+            EXPECT_EQ(markerTakenIn[entry->wParam], -1) << "marker " << entry->wParam << " twice";
+        }
+    }
+    EXPECT_EQ(streamDispatched + streamLeft, streamPosted.load());
+    EXPECT_EQ(markersTaken + markersLeft, kRounds);
+    for (int round = 0; round + 1 < kRounds; ++round)
+        EXPECT_GT(markerTakenIn[static_cast<std::size_t>(round)], round) << "marker " << round;
 }
 
 } // namespace
