@@ -27,11 +27,6 @@ namespace {
 
 using namespace capture_test;
 
-bool Installed(const char* name)
-{
-    return !RunCommand(std::string("command -v ") + name + " 2>/dev/null").empty();
-}
-
 class AccountingLiveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,7 +34,7 @@ protected:
         if (const std::string why = VethPairUnavailable(); !why.empty())
             GTEST_SKIP() << why;
         for (const char* program : {"tcpdump", "capinfos", "ethtool", "ping"})
-            if (!Installed(program))
+            if (!HaveProgram(program))
                 GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
         // Without static neighbours: ARP is counted too.
         const std::string failed = m_Pair.Make("kt", false);
@@ -52,7 +47,7 @@ protected:
     void TearDown() override { m_Pair.Remove(); }
 
     VethPair m_Pair;
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
 };
 
 TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
@@ -99,7 +94,7 @@ TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
     EXPECT_EQ(lost, 0u);
 
     // capinfos: "<file>\t<frames>\t<data bytes>".
-    const std::string info = RunCommand("capinfos -M -T -r -c -d " + file);
+    const std::string info = CommandOutput("capinfos -M -T -r -c -d " + file);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(\t(\d+)\t(\d+))"))) << info;
     const std::int64_t frames = std::stoll(m[1]);

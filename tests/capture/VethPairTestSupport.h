@@ -99,7 +99,7 @@ public:
 
     static std::string LinkMac(const std::string& space, const std::string& link)
     {
-        const std::string text = RunCommand("ip -n " + space + " -o link show " + link);
+        const std::string text = CommandOutput("ip -n " + space + " -o link show " + link);
         const auto at = text.find("link/ether ");
         return at == std::string::npos ? std::string() : text.substr(at + 11, 17);
     }

@@ -9,24 +9,10 @@
 #include "config/CCfgArchive.h"
 #include "config/CCfgWardline.h"
 #include "resources/StringTable.h"
+#include "tests/support/TextFiles.h"
 
 namespace config_test {
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> Names(const std::vector<ExplorerInfo*>& items)
 {
@@ -348,7 +334,7 @@ TEST_P(UnreadableDatabaseTest, IsRefusedWithAClearErrorAndLeftUnchanged)
     const std::filesystem::path file = Path(c.fileName);
     c.make(DatabaseFile(), file);
     const bool existed = std::filesystem::exists(file);
-    const std::string bytes = existed ? ReadBytes(file) : std::string();
+    const std::string bytes = existed ? ReadFile(file) : std::string();
     const std::vector<std::string> entries = FolderEntries(m_Folder);
 
     m_Doc->SetDatabaseName(c.fileName);
@@ -362,14 +348,9 @@ TEST_P(UnreadableDatabaseTest, IsRefusedWithAClearErrorAndLeftUnchanged)
     m_Doc.reset();
     EXPECT_EQ(std::filesystem::exists(file), existed);
     if (existed) {
-        EXPECT_EQ(ReadBytes(file), bytes);
+        EXPECT_EQ(ReadFile(file), bytes);
     }
     EXPECT_EQ(FolderEntries(m_Folder), entries);
-}
-
-void WriteText(const std::filesystem::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,18 +358,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableCase{"Garbage", "garbage.kvt",
                        [](const std::filesystem::path&, const std::filesystem::path& f) {
-                           WriteText(f, std::string(300, '\x7f') + "not a configuration");
+                           WriteFile(f, std::string(300, '\x7f') + "not a configuration");
                        },
                        "cannot be read"},
         UnreadableCase{"DamagedDatabase", "damaged.kvt",
                        [](const std::filesystem::path&, const std::filesystem::path& f) {
-                           WriteText(f, std::string("SQLite format 3\0", 16) + std::string(4080, '\xee'));
+                           WriteFile(f, std::string("SQLite format 3\0", 16) + std::string(4080, '\xee'));
                        },
                        "file is not a database"},
         UnreadableCase{"TruncatedDatabase", "cut.kvt",
                        [](const std::filesystem::path& db, const std::filesystem::path& f) {
-                           std::string whole = ReadBytes(db);
-                           WriteText(f, whole.substr(0, 100));
+                           std::string whole = ReadFile(db);
+                           WriteFile(f, whole.substr(0, 100));
                        },
                        "malformed"},
         UnreadableCase{"AnotherProgramsDatabase", "other.kvt",

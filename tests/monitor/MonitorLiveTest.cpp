@@ -260,7 +260,7 @@ TEST(MonitorLiveTest, TheCaptureFileHoldsEveryFrameTheSenderSent)
 {
     if (const std::string why = capture_test::VethPairUnavailable(); !why.empty())
         GTEST_SKIP() << why;
-    if (capture_test::RunCommand("command -v tshark 2>/dev/null").empty())
+    if (!HaveProgram("tshark"))
         GTEST_SKIP() << "tshark is not installed: the file cannot be read back";
     capture_test::VethPair pair;
     const std::string failed = pair.Make("kc", true);
@@ -306,8 +306,8 @@ TEST(MonitorLiveTest, TheCaptureFileHoldsEveryFrameTheSenderSent)
     // tshark sees the datagrams of the sender, each one byte of UDP from B
     // to A's port 9999.
     const std::string path = file.string();
-    EXPECT_EQ(capture_test::RunCommand("tshark -n -r '" + path + "' 2>/dev/null | wc -l"), "1000\n");
-    EXPECT_EQ(capture_test::RunCommand("tshark -n -r '" + path +
+    EXPECT_EQ(CommandOutput("tshark -n -r '" + path + "' 2>/dev/null | wc -l"), "1000\n");
+    EXPECT_EQ(CommandOutput("tshark -n -r '" + path +
                                        "' -Y 'ip.src==10.77.0.2 && ip.dst==10.77.0.1 && udp.dstport==9999 && "
                                        "udp.length==9' 2>/dev/null | wc -l"),
               "1000\n");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <atomic>
@@ -35,60 +38,15 @@ using platform::RegValue;
 
 const RegKey kSettings{RegistryHive::HKEY_CURRENT_USER, "SOFTWARE\\Korvane\\Settings"};
 
-std::string ReadFile(fs::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(fs::path const& path, std::string const& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::vector<std::string> FolderEntries(fs::path const& folder)
-{
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Points KORVANE_HOME at a fresh temporary folder (not yet created, so the
 // store has to make it) and puts the old value back afterwards.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("KORVANE_HOME"))
-            m_OldHome = old;
-        std::string pattern = (fs::temp_directory_path() / "korvane-registry-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Base = pattern;
-        m_Home = m_Base / "home";
-        ::setenv("KORVANE_HOME", m_Home.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (m_OldHome)
-            ::setenv("KORVANE_HOME", m_OldHome->c_str(), 1);
-        else
-            ::unsetenv("KORVANE_HOME");
-        std::error_code ignored;
-        fs::permissions(m_Home, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_Base, ignored);
-    }
-
     fs::path HiveFile() const { return m_Home / "HKCU.reg"; }
 
-    std::optional<std::string> m_OldHome;
-    fs::path m_Base;
-    fs::path m_Home;
+    TempHome m_Temp{"korvane-registry"};
+    fs::path m_Base = m_Temp.Path();
+    fs::path m_Home = m_Temp.Home();
 };
 
 TEST_F(RegistryTest, EveryValueTypeSurvivesAReloadFromDisk)
@@ -901,7 +859,7 @@ TEST_F(RegistryTest, SharedStoreIsOnePerSettingsFolder)
     EXPECT_EQ(RegistryStore::Shared(), first);
     EXPECT_EQ(first->Folder(), m_Home);
     fs::path other = m_Base / "other";
-    ::setenv("KORVANE_HOME", other.c_str(), 1);
+    ScopedEnvironment otherHome("KORVANE_HOME", other.string());
     auto second = RegistryStore::Shared();
     EXPECT_NE(second, first);
     EXPECT_EQ(second->Folder(), other);
