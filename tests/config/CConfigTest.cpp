@@ -470,13 +470,8 @@ TEST_P(BlockedSaveTest, ReportsTheStoresErrorAndChangesNothing)
     std::unique_ptr<platform::db::Database> holder;
     std::unique_ptr<platform::db::Transaction> lock;
     if (name == "trigger") {
-        ASSERT_EQ(Sqlite(m_File, "CREATE TRIGGER frozen_settings BEFORE UPDATE ON CFGWARDLINE BEGIN SELECT "
-                                 "RAISE(ABORT, 'the configuration is frozen'); END; CREATE TRIGGER frozen_update "
-                                 "BEFORE UPDATE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'the configuration is "
-                                 "frozen'); END; CREATE TRIGGER frozen_insert BEFORE INSERT ON CFGNETWORK BEGIN "
-                                 "SELECT RAISE(ABORT, 'the configuration is frozen'); END; CREATE TRIGGER "
-                                 "frozen_delete BEFORE DELETE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'the "
-                                 "configuration is frozen'); END;")
+        ASSERT_EQ(Sqlite(m_File, RefusingTrigger("UPDATE", "CFGWARDLINE", "the configuration is frozen") +
+                                     RefusingEveryChange("CFGNETWORK", "the configuration is frozen"))
                       .status,
                   0);
     } else if (name == "lock") {

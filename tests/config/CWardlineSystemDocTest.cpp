@@ -441,7 +441,7 @@ TEST_F(SystemDocTest, NewAccessWordIsStoredBeforeItCounts)
     EXPECT_FALSE(m_Doc->CheckConfigPassword("lantern"));
 
     // A store that refuses the change keeps the old word in force.
-    Sql("CREATE TRIGGER refuse BEFORE UPDATE ON CFGWARDLINE BEGIN SELECT RAISE(ABORT, 'settings locked'); END;");
+    Sql(RefusingTrigger("UPDATE", "CFGWARDLINE", "settings locked"));
     EXPECT_FALSE(m_Doc->SetConfigPassword("Beacon"));
     EXPECT_TRUE(m_Doc->CheckConfigPassword("Lantern"));
     EXPECT_FALSE(m_Doc->CheckConfigPassword("Beacon"));

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tests/support/CommandRunner.h"
+#include "tests/support/RefusingTrigger.h"
 #include "tests/support/TempHome.h"
 #include "config/CConfig.h"
 

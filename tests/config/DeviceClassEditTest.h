@@ -144,9 +144,7 @@ protected:
     // Makes every insert, update and delete of the table fail.
     void FailWritesTo(const std::string& table)
     {
-        for (const char* what : {"INSERT", "UPDATE", "DELETE"})
-            Sql(std::string("CREATE TRIGGER refuse_") + what + "_" + table + " BEFORE " + what + " ON " + table
-                + " BEGIN SELECT RAISE(ABORT, 'forced failure'); END;");
+        Sql(RefusingEveryChange(table, "forced failure"));
     }
 
     DocumentState State()

@@ -17,6 +17,7 @@
 #include "capture/source/AdapterSet.h"
 #include "config/ExplorerInfo.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/RefusingTrigger.h"
 
 namespace editors_test {
 
@@ -80,8 +81,7 @@ protected:
     // (only those where the SQL condition `when` holds, when one is given).
     void RefuseNetworkUpdates(const std::string& when = "")
     {
-        Sql("CREATE TRIGGER refuse_update BEFORE UPDATE ON CFGNETWORK " + (when.empty() ? "" : "WHEN " + when) +
-            " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        Sql(RefusingTrigger("UPDATE", "CFGNETWORK", "refused", when));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/RefusingTrigger.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(DatabaseTest, ErrorsCarrySqlitesText)
     } catch (const DatabaseError& error) {
         EXPECT_STREQ(error.what(), "no such table: nowhere");
     }
-    m_Db->Execute("CREATE TRIGGER no BEFORE INSERT ON t BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    m_Db->Execute(RefusingTrigger("INSERT", "t", "refused here"));
     Statement insert = m_Db->Prepare("INSERT INTO t (v) VALUES (1)");
     try {
         insert.Run();
