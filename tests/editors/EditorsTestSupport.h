@@ -102,21 +102,9 @@ inline std::string ListText(const QTreeWidget& list)
     return text;
 }
 
-inline void PressYes(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::Yes);
-}
-inline void PressNo(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::No);
-}
-inline void PressOk(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::Ok);
-}
-inline void PressCancel(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::Cancel);
-}
+using modal::PressCancel;
+using modal::PressNo;
+using modal::PressOk;
+using modal::PressYes;
 
 } // namespace editors_test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempHome.h"
+#include "tests/support/RunAsNobody.h"
 #include "tests/support/TextFiles.h"
 
 #include <algorithm>
@@ -721,47 +722,13 @@ std::optional<std::string> RunWithoutWriteAccess(fs::path const& base, fs::path 
         return result;
     }
     // Root may write anywhere: hand the folder to nobody's read access only.
-    uid_t uid = 65534;
-    gid_t gid = 65534;
-    if (passwd const* nobody = ::getpwnam("nobody")) {
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-    }
     for (fs::path const& folder : {base, home})
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
     for (auto const& entry : fs::directory_iterator(home))
         fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                           fs::perms::others_read);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return std::nullopt;
-    pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
-            ::_exit(77);
-        std::string result = body();
-        if (!result.empty() && ::write(pipeFds[1], result.data(), result.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        return std::nullopt;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child process failed (status " + std::to_string(status) + ") " + result;
-    return result;
+    return RunAsNobody(body);
 }
 
 TEST_F(RegistryTest, AFailedSaveKeepsTheOldFileAndTheOldValues)

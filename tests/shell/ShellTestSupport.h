@@ -26,6 +26,7 @@
 #include "shell/CDlg_DBPathName.h"
 #include "shell/CWardlineApp.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/support/ButtonPress.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
@@ -133,36 +134,14 @@ constexpr int ExitStatus(int code)
 
 // ---- Pressing buttons -------------------------------------------------------------
 
-inline void Click(QWidget* root, QDialogButtonBox::StandardButton which)
-{
-    if (auto* box = qobject_cast<QMessageBox*>(root)) {
-        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(which))) {
-            button->click();
-            return;
-        }
-    }
-    for (QDialogButtonBox* buttons : root->findChildren<QDialogButtonBox*>()) {
-        if (QPushButton* button = buttons->button(which)) {
-            button->click();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no such button in " << root->windowTitle().toStdString();
-}
+using modal::PressEscape;
+using modal::PressNo;
+using modal::PressOk;
+using modal::PressYes;
 
-inline void PressOk(QWidget* root) { Click(root, QDialogButtonBox::Ok); }
-inline void PressYes(QWidget* root) { Click(root, QDialogButtonBox::Yes); }
-inline void PressNo(QWidget* root) { Click(root, QDialogButtonBox::No); }
-inline void PressEscape(QWidget* root) { QTest::keyClick(root, Qt::Key_Escape); }
 inline void PressContinue(QWidget* root)
 {
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Continue")) {
-            button->click();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no Continue button";
+    modal::PressButton(root, QStringLiteral("Continue"));
 }
 
 // The database dialog: its path field set to `path`, then OK.
