@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(failed.empty()) << failed;
         for (const auto& [space, link] : {std::pair{m_Pair.m_NamespaceA, m_Pair.m_LinkA},
                                           std::pair{m_Pair.m_NamespaceB, m_Pair.m_LinkB}})
-            ASSERT_TRUE(RunQuietly("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
+            ASSERT_TRUE(CommandSucceeds("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
     }
 
     void TearDown() override { m_Pair.Remove(); }
@@ -77,8 +77,8 @@ TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
 
         std::atomic<bool> done{false};
         std::thread traffic([&] {
-            EXPECT_TRUE(RunQuietly("ip netns exec " + m_Pair.m_NamespaceB + " ping -q -i 0.02 -c 20 10.77.0.1"));
-            EXPECT_TRUE(RunQuietly("ip netns exec " + m_Pair.m_NamespaceA + " ping -q -i 0.02 -s 1400 -c 10 10.77.0.2"));
+            EXPECT_TRUE(CommandSucceeds("ip netns exec " + m_Pair.m_NamespaceB + " ping -q -i 0.02 -c 20 10.77.0.1"));
+            EXPECT_TRUE(CommandSucceeds("ip netns exec " + m_Pair.m_NamespaceA + " ping -q -i 0.02 -s 1400 -c 10 10.77.0.2"));
             TcpExchange(m_Pair, 300000, 50000);
             done = true;
         });

@@ -41,14 +41,14 @@ protected:
         ASSERT_TRUE(failed.empty()) << failed;
         for (const auto& [space, link] : {std::pair{m_Pair.m_NamespaceA, m_Pair.m_LinkA},
                                           std::pair{m_Pair.m_NamespaceB, m_Pair.m_LinkB}})
-            ASSERT_TRUE(RunQuietly("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
+            ASSERT_TRUE(CommandSucceeds("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
     }
 
     void TearDown() override { m_Pair.Remove(); }
 
     bool Ping(const std::string& from, const char* to, int count)
     {
-        return RunQuietly("ip netns exec " + from + " ping -q -i 0.05 -c " + std::to_string(count) + " " + to);
+        return CommandSucceeds("ip netns exec " + from + " ping -q -i 0.05 -c " + std::to_string(count) + " " + to);
     }
 
     VethPair m_Pair;

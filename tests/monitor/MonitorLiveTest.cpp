@@ -78,7 +78,7 @@ private:
 // the receiving link's backlog from overflowing.
 bool SendThousandDatagrams(const capture_test::VethPair& pair)
 {
-    return capture_test::RunQuietly("ip netns exec " + pair.m_NamespaceB +
+    return CommandSucceeds("ip netns exec " + pair.m_NamespaceB +
                                     " bash -c 'for i in $(seq 1000); do printf x > /dev/udp/10.77.0.1/9999; "
                                     "if [ $((i % 20)) -eq 0 ]; then sleep 0.002; fi; done'");
 }

@@ -143,7 +143,7 @@ TEST_F(ApplicationLiveTest, TheProgramMonitorsAVethAndMakesADeviceForAHostTalkin
     const std::string send = "ip netns exec " + pair.m_NamespaceB + " bash -c 'printf x > /dev/udp/10.77.0.1/9999'";
     const bool made = RunEventsUntil(
         [&] { return app.GetSystemDoc().FindDeviceInfo(peerDevice) != nullptr; }, std::chrono::seconds(60),
-        [&] { capture_test::RunQuietly(send); });
+        [&] { CommandSucceeds(send); });
     EXPECT_TRUE(made) << "no device " << peerDevice;
     EXPECT_EQ(SqliteOutput(file, "SELECT DEVName || ',' || Address FROM CFGDEVICE WHERE DEVName = '" + peerDevice + "'"),
               peerDevice + "," + pair.m_MacB + "\n");
