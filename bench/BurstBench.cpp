@@ -62,8 +62,8 @@ int Usage(std::FILE* out = stderr)
 
 std::uint64_t LinkCounter(const std::string& space, const std::string& link, const char* counter)
 {
-    const std::string text = capture_test::RunCommand("ip netns exec " + space + " cat /sys/class/net/" + link +
-                                                      "/statistics/" + counter + " 2>/dev/null");
+    const std::string text =
+        CommandOutput("ip netns exec " + space + " cat /sys/class/net/" + link + "/statistics/" + counter + " 2>/dev/null");
     return std::strtoull(text.c_str(), nullptr, 10);
 }
 

@@ -27,11 +27,6 @@ namespace {
 
 using namespace capture_test;
 
-bool Installed(const char* name)
-{
-    return !RunCommand(std::string("command -v ") + name + " 2>/dev/null").empty();
-}
-
 class AccountingLiveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,20 +34,20 @@ protected:
         if (const std::string why = VethPairUnavailable(); !why.empty())
             GTEST_SKIP() << why;
         for (const char* program : {"tcpdump", "capinfos", "ethtool", "ping"})
-            if (!Installed(program))
+            if (!HaveProgram(program))
                 GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
         // Without static neighbours: ARP is counted too.
         const std::string failed = m_Pair.Make("kt", false);
         ASSERT_TRUE(failed.empty()) << failed;
         for (const auto& [space, link] : {std::pair{m_Pair.m_NamespaceA, m_Pair.m_LinkA},
                                           std::pair{m_Pair.m_NamespaceB, m_Pair.m_LinkB}})
-            ASSERT_TRUE(RunQuietly("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
+            ASSERT_TRUE(CommandSucceeds("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
     }
 
     void TearDown() override { m_Pair.Remove(); }
 
     VethPair m_Pair;
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
 };
 
 TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
@@ -82,8 +77,8 @@ TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
 
         std::atomic<bool> done{false};
         std::thread traffic([&] {
-            EXPECT_TRUE(RunQuietly("ip netns exec " + m_Pair.m_NamespaceB + " ping -q -i 0.02 -c 20 10.77.0.1"));
-            EXPECT_TRUE(RunQuietly("ip netns exec " + m_Pair.m_NamespaceA + " ping -q -i 0.02 -s 1400 -c 10 10.77.0.2"));
+            EXPECT_TRUE(CommandSucceeds("ip netns exec " + m_Pair.m_NamespaceB + " ping -q -i 0.02 -c 20 10.77.0.1"));
+            EXPECT_TRUE(CommandSucceeds("ip netns exec " + m_Pair.m_NamespaceA + " ping -q -i 0.02 -s 1400 -c 10 10.77.0.2"));
             TcpExchange(m_Pair, 300000, 50000);
             done = true;
         });
@@ -99,7 +94,7 @@ TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
     EXPECT_EQ(lost, 0u);
 
     // capinfos: "<file>\t<frames>\t<data bytes>".
-    const std::string info = RunCommand("capinfos -M -T -r -c -d " + file);
+    const std::string info = CommandOutput("capinfos -M -T -r -c -d " + file);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(\t(\d+)\t(\d+))"))) << info;
     const std::int64_t frames = std::stoll(m[1]);

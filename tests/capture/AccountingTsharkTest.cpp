@@ -139,7 +139,7 @@ protected:
         return conversations;
     }
 
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     std::string m_File;
 };
 

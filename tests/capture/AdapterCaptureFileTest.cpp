@@ -84,7 +84,7 @@ protected:
     }
 
     adapter_set_test::ReportCollector m_Reports;
-    capture_test::TemporaryFolder m_Temp;
+    TempFolder m_Temp;
     FakeAdapterSet m_Set{48};
 };
 

@@ -331,7 +331,7 @@ protected:
     }
 
     ReportCollector m_Reports;
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     // The frames the adapter handed on in the last Check.
     std::vector<Seen> m_Seen;
 };

@@ -102,7 +102,7 @@ std::vector<TestFrame> CaseFrames()
     return frames;
 }
 
-std::string WriteCase(const TemporaryFolder& folder, const MediaCase& c)
+std::string WriteCase(const TempFolder& folder, const MediaCase& c)
 {
     const bool snoop = c.m_Format == Format::Snoop;
     const std::string path =
@@ -123,7 +123,7 @@ TEST_P(CaptureMediaCasesTest, ReplayEndsWithFramesOrARefusalNamingTheLinkType)
 {
     const MediaCase& c = GetParam();
     ReportCollector reports;
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string path = WriteCase(folder, c);
 
     // The tool first, under a time limit: a replay that waits for ever
@@ -199,7 +199,7 @@ TEST_P(MediaCasesTsharkTest, FramesAgreeWithCapinfos)
         GTEST_SKIP() << "capinfos is not installed";
     const MediaCase& c = GetParam();
     ReportCollector reports;
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string path = WriteCase(folder, c);
     // "<file>\t<frames>" in machine-readable table form.
     const RunResult info = RunProgram({"capinfos", "-M", "-T", "-r", "-c", path}, folder);

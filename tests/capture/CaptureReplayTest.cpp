@@ -72,7 +72,7 @@ std::size_t CountOf(const std::string& text, const std::string& part)
 TEST(CaptureReplayTest, ErrorNamesTheFileOnceAndTheFramesBeforeItArrive)
 {
     ReportCollector reports;
-    TemporaryFolder folder;
+    TempFolder folder;
     const auto frames = SampleFrames();
     const Bytes pcap = MakePcapFile(frames);
     const Bytes snoop = MakeSnoopFile(frames);
@@ -126,7 +126,7 @@ TEST(CaptureReplayTest, ErrorNamesTheFileOnceAndTheFramesBeforeItArrive)
 TEST(CaptureReplayTest, MissingFileIsNamedOnceWithTheSystemsReason)
 {
     ReportCollector reports;
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("absent.pcap");
     std::string error;
     EXPECT_FALSE(replay::ReplayCaptureFile(path, [](const CapturedFrame&) {}, error));
@@ -136,7 +136,7 @@ TEST(CaptureReplayTest, MissingFileIsNamedOnceWithTheSystemsReason)
 TEST(CaptureReplayTest, WholeFileReplaysWithoutError)
 {
     ReportCollector reports;
-    TemporaryFolder folder;
+    TempFolder folder;
     const auto frames = SampleFrames();
     for (const auto& [name, bytes] : {std::pair{"whole.pcap", MakePcapFile(frames)},
                                       std::pair{"whole.snoop", MakeSnoopFile(frames)}}) {

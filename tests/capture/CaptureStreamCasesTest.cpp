@@ -89,7 +89,7 @@ private:
     std::thread m_Thread;
 };
 
-RunResult Replay(const std::string& mode, const std::string& path, const TemporaryFolder& folder,
+RunResult Replay(const std::string& mode, const std::string& path, const TempFolder& folder,
                  RunOptions options = {})
 {
     options.m_LimitSeconds = kHangLimitSeconds;
@@ -176,10 +176,10 @@ const FileKind kFileKinds[] = {
 struct StreamWay {
     const char* m_Name;
     // Sets up the stream for `image` in the folder and runs the tool's mode on it.
-    RunResult (*m_Run)(const Bytes& image, const std::string& mode, const TemporaryFolder& folder);
+    RunResult (*m_Run)(const Bytes& image, const std::string& mode, const TempFolder& folder);
 };
 
-RunResult ThroughFifo(const Bytes& image, const std::string& mode, const TemporaryFolder& folder)
+RunResult ThroughFifo(const Bytes& image, const std::string& mode, const TempFolder& folder)
 {
     const std::string fifo = folder.Path("capture.fifo");
     ::unlink(fifo.c_str());
@@ -190,7 +190,7 @@ RunResult ThroughFifo(const Bytes& image, const std::string& mode, const Tempora
 }
 
 // A pipe whose reading end the tool gets as descriptor `as`, named by `path`.
-RunResult ThroughPipe(const Bytes& image, const std::string& mode, const TemporaryFolder& folder, int as,
+RunResult ThroughPipe(const Bytes& image, const std::string& mode, const TempFolder& folder, int as,
                       const std::string& path)
 {
     int ends[2];
@@ -202,12 +202,12 @@ RunResult ThroughPipe(const Bytes& image, const std::string& mode, const Tempora
     return run;
 }
 
-RunResult ThroughStandardInputPipe(const Bytes& image, const std::string& mode, const TemporaryFolder& folder)
+RunResult ThroughStandardInputPipe(const Bytes& image, const std::string& mode, const TempFolder& folder)
 {
     return ThroughPipe(image, mode, folder, STDIN_FILENO, "-");
 }
 
-RunResult ThroughDescriptorPath(const Bytes& image, const std::string& mode, const TemporaryFolder& folder)
+RunResult ThroughDescriptorPath(const Bytes& image, const std::string& mode, const TempFolder& folder)
 {
     constexpr int kDescriptor = 10;
     return ThroughPipe(image, mode, folder, kDescriptor, "/dev/fd/" + std::to_string(kDescriptor));
@@ -215,7 +215,7 @@ RunResult ThroughDescriptorPath(const Bytes& image, const std::string& mode, con
 
 // The standard input on a regular file that stands `skip` bytes in (what
 // comes before belongs to something else).
-RunResult ThroughStandardInputFile(const Bytes& image, const std::string& mode, const TemporaryFolder& folder,
+RunResult ThroughStandardInputFile(const Bytes& image, const std::string& mode, const TempFolder& folder,
                                    std::size_t skip)
 {
     const std::string path = folder.Path("stdin.bin");
@@ -233,18 +233,18 @@ const StreamWay kStreamWays[] = {
     {"the standard input on a pipe", &ThroughStandardInputPipe},
     {"a /dev/fd path of a pipe", &ThroughDescriptorPath},
     {"the standard input on a file",
-     [](const Bytes& image, const std::string& mode, const TemporaryFolder& folder) {
+     [](const Bytes& image, const std::string& mode, const TempFolder& folder) {
          return ThroughStandardInputFile(image, mode, folder, 0);
      }},
     {"the standard input on a file read from its middle",
-     [](const Bytes& image, const std::string& mode, const TemporaryFolder& folder) {
+     [](const Bytes& image, const std::string& mode, const TempFolder& folder) {
          return ThroughStandardInputFile(image, mode, folder, 37);
      }},
 };
 
 TEST(CaptureStreamCasesTest, StreamsGiveWhatTheFileGives)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     for (const FileKind& kind : kFileKinds) {
         const Bytes image = kind.m_Make(MixedFrames());
         const std::string file = folder.Path(std::string("capture.") + kind.m_Name);
@@ -270,15 +270,15 @@ TEST(CaptureStreamCasesTest, StreamsGiveWhatTheFileGives)
 struct FailureCase {
     const char* m_What;
     // Makes the input in the folder; returns the path to hand the tool.
-    std::function<std::string(const TemporaryFolder&)> m_Make;
+    std::function<std::string(const TempFolder&)> m_Make;
     // The path is a FIFO, made here, that a feeder writes these bytes into.
     bool m_Fifo = false;
     Bytes m_FifoBytes;
 };
 
-std::function<std::string(const TemporaryFolder&)> FileOf(const std::string& name, const Bytes& bytes)
+std::function<std::string(const TempFolder&)> FileOf(const std::string& name, const Bytes& bytes)
 {
-    return [name, bytes](const TemporaryFolder& folder) {
+    return [name, bytes](const TempFolder& folder) {
         const std::string path = folder.Path(name);
         WriteFile(path, bytes);
         return path;
@@ -297,17 +297,17 @@ TEST(CaptureStreamCasesTest, NothingIsPrintedWhenTheFileFailsBeforeItsFirstFrame
     Bytes cutFirstRecord = pcap;
     cutFirstRecord.resize(24 + 16 + 10);
     const FailureCase cases[] = {
-        {"a missing file", [](const TemporaryFolder& folder) { return folder.Path("missing.pcap"); }, false, {}},
-        {"a folder", [](const TemporaryFolder& folder) { return folder.Path("."); }, false, {}},
+        {"a missing file", [](const TempFolder& folder) { return folder.Path("missing.pcap"); }, false, {}},
+        {"a folder", [](const TempFolder& folder) { return folder.Path("."); }, false, {}},
         {"a text file", FileOf("notes.txt", text), false, {}},
         {"an empty file", FileOf("empty.pcap", {}), false, {}},
         {"a cut file header", FileOf("cut-header.pcap", Bytes(pcap.begin(), pcap.begin() + 10)), false, {}},
         {"a cut first record", FileOf("cut-record.pcap", cutFirstRecord), false, {}},
         {"a snoop file of another version", FileOf("v3.snoop", badSnoop), false, {}},
-        {"an empty FIFO", [](const TemporaryFolder& folder) { return folder.Path("empty.fifo"); }, true, {}},
-        {"a FIFO of text", [](const TemporaryFolder& folder) { return folder.Path("text.fifo"); }, true, text},
+        {"an empty FIFO", [](const TempFolder& folder) { return folder.Path("empty.fifo"); }, true, {}},
+        {"a FIFO of text", [](const TempFolder& folder) { return folder.Path("text.fifo"); }, true, text},
     };
-    TemporaryFolder folder;
+    TempFolder folder;
     for (const FailureCase& c : cases) {
         for (const replay::ReplayModeEntry& mode : replay::GetReplayModes()) {
             SCOPED_TRACE(std::string(c.m_What) + ", " + mode.m_Option);
@@ -333,7 +333,7 @@ TEST(CaptureStreamCasesTest, NothingIsPrintedWhenTheFileFailsBeforeItsFirstFrame
 // after some frames has the answer for those frames, and says why it ends.
 TEST(CaptureStreamCasesTest, FilesThatGiveFramesOrEndCleanlyKeepTheirOutput)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string empty = folder.Path("no-frames.pcap");
     WriteFile(empty, MakePcapFile({}));
     Bytes cut = MakePcapFile(MixedFrames());
@@ -405,7 +405,7 @@ std::vector<TestFrame> LengthFrames()
 
 TEST(CaptureStreamCasesTest, FramesCountTheirWholeLengthWhereverTheyWereCut)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::vector<TestFrame> frames = LengthFrames();
     for (const FileKind& kind : kFileKinds) {
         if (std::string(kind.m_Name) == "snoop")
@@ -479,7 +479,7 @@ std::pair<Bytes, Bytes> FrameCheckFiles()
 
 TEST(CaptureStreamCasesTest, FrameCheckInTheFileIsCountedOnce)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const auto [checked, plain] = FrameCheckFiles();
     const std::string checkedPath = folder.Path("fcs.pcap");
     const std::string plainPath = folder.Path("plain.pcap");
@@ -535,7 +535,7 @@ TEST(CaptureStreamCasesTest, LengthBeforeTheCutIsHeldWithinItsBounds)
 // --- against tshark -----------------------------------------------------------
 
 // tshark's frame lengths of a file, frame by frame.
-std::vector<std::uint64_t> TsharkFrameLengths(const std::string& path, const TemporaryFolder& folder)
+std::vector<std::uint64_t> TsharkFrameLengths(const std::string& path, const TempFolder& folder)
 {
     const RunResult run = RunProgram({"tshark", "-n", "-r", path, "-T", "fields", "-e", "frame.len"}, folder);
     EXPECT_EQ(run.m_Status, 0) << run.m_Err;
@@ -552,7 +552,7 @@ TEST(StreamCasesTsharkTest, OctetsFollowTsharksFrameLengths)
 {
     if (!HaveProgram("tshark"))
         GTEST_SKIP() << "tshark is not installed: no comparison";
-    TemporaryFolder folder;
+    TempFolder folder;
 
     const std::vector<TestFrame> lengthFrames = LengthFrames();
     const std::string longPath = folder.Path("long.pcap");

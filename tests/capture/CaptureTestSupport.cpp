@@ -57,20 +57,6 @@ std::vector<ReportCollector::Report> ReportCollector::Find(const std::string& pr
     return found;
 }
 
-TemporaryFolder::TemporaryFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvcapture-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_Path = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-}
-
 SmallFileSystem::SmallFileSystem(std::uint64_t bytes)
 {
     const std::string disk = m_Folder.Path("disk");
@@ -205,27 +191,6 @@ std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames, st
         out.insert(out.end(), pad, 0);
     }
     return out;
-}
-
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return std::string();
-    std::string output;
-    std::array<char, 4096> buffer{};
-    std::size_t got;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        output.append(buffer.data(), got);
-    return output;
 }
 
 std::vector<std::string> SplitLines(const std::string& text)

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "foundation/ApplicationServices.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
 
 namespace capture_test {
 
@@ -33,17 +36,6 @@ public:
     std::vector<Report> m_Reports;
 };
 
-// A folder of its own under the temporary folder, removed at the end.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    std::string Path(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};
-
 // A tmpfs of `bytes` mounted on a folder of its own (root only), for the
 // tests of a full disk; unmounted and removed at the end. When mounting is
 // not permitted, Mounted() is false and Reason() says why.
@@ -59,7 +51,7 @@ public:
     std::string Path(const std::string& name) const { return m_Folder.Path("disk/" + name); }
 
 private:
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     bool m_Mounted = false;
     std::string m_Reason;
 };
@@ -89,9 +81,6 @@ std::vector<std::uint8_t> MakePcapNgFile(const std::vector<TestFrame>& frames);
 // The file image of a snoop version 2 file (snoop link type 4, Ethernet,
 // unless another is given).
 std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames, std::uint32_t linkType = 4);
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-// The output of a command run through the shell ("" when it fails).
-std::string RunCommand(const std::string& command);
 // The lines of a text, without their line breaks.
 std::vector<std::string> SplitLines(const std::string& text);
 // The fields of one CSV line (quoted fields with doubled quotes).

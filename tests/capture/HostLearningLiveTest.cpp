@@ -24,11 +24,6 @@ namespace {
 using namespace capture_test;
 using Pair = std::pair<std::string, std::string>; // MAC text, IP text
 
-bool HaveProgram(const char* name)
-{
-    return !RunCommand(std::string("command -v ") + name + " 2>/dev/null").empty();
-}
-
 constexpr long kClientBytes = 100000;
 constexpr long kServerBytes = 20000;
 
@@ -46,18 +41,18 @@ protected:
         ASSERT_TRUE(failed.empty()) << failed;
         for (const auto& [space, link] : {std::pair{m_Pair.m_NamespaceA, m_Pair.m_LinkA},
                                           std::pair{m_Pair.m_NamespaceB, m_Pair.m_LinkB}})
-            ASSERT_TRUE(RunQuietly("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
+            ASSERT_TRUE(CommandSucceeds("ip netns exec " + space + " ethtool -K " + link + " gro off tso off gso off"));
     }
 
     void TearDown() override { m_Pair.Remove(); }
 
     bool Ping(const std::string& from, const char* to, int count)
     {
-        return RunQuietly("ip netns exec " + from + " ping -q -i 0.05 -c " + std::to_string(count) + " " + to);
+        return CommandSucceeds("ip netns exec " + from + " ping -q -i 0.05 -c " + std::to_string(count) + " " + to);
     }
 
     VethPair m_Pair;
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
 };
 
 // The (MAC, IP) pairs of a capture by first appearance, read from tshark's
@@ -104,7 +99,7 @@ TEST_F(HostLearningLiveTest, AuthoritativePairsAreThoseFirstSeenAsSource)
         ASSERT_TRUE(tcpdump.Stop()) << ReadFile(m_Folder.Path("tcpdump.log"));
     }
 
-    const std::string fields = RunCommand(
+    const std::string fields = CommandOutput(
         "tshark -r " + file +
         " -T fields -E separator=, -E occurrence=f -e eth.src -e ip.src -e arp.src.proto_ipv4 -e eth.dst -e ip.dst"
         " -e arp.dst.proto_ipv4 2>/dev/null");

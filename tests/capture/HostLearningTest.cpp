@@ -143,18 +143,18 @@ protected:
     {
         m_File = m_Folder.Path("hosts.pcap");
         const std::string made =
-            RunCommand(std::string(KORVANE_PCAPGEN_PATH) + " --scenario hosts " + m_File + " 2>&1 && echo made");
+            CommandOutput(std::string(KORVANE_PCAPGEN_PATH) + " --scenario hosts " + m_File + " 2>&1 && echo made");
         ASSERT_EQ(made, "made\n");
     }
 
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     std::string m_File;
 };
 
 TEST_F(HostLearningTest, ReplayPrintsTheLearntTable)
 {
     std::vector<std::string> lines =
-        SplitLines(RunCommand(std::string(KORVANE_REPLAY_PATH) + " --hosts " + m_File));
+        SplitLines(CommandOutput(std::string(KORVANE_REPLAY_PATH) + " --hosts " + m_File));
     // The four traffic columns after the states are the accounting's
     // (AccountingTsharkTest); here the learnt table is compared.
     for (std::size_t i = 1; i < lines.size(); ++i)

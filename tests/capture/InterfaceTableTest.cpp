@@ -141,12 +141,12 @@ TEST_F(InterfaceTableTest, BuildReplacesTheEntriesAndANullSetDoesNothing)
 TEST(InterfaceTableOffline, TwoFileAdaptersGivePositionsZeroAndOne)
 {
     capture_test::ReportCollector reports;
-    capture_test::TemporaryFolder folder;
+    TempFolder folder;
     const std::vector<capture_test::TestFrame> frames = {{capture_test::MakeEthernetFrame(60, 1), 1, 0, 0}};
     const std::string first = folder.Path("first.pcap");
     const std::string second = folder.Path("second.pcap");
-    capture_test::WriteFile(first, capture_test::MakePcapFile(frames));
-    capture_test::WriteFile(second, capture_test::MakePcapFile(frames));
+    WriteFile(first, capture_test::MakePcapFile(frames));
+    WriteFile(second, capture_test::MakePcapFile(frames));
 
     AdapterSet set(48);
     RegistryNdisList enumerator(&set, {"file:" + first, "file:" + second});

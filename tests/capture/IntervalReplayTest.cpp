@@ -155,7 +155,7 @@ std::string IsoOf(std::int64_t seconds)
 // counts every frame.
 TEST(IntervalReplayToolTest, ANineHourCaptureKeepsTheNewest97Intervals)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string file = GenerateFile(
         folder, "sparse.pcap",
         {"--seed", "11", "--frames", "1620", "--start", std::to_string(kGridStart), "--max-gap", "40000000"});
@@ -185,7 +185,7 @@ TEST(IntervalReplayToolTest, ANineHourCaptureKeepsTheNewest97Intervals)
 TEST(IntervalReplayToolTest, FramesPast2038KeepTheirYear)
 {
     constexpr std::int64_t k2100 = 4'102'444'800; // 2100-01-01 00:00:00 UTC
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string file = GenerateFile(
         folder, "2100.pcap", {"--seed", "2", "--frames", "400", "--start", std::to_string(k2100), "--max-gap", "640000"});
     const std::map<std::int64_t, std::int64_t> expected = FramesPerInterval(PcapTimes(file));
@@ -228,7 +228,7 @@ TEST(IntervalsTsharkTest, FramesPerIntervalMatchTshark)
 {
     if (!HaveProgram("tshark"))
         GTEST_SKIP() << "tshark is not installed: no comparison";
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string file = CachedCapture(
         {"--seed", "7", "--frames", "4000", "--start", std::to_string(kGridStart), "--max-gap", "640000"}, folder);
     const RunResult run = CachedRun({KORVANE_REPLAY_PATH, "--intervals", file}, folder);
@@ -263,7 +263,7 @@ TEST(IntervalsTsharkTest, FramesPerIntervalMatchTsharksFrameTimes)
 {
     if (!HaveProgram("tshark"))
         GTEST_SKIP() << "tshark is not installed: no comparison";
-    TemporaryFolder folder;
+    TempFolder folder;
     for (const char* seed : {"1", "2", "3"}) {
         const std::string file = CachedCapture(
             {"--seed", seed, "--frames", "4000", "--start", std::to_string(kGridStart), "--max-gap", "640000"},

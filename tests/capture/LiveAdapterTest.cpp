@@ -44,7 +44,7 @@ protected:
     // Pings from namespace B to A; true when ping succeeded.
     bool Ping(int count, const char* interval)
     {
-        return RunQuietly("ip netns exec " + m_NamespaceB + " ping -q -i " + interval + " -c " + std::to_string(count) +
+        return CommandSucceeds("ip netns exec " + m_NamespaceB + " ping -q -i " + interval + " -c " + std::to_string(count) +
                    " 10.77.0.1");
     }
 

@@ -30,12 +30,6 @@ extern char** environ;
 
 namespace capture_test {
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // tcpdump writing every frame of a link in a namespace to a file; stopped
 // (SIGINT, so that it flushes) by Stop or the destructor.
 class Tcpdump {

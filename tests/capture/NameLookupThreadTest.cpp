@@ -26,6 +26,7 @@
 #include "foundation/KV_Thread.h"
 #include "foundation/TimeSpan.h"
 #include "tests/capture/NameLookupTestSupport.h"
+#include "tests/support/CommandRunner.h"
 
 namespace {
 
@@ -256,11 +257,6 @@ TEST_F(EngineThreadLookups, RepeatedClearsRaceNothingWithTheWorkers)
 
 // -- The system resolver in a network namespace ------------------------------
 
-int RunCommand(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
 // A network namespace with its own hosts file, removed with the object.
 class HostsNamespace {
 public:
@@ -272,7 +268,7 @@ public:
             m_Problem = "needs root";
             return;
         }
-        if (RunCommand("ip netns add " + m_Name) != 0) {
+        if (!CommandSucceeds("ip netns add " + m_Name)) {
             m_Problem = "ip netns add failed";
             return;
         }
@@ -287,7 +283,7 @@ public:
     ~HostsNamespace()
     {
         if (m_Created)
-            RunCommand("ip netns del " + m_Name);
+            CommandSucceeds("ip netns del " + m_Name);
         std::remove((m_Folder + "/hosts").c_str());
         ::rmdir(m_Folder.c_str());
         ::rmdir("/etc/netns"); // only when no other namespace has files there

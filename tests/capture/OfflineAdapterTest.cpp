@@ -83,7 +83,7 @@ protected:
     }
 
     ReportCollector m_Reports;
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     std::unique_ptr<WD_Adapter> m_Adapter;
     std::vector<Received> m_Received;
 };
@@ -102,7 +102,7 @@ TEST_F(OfflineAdapterTest, PcapFileYieldsEveryFrameWholeWithItsFileTime)
     WriteFile(path, MakePcapFile(frames));
 
     // The reference tools agree on the count, when they are installed.
-    const std::string counted = RunCommand("tshark -r '" + path + "' -T fields -e frame.number 2>/dev/null | wc -l");
+    const std::string counted = CommandOutput("tshark -r '" + path + "' -T fields -e frame.number 2>/dev/null | wc -l");
     if (!counted.empty() && std::stoi(counted) != 0) {
         EXPECT_EQ(std::stoi(counted), static_cast<int>(frames.size()));
     }
@@ -132,7 +132,7 @@ TEST_F(OfflineAdapterTest, SnoopFileYieldsEveryFrameWithItsDrops)
     const std::string path = m_Folder.Path("sample.snoop");
     WriteFile(path, MakeSnoopFile(frames));
 
-    const std::string counted = RunCommand("tshark -r '" + path + "' -T fields -e frame.number 2>/dev/null | wc -l");
+    const std::string counted = CommandOutput("tshark -r '" + path + "' -T fields -e frame.number 2>/dev/null | wc -l");
     if (!counted.empty() && std::stoi(counted) != 0) {
         EXPECT_EQ(std::stoi(counted), static_cast<int>(frames.size()));
     }
@@ -377,17 +377,17 @@ class ToolWrittenFileTest : public OfflineAdapterTest, public ::testing::WithPar
 
 TEST_P(ToolWrittenFileTest, GivesTsharksFrameCountAndFirstFrameTime)
 {
-    if (RunCommand("command -v editcap && command -v tshark").empty())
+    if (!HaveProgram("editcap") || !HaveProgram("tshark"))
         GTEST_SKIP() << "editcap and tshark are not installed";
     auto frames = SampleFrames();
     frames[0].m_Fraction = 123'456'000; // nanoseconds
     const std::string source = m_Folder.Path("source.pcap");
     WriteFile(source, MakePcapFile(frames));
     const std::string path = m_Folder.Path(std::string("rewritten.") + GetParam());
-    RunCommand("editcap -F " + std::string(GetParam()) + " '" + source + "' '" + path + "' 2>&1");
+    CommandOutput("editcap -F " + std::string(GetParam()) + " '" + source + "' '" + path + "' 2>&1");
 
     // One tshark run: a line per frame, the first one's time on the first.
-    const std::string times = RunCommand("tshark -r '" + path + "' -T fields -e frame.time_epoch 2>/dev/null");
+    const std::string times = CommandOutput("tshark -r '" + path + "' -T fields -e frame.time_epoch 2>/dev/null");
     const std::vector<std::string> lines = SplitLines(times);
     ASSERT_FALSE(lines.empty()) << "tshark could not read " << path;
     const std::string& firstTime = lines[0];

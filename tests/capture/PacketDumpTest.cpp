@@ -57,7 +57,7 @@ protected:
     std::filesystem::path Folder() const { return m_Temp.Path("captures"); }
 
     ReportCollector m_Reports;
-    TemporaryFolder m_Temp;
+    TempFolder m_Temp;
     PacketDump m_Dump;
 };
 

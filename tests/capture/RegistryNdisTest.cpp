@@ -23,7 +23,9 @@
 #include "capture/source/AdapterSet.h"
 #include "platform/Registry.h"
 #include "tests/capture/AdapterSetTestSupport.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempHome.h"
 
 using namespace adapter_set_test;
 
@@ -57,30 +59,6 @@ void PrintTo(const Description& d, std::ostream* out)
 {
     *out << "{" << d.m_Name << ", \"" << d.m_Address << "\", \"" << d.m_Mask << "\"}";
 }
-
-// A private settings folder for one test, removed afterwards.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-enum-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            std::filesystem::remove_all(m_Path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_Path; }
-
-private:
-    std::filesystem::path m_Path;
-};
 
 } // namespace
 
@@ -131,8 +109,7 @@ TEST(RegistryNdisList, DescribesTheGivenDevicesInOrder)
 
 TEST(RegistryNdisLinux, AllowListComesFromTheRegistryUnlessTheEnvironmentOverrides)
 {
-    TemporaryFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
+    TempFolder folder;
     auto store = std::make_shared<platform::RegistryStore>(folder.Path());
     const platform::RegKey key{platform::RegistryHive::HKEY_LOCAL_MACHINE, RegistryNdis::kRootPath};
     ASSERT_TRUE(store->CreateKey(key));
@@ -170,7 +147,7 @@ TEST(RegistryNdisLinux, AllowListComesFromTheRegistryUnlessTheEnvironmentOverrid
 TEST(RegistryNdisLinux, AnAllowListMatchingNothingLeavesTheSetWithoutAdapters)
 {
     ReportCollector reports;
-    TemporaryFolder folder;
+    TempFolder folder;
     ScopedEnvironment list(RegistryNdisLinux::kAllowListVariable, "kvnone0");
     FakeAdapterSet set(48);
     RegistryNdisLinux enumerator(&set, std::make_shared<platform::RegistryStore>(folder.Path()));
@@ -237,20 +214,9 @@ protected:
         }
     }
 
-    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
+    static bool Run(const std::string& command) { return CommandSucceeds(command); }
     // What the command writes (both streams), for failure messages.
-    static std::string Output(const std::string& command)
-    {
-        std::string output;
-        if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-                output += buffer;
-            ::pclose(pipe);
-        }
-        return output;
-    }
+    static std::string Output(const std::string& command) { return CommandOutput(command + " 2>&1"); }
 
     // Runs `commands` (lines of ip's batch language) in the test's
     // namespace, as one ip process.
@@ -301,7 +267,7 @@ protected:
     std::string m_Peer;
     std::vector<std::string> m_Made;
     std::filesystem::path m_BatchFile;
-    TemporaryFolder m_Settings;
+    TempFolder m_Settings;
 };
 
 TEST_F(NamespaceTest, ThreeVethsAreListedWithTheirAddressesAndMasks)

@@ -100,7 +100,7 @@ TEST(ReplayToolMemory, FramesLostForMemoryAreReportedAndFailTheRun)
     // Some tens of MiB above what the tool needs to start; the capture's
     // stations, tuples and conversations need about twice as much.
     constexpr std::uint64_t kLimit = std::uint64_t{48} << 20;
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string capture =
         GenerateFile(folder, "stations.pcap", {"--scenario", "newstations", "--frames", std::to_string(kFrames)});
     const std::string prefix = "korvane-replay: " + capture + ": ";

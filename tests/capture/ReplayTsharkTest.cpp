@@ -62,7 +62,7 @@ protected:
         return run.m_Out;
     }
 
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     std::string m_File;
 };
 
@@ -142,7 +142,7 @@ TEST(ReplayTruncatedTest, SnapLength20DecodesCleanly)
 {
     if (!HaveProgram("editcap"))
         GTEST_SKIP() << "editcap is not installed";
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string full = GenerateFile(folder, "full.pcap", {"--seed", "5", "--frames", "3000", "--hosts", "50"});
     const std::string cut = folder.Path("cut.pcap");
     const RunResult editcap = RunProgram({"editcap", "-s", "20", full, cut}, folder);
@@ -177,7 +177,7 @@ TEST(ReplayTruncatedTest, SnapLength20DecodesCleanly)
 
 TEST(ReplayToolTest, RejectsWhatItCannotRead)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string text = folder.Path("notes.txt");
     std::ofstream(text) << "not a capture file\n";
     struct Case {
@@ -225,7 +225,7 @@ std::set<std::string> SourceMacs(const std::string& path)
 // stations that send.
 TEST(PcapGenTest, DeterministicWithTheHostsAsked)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::vector<std::string> options = {"--seed", "9", "--frames", "4000", "--hosts", "300"};
     const std::string first = GenerateFile(folder, "first.pcap", options);
     const std::string second = GenerateFile(folder, "second.pcap", options);
@@ -420,7 +420,7 @@ TEST(PcapGenTest, NewFlowScenarios)
              EXPECT_EQ(macs.size(), 2 * frames.size());
          }},
     };
-    TemporaryFolder folder;
+    TempFolder folder;
     auto read = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -453,7 +453,7 @@ TEST(PcapGenTest, NewFlowScenarios)
 // 10.0.0.0/8 holds.
 TEST(PcapGenTest, RejectsBadScenarioOptions)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::vector<std::vector<std::string>> cases = {
         {"--scenario", "everything"},
         {"--scenario", "fanout", "--hosts", "16777214"},

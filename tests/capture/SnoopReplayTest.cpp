@@ -24,12 +24,6 @@ using namespace capture_test;
 
 namespace {
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class SnoopReplayTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,7 +50,7 @@ protected:
         return RunProgram(args, m_Folder, run);
     }
 
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     std::string m_Input;
 };
 

@@ -59,7 +59,7 @@ protected:
         return RunProgram(args, m_Folder);
     }
 
-    TemporaryFolder m_Folder;
+    TempFolder m_Folder;
     std::string m_Capture;
 };
 

@@ -36,116 +36,7 @@ extern char** environ;
 
 namespace capture_test {
 
-struct RunResult {
-    int m_Status = -1; // exit code, or -1 when the program did not exit normally
-    std::string m_Out;
-    std::string m_Err;
-    // The program was still running at the run's time limit and was killed.
-    bool m_Killed = false;
-};
-
-// A descriptor of the test handed to the program as one of its own (its
-// standard input by default), and a time limit after which a program that
-// hangs is killed rather than holding up the test (0: none).
-struct RunOptions {
-    int m_InputFd = -1;
-    int m_InputAs = STDIN_FILENO;
-    int m_LimitSeconds = 0;
-    // With an address-space limit (bytes) the program runs under that
-    // RLIMIT_AS, so that its allocations fail once it has mapped that much.
-    std::uint64_t m_AddressSpaceLimit = 0;
-};
-
-// Runs a program (no shell) with its standard output collected and its
-// standard error kept in a file of the folder.
-inline RunResult RunProgram(const std::vector<std::string>& args, const TemporaryFolder& folder,
-                            const RunOptions& options = {})
-{
-    RunResult result;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return result;
-    static std::atomic<unsigned> runs{0};
-    const std::string errPath = folder.Path("stderr-" + std::to_string(runs++) + ".txt");
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    bool spawned = false;
-    if (options.m_AddressSpaceLimit == 0) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (options.m_InputFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, options.m_InputFd, options.m_InputAs);
-        spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    } else {
-        // posix_spawn sets no resource limits: fork, then only calls that
-        // are safe between fork and exec.
-        const rlimit limit{options.m_AddressSpaceLimit, options.m_AddressSpaceLimit};
-        pid = ::fork();
-        if (pid == 0) {
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (err < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::dup2(pipeFds[1], STDOUT_FILENO) < 0)
-                ::_exit(127);
-            if (err != STDERR_FILENO)
-                ::close(err);
-            ::close(pipeFds[0]);
-            ::close(pipeFds[1]);
-            if (options.m_InputFd >= 0 && ::dup2(options.m_InputFd, options.m_InputAs) < 0)
-                ::_exit(127);
-            if (::setrlimit(RLIMIT_AS, &limit) != 0)
-                ::_exit(127);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        spawned = pid > 0;
-    }
-    ::close(pipeFds[1]);
-    if (spawned) {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point limit = Clock::now() + std::chrono::seconds(options.m_LimitSeconds);
-        char buffer[65536];
-        for (;;) {
-            if (options.m_LimitSeconds > 0) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
-                pollfd entry{pipeFds[0], POLLIN, 0};
-                if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
-                    ::kill(pid, SIGKILL);
-                    result.m_Killed = true;
-                    break;
-                }
-            }
-            const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            result.m_Out.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(pipeFds[0]);
-    if (!spawned)
-        return result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    result.m_Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    return result;
-}
-
-inline bool HaveProgram(const char* name)
-{
-    return !RunCommand(std::string("command -v ") + name + " 2>/dev/null").empty();
-}
-
-inline std::string GenerateFile(const TemporaryFolder& folder, const std::string& name, const std::vector<std::string>& options)
+inline std::string GenerateFile(const TempFolder& folder, const std::string& name, const std::vector<std::string>& options)
 {
     const std::string path = folder.Path(name);
     std::vector<std::string> args = {KORVANE_PCAPGEN_PATH};
@@ -230,7 +121,7 @@ inline std::string PrivateName(const std::string& path)
 // RunProgram once per run for the same arguments: a later call gives the
 // standard output the first successful run wrote (its standard error is not
 // kept). A failed run is not kept, and gives its own result.
-inline RunResult CachedRun(const std::vector<std::string>& args, const TemporaryFolder& folder)
+inline RunResult CachedRun(const std::vector<std::string>& args, const TempFolder& folder)
 {
     const std::string path = CacheFolder() + "/" + CacheName(args) + ".out";
     CacheLock lock(path + ".lock");
@@ -250,7 +141,7 @@ inline RunResult CachedRun(const std::vector<std::string>& args, const Temporary
 }
 
 // The capture korvane-pcapgen writes with these options, made once per run.
-inline std::string CachedCapture(const std::vector<std::string>& options, const TemporaryFolder& folder)
+inline std::string CachedCapture(const std::vector<std::string>& options, const TempFolder& folder)
 {
     std::vector<std::string> args = {KORVANE_PCAPGEN_PATH};
     args.insert(args.end(), options.begin(), options.end());
@@ -268,7 +159,7 @@ inline std::string CachedCapture(const std::vector<std::string>& options, const 
 
 // The capture at `path` with every frame cut to `snapLength` bytes (as a
 // capture with that snap length records it: editcap -s), made once per run.
-inline std::string CachedCut(const std::string& path, int snapLength, const TemporaryFolder& folder)
+inline std::string CachedCut(const std::string& path, int snapLength, const TempFolder& folder)
 {
     std::vector<std::string> args = {"editcap", "-F", "pcap", "-s", std::to_string(snapLength), path};
     const std::string cut = CacheFolder() + "/" + CacheName(args) + ".pcap";
@@ -431,7 +322,7 @@ inline const ProtocolCheck kChecks[] = {
 // Frame counts of every check: one tshark run per filter, a few at a time
 // (io,stat columns would take them in one run, but io,stat leaves out now
 // and then a frame that the display filter matches).
-inline std::vector<std::uint64_t> TsharkCounts(const std::string& file, const TemporaryFolder& folder)
+inline std::vector<std::uint64_t> TsharkCounts(const std::string& file, const TempFolder& folder)
 {
     std::vector<std::uint64_t> counts(std::size(kChecks));
     std::vector<std::string> failures(std::size(kChecks));

@@ -27,17 +27,12 @@
 
 namespace capture_test {
 
-inline bool RunQuietly(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Why namespaces cannot be made here ("" when they can).
 inline std::string VethPairUnavailable()
 {
     if (geteuid() != 0)
         return "needs root to make network namespaces";
-    if (!RunQuietly("ip netns list"))
+    if (!CommandSucceeds("ip netns list"))
         return "ip netns is not available";
     return std::string();
 }
@@ -64,26 +59,26 @@ public:
         const std::string a = " -n " + m_NamespaceA + " ";
         const std::string b = " -n " + m_NamespaceB + " ";
         const std::string noIpv6 = " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1";
-        if (!RunQuietly("ip netns add " + m_NamespaceA) || !RunQuietly("ip netns add " + m_NamespaceB))
+        if (!CommandSucceeds("ip netns add " + m_NamespaceA) || !CommandSucceeds("ip netns add " + m_NamespaceB))
             return "ip netns add";
-        RunQuietly("ip netns exec " + m_NamespaceA + noIpv6);
-        RunQuietly("ip netns exec " + m_NamespaceB + noIpv6);
-        if (!RunQuietly("ip link add " + m_LinkA + " netns " + m_NamespaceA + " type veth peer name " + m_LinkB +
+        CommandSucceeds("ip netns exec " + m_NamespaceA + noIpv6);
+        CommandSucceeds("ip netns exec " + m_NamespaceB + noIpv6);
+        if (!CommandSucceeds("ip link add " + m_LinkA + " netns " + m_NamespaceA + " type veth peer name " + m_LinkB +
                         " netns " + m_NamespaceB))
             return "ip link add (veth)";
-        if (!RunQuietly("ip" + a + "addr add 10.77.0.1/24 dev " + m_LinkA) ||
-            !RunQuietly("ip" + b + "addr add 10.77.0.2/24 dev " + m_LinkB))
+        if (!CommandSucceeds("ip" + a + "addr add 10.77.0.1/24 dev " + m_LinkA) ||
+            !CommandSucceeds("ip" + b + "addr add 10.77.0.2/24 dev " + m_LinkB))
             return "ip addr add";
-        if (!RunQuietly("ip" + a + "link set " + m_LinkA + " up") ||
-            !RunQuietly("ip" + b + "link set " + m_LinkB + " up"))
+        if (!CommandSucceeds("ip" + a + "link set " + m_LinkA + " up") ||
+            !CommandSucceeds("ip" + b + "link set " + m_LinkB + " up"))
             return "ip link set up";
         m_MacA = LinkMac(m_NamespaceA, m_LinkA);
         m_MacB = LinkMac(m_NamespaceB, m_LinkB);
         if (m_MacA.empty() || m_MacB.empty())
             return "reading the link addresses";
         if (staticNeighbours &&
-            (!RunQuietly("ip" + a + "neigh replace 10.77.0.2 lladdr " + m_MacB + " nud permanent dev " + m_LinkA) ||
-             !RunQuietly("ip" + b + "neigh replace 10.77.0.1 lladdr " + m_MacA + " nud permanent dev " + m_LinkB)))
+            (!CommandSucceeds("ip" + a + "neigh replace 10.77.0.2 lladdr " + m_MacB + " nud permanent dev " + m_LinkA) ||
+             !CommandSucceeds("ip" + b + "neigh replace 10.77.0.1 lladdr " + m_MacA + " nud permanent dev " + m_LinkB)))
             return "ip neigh replace";
         return std::string();
     }
@@ -93,13 +88,13 @@ public:
         if (!m_Made)
             return;
         m_Made = false;
-        RunQuietly("ip netns del " + m_NamespaceA);
-        RunQuietly("ip netns del " + m_NamespaceB);
+        CommandSucceeds("ip netns del " + m_NamespaceA);
+        CommandSucceeds("ip netns del " + m_NamespaceB);
     }
 
     static std::string LinkMac(const std::string& space, const std::string& link)
     {
-        const std::string text = RunCommand("ip -n " + space + " -o link show " + link);
+        const std::string text = CommandOutput("ip -n " + space + " -o link show " + link);
         const auto at = text.find("link/ether ");
         return at == std::string::npos ? std::string() : text.substr(at + 11, 17);
     }

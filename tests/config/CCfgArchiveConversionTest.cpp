@@ -4,7 +4,9 @@
 #include "config/CCfgArchiveConversion.h"
 #include "config/CConfig.h"
 
-#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,60 +29,9 @@ namespace fs = std::filesystem;
 using platform::OleDateTime;
 using Kind = CCfgArchiveConversion::Kind;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-// Runs the sqlite3 command-line tool on a database and returns what it printed.
-std::string Sqlite(const fs::path& database, const std::string& sql)
-{
-    const std::string command = "sqlite3 '" + database.string() + "' \"" + sql + "\" 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "popen failed";
-    std::string output;
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
-        output += buffer.data();
-    ::pclose(pipe);
-    return output;
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class CCfgArchiveConversionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvane-conversion-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Root = pattern;
-        m_Home.emplace("KORVANE_HOME", (m_Root / "home").string());
-        m_Folder = m_Root / "configs";
-        fs::create_directories(m_Folder);
-        m_File = m_Folder / "Site.kvt";
-    }
-    void TearDown() override
-    {
-        m_Home.reset();
-        fs::remove_all(m_Root);
-    }
+    void SetUp() override { fs::create_directories(m_Folder); }
 
     // An archive as an earlier version wrote it: settings and two networks.
     std::string WriteLegacyArchive()
@@ -109,10 +60,10 @@ protected:
         return content;
     }
 
-    fs::path m_Root;
-    fs::path m_Folder;
-    fs::path m_File;
-    std::optional<ScopedEnvironment> m_Home;
+    TempHome m_Temp{"korvane-conversion"};
+    fs::path m_Root = m_Temp.Path();
+    fs::path m_Folder = m_Root / "configs";
+    fs::path m_File = m_Folder / "Site.kvt";
 };
 
 TEST_F(CCfgArchiveConversionTest, ALegacyArchiveWithTwoNetworksBecomesADatabaseHoldingThem)
@@ -129,8 +80,8 @@ TEST_F(CCfgArchiveConversionTest, ALegacyArchiveWithTwoNetworksBecomesADatabaseH
     EXPECT_EQ(FolderEntries(m_Folder), (std::vector<std::string>{"Site.kvt", "Site.kvt.bak"}));
 
     // Another program sees the rows.
-    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), "LAN\nDMZ\n");
-    EXPECT_EQ(Sqlite(m_File, "SELECT ID, DBVersion FROM CFGWARDLINE;"), "1|DBV2.0a\n");
+    EXPECT_EQ(SqliteOutput(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), "LAN\nDMZ\n");
+    EXPECT_EQ(SqliteOutput(m_File, "SELECT ID, DBVersion FROM CFGWARDLINE;"), "1|DBV2.0a\n");
 
     CConfig store;
     ASSERT_TRUE(store.Open(m_File)) << store.GetErrorText();
@@ -166,7 +117,7 @@ TEST_F(CCfgArchiveConversionTest, OpeningALegacyArchiveConvertsItFirst)
     CCfgNet wan;
     wan.SetName("WAN");
     ASSERT_TRUE(store.SaveNetwork(wan)) << store.GetErrorText();
-    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), "LAN\nDMZ\nWAN\n");
+    EXPECT_EQ(SqliteOutput(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), "LAN\nDMZ\nWAN\n");
 }
 
 TEST_F(CCfgArchiveConversionTest, OpeningADamagedArchiveSaysWhyAndLeavesIt)
@@ -274,7 +225,7 @@ TEST_P(PartialArchiveTest, ConvertsTheNetworksBeforeItAndSaysWhatWasLeftOut)
     std::string names;
     for (const std::string& name : GetParam().networks)
         names += name + "\n";
-    EXPECT_EQ(Sqlite(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), names);
+    EXPECT_EQ(SqliteOutput(m_File, "SELECT NETWORKNAME FROM CFGNETWORK ORDER BY ID;"), names);
     EXPECT_EQ(ReadFile(backup), archive);
 
     // The store's open says the same, once.

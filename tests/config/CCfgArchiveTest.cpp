@@ -3,7 +3,8 @@
 #include "config/CCfgArchive.h"
 
 #include "platform/Secrets.h"
-#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -55,20 +56,6 @@ const std::vector<std::size_t> kSettingsTextOffsets = {0, 45, 46, 55, 56, 61, 62
 // Offsets of the texts' length bytes in a network record whose texts are empty.
 const std::vector<std::size_t> kNetworkTextOffsets = {12, 13, 14, 27};
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string AsString(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
@@ -104,29 +91,15 @@ Bytes EmptyNetworkBytes()
 
 class CCfgArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvane-cfgarchive-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-        m_Home.emplace("KORVANE_HOME", (m_Folder / "home").string());
-        m_File = m_Folder / "Config.kvt";
-    }
-    void TearDown() override
-    {
-        m_Home.reset();
-        fs::remove_all(m_Folder);
-    }
-
     bool Read(const Bytes& bytes, CCfgArchive::Content& content, std::string& error)
     {
         WriteFile(m_File, bytes);
         return CCfgArchive::Read(m_File, content, error);
     }
 
-    fs::path m_Folder;
-    fs::path m_File;
-    std::optional<ScopedEnvironment> m_Home;
+    TempHome m_Temp{"korvane-cfgarchive"};
+    fs::path m_Folder = m_Temp.Path();
+    fs::path m_File = m_Folder / "Config.kvt";
 };
 
 // ---- The new archive ------------------------------------------------------------

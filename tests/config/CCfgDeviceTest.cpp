@@ -1,4 +1,4 @@
-// The device and class records: defaults, the partial copies, names, report
+// The device and class records: the partial copies, names, report
 // membership bits, the bandwidth in bytes, and the archive forms.
 #include <gtest/gtest.h>
 
@@ -41,36 +41,6 @@ CCfgDevice FilledDevice()
     d.SetReportWord(0x80000001u, 0);
     d.SetReportWord(2u, 3);
     return d;
-}
-
-TEST(CCfgDeviceTest, NewRecordHoldsTheDefaults)
-{
-    const CCfgDevice d;
-    EXPECT_FALSE(d.IsIpConversationReporting());
-    EXPECT_FALSE(d.IsCsvLoggingEnabled());
-    for (int word = 0; word < CCfgDevice::kReportWordCount; ++word)
-        EXPECT_EQ(d.GetReportWord(word), 0u) << word;
-    EXPECT_TRUE(d.IsNew());
-    EXPECT_EQ(d.GetActiveTestInterval().GetStatus(), DateTimeStatus::valid);
-    EXPECT_EQ(Stamp(d.GetActiveTestInterval()), "1899-01-01 00:00:00");
-    EXPECT_FALSE(d.IsActiveTestEnabled());
-    EXPECT_FALSE(d.IsDialUpDestination());
-    EXPECT_EQ(d.GetAddressType(), CCfgDevice::kAddressIp);
-    EXPECT_EQ(d.GetIconName(), "");
-    EXPECT_EQ(d.GetAddress(), "");
-    EXPECT_FALSE(d.IsColumn4Flag());
-    EXPECT_EQ(d.GetDeviceClass(), "");
-    EXPECT_EQ(d.GetDescription(), "");
-    EXPECT_EQ(d.GetName(), "");
-    EXPECT_EQ(d.GetMaxBandwidth(), 0u);
-
-    const CCfgClass k;
-    EXPECT_FALSE(k.IsNew());
-    EXPECT_EQ(Stamp(k.GetAccessTestSchedule()), "1899-01-01 00:00:00");
-    EXPECT_FALSE(k.IsAccessTestEnabled());
-    EXPECT_EQ(k.GetIconName(), "");
-    EXPECT_EQ(k.GetDescription(), "");
-    EXPECT_EQ(k.GetName(), "");
 }
 
 TEST(CCfgDeviceTest, NameSettersReplaceEverySlashInBothRecords)

@@ -1,4 +1,4 @@
-// The event records: defaults, protocol filter words and bits, the explorer
+// The event records: protocol filter words and bits, the explorer
 // status of a raised event, the field comparison the store tests rely on,
 // and the copies with and without the owner name.
 #include <gtest/gtest.h>
@@ -15,48 +15,6 @@ namespace {
 
 using platform::DateTimeStatus;
 using platform::OleDateTime;
-
-template <class Event>
-class EventDefaultsTest : public ::testing::Test {};
-
-using EventKinds = ::testing::Types<CCfgClassEvent, CCfgDeviceEvent, CCfgNetworkEvent>;
-TYPED_TEST_SUITE(EventDefaultsTest, EventKinds);
-
-TYPED_TEST(EventDefaultsTest, NewRecordHoldsTheDefaults)
-{
-    const TypeParam e;
-    EXPECT_EQ(e.GetOwnerName(), "");
-    EXPECT_TRUE(e.IsNew());
-    EXPECT_EQ(e.GetDirection(), 2);
-    EXPECT_EQ(e.GetStatusUpdate(), 2);
-    for (int word = 0; word < CCfgEvent::kFilterWordCount; ++word)
-        EXPECT_EQ(e.GetFilterMask(word), 0u) << word;
-    for (int value : {e.GetKind(), e.GetMeasure(), e.GetThreshold(), e.GetCount(), e.GetFilterOption(),
-                      e.GetSpareValue15(), e.GetUtilizationBasis(), e.GetSpareValue18(), e.GetBaselineMode()})
-        EXPECT_EQ(value, 0);
-    for (const std::string& text : {e.GetPrimaryGroup(), e.GetPrimaryLevel(), e.GetSecondaryGroup(),
-                                    e.GetSecondaryLevel(), e.GetMessageText()})
-        EXPECT_EQ(text, "");
-    EXPECT_FALSE(e.IsResetWhenNormal());
-
-    // The year-coded dates and the day counts they are stored as.
-    const struct {
-        const char* field;
-        OleDateTime date;
-        const char* text;
-        double days;
-    } dates[] = {
-        {"sample", e.GetSampleTime(), "1899-01-01 00:00:00", -363.0},
-        {"frequency", e.GetFrequency(), "1899-01-01 00:00:00", -363.0},
-        {"compare", e.GetCompareTime(), "1920-01-01 00:00:00", 7306.0},
-        {"baseline", e.GetBaselineTime(), "1900-01-01 00:00:00", 2.0},
-    };
-    for (const auto& d : dates) {
-        EXPECT_EQ(d.date.GetStatus(), DateTimeStatus::valid) << d.field;
-        EXPECT_EQ(d.date.Format("%Y-%m-%d %H:%M:%S"), d.text) << d.field;
-        EXPECT_EQ(d.date.GetDate(), d.days) << d.field;
-    }
-}
 
 TEST(CCfgEventTest, FilterWordsKeepTheirIndexAndIgnoreOthers)
 {

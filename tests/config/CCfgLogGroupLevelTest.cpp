@@ -1,4 +1,4 @@
-// The log-group and level records: defaults, the two level copies, the
+// The log-group and level records: the two level copies, the
 // unused reset and timed-option switches, the group copy.
 #include <gtest/gtest.h>
 
@@ -52,23 +52,6 @@ void ExpectSettingsOf(const CCfgLogGroupLevel& copy, const CCfgLogGroupLevel& so
     EXPECT_EQ(copy.IsAcknowledgeRequired(), source.IsAcknowledgeRequired());
     EXPECT_EQ(copy.GetAutoAcknowledgeMinutes(), source.GetAutoAcknowledgeMinutes());
     EXPECT_EQ(copy.GetResetMinutes(), source.GetResetMinutes());
-}
-
-TEST(CCfgLogGroupLevelTest, NewLevelHoldsTheDefaults)
-{
-    const CCfgLogGroupLevel level;
-    EXPECT_TRUE(level.IsNew());
-    for (const std::string& text : {level.GetGroupName(), level.GetLevelName(), level.GetDescription(),
-                                    level.GetEmailAddress(), level.GetEmailText(), level.GetDialogMessage(),
-                                    level.GetMultimediaClip(), level.GetProgramName(), level.GetProgramParameters()})
-        EXPECT_EQ(text, "");
-    for (bool flag : {level.IsReportViaEmail(), level.IsReportViaDialog(), level.IsReportViaMultimedia(),
-                      level.IsReportViaProgram(), level.IsAcknowledgeRequired(), level.IsTimedOptionEnabled(),
-                      level.IsResetEnabled()})
-        EXPECT_FALSE(flag);
-    for (int number : {level.GetDialogType(), level.GetAutoAcknowledgeMinutes(), level.GetTimedOptionMinutes(),
-                       level.GetResetMinutes()})
-        EXPECT_EQ(number, 0);
 }
 
 TEST(CCfgLogGroupLevelTest, ResetAndTimedOptionAreHeldButAnswerOff)

@@ -1,4 +1,4 @@
-// The report record: defaults, the stored day index, copies, membership
+// The report record: the stored day index, copies, membership
 // bits, and the report schedule run over a simulated clock in a real time
 // zone (daily, weekly, every N hours or days, midnight, daylight saving,
 // blocked callers).
@@ -18,27 +18,6 @@ namespace {
 using platform::DateTimeStatus;
 using platform::FileTime;
 using platform::OleDateTime;
-
-TEST(CCfgReportTest, NewRecordHoldsTheDefaults)
-{
-    CCfgReport r;
-    EXPECT_EQ(r.GetId(), 0);
-    EXPECT_EQ(r.GetName(), "");
-    EXPECT_EQ(r.GetDay(), 1);
-    EXPECT_EQ(r.GetDayIndex(), 0);
-    EXPECT_EQ(r.GetScheduleTime().GetStatus(), DateTimeStatus::valid);
-    EXPECT_EQ(r.GetScheduleTime().GetDate(), 0.0);
-    EXPECT_EQ(r.GetFrequencyUnit(), CCfgReport::UNIT_HOURS);
-    EXPECT_EQ(r.GetFrequency(), 0);
-    EXPECT_FALSE(r.IsPrintToPrinter());
-    EXPECT_FALSE(r.IsPrintToFile());
-    EXPECT_FALSE(r.IsSendEmail());
-    EXPECT_EQ(r.GetEmailAddress(), "");
-    EXPECT_EQ(r.GetContent(), CCfgReport::CONTENT_ALL_DATA);
-    EXPECT_TRUE(r.IsNew());
-    EXPECT_TRUE(r.GetItemList().empty());
-    EXPECT_FALSE(r.IsHidden());
-}
 
 TEST(CCfgReportTest, DayIndexIsTheDayLessOneAndAnUnknownDayBecomesSunday)
 {

@@ -286,9 +286,8 @@ TYPED_TEST(EventStoreTest, RefusedRewriteLeavesTheOldRows)
     auto other = this->Filled(3, "edge");
     for (const auto* e : {&old1, &old2, &other})
         ASSERT_TRUE(T::Save(this->m_Config, *e));
-    ASSERT_EQ(Sqlite(this->m_File, std::string("CREATE TRIGGER refuse_blocked BEFORE INSERT ON ") + T::kName +
-                                       " WHEN NEW.Message = 'blocked' BEGIN SELECT RAISE(ABORT, 'event "
-                                       "refused by policy'); END;")
+    ASSERT_EQ(Sqlite(this->m_File,
+                     RefusingTrigger("INSERT", T::kName, "event refused by policy", "NEW.Message = 'blocked'"))
                   .status,
               0);
     const std::string before = Dump(this->m_File);
@@ -391,8 +390,7 @@ TEST_F(NetworkEventStoreTest, RefusedRewriteInsideAnOpenTransactionKeepsTheOther
 {
     auto old = Filled(1, "LAN");
     ASSERT_TRUE(m_Config.SaveNetworkEvent(old));
-    ASSERT_EQ(Sqlite(m_File, "CREATE TRIGGER refuse_blocked BEFORE INSERT ON CFGNETWORKEVENT WHEN NEW.Message = "
-                             "'blocked' BEGIN SELECT RAISE(ABORT, 'event refused'); END;")
+    ASSERT_EQ(Sqlite(m_File, RefusingTrigger("INSERT", "CFGNETWORKEVENT", "event refused", "NEW.Message = 'blocked'"))
                   .status,
               0);
     CCfgNet network;

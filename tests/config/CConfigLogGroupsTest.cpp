@@ -363,7 +363,9 @@ TEST_F(CConfigLogGroupsTest, AwkwardNamesAndTextsStoreUnchanged)
 // or a constraint would) leaves every old row.
 struct Refusal {
     const char* name;
-    const char* trigger;
+    const char* change;
+    const char* table;
+    const char* condition;
     bool levelsAlone; // also refuses a rewrite of the levels alone
 };
 
@@ -380,8 +382,8 @@ TEST_P(RefusedGroupSaveTest, LeavesTheOldRows)
     old.push_back(Level("Ops", "Critical"));
     old.push_back(Level("Ops", "Info"));
     ASSERT_EQ(m_Config.SaveLogGroupAndLevels(Group("Ops", "operations"), Pointers(old)), 2);
-    ASSERT_EQ(Sqlite(m_File, std::string("CREATE TRIGGER refuse ") + GetParam().trigger +
-                                 " BEGIN SELECT RAISE(ABORT, 'refused by the site'); END;")
+    ASSERT_EQ(Sqlite(m_File, RefusingTrigger(GetParam().change, GetParam().table, "refused by the site",
+                                             GetParam().condition))
                   .status,
               0);
     const std::string before = Dump(m_File);
@@ -406,9 +408,9 @@ TEST_P(RefusedGroupSaveTest, LeavesTheOldRows)
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, RefusedGroupSaveTest,
-    ::testing::Values(Refusal{"second_level_insert", "BEFORE INSERT ON CFGLOGGROUP_LEVEL WHEN NEW.LevelName = 'Bad'", true},
-                      Refusal{"level_delete", "BEFORE DELETE ON CFGLOGGROUP_LEVEL", true},
-                      Refusal{"group_row", "BEFORE UPDATE ON CFGLOGGROUP", false}),
+    ::testing::Values(Refusal{"second_level_insert", "INSERT", "CFGLOGGROUP_LEVEL", "NEW.LevelName = 'Bad'", true},
+                      Refusal{"level_delete", "DELETE", "CFGLOGGROUP_LEVEL", "", true},
+                      Refusal{"group_row", "UPDATE", "CFGLOGGROUP", "", false}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(CConfigLogGroupsTest, DeleteIsWholeOrNothing)
@@ -416,8 +418,7 @@ TEST_F(CConfigLogGroupsTest, DeleteIsWholeOrNothing)
     Levels levels;
     levels.push_back(Level("Ops", "Info"));
     ASSERT_EQ(m_Config.SaveLogGroupAndLevels(Group("Ops"), Pointers(levels)), 1);
-    ASSERT_EQ(Sqlite(m_File, "CREATE TRIGGER keep BEFORE DELETE ON CFGLOGGROUP BEGIN SELECT RAISE(ABORT, 'kept'); "
-                             "END;")
+    ASSERT_EQ(Sqlite(m_File, RefusingTrigger("DELETE", "CFGLOGGROUP", "kept"))
                   .status,
               0);
     const std::string before = Dump(m_File);

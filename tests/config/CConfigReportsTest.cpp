@@ -337,19 +337,20 @@ TEST_F(CConfigReportsTest, DeleteThatFailsLeavesRowsAndBitsAsTheyWere)
     Run(kMembers);
     const struct {
         const char* name;
-        const char* trigger;
+        const char* change;
+        const char* table;
     } cases[] = {
-        {"report row", "CREATE TRIGGER keep BEFORE DELETE ON CFGREPORT BEGIN SELECT RAISE(ABORT, 'kept'); END;"},
-        {"network bits", "CREATE TRIGGER keep BEFORE UPDATE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'kept'); END;"},
-        {"device bits", "CREATE TRIGGER keep BEFORE UPDATE ON CFGDEVICE BEGIN SELECT RAISE(ABORT, 'kept'); END;"},
+        {"report row", "DELETE", "CFGREPORT"},
+        {"network bits", "UPDATE", "CFGNETWORK"},
+        {"device bits", "UPDATE", "CFGDEVICE"},
     };
     for (const auto& c : cases) {
-        Run(c.trigger);
+        Run(RefusingTrigger(c.change, c.table, "kept"));
         const std::string before = Dump(m_File);
         EXPECT_FALSE(m_Config->DeleteReport("Thirty-three")) << c.name;
         EXPECT_NE(m_Config->GetErrorText().find("kept"), std::string::npos) << c.name;
         EXPECT_EQ(Dump(m_File), before) << c.name;
-        Run("DROP TRIGGER keep");
+        Run("DROP TRIGGER " + RefusingTriggerName(c.change, c.table));
     }
 }
 

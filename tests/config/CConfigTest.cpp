@@ -21,6 +21,7 @@
 #include "platform/db/Transaction.h"
 #include "resources/ConfigSchema.h"
 #include "resources/StringTable.h"
+#include "tests/support/RunAsNobody.h"
 
 namespace {
 
@@ -403,33 +404,12 @@ Attempt TrySaves(const fs::path& file)
 // any file, so a read-only file only stops another user).
 Attempt TrySavesAsNobody(const fs::path& file)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr)
-        return {};
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-            ::_exit(3);
+    const std::optional<std::string> answer = RunAsNobody([&file] {
         const Attempt a = TrySaves(file);
-        const std::string text = std::string(a.settingsSaved ? "1" : "0") + (a.networkSaved ? "1" : "0") +
-                                 (a.deleted ? "1" : "0") + "\n" + a.settingsError + "\n" + a.networkError + "\n" +
-                                 a.deleteError + "\n";
-        const ssize_t written = ::write(fds[1], text.data(), text.size());
-        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[1024];
-    ssize_t got = 0;
-    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+        return std::string(a.settingsSaved ? "1" : "0") + (a.networkSaved ? "1" : "0") + (a.deleted ? "1" : "0") +
+               "\n" + a.settingsError + "\n" + a.networkError + "\n" + a.deleteError + "\n";
+    });
+    const std::string text = answer.value_or("the test could not run as nobody");
     Attempt attempt;
     std::vector<std::string> lines;
     std::size_t at = 0;
@@ -470,13 +450,8 @@ TEST_P(BlockedSaveTest, ReportsTheStoresErrorAndChangesNothing)
     std::unique_ptr<platform::db::Database> holder;
     std::unique_ptr<platform::db::Transaction> lock;
     if (name == "trigger") {
-        ASSERT_EQ(Sqlite(m_File, "CREATE TRIGGER frozen_settings BEFORE UPDATE ON CFGWARDLINE BEGIN SELECT "
-                                 "RAISE(ABORT, 'the configuration is frozen'); END; CREATE TRIGGER frozen_update "
-                                 "BEFORE UPDATE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'the configuration is "
-                                 "frozen'); END; CREATE TRIGGER frozen_insert BEFORE INSERT ON CFGNETWORK BEGIN "
-                                 "SELECT RAISE(ABORT, 'the configuration is frozen'); END; CREATE TRIGGER "
-                                 "frozen_delete BEFORE DELETE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'the "
-                                 "configuration is frozen'); END;")
+        ASSERT_EQ(Sqlite(m_File, RefusingTrigger("UPDATE", "CFGWARDLINE", "the configuration is frozen") +
+                                     RefusingEveryChange("CFGNETWORK", "the configuration is frozen"))
                       .status,
                   0);
     } else if (name == "lock") {

@@ -212,12 +212,6 @@ struct LogGroupFailure {
     std::string tag;
 };
 
-std::string Refuse(const char* when, const char* table)
-{
-    return std::string("CREATE TRIGGER refuse BEFORE ") + when + " ON " + table +
-           " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
-}
-
 std::vector<LogGroupFailure> LogGroupFailures()
 {
     auto create = [](LogGroupEditTest& t) { return t.Doc().CreateLogGroup("G2") != nullptr; };
@@ -230,13 +224,13 @@ std::vector<LogGroupFailure> LogGroupFailures()
         return t.Doc().SaveLogGroup(*item->GetLogGroup(), t.Levels("G1"), std::string("G1")) >= 0;
     };
     return {
-        {"CreateGroupRow", nullptr, Refuse("INSERT", "CFGLOGGROUP"), create, "CreateLogGroup"},
-        {"CreateLevelRows", nullptr, Refuse("INSERT", "CFGLOGGROUP_LEVEL"), create, "CreateLogGroup"},
-        {"CopyLevelRows", nullptr, Refuse("INSERT", "CFGLOGGROUP_LEVEL"), copy, "CreateLogGroup"},
-        {"DeleteLevelRows", nullptr, Refuse("DELETE", "CFGLOGGROUP_LEVEL"), remove, "DeleteLogGroup(1)"},
-        {"DeleteGroupRow", nullptr, Refuse("DELETE", "CFGLOGGROUP"), remove, "DeleteLogGroup(2)"},
-        {"RenameGroupRow", newName, Refuse("UPDATE", "CFGLOGGROUP"), rename, ""},
-        {"RenameLevelRows", newName, Refuse("INSERT", "CFGLOGGROUP_LEVEL"), rename, ""},
+        {"CreateGroupRow", nullptr, RefusingTrigger("INSERT", "CFGLOGGROUP"), create, "CreateLogGroup"},
+        {"CreateLevelRows", nullptr, RefusingTrigger("INSERT", "CFGLOGGROUP_LEVEL"), create, "CreateLogGroup"},
+        {"CopyLevelRows", nullptr, RefusingTrigger("INSERT", "CFGLOGGROUP_LEVEL"), copy, "CreateLogGroup"},
+        {"DeleteLevelRows", nullptr, RefusingTrigger("DELETE", "CFGLOGGROUP_LEVEL"), remove, "DeleteLogGroup(1)"},
+        {"DeleteGroupRow", nullptr, RefusingTrigger("DELETE", "CFGLOGGROUP"), remove, "DeleteLogGroup(2)"},
+        {"RenameGroupRow", newName, RefusingTrigger("UPDATE", "CFGLOGGROUP"), rename, ""},
+        {"RenameLevelRows", newName, RefusingTrigger("INSERT", "CFGLOGGROUP_LEVEL"), rename, ""},
     };
 }
 

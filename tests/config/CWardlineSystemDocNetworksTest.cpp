@@ -419,12 +419,6 @@ struct FailureCase {
     const char* tag;
 };
 
-std::string Refuse(const char* when, const char* table)
-{
-    return std::string("CREATE TRIGGER refuse BEFORE ") + when + " ON " + table +
-           " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
-}
-
 // A new network "Net3" with one event, not yet added.
 void MakeNet3(NetworkEditTest& t)
 {
@@ -438,11 +432,11 @@ void MakeNet3(NetworkEditTest& t)
 
 std::vector<FailureCase> NetworkFailureCases()
 {
-    const std::string insertNetwork = Refuse("INSERT", "CFGNETWORK");
-    const std::string updateNetwork = Refuse("UPDATE", "CFGNETWORK");
-    const std::string deleteNetwork = Refuse("DELETE", "CFGNETWORK");
-    const std::string insertEvent = Refuse("INSERT", "CFGNETWORKEVENT");
-    const std::string deleteEvent = Refuse("DELETE", "CFGNETWORKEVENT");
+    const std::string insertNetwork = RefusingTrigger("INSERT", "CFGNETWORK");
+    const std::string updateNetwork = RefusingTrigger("UPDATE", "CFGNETWORK");
+    const std::string deleteNetwork = RefusingTrigger("DELETE", "CFGNETWORK");
+    const std::string insertEvent = RefusingTrigger("INSERT", "CFGNETWORKEVENT");
+    const std::string deleteEvent = RefusingTrigger("DELETE", "CFGNETWORKEVENT");
     auto deleteNet1 = [](NetworkEditTest& t) { return t.Doc().DeleteNetwork(t.Network("Net1")); };
     auto cutNet1 = [](NetworkEditTest& t) { return t.Doc().DeleteNetworkDBOnly(t.Network("Net1")); };
     auto addNet3 = [](NetworkEditTest& t) { return t.Doc().AddNetwork(*t.m_Prepared, 1); };
@@ -511,7 +505,7 @@ TEST_F(NetworkEditTest, DatabaseIsFreeWhileTheErrorBoxShows)
     doc.SetDatabaseName("config.kvt");
     m_Fakes->application.m_NetworkMap.clear();
     ASSERT_TRUE(doc.LoadConfiguration());
-    Sql(Refuse("DELETE", "CFGNETWORK"));
+    Sql(RefusingTrigger("DELETE", "CFGNETWORK"));
 
     EXPECT_FALSE(doc.DeleteNetwork(*m_Fakes->application.m_NetworkMap.at("Net1")->GetNetwork()));
     ASSERT_EQ(boxes.m_Texts.size(), 1u);

@@ -182,12 +182,6 @@ struct ReportFailure {
     const char* tag;
 };
 
-std::string Refuse(const char* when, const char* table)
-{
-    return std::string("CREATE TRIGGER refuse BEFORE ") + when + " ON " + table +
-           " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
-}
-
 std::vector<ReportFailure> ReportFailures()
 {
     // A stored report of Dev1 and Net2, then given Dev2 and Net1 instead.
@@ -202,15 +196,15 @@ std::vector<ReportFailure> ReportFailures()
     auto save = [](ReportEditTest& t) { return t.Doc().SaveReport(*t.m_Report); };
     auto remove = [](ReportEditTest& t) { return t.Doc().DeleteReport(*t.m_Report); };
     return {
-        {"NewReportRow", nullptr, Refuse("INSERT", "CFGREPORT"), saveNew, "SaveReport"},
-        {"NewReportDeviceBits", nullptr, Refuse("UPDATE", "CFGDEVICE"), saveNew, "SaveReport"},
-        {"NewReportNetworkBits", nullptr, Refuse("UPDATE", "CFGNETWORK"), saveNew, "SaveReport"},
-        {"ReportRow", stored, Refuse("UPDATE", "CFGREPORT"), save, "SaveReport"},
-        {"DeviceBits", stored, Refuse("UPDATE", "CFGDEVICE"), save, "SaveReport"},
-        {"NetworkBits", stored, Refuse("UPDATE", "CFGNETWORK"), save, "SaveReport"},
-        {"DeleteRow", stored, Refuse("DELETE", "CFGREPORT"), remove, "DeleteReport"},
-        {"DeleteDeviceBits", stored, Refuse("UPDATE", "CFGDEVICE"), remove, "DeleteReport"},
-        {"DeleteNetworkBits", stored, Refuse("UPDATE", "CFGNETWORK"), remove, "DeleteReport"},
+        {"NewReportRow", nullptr, RefusingTrigger("INSERT", "CFGREPORT"), saveNew, "SaveReport"},
+        {"NewReportDeviceBits", nullptr, RefusingTrigger("UPDATE", "CFGDEVICE"), saveNew, "SaveReport"},
+        {"NewReportNetworkBits", nullptr, RefusingTrigger("UPDATE", "CFGNETWORK"), saveNew, "SaveReport"},
+        {"ReportRow", stored, RefusingTrigger("UPDATE", "CFGREPORT"), save, "SaveReport"},
+        {"DeviceBits", stored, RefusingTrigger("UPDATE", "CFGDEVICE"), save, "SaveReport"},
+        {"NetworkBits", stored, RefusingTrigger("UPDATE", "CFGNETWORK"), save, "SaveReport"},
+        {"DeleteRow", stored, RefusingTrigger("DELETE", "CFGREPORT"), remove, "DeleteReport"},
+        {"DeleteDeviceBits", stored, RefusingTrigger("UPDATE", "CFGDEVICE"), remove, "DeleteReport"},
+        {"DeleteNetworkBits", stored, RefusingTrigger("UPDATE", "CFGNETWORK"), remove, "DeleteReport"},
     };
 }
 

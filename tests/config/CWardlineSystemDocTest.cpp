@@ -9,24 +9,12 @@
 #include "config/CCfgArchive.h"
 #include "config/CCfgWardline.h"
 #include "resources/StringTable.h"
+#include "tests/support/TextFiles.h"
+
+#include <cctype>
 
 namespace config_test {
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> Names(const std::vector<ExplorerInfo*>& items)
 {
@@ -348,7 +336,7 @@ TEST_P(UnreadableDatabaseTest, IsRefusedWithAClearErrorAndLeftUnchanged)
     const std::filesystem::path file = Path(c.fileName);
     c.make(DatabaseFile(), file);
     const bool existed = std::filesystem::exists(file);
-    const std::string bytes = existed ? ReadBytes(file) : std::string();
+    const std::string bytes = existed ? ReadFile(file) : std::string();
     const std::vector<std::string> entries = FolderEntries(m_Folder);
 
     m_Doc->SetDatabaseName(c.fileName);
@@ -362,14 +350,9 @@ TEST_P(UnreadableDatabaseTest, IsRefusedWithAClearErrorAndLeftUnchanged)
     m_Doc.reset();
     EXPECT_EQ(std::filesystem::exists(file), existed);
     if (existed) {
-        EXPECT_EQ(ReadBytes(file), bytes);
+        EXPECT_EQ(ReadFile(file), bytes);
     }
     EXPECT_EQ(FolderEntries(m_Folder), entries);
-}
-
-void WriteText(const std::filesystem::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,18 +360,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableCase{"Garbage", "garbage.kvt",
                        [](const std::filesystem::path&, const std::filesystem::path& f) {
-                           WriteText(f, std::string(300, '\x7f') + "not a configuration");
+                           WriteFile(f, std::string(300, '\x7f') + "not a configuration");
                        },
                        "cannot be read"},
         UnreadableCase{"DamagedDatabase", "damaged.kvt",
                        [](const std::filesystem::path&, const std::filesystem::path& f) {
-                           WriteText(f, std::string("SQLite format 3\0", 16) + std::string(4080, '\xee'));
+                           WriteFile(f, std::string("SQLite format 3\0", 16) + std::string(4080, '\xee'));
                        },
                        "file is not a database"},
         UnreadableCase{"TruncatedDatabase", "cut.kvt",
                        [](const std::filesystem::path& db, const std::filesystem::path& f) {
-                           std::string whole = ReadBytes(db);
-                           WriteText(f, whole.substr(0, 100));
+                           std::string whole = ReadFile(db);
+                           WriteFile(f, whole.substr(0, 100));
                        },
                        "malformed"},
         UnreadableCase{"AnotherProgramsDatabase", "other.kvt",
@@ -458,7 +441,7 @@ TEST_F(SystemDocTest, NewAccessWordIsStoredBeforeItCounts)
     EXPECT_FALSE(m_Doc->CheckConfigPassword("lantern"));
 
     // A store that refuses the change keeps the old word in force.
-    Sql("CREATE TRIGGER refuse BEFORE UPDATE ON CFGWARDLINE BEGIN SELECT RAISE(ABORT, 'settings locked'); END;");
+    Sql(RefusingTrigger("UPDATE", "CFGWARDLINE", "settings locked"));
     EXPECT_FALSE(m_Doc->SetConfigPassword("Beacon"));
     EXPECT_TRUE(m_Doc->CheckConfigPassword("Lantern"));
     EXPECT_FALSE(m_Doc->CheckConfigPassword("Beacon"));
@@ -529,24 +512,65 @@ TEST_F(SystemDocTest, LogGroupLevelsOfADocumentWithoutLevels)
     EXPECT_TRUE(levels.empty());
 }
 
-TEST(SystemDocIcons, IconNamesAndImages)
+// A stored icon name is shown as a picture of its own in the tree, and the
+// editors, turning that picture back into a name, store the same name again.
+// Names the program does not know show the default picture and come back
+// as "Default".
+struct StoredIcon {
+    const char* stored;
+    const char* back;
+};
+
+class StoredIconTest : public SystemDocTest, public ::testing::WithParamInterface<StoredIcon> {};
+
+TEST_P(StoredIconTest, ShowsInTheTreeAndComesBackFromItsPicture)
 {
-    struct Case {
-        const char* name;
-        int image;
-    };
-    const Case table[] = {
-        {"Default", 0}, {"Server", 7},    {"Router", 8},   {"Workstation", 9}, {"Portable", 12}, {"Gateway", 13},
-        {"Switch", 14}, {"Printer", 15},  {"LANDisk", 16}, {"PDA", 17},        {"Wireless", 18}, {"WAN", 19},
-    };
-    for (const Case& c : table) {
-        EXPECT_EQ(CWardlineSystemDoc::GetIconImageIndex(c.name), c.image) << c.name;
-        EXPECT_EQ(CWardlineSystemDoc::GetIconNameForImage(c.image), c.name) << c.image;
+    const std::string icon = GetParam().stored;
+    Sql("INSERT INTO CFGCLASS (CLASSNAME, IconName) VALUES ('kind', '" + icon + "');"
+        "INSERT INTO CFGDEVICE (DEVName, ClassName, IconName) VALUES ('box', 'kind', '" + icon + "');");
+    ASSERT_TRUE(Load());
+    for (ExplorerInfo* item : {App().m_ClassMap.at("kind"), App().m_DeviceMap.at("box")}) {
+        const auto* node = Tree().Find(item->GetTreeItem());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->image, item->GetImage()) << item->GetName();
+        EXPECT_EQ(CWardlineSystemDoc::GetIconNameForImage(node->image), GetParam().back) << item->GetName();
     }
-    for (const char* unknown : {"server", "WAN ", "", "Hub"})
-        EXPECT_EQ(CWardlineSystemDoc::GetIconImageIndex(unknown), 0) << unknown;
-    for (int image : {1, 2, 6, 10, 11, 20, -1})
-        EXPECT_EQ(CWardlineSystemDoc::GetIconNameForImage(image), "Default") << image;
+}
+
+constexpr StoredIcon kStoredIcons[] = {
+    {"Default", "Default"}, {"Server", "Server"},   {"Router", "Router"},     {"Workstation", "Workstation"},
+    {"Portable", "Portable"}, {"Gateway", "Gateway"}, {"Switch", "Switch"},   {"Printer", "Printer"},
+    {"LANDisk", "LANDisk"}, {"PDA", "PDA"},         {"Wireless", "Wireless"}, {"WAN", "WAN"},
+    {"server", "Default"},  {"WAN ", "Default"},    {"", "Default"},          {"Hub", "Default"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, StoredIconTest, ::testing::ValuesIn(kStoredIcons),
+                         [](const ::testing::TestParamInfo<StoredIcon>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.stored))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             if (info.param.back == name)
+                                 return name;
+                             return "Unknown" + std::to_string(info.index) + "_" + (name.empty() ? "empty" : name);
+                         });
+
+// Every picture an icon name can stand for is of one name only, and any
+// other picture reads as the default.
+TEST(SystemDocIcons, EachPictureHasOneNameAndOthersReadAsDefault)
+{
+    int named = 0;
+    for (int image = -1; image < 64; ++image) {
+        const std::string name = CWardlineSystemDoc::GetIconNameForImage(image);
+        if (name == "Default") {
+            EXPECT_EQ(CWardlineSystemDoc::GetIconImageIndex(name), 0);
+            continue;
+        }
+        ++named;
+        EXPECT_EQ(CWardlineSystemDoc::GetIconImageIndex(name), image) << name;
+    }
+    EXPECT_EQ(named, 11);
+    EXPECT_EQ(CWardlineSystemDoc::GetIconImageIndex("WAN"), 19);
+    EXPECT_EQ(CWardlineSystemDoc::GetIconNameForImage(10), "Default");
 }
 
 TEST_F(SystemDocTest, DocumentLeavesNoMapEntriesBehind)

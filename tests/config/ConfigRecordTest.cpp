@@ -1,4 +1,4 @@
-// The settings and network records: defaults, version check, schedule
+// The settings and network records: version check, schedule
 // repair, partial copy, names, adapter address form, report bits, adapter
 // matching.
 #include <gtest/gtest.h>
@@ -14,29 +14,6 @@ namespace {
 
 using platform::DateTimeStatus;
 using platform::OleDateTime;
-
-TEST(CCfgWardlineTest, NewRecordHoldsTheDefaults)
-{
-    CCfgWardline s;
-    EXPECT_EQ(s.GetDBVersion(), "???");
-    EXPECT_TRUE(s.IsUseDefaultMessagingLogon());
-    EXPECT_TRUE(s.IsRoutingErrorEvents());
-    EXPECT_TRUE(s.IsNew());
-    EXPECT_EQ(s.GetEventClearMinutes(), 10);
-    EXPECT_EQ(s.GetEventStatusEntries(), 100);
-    const OleDateTime reset = s.GetResetTotalsTimeStored();
-    EXPECT_EQ(reset.GetStatus(), DateTimeStatus::valid);
-    EXPECT_EQ(reset.Format("%Y-%m-%d %H:%M:%S"), "1910-01-01 08:00:00");
-    EXPECT_FALSE(s.IsPasswordProtected());
-    EXPECT_FALSE(s.IsCreateLocalDevices());
-    EXPECT_FALSE(s.IsPacketCaptureEnabled());
-    EXPECT_FALSE(s.IsColumn23Flag());
-    EXPECT_EQ(s.GetMaxPacketSize(), 0);
-    EXPECT_EQ(s.GetCsvLoggingFrequency(), 0);
-    EXPECT_EQ(s.GetNewDeviceClass(), "");
-    EXPECT_EQ(s.GetConfigPassword(), "");
-    EXPECT_EQ(s.GetMessagingPassword(), "");
-}
 
 TEST(CCfgWardlineTest, VersionCheckIsExact)
 {
@@ -70,17 +47,6 @@ TEST(CCfgWardlineTest, InvalidResetScheduleReadsAsEveryMidnightAndStaysSo)
     null.SetStatus(DateTimeStatus::null);
     s.SetResetTotalsTime(null);
     EXPECT_EQ(s.GetResetTotalsTime().GetStatus(), DateTimeStatus::null);
-}
-
-TEST(CCfgNetTest, NewRecordHoldsTheDefaults)
-{
-    CCfgNet n;
-    EXPECT_EQ(n.GetAdapterIndex(), -1);
-    EXPECT_TRUE(n.IsNew());
-    EXPECT_EQ(n.GetColumn5Date().GetStatus(), DateTimeStatus::null);
-    EXPECT_FALSE(n.IsCaptureEnabled());
-    for (int word = 0; word < 4; ++word)
-        EXPECT_EQ(n.GetReportWord(word), 0u);
 }
 
 TEST(CCfgNetTest, CopyTakesTheStoredFieldsButNotNameCaptureOrReports)

@@ -5,60 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+#include <memory>
 
-#include "../support/ScopedEnvironment.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/RefusingTrigger.h"
+#include "tests/support/TempHome.h"
 #include "config/CConfig.h"
 
 namespace config_test {
 
-// Quotes a word for the shell.
-inline std::string Quote(const std::string& word)
-{
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-struct CommandResult {
-    int status = -1;
-    std::string output; // standard output and standard error
-};
-
-inline CommandResult RunCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// Runs sqlite3 on the file with one or more dot-commands or statements.
-inline CommandResult Sqlite(const std::filesystem::path& file, const std::string& sql)
-{
-    return RunCommand("sqlite3 -batch " + Quote(file.string()) + " " + Quote(sql));
-}
+using ::CommandResult;
+using ::Quote;
+using ::RunCommand;
+using ::Sqlite;
 
 // The whole database as SQL text (what a failed save must leave alone).
 inline std::string Dump(const std::filesystem::path& file)
 {
-    return Sqlite(file, ".dump").output;
+    return SqliteDump(file);
 }
 
 // A fresh folder for each test, also the settings folder of the program.
@@ -66,22 +32,14 @@ class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-config-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-        m_Home = std::make_unique<ScopedEnvironment>("KORVANE_HOME", (m_Folder / "home").string());
+        m_Temp = std::make_unique<TempHome>("korvane-config");
+        m_Folder = m_Temp->Path();
     }
-    void TearDown() override
-    {
-        m_Home.reset();
-        std::error_code ignored;
-        std::filesystem::permissions(m_Folder, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
+    void TearDown() override { m_Temp.reset(); }
     std::filesystem::path Path(const std::string& name) const { return m_Folder / name; }
 
     std::filesystem::path m_Folder;
-    std::unique_ptr<ScopedEnvironment> m_Home;
+    std::unique_ptr<TempHome> m_Temp;
 };
 
 // A fresh configuration database in the test's folder, and stores opened on

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SystemDocFakes.h"
+#include "SystemDocSnapshot.h"
 #include "resources/StringTable.h"
 
 namespace config_test {
@@ -90,10 +91,7 @@ inline std::string DescribeMap(const ApplicationState::NameMap& map)
 
 // Everything an operation may touch, as text.
 struct DocumentState {
-    std::string tree;
-    std::string deviceMap;
-    std::string classMap;
-    std::string lists;
+    std::string memory;
     std::string database;
 };
 
@@ -144,35 +142,13 @@ protected:
     // Makes every insert, update and delete of the table fail.
     void FailWritesTo(const std::string& table)
     {
-        for (const char* what : {"INSERT", "UPDATE", "DELETE"})
-            Sql(std::string("CREATE TRIGGER refuse_") + what + "_" + table + " BEFORE " + what + " ON " + table
-                + " BEGIN SELECT RAISE(ABORT, 'forced failure'); END;");
+        Sql(RefusingEveryChange(table, "forced failure"));
     }
 
-    DocumentState State()
-    {
-        DocumentState state;
-        state.tree = Tree().Dump();
-        state.deviceMap = DescribeMap(App().m_DeviceMap);
-        state.classMap = DescribeMap(App().m_ClassMap);
-        for (const auto& device : m_Doc->GetDevices())
-            state.lists += "device " + device->GetName() + " '" + device->GetDeviceClass() + "' new "
-                + std::to_string(device->IsNew()) + "\n";
-        for (const auto& deviceClass : m_Doc->GetClasses())
-            state.lists += "class " + deviceClass->GetName() + "\n";
-        for (const auto& event : m_Doc->GetDeviceEvents())
-            state.lists += "device event " + event->GetOwnerName() + " " + std::to_string(event->GetKind()) + "\n";
-        for (const auto& event : m_Doc->GetClassEvents())
-            state.lists += "class event " + event->GetOwnerName() + " " + std::to_string(event->GetKind()) + "\n";
-        state.database = Dump(DatabaseFile());
-        return state;
-    }
+    DocumentState State() { return {MemorySnapshot(*m_Doc, *m_Fakes), Dump(DatabaseFile())}; }
     static void ExpectSameState(const DocumentState& before, const DocumentState& after)
     {
-        EXPECT_EQ(after.tree, before.tree);
-        EXPECT_EQ(after.deviceMap, before.deviceMap);
-        EXPECT_EQ(after.classMap, before.classMap);
-        EXPECT_EQ(after.lists, before.lists);
+        EXPECT_EQ(after.memory, before.memory);
         EXPECT_EQ(after.database, before.database);
     }
 

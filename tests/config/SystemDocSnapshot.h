@@ -36,10 +36,16 @@ inline std::string MemorySnapshot(const CWardlineSystemDoc& doc, SystemDocFakes&
         out << '\n';
     }
     for (const auto& device : doc.GetDevices()) {
-        out << "device " << device->GetName();
+        out << "device " << device->GetName() << " class=" << device->GetDeviceClass() << " new=" << device->IsNew();
         words(*device);
         out << '\n';
     }
+    for (const auto& deviceClass : doc.GetClasses())
+        out << "class " << deviceClass->GetName() << '\n';
+    for (const auto& event : doc.GetDeviceEvents())
+        out << "device event " << event->GetOwnerName() << ' ' << event->GetKind() << '\n';
+    for (const auto& event : doc.GetClassEvents())
+        out << "class event " << event->GetOwnerName() << ' ' << event->GetKind() << '\n';
     for (const auto& event : doc.GetNetworkEvents())
         out << "network event " << event->GetOwnerName() << ' ' << event->GetKind() << ' ' << event->GetMessageText()
             << " new=" << event->IsNew() << '\n';

@@ -14,6 +14,7 @@
 
 #include "EditorsTestSupport.h"
 #include "editors/CDlg_AssignAdapter.h"
+#include "resources/MenuTable.h"
 #include "editors/CDlg_AssignAdapterChoose.h"
 #include "platform/ui/CommandMenu.h"
 
@@ -244,6 +245,30 @@ TEST_F(AssignAdapterTest, CommandsWithoutSelectionAskForOne)
         EXPECT_EQ(script.GetSeen()[0].text, c.text);
     }
     EXPECT_EQ(NetworkRows(), "Office||0\n");
+}
+
+// Every entry of the dialog's menu in the menu table is one the dialog
+// answers for: its state in the update pass, whatever row is selected.
+TEST_F(AssignAdapterTest, TheDialogAnswersForEveryEntryOfItsMenu)
+{
+    LoadNetworks("('Office', '00:1b:21:3c:4d:5e', 0)");
+    Network("Office")->SetAdapterIndex(0);
+    auto dialog = OpenDialog();
+    const MenuItem* popup = FindMenuPopup(CDlg_AssignAdapter::kMenuId, CDlg_AssignAdapter::kMenuPosition);
+    ASSERT_NE(popup, nullptr);
+    int commands = 0;
+    for (const MenuItem& entry : popup->Items()) {
+        if (entry.kind != MenuItemKind::Command)
+            continue;
+        ++commands;
+        for (int row : {-1, 0, 1}) {
+            dialog->AdapterList()->setCurrentItem(row < 0 ? nullptr : dialog->AdapterList()->topLevelItem(row));
+            ui::CmdUI state(entry.command);
+            EXPECT_TRUE(dialog->OnUpdateCommand(state)) << entry.text << " row " << row;
+            EXPECT_TRUE(state.Enabled().has_value()) << entry.text << " row " << row;
+        }
+    }
+    EXPECT_GT(commands, 0);
 }
 
 // Assign offers the unbound interfaces, sorted; the chosen one takes the

@@ -17,6 +17,7 @@
 #include "capture/source/AdapterSet.h"
 #include "config/ExplorerInfo.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/RefusingTrigger.h"
 
 namespace editors_test {
 
@@ -80,8 +81,7 @@ protected:
     // (only those where the SQL condition `when` holds, when one is given).
     void RefuseNetworkUpdates(const std::string& when = "")
     {
-        Sql("CREATE TRIGGER refuse_update BEFORE UPDATE ON CFGNETWORK " + (when.empty() ? "" : "WHEN " + when) +
-            " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        Sql(RefusingTrigger("UPDATE", "CFGNETWORK", "refused", when));
     }
 };
 
@@ -102,21 +102,9 @@ inline std::string ListText(const QTreeWidget& list)
     return text;
 }
 
-inline void PressYes(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::Yes);
-}
-inline void PressNo(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::No);
-}
-inline void PressOk(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::Ok);
-}
-inline void PressCancel(QWidget* box)
-{
-    modal::PressStandardButton(box, QMessageBox::Cancel);
-}
+using modal::PressCancel;
+using modal::PressNo;
+using modal::PressOk;
+using modal::PressYes;
 
 } // namespace editors_test

@@ -18,6 +18,8 @@
 #include "foundation/MemorySource.h"
 #include "foundation/RunFlags.h"
 #include "tests/foundation/KV_ThreadTestSupport.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -230,19 +232,11 @@ class ProcMemorySourceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korvane-memXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_Root = pattern;
         std::filesystem::create_directories(m_Root / "proc/self");
         std::filesystem::create_directories(m_Root / "cgroup");
     }
-    void TearDown() override { std::filesystem::remove_all(m_Root); }
 
-    void Write(const std::filesystem::path& relative, const std::string& text)
-    {
-        std::filesystem::create_directories((m_Root / relative).parent_path());
-        std::ofstream(m_Root / relative) << text;
-    }
+    void Write(const std::filesystem::path& relative, const std::string& text) { WriteFile(m_Root / relative, text); }
     void MemAvailableKb(std::uint64_t kb)
     {
         Write("proc/meminfo", "MemTotal:       16000000 kB\nMemFree:          100000 kB\nMemAvailable:    " +
@@ -259,7 +253,8 @@ protected:
         return source.GetAvailable();
     }
 
-    std::filesystem::path m_Root;
+    TempFolder m_Folder{"korvane-mem"};
+    std::filesystem::path m_Root = m_Folder.Path();
 };
 
 TEST_F(ProcMemorySourceTest, MemAvailableAloneIsTakenInBytes)

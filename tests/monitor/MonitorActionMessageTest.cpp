@@ -61,8 +61,6 @@ std::unique_ptr<TestAction> MakeAction(std::uint64_t identifier, std::int32_t at
 
 struct ClassCase {
     const char* m_ClassName; // null: the plain thread message's name
-    std::uint32_t m_Number;
-    const char* m_MessageName;
     std::function<std::unique_ptr<ThreadMessage>()> m_Make;
     // Makes the reply copy of a message of this class.
     std::function<std::unique_ptr<ThreadMessage>(const ThreadMessage&)> m_Copy;
@@ -81,9 +79,9 @@ std::function<std::unique_ptr<ThreadMessage>(const ThreadMessage&)> CopyOf()
 }
 
 template <class Message>
-ClassCase Request(const char* name, std::uint32_t number, const char* messageName)
+ClassCase Request(const char* name)
 {
-    return {name, number, messageName,
+    return {name,
             [] { return std::make_unique<Message>(MakeAction(1, 1), false, true); }, CopyOf<Message>(),
             [](const ThreadMessage& copy) {
                 EXPECT_EQ(static_cast<const Message&>(copy).GetAction(), nullptr);
@@ -92,18 +90,18 @@ ClassCase Request(const char* name, std::uint32_t number, const char* messageNam
 }
 
 template <class Message>
-ClassCase Cancel(std::uint32_t number, const char* messageName)
+ClassCase Cancel()
 {
-    return {nullptr, number, messageName, [] { return std::make_unique<Message>(std::uint64_t{77}, false, true); },
+    return {nullptr, [] { return std::make_unique<Message>(std::uint64_t{77}, false, true); },
             CopyOf<Message>(),
             [](const ThreadMessage& copy) { EXPECT_EQ(static_cast<const Message&>(copy).GetIdentifier(), 0u); },
             nullptr};
 }
 
 template <class Message>
-ClassCase Modify(std::uint32_t number, const char* messageName)
+ClassCase Modify()
 {
-    return {nullptr, number, messageName,
+    return {nullptr,
             [] {
                 return std::make_unique<Message>(std::uint64_t{77}, std::make_unique<MonitorActionModification>(),
                                                  false, true);
@@ -118,9 +116,9 @@ ClassCase Modify(std::uint32_t number, const char* messageName)
 }
 
 template <class Message>
-ClassCase Reply(const char* name, std::uint32_t number, const char* messageName)
+ClassCase Reply(const char* name)
 {
-    return {name, number, messageName,
+    return {name,
             [] {
                 return std::make_unique<Message>(
                     std::make_unique<MonitorActionReply>(5, MonitorDataReply::MODE_UPDATE, TimeRange()), false, true);
@@ -133,38 +131,43 @@ ClassCase Reply(const char* name, std::uint32_t number, const char* messageName)
 std::vector<ClassCase> ClassCases()
 {
     return {
-        Request<MonitorTrendRequestMessage>("MonitorTrendRequestMessage", 0x8041, "WM_Trend_Install"),
-        Cancel<MonitorTrendCancelMessage>(0x8042, "WM_Trend_Uninstall"),
-        Modify<MonitorTrendModifyMessage>(0x8043, "WM_Trend_Modify"),
-        Reply<MonitorTrendInitializeMessage>("MonitorTrendInitializeMessage", 0x8044, "unknown"),
-        Reply<MonitorTrendUpdateMessage>("MonitorTrendUpdateMessage", 0x8045, "WM_Trend_Update"),
-        Request<MonitorAlarmRequestMessage>("MonitorAlarmRequestMessage", 0x8051, "WM_Alarm_Install"),
-        Cancel<MonitorAlarmCancelMessage>(0x8052, "WM_Alarm_Uninstall"),
-        Modify<MonitorAlarmModifyMessage>(0x8053, "WM_Alarm_Modify"),
-        Reply<MonitorAlarmInitializeMessage>("MonitorAlarmInitializeMessage", 0x8054, "unknown"),
-        Reply<MonitorAlarmUpdateMessage>("MonitorAlarmUpdateMessage", 0x8055, "WM_Alarm_Triggered"),
-        Request<MonitorConversationRequestMessage>("MonitorConversationRequestMessage", 0x8061,
-                                                   "WM_Conversation_Install"),
-        Cancel<MonitorConversationCancelMessage>(0x8062, "WM_Conversation_Uninstall"),
-        Modify<MonitorConversationModifyMessage>(0x8063, "WM_Conversation_Modify"),
-        Reply<MonitorConversationInitializeMessage>("MonitorConversationInitializeMessage", 0x8064, "unknown"),
-        Reply<MonitorConversationUpdateMessage>("MonitorConversationUpdateMessage", 0x8065, "WM_Conversation_Update"),
-        Request<MonitorSummaryRequestMessage>("MonitorSummaryRequestMessage", 0x8071, "WM_Summary_Install"),
-        Cancel<MonitorSummaryCancelMessage>(0x8072, "WM_Summary_Uninstall"),
-        Modify<MonitorSummaryModifyMessage>(0x8073, "WM_Summary_Modify"),
-        Reply<MonitorSummaryInitializeMessage>("MonitorSummaryInitializeMessage", 0x8074, "unknown"),
-        Reply<MonitorSummaryUpdateMessage>("MonitorSummaryUpdateMessage", 0x8075, "WM_Summary_Update"),
+        Request<MonitorTrendRequestMessage>("MonitorTrendRequestMessage"),
+        Cancel<MonitorTrendCancelMessage>(),
+        Modify<MonitorTrendModifyMessage>(),
+        Reply<MonitorTrendInitializeMessage>("MonitorTrendInitializeMessage"),
+        Reply<MonitorTrendUpdateMessage>("MonitorTrendUpdateMessage"),
+        Request<MonitorAlarmRequestMessage>("MonitorAlarmRequestMessage"),
+        Cancel<MonitorAlarmCancelMessage>(),
+        Modify<MonitorAlarmModifyMessage>(),
+        Reply<MonitorAlarmInitializeMessage>("MonitorAlarmInitializeMessage"),
+        Reply<MonitorAlarmUpdateMessage>("MonitorAlarmUpdateMessage"),
+        Request<MonitorConversationRequestMessage>("MonitorConversationRequestMessage"),
+        Cancel<MonitorConversationCancelMessage>(),
+        Modify<MonitorConversationModifyMessage>(),
+        Reply<MonitorConversationInitializeMessage>("MonitorConversationInitializeMessage"),
+        Reply<MonitorConversationUpdateMessage>("MonitorConversationUpdateMessage"),
+        Request<MonitorSummaryRequestMessage>("MonitorSummaryRequestMessage"),
+        Cancel<MonitorSummaryCancelMessage>(),
+        Modify<MonitorSummaryModifyMessage>(),
+        Reply<MonitorSummaryInitializeMessage>("MonitorSummaryInitializeMessage"),
+        Reply<MonitorSummaryUpdateMessage>("MonitorSummaryUpdateMessage"),
     };
 }
 
-TEST(MonitorActionMessages, NumbersNamesTraceSwitchesAndEmptyReplyCopies)
+TEST(MonitorActionMessages, EveryKindHasANumberAndANameOfItsOwn)
+{
+    std::vector<std::uint32_t> numbers;
+    for (const ClassCase& c : ClassCases())
+        numbers.push_back(c.m_Make()->m_Number);
+    monitor_test::ExpectNumbersAndNamesOfTheirOwn(numbers);
+}
+
+TEST(MonitorActionMessages, FlagsTraceSwitchesAndEmptyReplyCopies)
 {
     g_RunFlags.m_TraceMute.store(false);
     for (const ClassCase& c : ClassCases()) {
-        SCOPED_TRACE(c.m_MessageName);
         std::unique_ptr<ThreadMessage> message = c.m_Make();
-        EXPECT_EQ(message->m_Number, c.m_Number);
-        EXPECT_STREQ(ThreadMessage::GetMessageName(message->m_Number), c.m_MessageName);
+        SCOPED_TRACE(ThreadMessage::GetMessageName(message->m_Number));
         EXPECT_STREQ(message->GetClassName(), c.m_ClassName != nullptr ? c.m_ClassName : "ThreadMessage");
         EXPECT_FALSE(message->m_ReplyRequested);
         EXPECT_TRUE(message->m_ReceiverDeletes);
@@ -181,7 +184,7 @@ TEST(MonitorActionMessages, NumbersNamesTraceSwitchesAndEmptyReplyCopies)
         }
 
         std::unique_ptr<ThreadMessage> copy = c.m_Copy(*message);
-        EXPECT_EQ(copy->m_Number, c.m_Number);
+        EXPECT_EQ(copy->m_Number, message->m_Number);
         EXPECT_EQ(copy->m_Id, message->m_Id);
         c.m_CheckEmpty(*copy);
     }

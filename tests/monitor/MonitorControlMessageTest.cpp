@@ -19,8 +19,6 @@ namespace {
 
 struct ControlCase {
     const char* m_ClassName;
-    std::uint32_t m_Number;
-    const char* m_MessageName;
     // A request with reply requested, receiver deletes.
     std::function<std::unique_ptr<MonitorControlMessage>()> m_Make;
     // Checks the payload beyond the adapter list of a reply (or copy).
@@ -38,13 +36,12 @@ void NoPayload(const MonitorControlMessage&) {}
 std::vector<ControlCase> ControlCases()
 {
     return {
-        {"MonitorControlStartMessage", 0x8021, "WM_Monitor_Start", Plain<MonitorControlStartMessage>(), NoPayload},
-        {"MonitorControlStopMessage", 0x8022, "WM_Monitor_Stop", Plain<MonitorControlStopMessage>(), NoPayload},
-        {"MonitorControlPauseMessage", 0x8023, "WM_Monitor_Pause", Plain<MonitorControlPauseMessage>(), NoPayload},
-        {"MonitorControlUnpauseMessage", 0x8024, "WM_Monitor_Unpause", Plain<MonitorControlUnpauseMessage>(),
+        {"MonitorControlStartMessage", Plain<MonitorControlStartMessage>(), NoPayload},
+        {"MonitorControlStopMessage", Plain<MonitorControlStopMessage>(), NoPayload},
+        {"MonitorControlPauseMessage", Plain<MonitorControlPauseMessage>(), NoPayload},
+        {"MonitorControlUnpauseMessage", Plain<MonitorControlUnpauseMessage>(),
          NoPayload},
-        {"MonitorControlResetMessage", 0x8025, "WM_Monitor_Reset",
-         [] {
+        {"MonitorControlResetMessage", [] {
              auto message = std::make_unique<MonitorControlResetMessage>(true, true);
              message->SetFlags(0x100);
              message->AddFlags(0x3);
@@ -53,17 +50,15 @@ std::vector<ControlCase> ControlCases()
          [](const MonitorControlMessage& reply) {
              EXPECT_EQ(dynamic_cast<const MonitorControlResetMessage&>(reply).m_ResetFlags, 0x103u);
          }},
-        {"MonitorControlRestartMessage", 0x8026, "WM_Monitor_Restart", Plain<MonitorControlRestartMessage>(),
+        {"MonitorControlRestartMessage", Plain<MonitorControlRestartMessage>(),
          NoPayload},
-        {"MonitorControlLookupMessage", 0x8027, "WM_Monitor_Lookup",
-         [] { return std::make_unique<MonitorControlLookupMessage>(true, 5u, true, true); },
+        {"MonitorControlLookupMessage", [] { return std::make_unique<MonitorControlLookupMessage>(true, 5u, true, true); },
          [](const MonitorControlMessage& reply) {
              const auto& lookup = dynamic_cast<const MonitorControlLookupMessage&>(reply);
              EXPECT_TRUE(lookup.m_LookupOn);
              EXPECT_EQ(lookup.m_KindMask, 5u);
          }},
-        {"MonitorControlStartCaptureMessage", 0x8028, "WM_Monitor_CaptureOn",
-         [] {
+        {"MonitorControlStartCaptureMessage", [] {
              auto settings = std::make_unique<CaptureSettings>();
              settings->m_Folder = "/var/captures";
              settings->m_Limits = {true, 10000, 128};
@@ -80,10 +75,8 @@ std::vector<ControlCase> ControlCases()
              EXPECT_EQ(settings.m_Networks[1].m_AdapterAddress, "02:00:00:00:00:02");
              EXPECT_EQ(settings.m_Networks[1].m_Name, "lab");
          }},
-        {"MonitorControlStopCaptureMessage", 0x8029, "WM_Monitor_CaptureOff",
-         Plain<MonitorControlStopCaptureMessage>(), NoPayload},
-        {"MonitorControlMacOnlyMessage", 0x802A, nullptr,
-         [] {
+        {"MonitorControlStopCaptureMessage", Plain<MonitorControlStopCaptureMessage>(), NoPayload},
+        {"MonitorControlMacOnlyMessage", [] {
              auto addresses = std::make_unique<MacOnlyAddressSet>(MacOnlyAddressSet{0x020000000001});
              return std::make_unique<MonitorControlMacOnlyMessage>(std::move(addresses), true, true, true);
          },
@@ -97,16 +90,20 @@ std::vector<ControlCase> ControlCases()
 
 } // namespace
 
-TEST(MonitorControlMessage, NumbersNamesAndFlags)
+TEST(MonitorControlMessage, EveryKindHasANumberAndANameOfItsOwn)
+{
+    std::vector<std::uint32_t> numbers;
+    for (const ControlCase& c : ControlCases())
+        numbers.push_back(c.m_Make()->m_Number);
+    monitor_test::ExpectNumbersAndNamesOfTheirOwn(numbers);
+}
+
+TEST(MonitorControlMessage, ClassesAndFlags)
 {
     for (const ControlCase& c : ControlCases()) {
         SCOPED_TRACE(c.m_ClassName);
         std::unique_ptr<MonitorControlMessage> message = c.m_Make();
-        EXPECT_EQ(message->m_Number, c.m_Number);
         EXPECT_STREQ(message->GetClassName(), c.m_ClassName);
-        if (c.m_MessageName != nullptr) {
-            EXPECT_STREQ(ThreadMessage::GetMessageName(message->m_Number), c.m_MessageName);
-        }
         EXPECT_TRUE(message->m_ReplyRequested);
         EXPECT_TRUE(message->m_ReceiverDeletes);
         EXPECT_TRUE(message->GetAdapters().empty()) << "a new message names every adapter";
@@ -231,6 +228,7 @@ TEST_F(MonitorControlThreadsTest, ReplyCopyTravelsBackAsItsOwnClass)
         request->AddValue(2);
         request->AddValue(0);
         const std::int32_t id = request->m_Id;
+        const std::uint32_t number = request->m_Number;
         ASSERT_TRUE(SendToMonitor(request));
         ASSERT_TRUE(HandleOnMonitor());
 
@@ -239,7 +237,7 @@ TEST_F(MonitorControlThreadsTest, ReplyCopyTravelsBackAsItsOwnClass)
             ++replies;
             EXPECT_STREQ(message.GetClassName(), c.m_ClassName);
             EXPECT_EQ(message.m_Id, id);
-            EXPECT_EQ(message.m_Number, c.m_Number);
+            EXPECT_EQ(message.m_Number, number);
             const auto* reply = dynamic_cast<const MonitorControlMessage*>(&message);
             ASSERT_NE(reply, nullptr);
             EXPECT_EQ(reply->GetAdapters(), (AdapterList{2, 0}));

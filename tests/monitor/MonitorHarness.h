@@ -28,7 +28,7 @@
 #include "monitor/MonitorStateMessage.h"
 #include "tests/foundation/FakeApplication.h"
 #include "tests/monitor/CountingAction.h"
-#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempHome.h"
 #include "tools/pcapgen/FrameGenerator.h"
 
 namespace monitor_harness {
@@ -77,30 +77,16 @@ inline std::vector<pcapgen::Frame> NewStationFlood(std::uint32_t count, std::uin
 
 // A folder of its own under the system's temporary folder, removed at the end;
 // KORVANE_HOME points into it meanwhile.
-class ScratchFolder {
+class ScratchFolder : public TempHome {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-monitor-XXXXXX").string();
-        m_Path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-        m_Home = std::make_unique<ScopedEnvironment>("KORVANE_HOME", m_Path + "/home");
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
+    ScratchFolder() : TempHome("korvane-monitor") {}
     std::string Write(const std::string& name, const std::vector<pcapgen::Frame>& frames) const
     {
-        const std::string path = m_Path + "/" + name;
+        const std::string path = TempHome::Path(name).string();
         std::string error;
         return pcapgen::WritePcapFile(path, frames, error) ? path : std::string();
     }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-    std::unique_ptr<ScopedEnvironment> m_Home;
+    std::string Path() const { return TempHome::Path().string(); }
 };
 
 // What the test thread received, in order.

@@ -78,7 +78,7 @@ private:
 // the receiving link's backlog from overflowing.
 bool SendThousandDatagrams(const capture_test::VethPair& pair)
 {
-    return capture_test::RunQuietly("ip netns exec " + pair.m_NamespaceB +
+    return CommandSucceeds("ip netns exec " + pair.m_NamespaceB +
                                     " bash -c 'for i in $(seq 1000); do printf x > /dev/udp/10.77.0.1/9999; "
                                     "if [ $((i % 20)) -eq 0 ]; then sleep 0.002; fi; done'");
 }
@@ -260,7 +260,7 @@ TEST(MonitorLiveTest, TheCaptureFileHoldsEveryFrameTheSenderSent)
 {
     if (const std::string why = capture_test::VethPairUnavailable(); !why.empty())
         GTEST_SKIP() << why;
-    if (capture_test::RunCommand("command -v tshark 2>/dev/null").empty())
+    if (!HaveProgram("tshark"))
         GTEST_SKIP() << "tshark is not installed: the file cannot be read back";
     capture_test::VethPair pair;
     const std::string failed = pair.Make("kc", true);
@@ -306,8 +306,8 @@ TEST(MonitorLiveTest, TheCaptureFileHoldsEveryFrameTheSenderSent)
     // tshark sees the datagrams of the sender, each one byte of UDP from B
     // to A's port 9999.
     const std::string path = file.string();
-    EXPECT_EQ(capture_test::RunCommand("tshark -n -r '" + path + "' 2>/dev/null | wc -l"), "1000\n");
-    EXPECT_EQ(capture_test::RunCommand("tshark -n -r '" + path +
+    EXPECT_EQ(CommandOutput("tshark -n -r '" + path + "' 2>/dev/null | wc -l"), "1000\n");
+    EXPECT_EQ(CommandOutput("tshark -n -r '" + path +
                                        "' -Y 'ip.src==10.77.0.2 && ip.dst==10.77.0.1 && udp.dstport==9999 && "
                                        "udp.length==9' 2>/dev/null | wc -l"),
               "1000\n");

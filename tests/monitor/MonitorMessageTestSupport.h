@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/RunFlags.h"
 #include "foundation/ThreadMessage.h"
@@ -55,5 +59,25 @@ protected:
     FakeApplication m_App;
     TestThread m_Monitor;
 };
+
+// The receiving thread tells message kinds apart by number alone, and the
+// diagnostics by name: no two of the kinds share either. A kind without a
+// name of its own shows the name of unknown numbers; with `allNamed` every
+// kind must have one.
+inline void ExpectNumbersAndNamesOfTheirOwn(const std::vector<std::uint32_t>& numbers, bool allNamed = false)
+{
+    const std::string unknown = ThreadMessage::GetMessageName(0x80FF);
+    std::set<std::uint32_t> seen;
+    std::set<std::string> names;
+    for (const std::uint32_t number : numbers) {
+        EXPECT_TRUE(seen.insert(number).second) << "two kinds share the number " << number;
+        const std::string name = ThreadMessage::GetMessageName(number);
+        if (name == unknown) {
+            EXPECT_FALSE(allNamed) << "the kind numbered " << number << " has no name";
+            continue;
+        }
+        EXPECT_TRUE(names.insert(name).second) << "two kinds share the name " << name;
+    }
+}
 
 } // namespace monitor_test

@@ -71,7 +71,7 @@ private:
 
 } // namespace
 
-TEST(MonitorStateMessage, NumbersAndNames)
+TEST(MonitorStateMessage, EveryKindHasANumberAndANameOfItsOwn)
 {
     FakeAdapterSet set(48);
     const auto host = MakeHost("02:00:00:00:00:01", "10.0.0.1");
@@ -82,21 +82,21 @@ TEST(MonitorStateMessage, NumbersAndNames)
 
     struct Case {
         const ThreadMessage& m_Message;
-        std::uint32_t m_Number;
         const char* m_ClassName;
-        const char* m_MessageName;
     };
     const Case cases[] = {
-        {adapters, 0x8031, "MonitorStateAdaptersMessage", "WM_State_Adapters"},
-        {address, 0x8032, "MonitorStateAddressMessage", "WM_State_Address"},
-        {announce, 0x8033, "MonitorStateAnnounceMessage", "WM_State_Announce"},
-        {integrity, 0x8034, "MonitorStateIntegrityCheckMessage", "WM_State_IntegrityCheck"},
+        {adapters, "MonitorStateAdaptersMessage"},
+        {address, "MonitorStateAddressMessage"},
+        {announce, "MonitorStateAnnounceMessage"},
+        {integrity, "MonitorStateIntegrityCheckMessage"},
     };
+    std::vector<std::uint32_t> numbers;
+    for (const Case& c : cases)
+        numbers.push_back(c.m_Message.m_Number);
+    monitor_test::ExpectNumbersAndNamesOfTheirOwn(numbers, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_ClassName);
-        EXPECT_EQ(c.m_Message.m_Number, c.m_Number);
         EXPECT_STREQ(c.m_Message.GetClassName(), c.m_ClassName);
-        EXPECT_STREQ(ThreadMessage::GetMessageName(c.m_Number), c.m_MessageName);
         EXPECT_FALSE(c.m_Message.m_ReplyRequested);
         EXPECT_TRUE(c.m_Message.m_ReceiverDeletes);
     }

@@ -24,6 +24,7 @@
 #include "platform/PacketDriver.h"
 #include "tests/monitor/MonitorHarness.h"
 #include "tests/monitor/StationRates.h"
+#include "tests/support/CommandRunner.h"
 #include "tools/replay/SummaryReplay.h"
 
 using namespace monitor_harness;
@@ -394,22 +395,13 @@ TEST(SummaryReplayTest, AddressesItReadsAndRefuses)
 TEST(SummaryReplayTest, TheToolRefusesWhatIsNotTheAddressOfOneStationWithExitCode2)
 {
     ScratchFolder folder;
-    const std::string err = folder.Path() + "/err.txt";
     for (const std::string address : {"300.1.2.3", "10.0.0.0"}) {
-        const std::string command = std::string(KORVANE_REPLAY_PATH) + " --summary " + address + " " +
-                                    folder.Path() + "/none.pcap >/dev/null 2>" + err;
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << address;
-        EXPECT_EQ(WEXITSTATUS(status), 2) << address;
-        std::FILE* file = std::fopen(err.c_str(), "r");
-        ASSERT_NE(file, nullptr);
-        char text[256] = {};
-        const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
-        std::fclose(file);
-        EXPECT_NE(std::string(text, read).find("--summary: '" + address +
-                                               "' is not the address of one station (IPv4 dotted or MAC)"),
+        const RunResult run =
+            RunProgram({KORVANE_REPLAY_PATH, "--summary", address, folder.Path() + "/none.pcap"}, folder);
+        EXPECT_EQ(run.m_Status, 2) << address;
+        EXPECT_NE(run.m_Err.find("--summary: '" + address + "' is not the address of one station (IPv4 dotted or MAC)"),
                   std::string::npos)
-            << text;
+            << run.m_Err;
     }
 }
 #endif

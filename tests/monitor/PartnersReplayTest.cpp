@@ -18,54 +18,12 @@
 #include "capture/accounting/Tuple.h"
 #include "tests/monitor/MonitorHarness.h"
 #include "tests/monitor/StationRates.h"
+#include "tests/support/CommandRunner.h"
 #include "tools/replay/PartnersReplay.h"
-
-extern char** environ;
 
 using namespace monitor_harness;
 
 namespace {
-
-struct RunResult {
-    int m_Status = -1; // exit code; -1 when the program did not exit normally
-    std::string m_Out;
-    std::string m_Err;
-};
-
-// Runs the program without a shell: standard output through a pipe,
-// standard error into a file of the folder.
-RunResult RunProgram(const std::vector<std::string>& args, const ScratchFolder& folder)
-{
-    RunResult result;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return result;
-    const std::string errPath = folder.Path() + "/stderr.txt";
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned) {
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            result.m_Out.append(buffer, static_cast<std::size_t>(n));
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.m_Status = WEXITSTATUS(status);
-        std::ifstream err(errPath);
-        result.m_Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    }
-    ::close(pipeFds[0]);
-    return result;
-}
 
 // The Ethernet frame check sequence, which the capture leaves out and the
 // engine counts in every frame's length.

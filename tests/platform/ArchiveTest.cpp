@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,30 +33,10 @@ Archive Loading(Bytes bytes)
     return Archive::ForLoading(std::move(bytes), "test.kvt");
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
 class ArchiveFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvane-archive-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_Folder); }
-
-    fs::path m_Folder;
+    TempFolder m_Temp{"korvane-archive"};
+    fs::path m_Folder = m_Temp.Path();
 };
 
 // ---- Texts: the three length prefixes ----------------------------------------

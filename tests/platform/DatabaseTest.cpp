@@ -11,6 +11,8 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/RefusingTrigger.h"
 
 namespace {
 
@@ -24,18 +26,10 @@ class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "korvane-db-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
         m_Db = std::make_unique<Database>(m_Folder / "t.db", Database::OpenMode::ReadWriteCreate);
         m_Db->Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v)");
     }
-    void TearDown() override
-    {
-        m_Db.reset();
-        std::error_code ignored;
-        fs::remove_all(m_Folder, ignored);
-    }
+    void TearDown() override { m_Db.reset(); }
     int Count()
     {
         Statement count = m_Db->Prepare("SELECT count(*) FROM t");
@@ -50,7 +44,8 @@ protected:
         return s;
     }
 
-    fs::path m_Folder;
+    TempFolder m_Temp{"korvane-db"};
+    fs::path m_Folder = m_Temp.Path();
     std::unique_ptr<Database> m_Db;
 };
 
@@ -131,7 +126,7 @@ TEST_F(DatabaseTest, ErrorsCarrySqlitesText)
     } catch (const DatabaseError& error) {
         EXPECT_STREQ(error.what(), "no such table: nowhere");
     }
-    m_Db->Execute("CREATE TRIGGER no BEFORE INSERT ON t BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    m_Db->Execute(RefusingTrigger("INSERT", "t", "refused here"));
     Statement insert = m_Db->Prepare("INSERT INTO t (v) VALUES (1)");
     try {
         insert.Run();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,39 +21,8 @@ namespace fs = std::filesystem;
 // each test a fresh temporary folder.
 class KorvaneHomeTest : public ::testing::Test {
 protected:
-    static constexpr const char* kVariables[] = {"KORVANE_HOME", "XDG_CONFIG_HOME", "HOME"};
-
-    void SetUp() override
-    {
-        for (std::size_t i = 0; i < std::size(kVariables); ++i) {
-            const char* value = std::getenv(kVariables[i]);
-            m_Saved[i] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-        std::string pattern = (fs::temp_directory_path() / "korvane-home-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Temp = pattern;
-    }
-
-    void TearDown() override
-    {
-        for (std::size_t i = 0; i < std::size(kVariables); ++i) {
-            if (m_Saved[i])
-                ::setenv(kVariables[i], m_Saved[i]->c_str(), 1);
-            else
-                ::unsetenv(kVariables[i]);
-        }
-        std::error_code ignored;
-        fs::remove_all(m_Temp, ignored);
-    }
-
-    // Sets (or with nullptr unsets) one variable.
-    static void Set(const char* name, const char* value)
-    {
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
+    // Sets (or with nullptr unsets) one variable until the test ends.
+    static void Set(const char* name, const char* value) { SavedEnvironment::Set(name, value); }
 
     static unsigned Mode(fs::path const& path)
     {
@@ -59,8 +31,9 @@ protected:
         return info.st_mode & 07777;
     }
 
-    std::optional<std::string> m_Saved[std::size(kVariables)];
-    fs::path m_Temp;
+    SavedEnvironment m_Saved{"KORVANE_HOME", "XDG_CONFIG_HOME", "HOME"};
+    TempFolder m_Folder{"korvane-home"};
+    fs::path m_Temp = m_Folder.Path();
 };
 
 TEST_F(KorvaneHomeTest, PicksTheFirstUsableVariable)

@@ -3,6 +3,8 @@
 // of its own handle and a closed handle must be refused, whichever thread
 // closed it.
 #include <gtest/gtest.h>
+
+#include "tests/support/TempHome.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,17 +69,8 @@ class PacketDriverHandles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvdriver-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
         m_Area = std::make_unique<PacketDriverArea>();
         m_Area->m_DataSize = kPacketDataSize;
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
     }
 
     // Schedules a read on the handle and takes its frame: the fill byte and
@@ -99,7 +92,8 @@ protected:
         return m_Area->m_FrameData[0] * 256 + m_Area->m_FrameData[59];
     }
 
-    std::string m_Folder;
+    TempFolder m_Temp{"kvdriver"};
+    std::string m_Folder = m_Temp.Path().string();
     std::unique_ptr<PacketDriverArea> m_Area;
 };
 

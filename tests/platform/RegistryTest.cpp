@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempHome.h"
+#include "tests/support/RunAsNobody.h"
+#include "tests/support/TextFiles.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <atomic>
@@ -35,60 +39,15 @@ using platform::RegValue;
 
 const RegKey kSettings{RegistryHive::HKEY_CURRENT_USER, "SOFTWARE\\Korvane\\Settings"};
 
-std::string ReadFile(fs::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(fs::path const& path, std::string const& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::vector<std::string> FolderEntries(fs::path const& folder)
-{
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Points KORVANE_HOME at a fresh temporary folder (not yet created, so the
 // store has to make it) and puts the old value back afterwards.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("KORVANE_HOME"))
-            m_OldHome = old;
-        std::string pattern = (fs::temp_directory_path() / "korvane-registry-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Base = pattern;
-        m_Home = m_Base / "home";
-        ::setenv("KORVANE_HOME", m_Home.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (m_OldHome)
-            ::setenv("KORVANE_HOME", m_OldHome->c_str(), 1);
-        else
-            ::unsetenv("KORVANE_HOME");
-        std::error_code ignored;
-        fs::permissions(m_Home, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_Base, ignored);
-    }
-
     fs::path HiveFile() const { return m_Home / "HKCU.reg"; }
 
-    std::optional<std::string> m_OldHome;
-    fs::path m_Base;
-    fs::path m_Home;
+    TempHome m_Temp{"korvane-registry"};
+    fs::path m_Base = m_Temp.Path();
+    fs::path m_Home = m_Temp.Home();
 };
 
 TEST_F(RegistryTest, EveryValueTypeSurvivesAReloadFromDisk)
@@ -763,47 +722,13 @@ std::optional<std::string> RunWithoutWriteAccess(fs::path const& base, fs::path 
         return result;
     }
     // Root may write anywhere: hand the folder to nobody's read access only.
-    uid_t uid = 65534;
-    gid_t gid = 65534;
-    if (passwd const* nobody = ::getpwnam("nobody")) {
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-    }
     for (fs::path const& folder : {base, home})
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
     for (auto const& entry : fs::directory_iterator(home))
         fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                           fs::perms::others_read);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return std::nullopt;
-    pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
-            ::_exit(77);
-        std::string result = body();
-        if (!result.empty() && ::write(pipeFds[1], result.data(), result.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        return std::nullopt;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child process failed (status " + std::to_string(status) + ") " + result;
-    return result;
+    return RunAsNobody(body);
 }
 
 TEST_F(RegistryTest, AFailedSaveKeepsTheOldFileAndTheOldValues)
@@ -901,7 +826,7 @@ TEST_F(RegistryTest, SharedStoreIsOnePerSettingsFolder)
     EXPECT_EQ(RegistryStore::Shared(), first);
     EXPECT_EQ(first->Folder(), m_Home);
     fs::path other = m_Base / "other";
-    ::setenv("KORVANE_HOME", other.c_str(), 1);
+    ScopedEnvironment otherHome("KORVANE_HOME", other.string());
     auto second = RegistryStore::Shared();
     EXPECT_NE(second, first);
     EXPECT_EQ(second->Folder(), other);

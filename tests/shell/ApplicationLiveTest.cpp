@@ -59,11 +59,6 @@ private:
     bool m_Entered = false;
 };
 
-std::string SqliteQuery(const std::string& file, const std::string& query)
-{
-    return capture_test::RunCommand("sqlite3 '" + file + "' \"" + query + "\" 2>&1");
-}
-
 // Lets the event loop run (the monitor's messages are handled there) until
 // `done` or the deadline; a deadline far beyond what the work needs, so
 // that a slow machine does not fail the test.
@@ -148,9 +143,9 @@ TEST_F(ApplicationLiveTest, TheProgramMonitorsAVethAndMakesADeviceForAHostTalkin
     const std::string send = "ip netns exec " + pair.m_NamespaceB + " bash -c 'printf x > /dev/udp/10.77.0.1/9999'";
     const bool made = RunEventsUntil(
         [&] { return app.GetSystemDoc().FindDeviceInfo(peerDevice) != nullptr; }, std::chrono::seconds(60),
-        [&] { capture_test::RunQuietly(send); });
+        [&] { CommandSucceeds(send); });
     EXPECT_TRUE(made) << "no device " << peerDevice;
-    EXPECT_EQ(SqliteQuery(file, "SELECT DEVName || ',' || Address FROM CFGDEVICE WHERE DEVName = '" + peerDevice + "'"),
+    EXPECT_EQ(SqliteOutput(file, "SELECT DEVName || ',' || Address FROM CFGDEVICE WHERE DEVName = '" + peerDevice + "'"),
               peerDevice + "," + pair.m_MacB + "\n");
     bool logged = false;
     for (const auto& event : app.GetLogDoc()->GetSystemEvents())

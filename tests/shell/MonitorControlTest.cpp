@@ -43,7 +43,7 @@ TEST_F(MonitorControlTest, AMissingAdapterOpensTheDialogAndOnlyMatchedNetworksAr
     // The configured MAC text is written in capitals; the adapter's text
     // form is not.
     const std::string file = MakeConfiguredDatabase({{"LAN", kLanMac}, {"Spare", ""}});
-    SqliteQuery(file, "UPDATE CFGNETWORK SET AdapterAddress = '02:00:00:00:0A:BC' WHERE NETWORKNAME = 'LAN'");
+    SqliteOutput(file, "UPDATE CFGNETWORK SET AdapterAddress = '02:00:00:00:0A:BC' WHERE NETWORKNAME = 'LAN'");
     StartApp(file);
     ASSERT_TRUE(m_App->IsAdaptersPending());
     int seenAdapters = -1;
@@ -65,7 +65,7 @@ TEST_F(MonitorControlTest, AMissingAdapterOpensTheDialogAndOnlyMatchedNetworksAr
     ASSERT_NE(m_App->GetAdapterSnapshot(), nullptr);
     EXPECT_EQ(m_App->GetAdapterSnapshot()->GetCount(), 2);
     // The network without an adapter was stored with its adapter cleared.
-    EXPECT_EQ(SqliteQuery(file, "SELECT NETWORKNAME || '=' || IFNULL(AdapterAddress,'') FROM CFGNETWORK ORDER BY "
+    EXPECT_EQ(SqliteOutput(file, "SELECT NETWORKNAME || '=' || IFNULL(AdapterAddress,'') FROM CFGNETWORK ORDER BY "
                                 "NETWORKNAME"),
               "LAN=02:00:00:00:0A:BC\nSpare=\n");
 
@@ -302,7 +302,7 @@ TEST_F(MonitorControlTest, AddressReportsMakeDevicesAndRaiseTheirSystemEvents)
         for (const std::string& name : c.devices) {
             EXPECT_NE(m_App->GetSystemDoc().FindDeviceInfo(name), nullptr) << name;
             // Stored in the database.
-            EXPECT_EQ(SqliteQuery(file, "SELECT COUNT(*) FROM CFGDEVICE WHERE DEVName = '" + name + "'"), "1\n");
+            EXPECT_EQ(SqliteOutput(file, "SELECT COUNT(*) FROM CFGDEVICE WHERE DEVName = '" + name + "'"), "1\n");
         }
         m_App->ExitInstance();
         m_App.reset();

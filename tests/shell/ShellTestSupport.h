@@ -26,7 +26,10 @@
 #include "shell/CDlg_DBPathName.h"
 #include "shell/CWardlineApp.h"
 #include "tests/config/ConfigTestSupport.h"
-#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ButtonPress.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
 
 namespace shelltest {
 
@@ -86,22 +89,6 @@ protected:
 // A fresh settings folder ($KORVANE_HOME) for each test, removed afterwards.
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest()
-    {
-        char pattern[] = "/tmp/korvane-shell-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_Root = made != nullptr ? made : "/tmp";
-        m_Home = m_Root / "home";
-        m_Environment = std::make_unique<ScopedEnvironment>("KORVANE_HOME", m_Home.string());
-    }
-    ~ShellTest() override
-    {
-        m_Environment.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Root, ignored);
-    }
-
     std::string Home() const { return m_Home.string(); }
     std::string Root() const { return m_Root.string(); }
 
@@ -115,8 +102,7 @@ protected:
     }
     std::string MakeTextFile(const std::filesystem::path& file, const std::string& text)
     {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << text;
+        WriteFile(file, text);
         return file.string();
     }
 
@@ -128,21 +114,15 @@ protected:
         return profile;
     }
 
-    std::filesystem::path m_Root;
-    std::filesystem::path m_Home;
-    std::unique_ptr<ScopedEnvironment> m_Environment;
+    TempHome m_Temp{"korvane-shell"};
+    std::filesystem::path m_Root = m_Temp.Path();
+    std::filesystem::path m_Home = m_Temp.Home();
 };
-
-// What the sqlite3 tool prints for one statement or dot-command on the file.
-inline std::string SqliteQuery(const std::string& file, const std::string& sql)
-{
-    return config_test::Sqlite(file, sql).output;
-}
 
 // The lines "sqlite3 FILE .tables" prints, as one text.
 inline std::string SqliteTables(const std::string& file)
 {
-    return SqliteQuery(file, ".tables");
+    return SqliteOutput(file, ".tables");
 }
 
 // The status a parent process sees of a child that ended with `code`: the
@@ -154,36 +134,14 @@ constexpr int ExitStatus(int code)
 
 // ---- Pressing buttons -------------------------------------------------------------
 
-inline void Click(QWidget* root, QDialogButtonBox::StandardButton which)
-{
-    if (auto* box = qobject_cast<QMessageBox*>(root)) {
-        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(which))) {
-            button->click();
-            return;
-        }
-    }
-    for (QDialogButtonBox* buttons : root->findChildren<QDialogButtonBox*>()) {
-        if (QPushButton* button = buttons->button(which)) {
-            button->click();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no such button in " << root->windowTitle().toStdString();
-}
+using modal::PressEscape;
+using modal::PressNo;
+using modal::PressOk;
+using modal::PressYes;
 
-inline void PressOk(QWidget* root) { Click(root, QDialogButtonBox::Ok); }
-inline void PressYes(QWidget* root) { Click(root, QDialogButtonBox::Yes); }
-inline void PressNo(QWidget* root) { Click(root, QDialogButtonBox::No); }
-inline void PressEscape(QWidget* root) { QTest::keyClick(root, Qt::Key_Escape); }
 inline void PressContinue(QWidget* root)
 {
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Continue")) {
-            button->click();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no Continue button";
+    modal::PressButton(root, QStringLiteral("Continue"));
 }
 
 // The database dialog: its path field set to `path`, then OK.

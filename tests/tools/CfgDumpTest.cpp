@@ -28,7 +28,7 @@ class CfgDumpTest : public config_test::TempFolderTest {
 protected:
     config_test::CommandResult Tool(const std::string& arguments)
     {
-        return RunCommand(std::string(KORVANE_CFGDUMP_PATH) + " " + arguments);
+        return RunCommand(std::string(KORVANE_CFGDUMP_PATH) + " " + arguments + " 2>&1");
     }
 };
 

@@ -298,40 +298,67 @@ TEST(MenuTable, PopupsByPositionCarryTheirNamesAndEntries)
     }
 }
 
-TEST(MenuTable, EntriesCarryTheCommandIdsTheWindowsHandle)
-{
-    struct IdCase {
-        unsigned menu;
-        std::size_t position;
-        std::vector<unsigned> ids;
-    };
-    const IdCase cases[] = {
-        {210, 0, {32871, 32792, 157, 159, 32953, 32849, 57635, 57634, 33074, 33075, 33076, 32842}},
-        {210, 5, {165, 32954, 32849, 57635, 57634, 33071, 33072, 33073, 32842}},
-        {210, 8, {32962, 32955, 32849, 57635, 57634, 32842}},
-        {210, 9, {32923, 57637}},
-        {210, 10, {32923, 32950, 57637}},
-        {210, 11, {32923, 32949}},
-        {210, 15, {32993, 32988, 32989, 32990, 32991, 32992}},
-        {222, 0, {32871, 157, 159, 32953, 32928}},
-        {222, 1, {32800, 32954, 32928}},
-        {222, 3, {32962, 32955, 32928}},
-        {222, 4, {32930, 32931, 32960}},
-        {222, 6, {32801, 32942, 32928}},
-    };
-    for (const IdCase& c : cases) {
-        std::unique_ptr<QMenu> popup = ui::BuildPopup(c.menu, c.position);
-        ASSERT_NE(popup, nullptr);
-        for (unsigned id : c.ids)
-            EXPECT_NE(ui::FindCommandAction(*popup, id), nullptr) << c.menu << "/" << c.position << " id " << id;
+// Takes every command it is handed and notes its id.
+class TakingTarget : public ui::CommandTarget {
+public:
+    bool OnCommand(unsigned id) override
+    {
+        m_Taken.push_back(id);
+        return true;
     }
-    // The log group's acknowledge has no command: it is shown greyed.
-    std::unique_ptr<QMenu> log = ui::BuildPopup(210, 6);
-    QAction* acknowledge = ui::FindMenuEntry(*log, "&Acknowledge");
-    ASSERT_NE(acknowledge, nullptr);
-    EXPECT_FALSE(acknowledge->isEnabled());
-    EXPECT_EQ(ui::CommandIdOf(*acknowledge), 0u);
+    std::vector<unsigned> m_Taken;
+};
+
+// The command entries of a popup of the table (nested popups included), in
+// order; `greyed` gets the texts of the entries that carry no command.
+void CommandsOf(const MenuItem& popup, std::vector<unsigned>& commands, std::vector<std::string>& greyed)
+{
+    for (const MenuItem& item : popup.Items()) {
+        if (item.kind == MenuItemKind::Popup)
+            CommandsOf(item, commands, greyed);
+        else if (item.kind == MenuItemKind::Command && item.command != 0)
+            commands.push_back(item.command);
+        else if (item.kind == MenuItemKind::Command)
+            greyed.push_back(item.text);
+    }
 }
+
+class MenuRoutingTest : public ::testing::TestWithParam<unsigned> {};
+
+// Choosing any entry of a built popup hands its own command to the popup's
+// owner, once; an entry without a command cannot be chosen.
+TEST_P(MenuRoutingTest, EveryEntryHandsItsCommandToTheOwner)
+{
+    const MenuResource* resource = FindMenu(GetParam());
+    ASSERT_NE(resource, nullptr);
+    for (std::size_t position = 0; position < resource->count; ++position) {
+        SCOPED_TRACE("position " + std::to_string(position));
+        std::vector<unsigned> commands;
+        std::vector<std::string> greyed;
+        CommandsOf(resource->popups[position], commands, greyed);
+        TakingTarget owner;
+        std::unique_ptr<QMenu> popup = ui::BuildPopup(GetParam(), position, &owner);
+        ASSERT_NE(popup, nullptr);
+        for (unsigned id : commands) {
+            QAction* action = ui::FindCommandAction(*popup, id);
+            ASSERT_NE(action, nullptr) << id;
+            owner.m_Taken.clear();
+            action->trigger();
+            EXPECT_EQ(owner.m_Taken, std::vector<unsigned>{id});
+        }
+        for (const std::string& text : greyed) {
+            QAction* entry = ui::FindMenuEntry(*popup, QString::fromStdString(text));
+            ASSERT_NE(entry, nullptr) << text;
+            EXPECT_FALSE(entry->isEnabled()) << text;
+            EXPECT_EQ(ui::CommandIdOf(*entry), 0u) << text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ContextMenus, MenuRoutingTest, ::testing::Values(210u, 222u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "Menu" + std::to_string(info.param);
+                         });
 
 TEST(MenuTable, WholeMenuHasOnePopupPerPosition)
 {
