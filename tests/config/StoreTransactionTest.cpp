@@ -116,8 +116,9 @@ TEST_P(RefusedCommitTest, LeavesStoreAndMemoryAsTheyWereAndSaysWhy)
 {
     Sql("INSERT INTO CFGNETWORK (NETWORKNAME, Description) VALUES ('Net1', 'first');"
         "INSERT INTO CFGLOGGROUP (LOGGROUP_NAME) VALUES ('Quiet');");
+    // The document's store waits its usual two seconds for the reader
+    // before the commit gives up.
     ASSERT_TRUE(Load());
-    m_Doc->GetStore().SetBusyTimeout(kBusyMilliseconds);
     const std::string store = Dump(DatabaseFile());
     const std::string memory = MemorySnapshot(*m_Doc, *m_Fakes);
     Messages().Clear();

@@ -15,6 +15,7 @@
 #include "editors/CDlg_AssignAdapter.h"
 #include "editors/CDlg_AssignCapture.h"
 #include "tests/shell/MonitorControlSupport.h"
+#include "tests/support/RefusingTrigger.h"
 
 namespace {
 
@@ -33,16 +34,12 @@ std::string Refused(const std::string& tag)
 }
 
 // The triggers that make the store refuse a write to the network table.
-const std::string kRefuseUpdate =
-    "CREATE TRIGGER refuse BEFORE UPDATE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
-const std::string kRefuseDelete =
-    "CREATE TRIGGER refuse BEFORE DELETE ON CFGNETWORK BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
+const std::string kRefuseUpdate = RefusingTrigger("UPDATE", "CFGNETWORK");
+const std::string kRefuseDelete = RefusingTrigger("DELETE", "CFGNETWORK");
 // Every write of a row that carries an adapter address.
 const std::string kRefuseBoundRows =
-    "CREATE TRIGGER refuse_insert BEFORE INSERT ON CFGNETWORK WHEN NEW.AdapterAddress <> '' "
-    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END; "
-    "CREATE TRIGGER refuse_update BEFORE UPDATE ON CFGNETWORK WHEN NEW.AdapterAddress <> '' "
-    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
+    RefusingTrigger("INSERT", "CFGNETWORK", "refused by the test", "NEW.AdapterAddress <> ''") +
+    RefusingTrigger("UPDATE", "CFGNETWORK", "refused by the test", "NEW.AdapterAddress <> ''");
 
 class NetworkWriteScene;
 
@@ -121,16 +118,16 @@ class RefusedNetworkWriteTest : public NetworkWriteScene, public ::testing::With
 TEST_P(RefusedNetworkWriteTest, LeavesStoreMemoryAndTreeAsTheyWereAndShowsTheDatabaseError)
 {
     const WriteCase& c = GetParam();
-    SqliteQuery(m_File, c.triggers);
-    const std::string store = config_test::Dump(m_File);
-    ASSERT_NE(store.find("CREATE TRIGGER refuse"), std::string::npos) << store;
+    ASSERT_EQ(Sqlite(m_File, c.triggers).output, "");
+    const std::string store = SqliteDump(m_File);
+    ASSERT_NE(store.find("CREATE TRIGGER refuse_"), std::string::npos) << store;
     const std::string memory = NetworkMemory();
 
     DialogScript script;
     c.run(*this, script);
     EXPECT_TRUE(script.Done());
 
-    EXPECT_EQ(config_test::Dump(m_File), store);
+    EXPECT_EQ(SqliteDump(m_File), store);
     EXPECT_EQ(NetworkMemory(), memory);
     std::vector<std::string> boxes;
     for (const DialogScript::Seen& seen : script.GetSeen())
@@ -217,9 +214,9 @@ TEST_F(RefusedNetworkWriteDeathTest, ARefusedClearWhileMatchingAdaptersAtStartEn
 {
     // Forked, so that the store the child was refused is this test's file.
     GTEST_FLAG_SET(death_test_style, "fast");
-    SqliteQuery(m_File, kRefuseUpdate);
-    const std::string store = config_test::Dump(m_File);
-    ASSERT_NE(store.find("CREATE TRIGGER refuse"), std::string::npos) << store;
+    ASSERT_EQ(Sqlite(m_File, kRefuseUpdate).output, "");
+    const std::string store = SqliteDump(m_File);
+    ASSERT_NE(store.find("CREATE TRIGGER refuse_"), std::string::npos) << store;
 
     EXPECT_EXIT(
         {
@@ -229,7 +226,7 @@ TEST_F(RefusedNetworkWriteDeathTest, ARefusedClearWhileMatchingAdaptersAtStartEn
             Deliver(AdaptersMessage({kLanMac, kOtherMac}));
         },
         ::testing::ExitedWithCode(ExitStatus(800)), "Fatal Error 800 - .*refused by the test");
-    EXPECT_EQ(config_test::Dump(m_File), store);
+    EXPECT_EQ(SqliteDump(m_File), store);
 }
 
 } // namespace
