@@ -59,13 +59,7 @@ protected:
         EXPECT_TRUE(dialog->OnInitDialog());
         return dialog;
     }
-    static void SelectRow(CDlg_AssignAdapter& dialog, int row)
-    {
-        QTreeWidgetItem* item = dialog.AdapterList()->topLevelItem(row);
-        ASSERT_NE(item, nullptr);
-        dialog.AdapterList()->setCurrentItem(item);
-        item->setSelected(true);
-    }
+    static void SelectRow(CDlg_AssignAdapter& dialog, int row) { editors_test::SelectAdapterRow(dialog, row); }
 };
 
 // A machine with one adapter and no interface: the interface is made,

@@ -16,6 +16,7 @@
 #include "../config/SystemDocFakes.h"
 #include "capture/source/AdapterSet.h"
 #include "config/ExplorerInfo.h"
+#include "editors/CDlg_AssignAdapter.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/RefusingTrigger.h"
 
@@ -100,6 +101,15 @@ inline std::string ListText(const QTreeWidget& list)
         text += "\n";
     }
     return text;
+}
+
+// Selects and makes current the adapter list's row, as a click on it does.
+inline void SelectAdapterRow(CDlg_AssignAdapter& dialog, int row)
+{
+    QTreeWidgetItem* item = dialog.AdapterList()->topLevelItem(row);
+    ASSERT_NE(item, nullptr);
+    dialog.AdapterList()->setCurrentItem(item);
+    item->setSelected(true);
 }
 
 using modal::PressCancel;

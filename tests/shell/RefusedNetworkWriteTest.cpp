@@ -14,6 +14,7 @@
 #include "config/CWardlineSystemDoc.h"
 #include "editors/CDlg_AssignAdapter.h"
 #include "editors/CDlg_AssignCapture.h"
+#include "tests/editors/EditorsTestSupport.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/RefusingTrigger.h"
 
@@ -87,13 +88,7 @@ public:
         EXPECT_TRUE(dialog->OnInitDialog());
         return dialog;
     }
-    static void SelectRow(CDlg_AssignAdapter& dialog, int row)
-    {
-        QTreeWidgetItem* item = dialog.AdapterList()->topLevelItem(row);
-        ASSERT_NE(item, nullptr);
-        dialog.AdapterList()->setCurrentItem(item);
-        item->setSelected(true);
-    }
+    static void SelectRow(CDlg_AssignAdapter& dialog, int row) { editors_test::SelectAdapterRow(dialog, row); }
 
     // What the application holds of its networks: the fields of each
     // record these writes change, the network map and the explorer tree.
