@@ -1,0 +1,174 @@
+// Host-table rows: partners appear and vanish with the replies, each row
+// keeps its own copy of its host, a partner is found again however its
+// addresses grew, and a network's station rows sum their partners.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "displays/CConvData.h"
+#include "tests/displays/ReplyBuilders.h"
+
+namespace {
+
+using namespace displays_test;
+
+class ConversationRowTest : public ::testing::Test, protected TestHosts {
+protected:
+    void Update(const ConversationReplyBuilder& builder)
+    {
+        m_Rows.UpdateHostConversations(*builder.Build()->GetArray());
+    }
+    void UpdateTotals(const ConversationReplyBuilder& builder)
+    {
+        m_Rows.UpdateHostTotals(*builder.Build()->GetArray());
+    }
+
+    HostAddress* m_Station = Host("00:00:00:00:00:01", "10.0.0.1");
+    ConversationRowTable m_Rows;
+};
+
+TEST_F(ConversationRowTest, PartnersAppearWithTheirReplyAndVanishWhenAReplyLeavesThemOut)
+{
+    HostAddress* a = Host("00:00:00:00:00:0a");
+    HostAddress* b = Host("00:00:00:00:00:0b");
+    HostAddress* c = Host("00:00:00:00:00:0c");
+    Update(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {200, 2}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 2u);
+    const CConvData* rowA = m_Rows.GetAt(0);
+
+    Update(ConversationReplyBuilder().Station(m_Station, {{c, {5, 1}, {}}, {a, {150, 2}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 2u);
+    // The row of a is the same row, b's is gone, c's is new and last.
+    EXPECT_EQ(m_Rows.GetAt(0), rowA);
+    EXPECT_TRUE(m_Rows.GetAt(0)->GetHost()->IsEqual(*a));
+    EXPECT_TRUE(m_Rows.GetAt(1)->GetHost()->IsEqual(*c));
+    EXPECT_EQ(m_Rows.Find(*b), nullptr);
+    for (std::size_t i = 0; i < m_Rows.GetCount(); ++i)
+        EXPECT_TRUE(m_Rows.GetAt(i)->m_Seen);
+
+    Update(ConversationReplyBuilder().Station(m_Station, {}));
+    EXPECT_TRUE(m_Rows.IsEmpty());
+}
+
+TEST_F(ConversationRowTest, ANewRowShowsItsTotalsAndNoCurrentTraffic)
+{
+    HostAddress* a = Host("00:00:00:00:00:0a");
+    Update(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1, AtSecond(5)}, {70, 1, AtSecond(4)}}}));
+    const CConvData& row = *m_Rows.GetAt(0);
+    EXPECT_EQ(row.m_TotalSent.GetOctets(), 100);
+    EXPECT_EQ(row.m_TotalReceived.GetOctets(), 70);
+    EXPECT_EQ(row.m_CurrentSent.GetOctets(), 0);
+    EXPECT_EQ(row.m_CurrentReceived.GetOctets(), 0);
+    EXPECT_EQ(row.m_LastSent, AtSecond(5));
+    EXPECT_EQ(row.m_LastReceived, AtSecond(4));
+    // Its own copy, which points back to the row.
+    EXPECT_NE(row.GetHost(), a);
+    EXPECT_EQ(row.GetHost()->GetOwner(), &row);
+}
+
+TEST_F(ConversationRowTest, TheLastTimeOfADirectionMovesOnlyWithNewTrafficThatWay)
+{
+    HostAddress* a = Host("00:00:00:00:00:0a");
+    Update(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1, AtSecond(5)}, {70, 1, AtSecond(4)}}}));
+    // More sent, nothing more received (but a later time in the reply).
+    Update(ConversationReplyBuilder().Station(m_Station, {{a, {160, 2, AtSecond(9)}, {70, 1, AtSecond(8)}}}));
+    const CConvData& row = *m_Rows.GetAt(0);
+    EXPECT_EQ(row.m_CurrentSent.GetOctets(), 60);
+    EXPECT_EQ(row.m_LastSent, AtSecond(9));
+    EXPECT_EQ(row.m_LastReceived, AtSecond(4));
+}
+
+TEST_F(ConversationRowTest, APartnerThatLearntAnAddressIsTheSameRowAndFoundByIt)
+{
+    HostAddress* macOnly = Host("00:00:00:00:00:0a");
+    HostAddress* withIp = Host("00:00:00:00:00:0a", "10.0.0.10");
+    HostAddress* ipOnly = Host(nullptr, "10.0.0.10");
+    Update(ConversationReplyBuilder().Station(m_Station, {{macOnly, {100, 1}, {}}}));
+    const CConvData* row = m_Rows.GetAt(0);
+
+    Update(ConversationReplyBuilder().Station(m_Station, {{withIp, {120, 2}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 1u);
+    EXPECT_EQ(m_Rows.GetAt(0), row);
+    EXPECT_TRUE(row->GetHost()->HasIp());
+
+    // Known by its IP address alone now.
+    Update(ConversationReplyBuilder().Station(m_Station, {{ipOnly, {130, 3}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 1u);
+    EXPECT_EQ(m_Rows.GetAt(0), row);
+    EXPECT_EQ(row->m_CurrentSent.GetOctets(), 10);
+}
+
+TEST_F(ConversationRowTest, HostsWithoutACommonAddressKindAreDifferentPartners)
+{
+    HostAddress* mac = Host("00:00:00:00:00:0a");
+    HostAddress* ip = Host(nullptr, "10.0.0.10");
+    Update(ConversationReplyBuilder().Station(m_Station, {{mac, {100, 1}, {}}, {ip, {50, 1}, {}}}));
+    EXPECT_EQ(m_Rows.GetCount(), 2u);
+}
+
+TEST_F(ConversationRowTest, ANetworkAddressFindsTheFirstRowOfItsNetwork)
+{
+    HostAddress* member = Host(nullptr, "10.1.2.3");
+    HostAddress* other = Host(nullptr, "10.1.2.4");
+    HostAddress* network = Host(nullptr, "10.0.0.0");
+    Update(ConversationReplyBuilder().Station(m_Station, {{member, {100, 1}, {}}, {other, {50, 1}, {}}}));
+    EXPECT_EQ(m_Rows.Find(*network), m_Rows.GetAt(0));
+
+    // A network row is found by a member too.
+    m_Rows.RemoveAll();
+    Update(ConversationReplyBuilder().Station(m_Station, {{network, {100, 1}, {}}}));
+    EXPECT_EQ(m_Rows.Find(*member), m_Rows.GetAt(0));
+}
+
+TEST_F(ConversationRowTest, ManyPartnersEachKeepTheirOwnRow)
+{
+    std::vector<PartnerItem> first;
+    std::vector<PartnerItem> second;
+    for (int i = 0; i < 300; ++i) {
+        const std::string ip = "10.0." + std::to_string(i / 200 + 1) + "." + std::to_string(i % 200 + 1);
+        HostAddress* partner = Host(nullptr, ip.c_str());
+        first.push_back({partner, {1000 + i, 1}, {}});
+        second.push_back({partner, {1000 + 3 * i, 2}, {}});
+    }
+    Update(ConversationReplyBuilder().Station(m_Station, first));
+    // The second reply lists them the other way round.
+    std::reverse(second.begin(), second.end());
+    Update(ConversationReplyBuilder().Station(m_Station, second));
+    ASSERT_EQ(m_Rows.GetCount(), 300u);
+    for (int i = 0; i < 300; ++i) {
+        const CConvData& row = *m_Rows.GetAt(static_cast<std::size_t>(i));
+        ASSERT_EQ(row.m_CurrentSent.GetOctets(), 2 * i) << i;
+    }
+}
+
+TEST_F(ConversationRowTest, StationRowsSumTheirPartnersEachWay)
+{
+    HostAddress* other = Host("00:00:00:00:00:02");
+    HostAddress* a = Host("00:00:00:00:00:0a");
+    HostAddress* b = Host("00:00:00:00:00:0b");
+    UpdateTotals(ConversationReplyBuilder()
+                     .Station(m_Station, {{a, {100, 1, AtSecond(3)}, {10, 1, AtSecond(2)}},
+                                          {b, {200, 2, AtSecond(1)}, {20, 1, AtSecond(6)}}})
+                     .Station(other, {{a, {7, 1}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 2u);
+    const CConvData& row = *m_Rows.GetAt(0);
+    EXPECT_TRUE(row.GetHost()->IsEqual(*m_Station));
+    EXPECT_EQ(row.m_TotalSent.GetOctets(), 300);
+    EXPECT_EQ(row.m_TotalReceived.GetOctets(), 30);
+    // A new station's whole traffic counts as new.
+    EXPECT_EQ(row.m_CurrentSent.GetOctets(), 300);
+    EXPECT_EQ(row.m_LastSent, AtSecond(3));
+    EXPECT_EQ(row.m_LastReceived, AtSecond(6));
+
+    // The other station is left out of the next reply: its row goes.
+    UpdateTotals(ConversationReplyBuilder().Station(m_Station, {{a, {150, 2, AtSecond(9)}, {10, 1, AtSecond(8)}},
+                                                                 {b, {200, 2}, {20, 1}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 1u);
+    EXPECT_EQ(m_Rows.GetAt(0)->m_CurrentSent.GetOctets(), 50);
+    EXPECT_EQ(m_Rows.GetAt(0)->m_CurrentReceived.GetOctets(), 0);
+    EXPECT_EQ(m_Rows.GetAt(0)->m_LastSent, AtSecond(9));
+    EXPECT_EQ(m_Rows.GetAt(0)->m_LastReceived, AtSecond(6));
+}
+
+} // namespace
