@@ -107,6 +107,19 @@ TEST_F(ConversationRowTest, HostsWithoutACommonAddressKindAreDifferentPartners)
     EXPECT_EQ(m_Rows.GetCount(), 2u);
 }
 
+TEST_F(ConversationRowTest, AHostEqualToSeveralRowsIsTheEarliestOfThem)
+{
+    HostAddress* ip = Host(nullptr, "10.0.0.10");
+    HostAddress* mac = Host("00:00:00:00:00:0a");
+    HostAddress* both = Host("00:00:00:00:00:0a", "10.0.0.10");
+    Update(ConversationReplyBuilder().Station(m_Station, {{ip, {100, 1}, {}}, {mac, {50, 1}, {}}}));
+    EXPECT_EQ(m_Rows.Find(*both), m_Rows.GetAt(0));
+    // Whichever kind of address the first row has.
+    m_Rows.RemoveAll();
+    Update(ConversationReplyBuilder().Station(m_Station, {{mac, {50, 1}, {}}, {ip, {100, 1}, {}}}));
+    EXPECT_EQ(m_Rows.Find(*both), m_Rows.GetAt(0));
+}
+
 TEST_F(ConversationRowTest, ANetworkAddressFindsTheFirstRowOfItsNetwork)
 {
     HostAddress* member = Host(nullptr, "10.1.2.3");

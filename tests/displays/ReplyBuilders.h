@@ -81,10 +81,10 @@ public:
     ConversationReplyBuilder& Element(const Tuple& selector, const std::vector<PartnerItem>& items)
     {
         auto element = std::make_unique<ConversationElement>();
-        for (const PartnerItem& spec : items) {
-            auto item = std::make_unique<ConversationItem>(spec.m_Partner);
-            SetCounts(item->m_Primary, spec.m_Primary);
-            SetCounts(item->m_Secondary, spec.m_Secondary);
+        for (const PartnerItem& given : items) {
+            auto item = std::make_unique<ConversationItem>(given.m_Partner);
+            SetCounts(item->m_Primary, given.m_Primary);
+            SetCounts(item->m_Secondary, given.m_Secondary);
             element->GetList()->Add(std::move(item));
         }
         Tuple copy(selector, SafeObject::ShallowCopy);
@@ -128,11 +128,11 @@ public:
     SummaryReplyBuilder& Element(HostAddress* station, TupleKey side, const std::vector<SummaryWindow>& windows)
     {
         auto list = std::make_unique<SummaryList>();
-        for (const SummaryWindow& spec : windows) {
-            auto window = std::make_unique<SummaryItem>(Milliseconds(spec.m_LengthMs), Milliseconds(300'000), 97);
-            window->m_Ready = spec.m_Ready;
-            SetCounts(window->m_Statistic, {spec.m_Octets, spec.m_Octets / 100});
-            window->m_Statistic.SetCapacity(spec.m_Capacity);
+        for (const SummaryWindow& given : windows) {
+            auto window = std::make_unique<SummaryItem>(Milliseconds(given.m_LengthMs), Milliseconds(300'000), 97);
+            window->m_Ready = given.m_Ready;
+            SetCounts(window->m_Statistic, {given.m_Octets, given.m_Octets / 100});
+            window->m_Statistic.SetCapacity(given.m_Capacity);
             list->Add(std::move(window));
         }
         Tuple selector(station, side);
