@@ -170,6 +170,10 @@ public:
     AppProfile& GetProfile() { return m_Profile; }
 
     // ---- Monitor (CWardlineAppMonitor.cpp) ------------------------------------
+    // Posts a message (a control message, a display request or cancel) to
+    // the monitor thread; false (and the message freed) when it could not
+    // be posted.
+    virtual bool PostToMonitor(std::unique_ptr<ThreadMessage> message);
     // Builds the monitor with its eight-hour history and starts its thread,
     // unless it runs, was started or is blocked; logs the outcome.
     void StartMonitor();
@@ -309,9 +313,6 @@ protected:
     // Sends the MAC-only set and its reverse option to the running monitor
     // (it keeps its own copy).
     void SendMacOnlySet();
-    // Posts a control message to the monitor thread; false (and the
-    // message freed) when it could not be posted.
-    virtual bool PostToMonitor(std::unique_ptr<ThreadMessage> message);
     // The adapter-assignment dialog for the snapshot; true when the
     // assignment was settled (by the dialog itself or OK).
     virtual bool RunAdapterAssignment(const AdapterInfoSet& snapshot);

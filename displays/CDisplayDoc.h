@@ -1,0 +1,305 @@
+// CDisplayDoc: the document behind every object display (a device, a
+// network interface, a device class, a running report). It asks the monitor
+// thread for standing actions (a trend, host conversations, protocol
+// conversations, summaries), takes their replies from the application's
+// reply handlers, keeps them as row tables and tells its views which table
+// changed. It also holds its object's view settings (read from and written
+// to the application's profile) and the object's layout elements.
+//
+// Every request is registered in the application's request registry: the
+// monitor gets the id, never an address, and a reply whose id is no longer
+// registered is dropped unread. Closing the document cancels what it still
+// has installed and unregisters every id.
+//
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/DisplayDocument.h"
+#include "displays/CConvData.h"
+#include "displays/LayoutElement.h"
+#include "displays/ProtocolValues.h"
+#include "displays/SummaryRow.h"
+#include "displays/TrendElement.h"
+#include "platform/DateTime.h"
+#include "platform/ui/Document.h"
+#include "shell/DisplayReplyTarget.h"
+
+class ConversationArray;
+class CWardlineApp;
+class ExplorerInfo;
+class HostAddress;
+class MonitorAction;
+class MonitorConversation;
+class StatisticArray;
+class SummaryArray;
+class ThreadMessage;
+
+// What a display request asks for.
+enum DisplayRequestKind : int {
+    KIND_TREND = 0,
+    KIND_HOST_CONVERSATIONS = 1,
+    KIND_PROTOCOL_DISTRIBUTION = 2,
+    KIND_PROTOCOLS_SENT = 3,
+    KIND_PROTOCOLS_RECEIVED = 4,
+    KIND_OBJECT_SUMMARY = 5,
+    KIND_DEVICE_SUMMARIES = 6,
+};
+
+// The hints a display document passes to its views.
+enum DisplayUpdateHint : long {
+    HINT_TREND = 0,
+    HINT_HOSTS = 1,
+    HINT_PROTOCOLS = 2,
+    HINT_SUMMARY = 3,
+    HINT_TITLE = 4,
+    HINT_REFRESH_ALL = 8,
+};
+
+// One request of a display document: the object it is about, the kind, and
+// the id it was posted with (0 while nothing of it is installed).
+struct DisplayRequestKey {
+    ExplorerInfo* m_Object = nullptr;
+    int m_Kind = KIND_TREND;
+    std::uint64_t m_Id = 0;
+
+    bool IsRegistered() const { return m_Id != 0; }
+};
+
+// The trend settings, the trend elements and the active-test status.
+struct TrendSettings {
+    int m_SampleSize = 0;
+    TrendElementList m_Elements;
+    int m_ChartStyle = 0;
+    int m_UpdateRate = 0;
+    int m_ThickLines = 0;
+    // Non-zero: the trend counts octets; zero: packets.
+    int m_DataType = 0;
+    int m_AxisStyle = 0;
+    int m_ByteScale = 0;
+    int m_PacketScale = 0;
+    int m_ViewType = 0;
+    int m_NameType = 0;
+    bool m_HasActiveTest = false;
+    // Null when there is no test result.
+    platform::OleDateTime m_LastTestTime;
+    // Milliseconds, never negative.
+    int m_LastRoundTrip = 0;
+    // Samples merged into one plotted point, and the points of an item.
+    int m_Divisor = 1;
+    int m_PlottedPoints = 2;
+    // Update periods taken into the current plotted point.
+    int m_PointPhase = 1;
+    // Trend elements of the second trend (a device's).
+    int m_SecondElementCount = 0;
+    int m_BarHeight = 0;
+    int m_ShowPercent = 0;
+    int m_ColumnCount = 0;
+    std::vector<int> m_ColumnWidths;
+    int m_ChartPrint = 0;
+    int m_MaxPlots = 0;
+    // View-owned: one item isolated (and its name), real-time updates paused.
+    bool m_Isolated = false;
+    std::string m_IsolatedName;
+    bool m_Paused = false;
+    // View-owned dialog flags, cleared when the document opens.
+    bool m_SettingsDialogOpen = false;
+    bool m_DetailsDialogOpen = false;
+};
+
+// A host-conversation or protocol table with its settings.
+struct DisplayTable {
+    ConversationRowTable m_Rows;
+    ProtocolValueTable m_ProtocolRows;
+    int m_TrafficType = 0;
+    int m_TrafficMeasure = 0;
+    int m_TrafficView = 0;
+    int m_ChartStyle = 0;
+    // Seconds: the period of the conversation actions.
+    int m_SampleRate = 0;
+    // Protocol layer selector 0-4.
+    int m_Layer = 0;
+    int m_NameType = 0;
+    // Minutes; 0 = no display window.
+    int m_DataTimeout = 0;
+    int m_DataItems = 0;
+    int m_BarHeight = 0;
+    int m_ViewGraph = 0;
+    int m_ViewList = 0;
+    int m_ShowPercent = 0;
+    int m_ColumnCount = 0;
+    std::vector<int> m_ColumnWidths;
+    bool m_ViewByte = false;
+
+    // Deletes every row object and resets every protocol row.
+    void Clear()
+    {
+        m_Rows.RemoveAll();
+        m_ProtocolRows.ResetAll();
+    }
+};
+
+class CDisplayDoc : public ui::Document, public DisplayReplyTarget, public DisplayDocument {
+public:
+    // The column tables of SaveColumnWidths.
+    enum ColumnTable : int { TABLE_TREND = 0, TABLE_CONVERSATION = 1, TABLE_PROTOCOL = 2 };
+    // Rows of the protocol table when the document opens.
+    static constexpr std::size_t kOpenProtocolRows = 200;
+
+    CDisplayDoc();
+    // Cancels what is still installed and unregisters every id.
+    ~CDisplayDoc() override;
+
+    // ---- Requests and cancels (CDisplayDoc.cpp) ------------------------------
+    TrendSettings* RequestTrend(bool force);
+    void CancelTrend(bool notifyMonitor);
+    DisplayTable* RequestHostConversations(bool force);
+    void CancelHostConversations(bool notifyMonitor);
+    virtual SummaryRowList* RequestSummary(bool force, bool scopeAll);
+    virtual void CancelSummary(bool notifyMonitor);
+    virtual DisplayTable* RequestProtocolConversations(bool force, bool flat);
+    virtual void CancelProtocolConversations(bool notifyMonitor);
+
+    // ---- Reply entry points (DisplayReplyTarget) --------------------------------
+    // Device and network documents take the periodic updates; the base not.
+    bool TakesTrafficUpdates() const override { return false; }
+    void OnTrendInitialize(const MonitorTrendReply& reply, int kind) override;
+    void OnTrendUpdate(const MonitorTrendReply& reply, int kind) override;
+    void OnConversationInitialize(const MonitorConversationReply& reply, int kind) override;
+    void OnConversationUpdate(const MonitorConversationReply& reply, int kind) override;
+    void OnSummaryInitialize(const MonitorSummaryReply& reply, int kind) override;
+    void OnSummaryUpdate(const MonitorSummaryReply& reply, int kind) override;
+
+    // ---- DisplayDocument ------------------------------------------------------
+    CCfgDevice* GetDeviceRecord() override { return nullptr; }
+    CCfgNet* GetNetworkRecord() override { return nullptr; }
+    CCfgClass* GetClassRecord() override { return nullptr; }
+    ExplorerInfo* GetEditItem() override { return nullptr; }
+    ExplorerInfo* GetExplorerItem() override { return m_Item; }
+
+    // ---- Other operations --------------------------------------------------------
+    TrendSettings* GetTrendSettings() { return &m_Trend; }
+    DisplayTable* GetHostTable() { return &m_Hosts; }
+    DisplayTable* GetProtocolTable() { return &m_Protocols; }
+    SummaryRowList* GetSummaryRows() { return &m_SummaryRows; }
+    // In a data-logging document WriteLogRecord; else every view's update.
+    void UpdateViews(ui::View* sender, long hint);
+    void RefreshAllViews() { UpdateViews(nullptr, HINT_REFRESH_ALL); }
+    // The title becomes the item's display title; views get HINT_TITLE.
+    void UpdateTitle();
+    // The item's active-test result into the trend settings; views get
+    // HINT_TREND.
+    void OnTrendDataUpdated();
+    void SetExplorerItem(ExplorerInfo* item) { m_Item = item; }
+    // The item's name; empty without an item.
+    void GetObjectName(std::string& out) const;
+    // The configured device whose address is one of the host's (MAC texts
+    // compared as addresses, names without regard to case); nullptr for none.
+    ExplorerInfo* FindConfiguredDevice(const HostAddress* host);
+    void ResetTrendElements() { m_Trend.m_Elements.ResetTrendElements(); }
+
+    // ---- Settings and layout (CDisplayDocSettings.cpp) ------------------------------
+    // Writes the object's view settings to its profile section.
+    void SaveSettings();
+    // Writes one table's column count and widths (ColumnTable).
+    void SaveColumnWidths(int table);
+    void LoadLayoutElements();
+    void SaveLayoutElements();
+    void ClearLayoutElements();
+    std::list<std::unique_ptr<LayoutElement>>& GetLayoutElements() { return m_LayoutElements; }
+    int GetLayoutCount() const { return m_LayoutCount; }
+    const std::string& GetLayoutSection() const { return m_LayoutSection; }
+
+    // ---- ui::Document ------------------------------------------------------------
+    // The subclass has bound the item; reads the settings and the layout.
+    bool OnOpenDocument(const std::string& pathName) override;
+    // Cancels every installed request, saves the settings (not in a
+    // data-logging document, not without a name), clears the layout, closes.
+    void OnCloseDocument() override;
+
+    // ---- Virtual slots ---------------------------------------------------------------
+    virtual void WriteLogRecord(ui::View* sender, long hint);
+    virtual bool IsLoggingDocument() const { return false; }
+    virtual void LoadObjectSettings(const std::string& section);
+    virtual bool IsObjectOpen() const { return false; }
+    virtual void InitializeDeviceSummaries(const MonitorSummaryReply& reply);
+    virtual void InitializeObjectSummary(const MonitorSummaryReply& reply);
+    virtual void UpdateDeviceSummaries(const SummaryArray& elements);
+    virtual void UpdateObjectSummary(const SummaryArray& elements);
+    virtual bool HasActiveTest() { return false; }
+    virtual void InitializeHostConversations(const MonitorConversationReply& reply);
+    virtual void InitializeProtocolDistribution(const MonitorConversationReply& reply);
+    virtual void InitializeProtocolsSent(const MonitorConversationReply& reply);
+    virtual void InitializeProtocolsReceived(const MonitorConversationReply& reply);
+    virtual void UpdateHostConversations(const ConversationArray& elements);
+    virtual void UpdateHostTotals(const ConversationArray& elements);
+    virtual void UpdateProtocolDistribution(const ConversationArray& elements);
+    virtual void UpdateProtocolsSent(const ConversationArray& elements);
+    virtual void UpdateProtocolsReceived(const ConversationArray& elements);
+    virtual void RequestSecondaryTrend() {}
+    virtual void PrepareTrendSampling();
+    virtual void CancelSecondaryTrend(bool notifyMonitor);
+    virtual void AdjustTrendAction(MonitorAction* action);
+    virtual int GetInterfaceIndex() const { return -1; }
+    virtual void UpdateTrendElements(const MonitorTrendReply& reply);
+    virtual void GetSettingsSectionPrefix(std::string& out) const { out.clear(); }
+    virtual void GetFilterDeviceName(std::string& out) const { out.clear(); }
+    virtual void GetFilterClassName(std::string& out) const { out.clear(); }
+    virtual void AddTrendSelection(MonitorAction* action);
+    virtual void AddConversationSelection(MonitorConversation* conversation);
+
+    // ---- State the subclasses and views share --------------------------------------------
+    bool m_FlatProtocols = false;
+    int m_ActivePsTab = 1;
+    int m_SentReplyCount = 0;
+    int m_ReceivedReplyCount = 0;
+    bool m_TrendPosted = false;
+    DisplayRequestKey m_TrendKey;
+    DisplayRequestKey m_SecondTrendKey;
+    DisplayRequestKey m_HostKey;
+    DisplayRequestKey m_ProtocolKey;
+    DisplayRequestKey m_ProtocolSentKey;
+    DisplayRequestKey m_ProtocolReceivedKey;
+    DisplayRequestKey m_SummaryKey;
+    DisplayRequestKey m_ObjectSummaryKey;
+    bool m_ProtocolsPosted = false;
+    bool m_SummaryPosted = false;
+    bool m_HostsPosted = false;
+    // Attach mode of every action: attach, initialise reply and history.
+    int m_AttachMode = 3;
+    // Scope of trend and conversation actions: also existing tuples.
+    int m_Scope = 2;
+
+protected:
+    // The application (the one object); nullptr while there is none.
+    static CWardlineApp* App();
+    // True while the application's monitor runs.
+    static bool IsMonitorRunning();
+    // Registers a new id for the key (its kind) and returns it.
+    std::uint64_t RegisterKey(DisplayRequestKey& key);
+    // Posts the request message through the application; false (the
+    // message and its action freed, the key's id unregistered) when
+    // refused.
+    bool PostRequest(DisplayRequestKey& key, std::unique_ptr<ThreadMessage> message);
+    // When the key's id is registered: posts the cancel of its kind (when
+    // notifyMonitor) and unregisters the id.
+    void CancelRequest(DisplayRequestKey& key, bool notifyMonitor);
+    // Cancels every request the document still has installed.
+    void CancelAllRequests();
+    // Reads the base keys of the section (after LoadObjectSettings).
+    void LoadBaseSettings(const std::string& section);
+
+    ExplorerInfo* m_Item = nullptr;
+    TrendSettings m_Trend;
+    DisplayTable m_Hosts;
+    DisplayTable m_Protocols;
+    SummaryRowList m_SummaryRows;
+    int m_LayoutCount = 0;
+    std::string m_LayoutSection;
+    std::list<std::unique_ptr<LayoutElement>> m_LayoutElements;
+};
