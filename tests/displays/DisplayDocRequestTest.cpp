@@ -488,6 +488,116 @@ TEST_F(DisplayDocTest, AStationThatIsNoDeviceDoesNotEndTheSummaryOfTheDevicesAft
     EXPECT_EQ(doc.m_Hints[HINT_SUMMARY], 1);
 }
 
+// Which reply of which kind reaches which table: the views' hint, or none.
+struct DispatchCase {
+    const char* m_Name;
+    std::uint32_t m_Number;
+    int m_Kind;
+    int m_Hint;
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+std::unique_ptr<ThreadMessage> EmptyReply(std::uint32_t number, std::uint64_t id)
+{
+    switch (number) {
+    case WM_Trend_Initialize:
+        return std::make_unique<MonitorTrendInitializeMessage>(MakeTrendReply({}, id), false, true);
+    case WM_Trend_Update:
+        return std::make_unique<MonitorTrendUpdateMessage>(MakeTrendReply({}, id), false, true);
+    case WM_Conversation_Initialize:
+        return std::make_unique<MonitorConversationInitializeMessage>(ConversationReplyBuilder().Build(id), false,
+                                                                      true);
+    case WM_Conversation_Update:
+        return std::make_unique<MonitorConversationUpdateMessage>(ConversationReplyBuilder().Build(id), false, true);
+    case WM_Summary_Initialize:
+        return std::make_unique<MonitorSummaryInitializeMessage>(SummaryReplyBuilder().Build(id), false, true);
+    default:
+        return std::make_unique<MonitorSummaryUpdateMessage>(SummaryReplyBuilder().Build(id), false, true);
+    }
+}
+
+class ReplyDispatchTest : public DisplayDocTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(ReplyDispatchTest, AReplyReachesTheTableOfItsKindOnly)
+{
+    const DispatchCase& c = GetParam();
+    TestDisplayDoc& doc = Open("Server");
+    Deliver(EmptyReply(c.m_Number, m_App->GetRequestRegistry().Register(doc, c.m_Kind)));
+    for (int hint = 0; hint < static_cast<int>(doc.m_Hints.size()); ++hint)
+        EXPECT_EQ(doc.m_Hints[static_cast<std::size_t>(hint)], hint == c.m_Hint ? 1 : 0) << hint;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyDispatchTest,
+    ::testing::Values(DispatchCase{"TrendInitializeOfTheTrend", WM_Trend_Initialize, KIND_TREND, HINT_TREND},
+                      DispatchCase{"TrendUpdateOfAnotherKind", WM_Trend_Update, KIND_HOST_CONVERSATIONS, -1},
+                      DispatchCase{"ConversationInitializeOfTheHosts", WM_Conversation_Initialize,
+                                   KIND_HOST_CONVERSATIONS, HINT_HOSTS},
+                      DispatchCase{"ConversationUpdateOfTheDistribution", WM_Conversation_Update,
+                                   KIND_PROTOCOL_DISTRIBUTION, HINT_PROTOCOLS},
+                      DispatchCase{"ProtocolsSentAreTheDevicesOwn", WM_Conversation_Update, KIND_PROTOCOLS_SENT, -1},
+                      DispatchCase{"ProtocolsReceivedAreTheDevicesOwn", WM_Conversation_Initialize,
+                                   KIND_PROTOCOLS_RECEIVED, -1},
+                      DispatchCase{"ConversationUpdateOfTheTrend", WM_Conversation_Update, KIND_TREND, -1},
+                      DispatchCase{"SummaryInitializeOfTheObject", WM_Summary_Initialize, KIND_OBJECT_SUMMARY,
+                                   HINT_SUMMARY},
+                      DispatchCase{"SummaryUpdateOfTheDevices", WM_Summary_Update, KIND_DEVICE_SUMMARIES,
+                                   HINT_SUMMARY},
+                      DispatchCase{"SummaryUpdateOfAnotherKind", WM_Summary_Update, KIND_HOST_CONVERSATIONS, -1}),
+    [](const auto& info) { return std::string(info.param.m_Name); });
+
+// The device's last active test as the trend shows it.
+struct ActiveTestCase {
+    const char* m_Name;
+    bool m_TestingOn;
+    int m_Status;
+    int m_RoundTrip;
+    bool m_HasTime;
+    int m_ShownRoundTrip;
+};
+
+void PrintTo(const ActiveTestCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class ActiveTestResultTest : public DisplayDocTest, public ::testing::WithParamInterface<ActiveTestCase> {};
+
+TEST_P(ActiveTestResultTest, TheTrendTakesTheLastTestOfTheDevice)
+{
+    const ActiveTestCase& c = GetParam();
+    ExplorerInfo* item = Item("Printer");
+    item->GetDevice()->SetActiveTestEnabled(c.m_TestingOn);
+    const platform::OleDateTime tested(2026, 3, 4, 5, 6, 7);
+    item->SetLastTestTime(tested);
+    item->SetLastRoundTrip(c.m_RoundTrip);
+    item->SetLastTestStatus(c.m_Status);
+    TestDisplayDoc& doc = Open("Printer");
+    doc.m_Trend.m_LastRoundTrip = 99;
+    doc.OnTrendDataUpdated();
+    const TrendSettings& trend = *doc.GetTrendSettings();
+    if (c.m_HasTime) {
+        EXPECT_TRUE(trend.m_LastTestTime.IsValid());
+        EXPECT_EQ(trend.m_LastTestTime.GetDate(), tested.GetDate());
+    } else {
+        EXPECT_EQ(trend.m_LastTestTime.GetStatus(), platform::DateTimeStatus::null);
+    }
+    EXPECT_EQ(trend.m_LastRoundTrip, c.m_ShownRoundTrip);
+    EXPECT_EQ(doc.m_Hints[HINT_TREND], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, ActiveTestResultTest,
+                         ::testing::Values(ActiveTestCase{"APassedTest", true, 2, 40, true, 40},
+                                           ActiveTestCase{"AFailedTest", true, 3, 0, true, 0},
+                                           ActiveTestCase{"ANegativeRoundTripShowsAsZero", true, 2, -5, true, 0},
+                                           ActiveTestCase{"ATestStillRunning", true, 1, 40, false, 0},
+                                           ActiveTestCase{"TestingSwitchedOff", false, 2, 40, false, 0}),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
+
 TEST_F(DisplayDocTest, TheTitleIsTheItemsDisplayTitle)
 {
     TestDisplayDoc& doc = Open("Printer");
