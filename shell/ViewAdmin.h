@@ -1,0 +1,110 @@
+// ViewAdmin: finds, opens, activates and closes the windows of the
+// configured objects: display windows of devices, classes and networks,
+// log views, configuration windows, the system-settings window, the
+// view-less data-logging documents of devices and the modeless dialogs.
+// Every caller that wants the window of an object comes here, so the rules
+// of reuse and titling live in one place. Beside it, two helpers fill combo
+// boxes from the configuration.
+//
+// User-interface thread only (OpenActiveTestDialog hands a call from
+// another thread over to it).
+#pragma once
+
+#include <string>
+
+#include "config/ViewAdministration.h"
+
+class CWardlineApp;
+class CWardlineSystemDoc;
+class EventInfo;
+class ExplorerInfo;
+class QComboBox;
+class QDialog;
+
+namespace ui {
+class Document;
+class Frame;
+class View;
+} // namespace ui
+
+class ViewAdmin : public ViewAdministration {
+public:
+    explicit ViewAdmin(CWardlineApp& app);
+    ~ViewAdmin() override;
+    ViewAdmin(const ViewAdmin&) = delete;
+    ViewAdmin& operator=(const ViewAdmin&) = delete;
+
+    // ---- Find or open ----------------------------------------------------------
+    // A new display window of the device every call; false (and a system
+    // event naming the device) when it has no address type.
+    bool OpenDeviceView(ExplorerInfo& device);
+    // The class's summary window, activated when open; false when a
+    // document of the class has no view.
+    bool OpenClassView(ExplorerInfo& classItem);
+    // A new display window of the network; false (message box 488) when the
+    // network's adapter index is -1.
+    bool OpenNetworkView(ExplorerInfo& network);
+    // The log view of the filter (empty: all events), activated when open.
+    void OpenLogView(const std::string& filterName);
+    void OpenDeviceConfiguration(ExplorerInfo& device) override;
+    void OpenClassConfiguration(ExplorerInfo& classItem);
+    void OpenNetworkConfiguration(ExplorerInfo& network) override;
+    // Nothing while an event editor is open.
+    void OpenEventConfiguration(EventInfo& event, ui::View* owner);
+    // Nothing while a log-group editor is open.
+    void OpenLogGroupConfiguration(ExplorerInfo& logGroup) override;
+    void OpenReportConfiguration(const std::string& reportName);
+    void OpenSystemSettings();
+
+    // ---- Other operations -------------------------------------------------------
+    // The frame of the first network summary window, activated; null for none.
+    ui::Frame* ActivateNetworkSummary();
+    // The device's view-less data-logging document; false when CSV logging
+    // is off or its start failed (system event 609).
+    bool StartDeviceLogging(ExplorerInfo& device);
+    // Only while the monitor runs (else message box 519).
+    void OpenTraceRouteDialog(const std::string& target, const std::string& address, const std::string& description);
+    void OpenActiveTestDialogForAddress(const std::string& target, const std::string& address,
+                                        const std::string& description);
+    // Only while active testing runs (else message box 519). From another
+    // thread the request is posted to the user-interface thread.
+    void OpenActiveTestDialog(ExplorerInfo& device);
+    // Null (and message box 519) while no active testing runs, or when the
+    // dialog exists (it is activated).
+    QDialog* OpenActiveTestMonitorDialog();
+    // Only when the settings keep event status entries.
+    void OpenLogActivityDialog();
+    void ClearActiveTestMonitorDialog() { m_ActiveTestMonitor = nullptr; }
+    void ClearLogActivityDialog() { m_LogActivity = nullptr; }
+    void OpenAddressDetailsDialog(const std::string& name, const std::string& mac, const std::string& ip,
+                                  const std::string& ipx, int value);
+    // A system event of the user-interface thread.
+    void RaiseSystemEvent(int id, const std::string& text);
+    // The device "History" command: nothing.
+    void DiscardName(const std::string&) {}
+
+    // ---- Closing ------------------------------------------------------------------
+    // With `now` the windows are closed before the call returns (a record
+    // about to be deleted); else their close is queued.
+    void CloseDeviceWindows(ExplorerInfo& device, bool now = false);
+    void CloseTemporaryDeviceDisplays();
+    void CloseNetworkWindows(ExplorerInfo& network, bool now = false);
+    void CloseClassWindows(ExplorerInfo& classItem, bool now = false);
+    void CloseLogWindows(ExplorerInfo& logGroup) override;
+    void CloseAllConfigurationWindows();
+    // Stops the device's data logging (closes its logging document).
+    void StopDeviceLogging(ExplorerInfo& device);
+
+private:
+    CWardlineApp& m_App;
+    QDialog* m_ActiveTestMonitor = nullptr;
+    QDialog* m_LogActivity = nullptr;
+};
+
+// "- none -" with data 0, then every class of the application's class map
+// with its item as data; the first entry selected.
+void FillClassCombo(QComboBox& combo, CWardlineApp& app);
+// An empty entry (data 0, selected), then "group:level" for every log-group
+// level record with the record as data; the entry equal to `select` is
+// selected when there is one.
+void FillLogGroupLevelCombo(QComboBox& combo, const std::string& select, CWardlineSystemDoc& systemDoc);
