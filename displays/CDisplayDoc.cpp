@@ -2,10 +2,55 @@
 // into rows, and its open and close.
 #include "displays/CDisplayDoc.h"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "capture/hosts/HostAddress.h"
+#include "config/CCfgDevice.h"
+#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
+#include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
+#include "foundation/MacAddress.h"
+#include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorConversation.h"
+#include "monitor/MonitorConversationReply.h"
+#include "monitor/MonitorDataStatistic.h"
+#include "monitor/MonitorSummary.h"
+#include "monitor/MonitorSummaryReply.h"
+#include "monitor/MonitorTrend.h"
+#include "monitor/MonitorTrendReply.h"
 #include "shell/CWardlineApp.h"
 
-CDisplayDoc::CDisplayDoc() = default;
+namespace {
+
+// The summary windows: 5 minutes, 1 hour, 8 hours.
+constexpr std::int64_t kSummaryWindowsMs[] = {300'000, 3'600'000, 28'800'000};
+constexpr std::int64_t kSummaryPeriodMs = 300'000;
+// The most points a trend chart plots per item, doubled.
+constexpr int kMaxDoubledPoints = 1'800;
+
+bool SameTextIgnoringCase(const std::string& left, const std::string& right)
+{
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
+}
+
+} // namespace
+
+CDisplayDoc::CDisplayDoc()
+{
+    m_TrendKey.m_Kind = KIND_TREND;
+    m_SecondTrendKey.m_Kind = KIND_TREND;
+    m_HostKey.m_Kind = KIND_HOST_CONVERSATIONS;
+    m_ProtocolKey.m_Kind = KIND_PROTOCOL_DISTRIBUTION;
+    m_ProtocolSentKey.m_Kind = KIND_PROTOCOLS_SENT;
+    m_ProtocolReceivedKey.m_Kind = KIND_PROTOCOLS_RECEIVED;
+    m_SummaryKey.m_Kind = KIND_DEVICE_SUMMARIES;
+    m_ObjectSummaryKey.m_Kind = KIND_OBJECT_SUMMARY;
+}
 
 CDisplayDoc::~CDisplayDoc()
 {
@@ -56,26 +101,129 @@ void CDisplayDoc::OnCloseDocument()
 
 // ---- Requests and cancels -----------------------------------------------------------
 
-TrendSettings* CDisplayDoc::RequestTrend(bool)
+TrendSettings* CDisplayDoc::RequestTrend(bool force)
 {
+    PrepareTrendSampling();
+    if (!force && m_TrendPosted)
+        return &m_Trend;
+    if (!IsMonitorRunning()) {
+        m_TrendPosted = false;
+        return &m_Trend;
+    }
+    // A trend still installed would go on running with nobody reading it.
+    CancelRequest(m_TrendKey, true);
+    const std::uint64_t id = RegisterKey(m_TrendKey);
+    auto trend = std::make_unique<MonitorTrend>(id, m_AttachMode, m_Scope, MonitorData::TARGET_CURRENT,
+                                                MonitorData::DATA_CUMULATIVE,
+                                                TimeSpan(m_Trend.m_UpdateRate, TimeUnitSeconds), 0);
+    AddTrendSelection(trend.get());
+    trend->SetStatisticParameters(m_Trend.m_DataType != 0 ? MonitorDataStatistic::MODE_OCTETS
+                                                          : MonitorDataStatistic::MODE_PACKETS,
+                                  MonitorDataStatistic::EVALUATE_RAW, 0.0, 0.0);
+    AdjustTrendAction(trend.get());
+    m_TrendPosted =
+        PostRequest(m_TrendKey, std::make_unique<MonitorTrendRequestMessage>(std::move(trend), false, true));
+    RequestSecondaryTrend();
     return &m_Trend;
 }
 
-void CDisplayDoc::CancelTrend(bool) {}
-
-DisplayTable* CDisplayDoc::RequestHostConversations(bool)
+void CDisplayDoc::CancelTrend(bool notifyMonitor)
 {
+    if (m_TrendPosted) {
+        CancelRequest(m_TrendKey, notifyMonitor);
+        m_Trend.m_Elements.RemoveAll();
+    }
+    CancelSecondaryTrend(notifyMonitor);
+}
+
+DisplayTable* CDisplayDoc::RequestHostConversations(bool force)
+{
+    if (!force && m_HostsPosted)
+        return &m_Hosts;
+    if (!IsMonitorRunning()) {
+        m_HostsPosted = false;
+        return &m_Hosts;
+    }
+    CancelRequest(m_HostKey, true);
+    const std::uint64_t id = RegisterKey(m_HostKey);
+    auto conversation = std::make_unique<MonitorConversation>(
+        id, m_AttachMode, m_Scope, MonitorData::TARGET_TOTAL, MonitorData::DATA_CUMULATIVE,
+        MonitorConversation::kBidirectional, TimeSpan(m_Hosts.m_SampleRate, TimeUnitSeconds), 0);
+    AddConversationSelection(conversation.get());
+    conversation->SelectDiscrete();
+    if (m_Hosts.m_DataTimeout != 0)
+        conversation->SetDisplayWindow(
+            MonitorDataItemDisplay(TimeSpan(m_Hosts.m_DataTimeout, TimeUnitMinutes), m_Hosts.m_DataItems, -1));
+    m_HostsPosted = PostRequest(
+        m_HostKey, std::make_unique<MonitorConversationRequestMessage>(std::move(conversation), false, true));
     return &m_Hosts;
 }
 
-void CDisplayDoc::CancelHostConversations(bool) {}
-
-SummaryRowList* CDisplayDoc::RequestSummary(bool, bool)
+void CDisplayDoc::CancelHostConversations(bool notifyMonitor)
 {
+    if (!m_HostsPosted)
+        return;
+    CancelRequest(m_HostKey, notifyMonitor);
+    m_Hosts.Clear();
+    m_Protocols.Clear();
+}
+
+SummaryRowList* CDisplayDoc::RequestSummary(bool force, bool scopeAll)
+{
+    if (!force && m_SummaryPosted)
+        return &m_SummaryRows;
+    m_SummaryPosted = false;
+    CWardlineApp* app = App();
+    if (!IsMonitorRunning())
+        return &m_SummaryRows;
+    CancelRequest(m_SummaryKey, true);
+
+    std::string filterClass;
+    std::string filterDevice;
+    GetFilterClassName(filterClass);
+    GetFilterDeviceName(filterDevice);
+    // Each kept device as source and as destination.
+    std::vector<std::unique_ptr<Tuple>> selections;
+    for (const auto& [name, item] : app->GetDeviceMap()) {
+        const CCfgDevice* device = item != nullptr ? item->GetDevice() : nullptr;
+        if (device == nullptr)
+            continue;
+        if (!filterDevice.empty()) {
+            if (device->GetName() != filterDevice)
+                continue;
+        } else if (filterClass.empty() || device->GetDeviceClass() != filterClass) {
+            continue;
+        }
+        std::unique_ptr<Tuple> sent = MakeDeviceTuple(*device, KEY_Source, Tuple::SideSource);
+        std::unique_ptr<Tuple> received = MakeDeviceTuple(*device, KEY_Destination, Tuple::SideDestination);
+        if (sent == nullptr || received == nullptr)
+            continue;
+        selections.push_back(std::move(sent));
+        selections.push_back(std::move(received));
+    }
+    if (selections.empty())
+        return &m_SummaryRows;
+
+    auto summary = std::make_unique<MonitorSummary>(RegisterKey(m_SummaryKey), m_AttachMode, scopeAll ? 2 : 1,
+                                                    TimeSpan(kSummaryPeriodMs, TimeUnitMilliseconds), 0);
+    for (std::unique_ptr<Tuple>& selection : selections)
+        summary->AddSelection(std::move(selection));
+    for (const std::int64_t window : kSummaryWindowsMs)
+        summary->AddWindow(TimeSpan(window, TimeUnitMilliseconds));
+    summary->SelectDiscrete();
+    m_SummaryPosted =
+        PostRequest(m_SummaryKey, std::make_unique<MonitorSummaryRequestMessage>(std::move(summary), false, true));
     return &m_SummaryRows;
 }
 
-void CDisplayDoc::CancelSummary(bool) {}
+void CDisplayDoc::CancelSummary(bool notifyMonitor)
+{
+    if (!m_SummaryPosted || !notifyMonitor)
+        return;
+    CancelRequest(m_SummaryKey, true);
+    m_SummaryRows.RemoveAll();
+    m_SummaryPosted = false;
+}
 
 DisplayTable* CDisplayDoc::RequestProtocolConversations(bool, bool)
 {
@@ -84,42 +232,270 @@ DisplayTable* CDisplayDoc::RequestProtocolConversations(bool, bool)
 
 void CDisplayDoc::CancelProtocolConversations(bool) {}
 
-std::uint64_t CDisplayDoc::RegisterKey(DisplayRequestKey&)
+std::uint64_t CDisplayDoc::RegisterKey(DisplayRequestKey& key)
 {
-    return 0;
+    CWardlineApp* app = App();
+    if (app == nullptr)
+        return 0;
+    // Never two actions under one key: what is still installed goes first.
+    CancelRequest(key, true);
+    key.m_Id = app->GetRequestRegistry().Register(*this, key.m_Kind);
+    return key.m_Id;
 }
 
-bool CDisplayDoc::PostRequest(DisplayRequestKey&, std::unique_ptr<ThreadMessage>)
+bool CDisplayDoc::PostRequest(DisplayRequestKey& key, std::unique_ptr<ThreadMessage> message)
 {
+    CWardlineApp* app = App();
+    if (app != nullptr && key.m_Id != 0 && app->PostToMonitor(std::move(message)))
+        return true;
+    // The message and its action are freed with the pointer; no reply can
+    // come for the id.
+    if (app != nullptr && key.m_Id != 0)
+        app->GetRequestRegistry().Unregister(key.m_Id);
+    key.m_Id = 0;
     return false;
 }
 
-void CDisplayDoc::CancelRequest(DisplayRequestKey&, bool) {}
+void CDisplayDoc::CancelRequest(DisplayRequestKey& key, bool notifyMonitor)
+{
+    if (!key.IsRegistered())
+        return;
+    const std::uint64_t id = key.m_Id;
+    key.m_Id = 0;
+    CWardlineApp* app = App();
+    if (app == nullptr)
+        return;
+    app->GetRequestRegistry().Unregister(id);
+    if (!notifyMonitor)
+        return;
+    std::unique_ptr<ThreadMessage> cancel;
+    switch (key.m_Kind) {
+    case KIND_TREND:
+        cancel = std::make_unique<MonitorTrendCancelMessage>(id, false, true);
+        break;
+    case KIND_HOST_CONVERSATIONS:
+    case KIND_PROTOCOL_DISTRIBUTION:
+    case KIND_PROTOCOLS_SENT:
+    case KIND_PROTOCOLS_RECEIVED:
+        cancel = std::make_unique<MonitorConversationCancelMessage>(id, false, true);
+        break;
+    case KIND_OBJECT_SUMMARY:
+    case KIND_DEVICE_SUMMARIES:
+        cancel = std::make_unique<MonitorSummaryCancelMessage>(id, false, true);
+        break;
+    default:
+        return;
+    }
+    // A cancel the monitor cannot take is freed; its action went with the
+    // monitor.
+    app->PostToMonitor(std::move(cancel));
+}
 
-void CDisplayDoc::CancelAllRequests() {}
+void CDisplayDoc::CancelAllRequests()
+{
+    for (DisplayRequestKey* key : {&m_TrendKey, &m_SecondTrendKey, &m_HostKey, &m_ProtocolKey, &m_ProtocolSentKey,
+                                   &m_ProtocolReceivedKey, &m_SummaryKey, &m_ObjectSummaryKey})
+        CancelRequest(*key, true);
+    // Nothing of this document may be found by a reply any more.
+    if (CWardlineApp* app = App())
+        app->GetRequestRegistry().UnregisterOwner(*this);
+}
+
+std::unique_ptr<HostAddress> CDisplayDoc::MakeDeviceHost(const CCfgDevice& device)
+{
+    const std::string text = device.GetAddress();
+    switch (device.GetAddressType()) {
+    case CCfgDevice::kAddressMac: {
+        MacAddress mac;
+        if (!mac.SetFromText(text, true))
+            return nullptr;
+        return std::make_unique<HostAddress>(&mac, HostAddressAuthoritative, true);
+    }
+    case CCfgDevice::kAddressIp:
+    case CCfgDevice::kAddressDomain: {
+        IpAddress ip;
+        if (!ip.SetFromText(text, true))
+            return nullptr;
+        return std::make_unique<HostAddress>(&ip, HostAddressAuthoritative, true);
+    }
+    case CCfgDevice::kAddressIpx: {
+        IpxAddress ipx;
+        if (!ipx.SetFromText(text, true))
+            return nullptr;
+        auto host = std::make_unique<HostAddress>(&ipx, HostAddressAuthoritative, true);
+        if (!host->HasIpx())
+            return nullptr;
+        return host;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Tuple> CDisplayDoc::MakeDeviceTuple(const CCfgDevice& device, TupleKey key, int side)
+{
+    const std::unique_ptr<HostAddress> host = MakeDeviceHost(device);
+    if (host == nullptr)
+        return nullptr;
+    auto tuple = std::make_unique<Tuple>(key);
+    tuple->SetHostCopy(host.get(), side, SafeObject::DeepCopy);
+    return tuple;
+}
 
 // ---- Replies ----------------------------------------------------------------------------
 
-void CDisplayDoc::OnTrendInitialize(const MonitorTrendReply&, int) {}
-void CDisplayDoc::OnTrendUpdate(const MonitorTrendReply&, int) {}
-void CDisplayDoc::OnConversationInitialize(const MonitorConversationReply&, int) {}
-void CDisplayDoc::OnConversationUpdate(const MonitorConversationReply&, int) {}
-void CDisplayDoc::OnSummaryInitialize(const MonitorSummaryReply&, int) {}
-void CDisplayDoc::OnSummaryUpdate(const MonitorSummaryReply&, int) {}
-void CDisplayDoc::InitializeDeviceSummaries(const MonitorSummaryReply&) {}
-void CDisplayDoc::InitializeObjectSummary(const MonitorSummaryReply&) {}
-void CDisplayDoc::UpdateDeviceSummaries(const SummaryArray&) {}
-void CDisplayDoc::UpdateObjectSummary(const SummaryArray&) {}
-void CDisplayDoc::InitializeHostConversations(const MonitorConversationReply&) {}
-void CDisplayDoc::InitializeProtocolDistribution(const MonitorConversationReply&) {}
-void CDisplayDoc::InitializeProtocolsSent(const MonitorConversationReply&) {}
-void CDisplayDoc::InitializeProtocolsReceived(const MonitorConversationReply&) {}
-void CDisplayDoc::UpdateHostConversations(const ConversationArray&) {}
-void CDisplayDoc::UpdateHostTotals(const ConversationArray&) {}
-void CDisplayDoc::UpdateProtocolDistribution(const ConversationArray&) {}
+void CDisplayDoc::OnTrendInitialize(const MonitorTrendReply& reply, int kind)
+{
+    OnTrendUpdate(reply, kind);
+}
+
+void CDisplayDoc::OnTrendUpdate(const MonitorTrendReply& reply, int kind)
+{
+    if (kind != KIND_TREND)
+        return;
+    if (const StatisticArray* items = reply.GetArray())
+        m_Trend.m_Elements.AddMissingElements(items->GetSize());
+    UpdateTrendElements(reply);
+    OnTrendDataUpdated();
+}
+
+void CDisplayDoc::UpdateTrendElements(const MonitorTrendReply& reply)
+{
+    if (const StatisticArray* items = reply.GetArray())
+        m_Trend.m_Elements.UpdateTrendElements(*items);
+}
+
+void CDisplayDoc::OnConversationInitialize(const MonitorConversationReply& reply, int kind)
+{
+    switch (kind) {
+    case KIND_HOST_CONVERSATIONS:
+        InitializeHostConversations(reply);
+        break;
+    case KIND_PROTOCOL_DISTRIBUTION:
+        InitializeProtocolDistribution(reply);
+        break;
+    case KIND_PROTOCOLS_SENT:
+        InitializeProtocolsSent(reply);
+        break;
+    case KIND_PROTOCOLS_RECEIVED:
+        InitializeProtocolsReceived(reply);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDisplayDoc::OnConversationUpdate(const MonitorConversationReply& reply, int kind)
+{
+    const ConversationArray* elements = reply.GetArray();
+    if (elements == nullptr)
+        return;
+    switch (kind) {
+    case KIND_HOST_CONVERSATIONS:
+        UpdateHostConversations(*elements);
+        break;
+    case KIND_PROTOCOL_DISTRIBUTION:
+        UpdateProtocolDistribution(*elements);
+        break;
+    case KIND_PROTOCOLS_SENT:
+        UpdateProtocolsSent(*elements);
+        break;
+    case KIND_PROTOCOLS_RECEIVED:
+        UpdateProtocolsReceived(*elements);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDisplayDoc::OnSummaryInitialize(const MonitorSummaryReply& reply, int kind)
+{
+    if (kind == KIND_OBJECT_SUMMARY)
+        InitializeObjectSummary(reply);
+    else if (kind == KIND_DEVICE_SUMMARIES)
+        InitializeDeviceSummaries(reply);
+}
+
+void CDisplayDoc::OnSummaryUpdate(const MonitorSummaryReply& reply, int kind)
+{
+    const SummaryArray* elements = reply.GetArray();
+    if (elements == nullptr)
+        return;
+    if (kind == KIND_OBJECT_SUMMARY)
+        UpdateObjectSummary(*elements);
+    else if (kind == KIND_DEVICE_SUMMARIES)
+        UpdateDeviceSummaries(*elements);
+}
+
+void CDisplayDoc::InitializeDeviceSummaries(const MonitorSummaryReply& reply)
+{
+    if (const SummaryArray* elements = reply.GetArray())
+        UpdateDeviceSummaries(*elements);
+}
+
+void CDisplayDoc::InitializeObjectSummary(const MonitorSummaryReply& reply)
+{
+    if (const SummaryArray* elements = reply.GetArray())
+        UpdateObjectSummary(*elements);
+}
+
+void CDisplayDoc::UpdateDeviceSummaries(const SummaryArray& elements)
+{
+    m_SummaryRows.UpdateDeviceSummaries(elements,
+                                        [this](const HostAddress& station) { return FindConfiguredDevice(&station); });
+    UpdateViews(nullptr, HINT_SUMMARY);
+}
+
+void CDisplayDoc::UpdateObjectSummary(const SummaryArray& elements)
+{
+    m_SummaryRows.UpdateObjectSummary(elements, IsLoggingDocument());
+    UpdateViews(nullptr, HINT_SUMMARY);
+}
+
+void CDisplayDoc::InitializeHostConversations(const MonitorConversationReply& reply)
+{
+    if (const ConversationArray* elements = reply.GetArray())
+        UpdateHostConversations(*elements);
+}
+
+void CDisplayDoc::InitializeProtocolDistribution(const MonitorConversationReply& reply)
+{
+    if (const ConversationArray* elements = reply.GetArray())
+        UpdateProtocolDistribution(*elements);
+}
+
+void CDisplayDoc::InitializeProtocolsSent(const MonitorConversationReply& reply)
+{
+    if (const ConversationArray* elements = reply.GetArray())
+        UpdateProtocolsSent(*elements);
+}
+
+void CDisplayDoc::InitializeProtocolsReceived(const MonitorConversationReply& reply)
+{
+    if (const ConversationArray* elements = reply.GetArray())
+        UpdateProtocolsReceived(*elements);
+}
+
+void CDisplayDoc::UpdateHostConversations(const ConversationArray& elements)
+{
+    m_Hosts.m_Rows.UpdateHostConversations(elements);
+    UpdateViews(nullptr, HINT_HOSTS);
+}
+
+void CDisplayDoc::UpdateHostTotals(const ConversationArray& elements)
+{
+    m_Hosts.m_Rows.UpdateHostTotals(elements);
+    UpdateViews(nullptr, HINT_HOSTS);
+}
+
+void CDisplayDoc::UpdateProtocolDistribution(const ConversationArray& elements)
+{
+    m_Protocols.m_ProtocolRows.UpdateProtocolDistribution(elements, m_Protocols.m_Layer, m_FlatProtocols);
+    UpdateViews(nullptr, HINT_PROTOCOLS);
+}
+
 void CDisplayDoc::UpdateProtocolsSent(const ConversationArray&) {}
 void CDisplayDoc::UpdateProtocolsReceived(const ConversationArray&) {}
-void CDisplayDoc::UpdateTrendElements(const MonitorTrendReply&) {}
 
 // ---- Virtual slots with nothing to do in the base ------------------------------------------
 
@@ -132,7 +508,20 @@ void CDisplayDoc::AddConversationSelection(MonitorConversation*) {}
 
 // ---- Other operations ----------------------------------------------------------------------
 
-void CDisplayDoc::PrepareTrendSampling() {}
+void CDisplayDoc::PrepareTrendSampling()
+{
+    m_Trend.m_HasActiveTest = HasActiveTest();
+    // The smallest divisor with 2 x size / divisor <= 1,800 (integer
+    // division); the size comes from the profile, so it is taken wide.
+    const std::int64_t doubled = 2 * static_cast<std::int64_t>(m_Trend.m_SampleSize);
+    const std::int64_t divisor = doubled > kMaxDoubledPoints ? doubled / (kMaxDoubledPoints + 1) + 1 : 1;
+    m_Trend.m_Divisor = static_cast<int>(divisor);
+    m_Trend.m_PlottedPoints = std::max<int>(2, static_cast<int>(m_Trend.m_SampleSize / divisor));
+    m_Trend.m_Isolated = false;
+    m_Trend.m_IsolatedName.clear();
+    m_Trend.m_Paused = false;
+    m_Trend.m_PointPhase = 1;
+}
 
 void CDisplayDoc::UpdateViews(ui::View* sender, long hint)
 {
@@ -142,11 +531,65 @@ void CDisplayDoc::UpdateViews(ui::View* sender, long hint)
         UpdateAllViews(sender, hint);
 }
 
-void CDisplayDoc::UpdateTitle() {}
-
-void CDisplayDoc::OnTrendDataUpdated() {}
-
-ExplorerInfo* CDisplayDoc::FindConfiguredDevice(const HostAddress*)
+void CDisplayDoc::UpdateTitle()
 {
+    if (m_Item != nullptr)
+        SetTitle(m_Item->GetDisplayTitle());
+    UpdateViews(nullptr, HINT_TITLE);
+}
+
+void CDisplayDoc::OnTrendDataUpdated()
+{
+    int roundTrip = 0;
+    platform::OleDateTime time;
+    std::string text;
+    const int status = m_Item != nullptr ? m_Item->GetActiveTestResult(roundTrip, time, text)
+                                         : ExplorerInfo::kTestResultNone;
+    // Status 2 is a test that passed, 3 one that failed.
+    if (status == 2 || status == 3) {
+        const platform::OleDateTime& stored = m_Trend.m_LastTestTime;
+        if (time.GetDate() != stored.GetDate() || time.GetStatus() != stored.GetStatus())
+            m_Trend.m_LastTestTime = time;
+        m_Trend.m_LastRoundTrip = std::max(0, roundTrip);
+    } else {
+        m_Trend.m_LastTestTime = platform::OleDateTime();
+        m_Trend.m_LastTestTime.SetStatus(platform::DateTimeStatus::null);
+        m_Trend.m_LastRoundTrip = 0;
+    }
+    UpdateViews(nullptr, HINT_TREND);
+}
+
+ExplorerInfo* CDisplayDoc::FindConfiguredDevice(const HostAddress* host)
+{
+    CWardlineApp* app = App();
+    if (host == nullptr || app == nullptr)
+        return nullptr;
+    for (const auto& [name, item] : app->GetDeviceMap()) {
+        const CCfgDevice* device = item != nullptr ? item->GetDevice() : nullptr;
+        if (device == nullptr)
+            continue;
+        const std::string address = device->GetAddress();
+        bool found = false;
+        switch (device->GetAddressType()) {
+        case CCfgDevice::kAddressMac:
+            // The host's text is lower case; a configured one may not be.
+            found = host->HasMac() && CWardlineSystemDoc::SameMacText(host->GetMac()->GetAddressText(), address);
+            break;
+        case CCfgDevice::kAddressIp:
+            found = host->HasIp() && host->GetIp()->GetAddressText() == address;
+            break;
+        case CCfgDevice::kAddressDomain:
+            found = host->HasIp() && !address.empty() && SameTextIgnoringCase(host->GetIp()->GetName(0), address);
+            break;
+        case CCfgDevice::kAddressIpx:
+            // Written in lower case too; a configured text may not be.
+            found = host->HasIpx() && SameTextIgnoringCase(host->GetIpx()->GetAddressText(), address);
+            break;
+        default:
+            break;
+        }
+        if (found)
+            return item;
+    }
     return nullptr;
 }

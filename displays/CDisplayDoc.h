@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/accounting/Tuple.h"
 #include "config/DisplayDocument.h"
 #include "displays/CConvData.h"
 #include "displays/LayoutElement.h"
@@ -188,7 +189,7 @@ public:
     DisplayTable* GetProtocolTable() { return &m_Protocols; }
     SummaryRowList* GetSummaryRows() { return &m_SummaryRows; }
     // In a data-logging document WriteLogRecord; else every view's update.
-    void UpdateViews(ui::View* sender, long hint);
+    virtual void UpdateViews(ui::View* sender, long hint);
     void RefreshAllViews() { UpdateViews(nullptr, HINT_REFRESH_ALL); }
     // The title becomes the item's display title; views get HINT_TITLE.
     void UpdateTitle();
@@ -293,6 +294,14 @@ protected:
     void CancelAllRequests();
     // Reads the base keys of the section (after LoadObjectSettings).
     void LoadBaseSettings(const std::string& section);
+    // A host holding its own copy of the device's configured address: MAC
+    // (address type 1), IP from the address text (2 and 3), IPX (4). Null
+    // for any other type and for a text that gives no address (a name is
+    // not looked up on this thread).
+    static std::unique_ptr<HostAddress> MakeDeviceHost(const CCfgDevice& device);
+    // A tuple keyed by `key` whose `side` host is a copy of the device's
+    // address; null when MakeDeviceHost gives none.
+    static std::unique_ptr<Tuple> MakeDeviceTuple(const CCfgDevice& device, TupleKey key, int side);
 
     ExplorerInfo* m_Item = nullptr;
     TrendSettings m_Trend;

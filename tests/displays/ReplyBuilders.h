@@ -53,7 +53,8 @@ struct TrendItem {
     Counts m_Counts;
 };
 
-inline std::unique_ptr<MonitorTrendReply> MakeTrendReply(const std::vector<TrendItem>& items)
+inline std::unique_ptr<MonitorTrendReply> MakeTrendReply(const std::vector<TrendItem>& items,
+                                                         std::uint64_t identifier = 1)
 {
     StatisticArray rows;
     for (const TrendItem& item : items) {
@@ -63,7 +64,7 @@ inline std::unique_ptr<MonitorTrendReply> MakeTrendReply(const std::vector<Trend
         Tuple selector(item.m_Source, KEY_Source);
         rows.AddElement(std::move(row), &selector, -1, SafeObject::DeepCopy);
     }
-    return std::make_unique<MonitorTrendReply>(1, rows, MonitorDataReply::MODE_UPDATE, g_EmptyTimeRange);
+    return std::make_unique<MonitorTrendReply>(identifier, rows, MonitorDataReply::MODE_UPDATE, g_EmptyTimeRange);
 }
 
 // One partner of a conversation element (null partner: a protocol row's
@@ -102,9 +103,9 @@ public:
     {
         return Element(Tuple(fields), {{nullptr, primary, secondary}});
     }
-    std::unique_ptr<MonitorConversationReply> Build() const
+    std::unique_ptr<MonitorConversationReply> Build(std::uint64_t identifier = 1) const
     {
-        return std::make_unique<MonitorConversationReply>(1, m_Rows, MonitorDataReply::MODE_UPDATE,
+        return std::make_unique<MonitorConversationReply>(identifier, m_Rows, MonitorDataReply::MODE_UPDATE,
                                                           g_EmptyTimeRange);
     }
 
@@ -146,9 +147,9 @@ public:
         Element(station, KEY_Source, sent);
         return Element(station, KEY_Destination, received);
     }
-    std::unique_ptr<MonitorSummaryReply> Build() const
+    std::unique_ptr<MonitorSummaryReply> Build(std::uint64_t identifier = 1) const
     {
-        return std::make_unique<MonitorSummaryReply>(1, m_Rows, MonitorDataReply::MODE_UPDATE, g_EmptyTimeRange);
+        return std::make_unique<MonitorSummaryReply>(identifier, m_Rows, MonitorDataReply::MODE_UPDATE, g_EmptyTimeRange);
     }
 
 private:
