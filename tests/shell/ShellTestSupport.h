@@ -37,9 +37,9 @@ namespace shelltest {
 // that no test captures on the machine's interfaces), or one reading the
 // adapters named, on the clock given (the program's steady one without) and
 // set up further by m_ConfigureMonitor before its thread starts. The
-// adapter-assignment dialog is the test's too (by
-// default it is cancelled), and with m_KeepPosts the control messages meant
-// for the monitor are kept for the test to read instead of being posted.
+// adapter-assignment dialog is the test's too (by default it is cancelled),
+// and with m_KeepPosts the control messages meant for the monitor are kept
+// for the test to read instead of being posted.
 class TestApp : public CWardlineApp {
 public:
     bool m_RealMonitor = false;
