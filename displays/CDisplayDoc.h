@@ -293,6 +293,12 @@ protected:
     void CancelAllRequests();
     // Reads the base keys of the section (after LoadObjectSettings).
     void LoadBaseSettings(const std::string& section);
+    // The trend keys a display of that kind reads from its section, with
+    // that kind's defaults (a subclass calls it from LoadObjectSettings). A
+    // class display reads only the rate and the two scales; the fields of
+    // the keys it does not read keep their values.
+    enum TrendKeySet : int { TREND_KEYS_DEVICE = 0, TREND_KEYS_NETWORK = 1, TREND_KEYS_CLASS = 2 };
+    void LoadTrendKeys(const std::string& section, TrendKeySet keys);
 
     ExplorerInfo* m_Item = nullptr;
     TrendSettings m_Trend;
