@@ -302,6 +302,12 @@ protected:
     // A tuple keyed by `key` whose `side` host is a copy of the device's
     // address; null when MakeDeviceHost gives none.
     static std::unique_ptr<Tuple> MakeDeviceTuple(const CCfgDevice& device, TupleKey key, int side);
+    // The trend keys a display of that kind reads from its section, with
+    // that kind's defaults (a subclass calls it from LoadObjectSettings). A
+    // class display reads only the rate and the two scales; the fields of
+    // the keys it does not read keep their values.
+    enum TrendKeySet : int { TREND_KEYS_DEVICE = 0, TREND_KEYS_NETWORK = 1, TREND_KEYS_CLASS = 2 };
+    void LoadTrendKeys(const std::string& section, TrendKeySet keys);
 
     ExplorerInfo* m_Item = nullptr;
     TrendSettings m_Trend;
