@@ -292,6 +292,8 @@ protected:
     void CancelRequest(DisplayRequestKey& key, bool notifyMonitor);
     // Cancels every request the document still has installed.
     void CancelAllRequests();
+    // The prefix followed by the object's name; empty without a name.
+    std::string GetObjectSection() const;
     // Reads the base keys of the section (after LoadObjectSettings).
     void LoadBaseSettings(const std::string& section);
     // A host holding its own copy of the device's configured address: MAC

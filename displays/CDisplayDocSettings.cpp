@@ -200,19 +200,24 @@ void CDisplayDoc::LoadBaseSettings(const std::string& section)
     }
 }
 
-// ---- Writing ------------------------------------------------------------------------------
-
-void CDisplayDoc::SaveSettings()
+std::string CDisplayDoc::GetObjectSection() const
 {
     std::string prefix;
     std::string name;
     GetSettingsSectionPrefix(prefix);
     GetObjectName(name);
+    return name.empty() ? std::string() : prefix + name;
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+void CDisplayDoc::SaveSettings()
+{
     // Without a name the section would be the prefix itself, the parent of
     // every object's section.
-    if (name.empty())
+    const std::string section = GetObjectSection();
+    if (section.empty())
         return;
-    const std::string section = prefix + name;
 
     WriteInt(section, "Trend Update Rate", m_Trend.m_UpdateRate);
     WriteInt(section, "Trend Sample Size", m_Trend.m_SampleSize);
@@ -262,13 +267,9 @@ void CDisplayDoc::SaveSettings()
 
 void CDisplayDoc::SaveColumnWidths(int table)
 {
-    std::string prefix;
-    std::string name;
-    GetSettingsSectionPrefix(prefix);
-    GetObjectName(name);
-    if (name.empty())
+    const std::string section = GetObjectSection();
+    if (section.empty())
         return;
-    const std::string section = prefix + name;
     switch (table) {
     case TABLE_TREND:
         WriteColumns(section, "Trend", m_Trend.m_ColumnCount, m_Trend.m_ColumnWidths);
