@@ -292,6 +292,8 @@ protected:
     void CancelRequest(DisplayRequestKey& key, bool notifyMonitor);
     // Cancels every request the document still has installed.
     void CancelAllRequests();
+    // The prefix followed by the object's name; empty without a name.
+    std::string GetObjectSection() const;
     // Reads the base keys of the section (after LoadObjectSettings).
     void LoadBaseSettings(const std::string& section);
     // A host holding its own copy of the device's configured address: MAC
@@ -302,6 +304,12 @@ protected:
     // A tuple keyed by `key` whose `side` host is a copy of the device's
     // address; null when MakeDeviceHost gives none.
     static std::unique_ptr<Tuple> MakeDeviceTuple(const CCfgDevice& device, TupleKey key, int side);
+    // The trend keys a display of that kind reads from its section, with
+    // that kind's defaults (a subclass calls it from LoadObjectSettings). A
+    // class display reads only the rate and the two scales; the fields of
+    // the keys it does not read keep their values.
+    enum TrendKeySet : int { TREND_KEYS_DEVICE = 0, TREND_KEYS_NETWORK = 1, TREND_KEYS_CLASS = 2 };
+    void LoadTrendKeys(const std::string& section, TrendKeySet keys);
 
     ExplorerInfo* m_Item = nullptr;
     TrendSettings m_Trend;

@@ -6,7 +6,6 @@
 // test say which frames fall between the messages.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,9 +13,9 @@
 
 #include "capture/source/CaptureSettings.h"
 #include "capture/source/PacketDump.h"
-#include "platform/PacketDriver.h"
 #include "tests/capture/SnoopFileReader.h"
 #include "tests/monitor/MonitorHarness.h"
+#include "tests/monitor/PacedReplay.h"
 
 using namespace monitor_harness;
 
@@ -27,22 +26,6 @@ constexpr std::uint64_t kFirstUs = kBoundaryUs + 100'000;
 constexpr std::uint64_t kGapUs = 10'000;
 // A capture file adapter has no hardware address: all zeros.
 constexpr const char* kFileAdapterMac = "00:00:00:00:00:00";
-
-// The test's own time line for the paced release of the file's frames.
-class SteppedPacketClock final : public platform::PacketClock {
-public:
-    std::uint64_t Now() const override { return m_Now.load(); }
-    std::atomic<std::uint64_t> m_Now{0};
-};
-
-// Puts the process-wide release mode of capture files back at the end.
-struct PacedReplay {
-    explicit PacedReplay(std::shared_ptr<platform::PacketClock> clock)
-    {
-        platform::SetOfflineReplayClock(std::move(clock));
-    }
-    ~PacedReplay() { platform::SetOfflineReplayClock(nullptr); }
-};
 
 class MonitorCaptureFileTest : public ::testing::Test {
 protected:

@@ -21,8 +21,8 @@
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorSummary.h"
 #include "monitor/MonitorSummaryReply.h"
-#include "platform/PacketDriver.h"
 #include "tests/monitor/MonitorHarness.h"
+#include "tests/monitor/PacedReplay.h"
 #include "tests/monitor/StationRates.h"
 #include "tests/support/CommandRunner.h"
 #include "tools/replay/SummaryReplay.h"
@@ -42,13 +42,6 @@ constexpr int kIntervals = 24;
 constexpr std::uint64_t kInstallUs = kStartUs + 2850 * kSecondUs;
 constexpr int kInstallInterval = 9;
 constexpr std::uint64_t kSummaryId = 0x5AA5;
-
-// A test's own time line for the paced replay of the capture file.
-class SteppedPacketClock final : public platform::PacketClock {
-public:
-    std::uint64_t Now() const override { return m_Now.load(); }
-    std::atomic<std::uint64_t> m_Now{0};
-};
 
 // A, B and C as in the usual scene, at rates a two-hour run can afford:
 // A sends to B 10 frames a second (20 for three seconds in interval 13), B
@@ -107,15 +100,6 @@ struct ReplySeen {
     std::vector<std::int64_t> m_WindowMs;
 };
 
-// Resets the process-wide release mode of capture files at the end.
-struct PacedReplay {
-    explicit PacedReplay(std::shared_ptr<platform::PacketClock> clock)
-    {
-        platform::SetOfflineReplayClock(std::move(clock));
-    }
-    ~PacedReplay() { platform::SetOfflineReplayClock(nullptr); }
-};
-
 // The monitor on a paced capture: frames are released up to a time the
 // test chooses, so that requests fall at known points of the capture. The
 // summary replies and the records of the history (counted on the monitor
@@ -124,10 +108,10 @@ class PacedSummaryTest : public ::testing::Test {
 protected:
     void StartMonitor(const std::vector<StationStream>& streams)
     {
-        m_Streams = streams;
-        m_Path = m_Folder.Write("paced.pcap", StationRateFrames(streams));
+        m_Paced = std::make_unique<PacedStreams>(streams);
+        m_Path = m_Folder.Write("paced.pcap", m_Paced->Frames());
         ASSERT_FALSE(m_Path.empty());
-        auto paced = std::make_unique<PacedReplay>(m_PacketClock);
+        auto paced = std::make_unique<PacedReplay>(m_Paced->Clock());
         m_Harness = std::make_unique<MonitorHarness>(std::vector<std::string>{"file:" + m_Path},
                                                      FromMicroseconds(kStartUs));
         m_Harness->m_OnTick = [this](const Timestamp&, const ActiveDataSet& data) {
@@ -147,17 +131,13 @@ protected:
         // The first frame of each stream (all at the same time) starts the
         // paced release.
         ASSERT_TRUE(m_Harness->WaitFor(
-            [&] { return m_Harness->GetMonitor()->GetFramesAccounted() == m_Streams.size(); }));
+            [&] { return m_Harness->GetMonitor()->GetFramesAccounted() == m_Paced->FirstFrames(); }));
     }
     // Every frame before `us` accounted, and the monitor ticked up to it (a
     // 500 ms boundary): the sample before it is closed.
     void ReleaseUntil(std::uint64_t us)
     {
-        const std::uint64_t firstUs = kStartUs + kRatePhaseUs;
-        m_PacketClock->m_Now.store((us - firstUs) * 1000 - 1);
-        std::uint64_t expected = 0;
-        for (const StationStream& stream : m_Streams)
-            expected += StreamFramesBetween(stream, kStartUs, us);
+        const std::uint64_t expected = m_Paced->ReleaseBefore(us);
         ASSERT_TRUE(m_Harness->WaitFor(
             [&] { return m_Harness->GetMonitor()->GetFramesAccounted() == expected; }, 60000))
             << m_Harness->GetMonitor()->GetFramesAccounted() << " of " << expected;
@@ -165,7 +145,7 @@ protected:
     }
     void ReleaseAll(std::uint64_t endUs)
     {
-        m_PacketClock->m_Now.store(~std::uint64_t{0} >> 1);
+        m_Paced->ReleaseAll();
         ASSERT_TRUE(m_Harness->WaitForFileEnd(120000));
         ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(endUs), 120000));
     }
@@ -211,8 +191,7 @@ protected:
 
     ScratchFolder m_Folder;
     std::string m_Path;
-    std::vector<StationStream> m_Streams;
-    std::shared_ptr<SteppedPacketClock> m_PacketClock = std::make_shared<SteppedPacketClock>();
+    std::unique_ptr<PacedStreams> m_Paced;
     std::unique_ptr<MonitorHarness> m_Harness;
     std::atomic<int> m_Records{-1};
     std::atomic<int> m_CurrentRecords{-1};

@@ -90,6 +90,21 @@ inline std::uint64_t StreamFrameOctets(const StationStream& stream)
     return StreamFrame(stream).size();
 }
 
+// The octets the engine counts for one frame of the stream: the captured
+// bytes and the frame check sequence.
+inline constexpr std::uint64_t kFrameCheckOctets = 4;
+inline std::uint64_t CountedFrameOctets(const StationStream& stream)
+{
+    return StreamFrameOctets(stream) + kFrameCheckOctets;
+}
+// The UDP data length of a stream whose frames the engine counts as
+// `octets` each (Ethernet II, IPv4 and UDP headers: 42 bytes; at least 64
+// octets, the padded minimum).
+inline std::size_t UdpDataLengthFor(std::uint64_t octets)
+{
+    return static_cast<std::size_t>(octets - kFrameCheckOctets - 42);
+}
+
 // The frames of every stream, in time order (streams in the order given when
 // two frames share a time).
 inline std::vector<pcapgen::Frame> StationRateFrames(const std::vector<StationStream>& streams)

@@ -29,6 +29,13 @@ struct NetworkRow {
     std::string adapterMac;
 };
 
+// A device with an IP address.
+struct DeviceRow {
+    std::string name;
+    std::string ip;
+    bool csvLogging = false;
+};
+
 // An adapter info with that hardware address ("aa:bb:cc:dd:ee:ff").
 inline AdapterInfo AdapterWithMac(const std::string& text)
 {
@@ -64,11 +71,13 @@ protected:
         }
     }
 
-    // A database "Control.kvt" in the settings folder with the networks, a
-    // device "Server" (CSV logging on) with one event, one event of the
-    // first network, and settings changed by `settings`.
+    // A database "Control.kvt" in the settings folder with the networks,
+    // the devices (by default "Server", CSV logging on) with one event on
+    // the first, one event of the first network, and settings changed by
+    // `settings`.
     std::string MakeConfiguredDatabase(const std::vector<NetworkRow>& networks,
-                                       const std::function<void(CCfgWardline&)>& settings = {})
+                                       const std::function<void(CCfgWardline&)>& settings = {},
+                                       const std::vector<DeviceRow>& devices = {{"Server", "10.1.1.1", true}})
     {
         const std::string file = MakeDatabase(m_Home / "Control.kvt");
         CConfig store;
@@ -79,16 +88,20 @@ protected:
             network.SetAdapterAddress(row.adapterMac);
             EXPECT_TRUE(store.SaveNetwork(network)) << store.GetErrorText();
         }
-        CCfgDevice device;
-        device.SetName("Server");
-        device.SetAddressType(CCfgDevice::kAddressIp);
-        device.SetAddress("10.1.1.1");
-        device.SetCsvLoggingEnabled(true);
-        EXPECT_TRUE(store.SaveDevice(device)) << store.GetErrorText();
-        CCfgDeviceEvent deviceEvent;
-        deviceEvent.SetOwnerName("Server");
-        deviceEvent.SetKind(1);
-        EXPECT_TRUE(store.SaveDeviceEvent(deviceEvent)) << store.GetErrorText();
+        for (const DeviceRow& row : devices) {
+            CCfgDevice device;
+            device.SetName(row.name);
+            device.SetAddressType(CCfgDevice::kAddressIp);
+            device.SetAddress(row.ip);
+            device.SetCsvLoggingEnabled(row.csvLogging);
+            EXPECT_TRUE(store.SaveDevice(device)) << store.GetErrorText();
+        }
+        if (!devices.empty()) {
+            CCfgDeviceEvent deviceEvent;
+            deviceEvent.SetOwnerName(devices.front().name);
+            deviceEvent.SetKind(1);
+            EXPECT_TRUE(store.SaveDeviceEvent(deviceEvent)) << store.GetErrorText();
+        }
         if (!networks.empty()) {
             CCfgNetworkEvent networkEvent;
             networkEvent.SetOwnerName(networks.front().name);
@@ -105,17 +118,21 @@ protected:
     }
 
     // The application started on `database` (an empty database when none),
-    // the start-up dialog closed with Continue; from then on the messages
-    // for the monitor are kept.
-    void StartApp(const std::string& database = std::string())
+    // after `prepare` has set it up, the start-up dialog closed with
+    // Continue; from then on the messages for the monitor are kept, unless
+    // the application has a real monitor to take them.
+    void StartApp(const std::string& database = std::string(),
+                  const std::function<void(TestApp&)>& prepare = {})
     {
         const std::string file = database.empty() ? MakeConfiguredDatabase({}) : database;
         DialogScript script;
         script.Expect(QStringLiteral("Korvane Initialization"), PressContinue);
         m_App = std::make_unique<TestApp>();
         m_App->SetCommandLine(file);
+        if (prepare)
+            prepare(*m_App);
         ASSERT_TRUE(m_App->InitInstance());
-        m_App->m_KeepPosts = true;
+        m_App->m_KeepPosts = !m_App->m_RealMonitor;
         Pump();
     }
 
