@@ -309,6 +309,17 @@ ui::DocTemplate* CWardlineApp::GetTemplate(int index) const
     return m_Templates[static_cast<std::size_t>(index)].get();
 }
 
+void CWardlineApp::SetTemplateFactories(int index, std::function<std::unique_ptr<ui::Document>()> newDocument,
+                                        std::function<ui::Frame*()> newFrame, std::function<ui::View*()> newView)
+{
+    if (index < 0 || index >= TEMPLATE_COUNT)
+        return;
+    auto& entry = m_Templates[static_cast<std::size_t>(index)];
+    entry.reset();
+    entry = std::make_unique<ui::DocTemplate>(kTemplateResource, std::move(newDocument), std::move(newFrame),
+                                              std::move(newView));
+}
+
 QMenu* CWardlineApp::GetContextMenu(int which) const
 {
     if (which < 0 || which >= static_cast<int>(m_Menus.size()))

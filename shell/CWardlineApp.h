@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,7 +39,7 @@
 #include "shell/ExplorerItemNotifier.h"
 #include "shell/LogTabsStandIn.h"
 #include "shell/ShortcutBarsStandIn.h"
-#include "shell/ViewAdministrationStandIn.h"
+#include "shell/ViewAdmin.h"
 
 class CMainFrame;
 class CWardlineSystemDoc;
@@ -53,7 +54,10 @@ struct TraceResult;
 
 namespace ui {
 class DocTemplate;
+class Document;
+class Frame;
 class QueueDispatcher;
+class View;
 } // namespace ui
 
 class CWardlineApp : public ApplicationServices,
@@ -245,7 +249,7 @@ public:
     // the event handler exists); null restores the stand-in.
     void SetEventEvaluation(EventEvaluation* evaluation);
     EventRegistrationStandIn& GetEventRegistration() { return m_EventRegistration; }
-    ViewAdministrationStandIn& GetViewAdministration() { return m_ViewAdministration; }
+    ViewAdmin& GetViewAdministration() { return m_ViewAdministration; }
 
     void OnSystemEvent(std::unique_ptr<LogDoc::SystemEvent> event);
     void OnReportRequest(std::uintptr_t which, void* report);
@@ -300,6 +304,11 @@ public:
     LogDoc* GetLogDoc() { return m_LogDoc.get(); }
     CMainFrame* GetMainFrame() { return m_MainFrame.get(); }
     ui::DocTemplate* GetTemplate(int index) const;
+    // Replaces template `index` by one that makes its documents, frames and
+    // views with the given factories (tests stand in for the windows that
+    // do not exist yet). The old template closes its documents.
+    void SetTemplateFactories(int index, std::function<std::unique_ptr<ui::Document>()> newDocument,
+                              std::function<ui::Frame*()> newFrame, std::function<ui::View*()> newView);
     QMenu* GetContextMenu(int which) const;
     const std::array<QString, 5>& GetClipboardFormats() const { return m_ClipboardFormats; }
     MemoryExplorerTree& GetExplorerTree() { return m_ExplorerTree; }
@@ -334,7 +343,7 @@ private:
 
     // Stand-ins of the windows the system document reaches.
     MemoryExplorerTree m_ExplorerTree;
-    ViewAdministrationStandIn m_ViewAdministration;
+    ViewAdmin m_ViewAdministration{*this};
     ShortcutBarsStandIn m_ShortcutBars;
     EventRegistrationStandIn m_EventRegistration;
     EventEvaluationStandIn m_EventEvaluationStandIn;

@@ -4,74 +4,581 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
+#include "config/CCfgDevice.h"
+#include "config/CCfgLogGroupLevel.h"
+#include "config/CCfgNet.h"
+#include "config/CCfgWardline.h"
+#include "config/CWardlineSystemDoc.h"
+#include "config/DisplayDocument.h"
+#include "config/ExplorerInfo.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/View.h"
+#include "resources/StringTable.h"
+#include "shell/AdministeredDocument.h"
 #include "shell/CWardlineApp.h"
+
+namespace {
+
+constexpr unsigned kStringNone = 120;
+constexpr unsigned kStringNetworkNotInUse = 488;
+constexpr unsigned kStringNotAvailable = 519;
+constexpr int kSystemEventLoggingFailed = 609;
+constexpr int kSystemEventNoAddressType = 3280;
+
+constexpr const char* kClassViewCaption = "Class View: ";
+constexpr const char* kLogViewCaption = "Log View: ";
+constexpr const char* kConfigureCaption = "Configure: ";
+
+AdministeredDocument* Administered(ui::Document* document)
+{
+    return dynamic_cast<AdministeredDocument*>(document);
+}
+
+// The configured object a document is about.
+ExplorerInfo* ItemOf(ui::Document* document)
+{
+    if (AdministeredDocument* administered = Administered(document))
+        if (ExplorerInfo* item = administered->GetExplorerItem())
+            return item;
+    if (auto* display = dynamic_cast<DisplayDocument*>(document))
+        return display->GetExplorerItem();
+    return nullptr;
+}
+
+ui::Frame* FrameOfFirstView(ui::Document* document)
+{
+    ui::View* view = document->GetFirstView();
+    return view != nullptr ? view->GetParentFrame() : nullptr;
+}
+
+// Closes a frame now, or queues its close (the caller may be one of its
+// views, which must not be deleted under it).
+void CloseFrame(ui::Frame* frame, bool now)
+{
+    if (frame == nullptr || frame->IsClosing())
+        return;
+    if (now) {
+        frame->close();
+        return;
+    }
+    QPointer<ui::Frame> target(frame);
+    QTimer::singleShot(0, frame, [target] {
+        if (target && !target->IsClosing())
+            target->close();
+    });
+}
+
+} // namespace
 
 ViewAdmin::ViewAdmin(CWardlineApp& app) : m_App(app) {}
 
-ViewAdmin::~ViewAdmin() = default;
-
-bool ViewAdmin::OpenDeviceView(ExplorerInfo&)
+ViewAdmin::~ViewAdmin()
 {
+    delete m_LogActivity;
+}
+
+// ---- Helpers -------------------------------------------------------------------------
+
+std::vector<ui::Document*> ViewAdmin::DocumentsOf(int templateIndex) const
+{
+    ui::DocTemplate* docTemplate = m_App.GetTemplate(templateIndex);
+    return docTemplate != nullptr ? docTemplate->GetDocuments() : std::vector<ui::Document*>();
+}
+
+bool ViewAdmin::FirstViewIs(ui::Document* document, int templateIndex) const
+{
+    ui::View* view = document->GetFirstView();
+    if (view == nullptr)
+        return false;
+    if (auto* administered = dynamic_cast<AdministeredView*>(view))
+        return administered->GetViewTemplate() == templateIndex;
+    return document->GetDocTemplate() != nullptr && document->GetDocTemplate() == m_App.GetTemplate(templateIndex);
+}
+
+ui::Document* ViewAdmin::FindItemDocument(int templateIndex, const ExplorerInfo& item) const
+{
+    for (ui::Document* document : DocumentsOf(templateIndex))
+        if (ItemOf(document) == &item)
+            return document;
+    return nullptr;
+}
+
+ui::Document* ViewAdmin::OpenWindow(const OpenRequest& request)
+{
+    ui::DocTemplate* docTemplate = m_App.GetTemplate(request.templateIndex);
+    if (docTemplate == nullptr)
+        return nullptr;
+    ui::Document* document = docTemplate->CreateNewDocument();
+    if (document == nullptr)
+        return nullptr;
+    AdministeredDocument* administered = Administered(document);
+    if (request.item != nullptr && administered != nullptr)
+        administered->SetExplorerItem(request.item);
+    ui::Frame* frame = docTemplate->CreateNewFrame(document);
+    bool opened = frame != nullptr;
+    if (opened)
+        opened = request.openByName ? document->OnOpenDocument(request.name) : document->OnNewDocument();
+    if (opened && request.prepare)
+        opened = request.prepare(document, administered);
+    if (!opened) {
+        // The frame goes with the document; the document must not close
+        // itself when the frame's view leaves.
+        docTemplate->RemoveDocument(document);
+        delete document;
+        delete frame;
+        return nullptr;
+    }
+    docTemplate->InitialUpdateFrame(frame, document, true);
+    const std::string title = request.title ? request.title(document, administered) : request.name;
+    document->SetTitle(title);
+    if (request.caption.has_value())
+        frame->SetCaption(QString::fromStdString(*request.caption));
+    frame->ActivateFrame();
+    return document;
+}
+
+// ---- Find or open ------------------------------------------------------------------------
+
+bool ViewAdmin::OpenDeviceView(ExplorerInfo& device)
+{
+    const CCfgDevice* record = device.GetDevice();
+    if (record == nullptr || record->GetAddressType() == 0) {
+        RaiseSystemEvent(kSystemEventNoAddressType,
+                         ui::FormatString(ui::LoadString(kSystemEventNoAddressType), {device.GetName()}).toStdString());
+        return false;
+    }
+    OpenRequest request;
+    request.templateIndex = CWardlineApp::TEMPLATE_DEVICE_DISPLAY;
+    request.item = &device;
+    request.name = device.GetName();
+    request.title = [&device](ui::Document*, AdministeredDocument*) { return device.GetDisplayTitle(); };
+    request.caption = device.GetDisplayTitle();
+    return OpenWindow(request) != nullptr;
+}
+
+bool ViewAdmin::OpenClassView(ExplorerInfo& classItem)
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_CLASS_DISPLAY)) {
+        if (ItemOf(document) != &classItem)
+            continue;
+        if (document->GetFirstView() == nullptr)
+            return false;
+        if (FirstViewIs(document, CWardlineApp::TEMPLATE_CLASS_DISPLAY)) {
+            if (ui::Frame* frame = FrameOfFirstView(document))
+                frame->ActivateFrame();
+            return true;
+        }
+    }
+    OpenRequest request;
+    request.templateIndex = CWardlineApp::TEMPLATE_CLASS_DISPLAY;
+    request.item = &classItem;
+    request.name = classItem.GetName();
+    request.title = [&classItem](ui::Document*, AdministeredDocument*) { return classItem.GetDisplayTitle(); };
+    request.caption = kClassViewCaption + classItem.GetName();
+    return OpenWindow(request) != nullptr;
+}
+
+bool ViewAdmin::OpenNetworkView(ExplorerInfo& network)
+{
+    const CCfgNet* record = network.GetNetwork();
+    if (record != nullptr && record->GetAdapterIndex() == -1) {
+        ui::MessageBox(kStringNetworkNotInUse, ui::MB_OK, ui::MB_ICONERROR, network.GetName());
+        return false;
+    }
+    OpenRequest request;
+    request.templateIndex = CWardlineApp::TEMPLATE_NETWORK_DISPLAY;
+    request.item = &network;
+    request.name = network.GetName();
+    request.title = [&network](ui::Document*, AdministeredDocument*) { return network.GetDisplayTitle(); };
+    request.caption = network.GetDisplayTitle();
+    return OpenWindow(request) != nullptr;
+}
+
+void ViewAdmin::OpenLogView(const std::string& filterName)
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_LOG_VIEW)) {
+        AdministeredDocument* log = Administered(document);
+        if (log == nullptr || log->IsAdministered())
+            continue;
+        const bool matches = (log->GetLogKind() == AdministeredDocument::LOG_KIND_GROUP &&
+                              log->GetFilterName() == filterName) ||
+                             (log->GetLogKind() == AdministeredDocument::LOG_KIND_ALL_EVENTS && filterName.empty());
+        if (!matches)
+            continue;
+        if (ui::Frame* frame = FrameOfFirstView(document))
+            frame->ActivateFrame();
+        return;
+    }
+    OpenRequest request;
+    request.templateIndex = CWardlineApp::TEMPLATE_LOG_VIEW;
+    request.name = filterName;
+    request.prepare = [](ui::Document*, AdministeredDocument* log) {
+        if (log != nullptr)
+            log->SetAdministered(false);
+        return true;
+    };
+    request.caption = kLogViewCaption + filterName;
+    OpenWindow(request);
+}
+
+void ViewAdmin::OpenItemConfiguration(int templateIndex, ExplorerInfo& item)
+{
+    OpenRequest request;
+    request.templateIndex = templateIndex;
+    request.item = &item;
+    request.name = item.GetName();
+    request.prepare = [](ui::Document*, AdministeredDocument* document) {
+        if (document != nullptr)
+            document->BeginEdit();
+        return true;
+    };
+    request.caption = kConfigureCaption + item.GetName();
+    OpenWindow(request);
+}
+
+bool ViewAdmin::ActivateConfiguration(int templateIndex, ExplorerInfo& item, bool anyFirstView)
+{
+    for (ui::Document* document : DocumentsOf(templateIndex)) {
+        if (ItemOf(document) != &item)
+            continue;
+        if (anyFirstView) {
+            // The window of the first document of the item, when it has one.
+            if (ui::Frame* frame = FrameOfFirstView(document))
+                frame->ActivateFrame();
+            return true;
+        }
+        if (FirstViewIs(document, templateIndex)) {
+            if (ui::Frame* frame = FrameOfFirstView(document))
+                frame->ActivateFrame();
+            return true;
+        }
+    }
     return false;
 }
 
-bool ViewAdmin::OpenClassView(ExplorerInfo&)
+void ViewAdmin::OpenDeviceConfiguration(ExplorerInfo& device)
 {
-    return false;
+    if (ActivateConfiguration(CWardlineApp::TEMPLATE_DEVICE_CONFIG, device, true))
+        return;
+    CloseDeviceWindows(device);
+    OpenItemConfiguration(CWardlineApp::TEMPLATE_DEVICE_CONFIG, device);
 }
 
-bool ViewAdmin::OpenNetworkView(ExplorerInfo&)
+void ViewAdmin::OpenClassConfiguration(ExplorerInfo& classItem)
 {
-    return false;
+    if (ActivateConfiguration(CWardlineApp::TEMPLATE_CLASS_CONFIG, classItem, false))
+        return;
+    CloseClassWindows(classItem);
+    OpenItemConfiguration(CWardlineApp::TEMPLATE_CLASS_CONFIG, classItem);
 }
 
-void ViewAdmin::OpenLogView(const std::string&) {}
-void ViewAdmin::OpenDeviceConfiguration(ExplorerInfo&) {}
-void ViewAdmin::OpenClassConfiguration(ExplorerInfo&) {}
-void ViewAdmin::OpenNetworkConfiguration(ExplorerInfo&) {}
-void ViewAdmin::OpenEventConfiguration(EventInfo&, ui::View*) {}
-void ViewAdmin::OpenLogGroupConfiguration(ExplorerInfo&) {}
-void ViewAdmin::OpenReportConfiguration(const std::string&) {}
-void ViewAdmin::OpenSystemSettings() {}
+void ViewAdmin::OpenNetworkConfiguration(ExplorerInfo& network)
+{
+    if (ActivateConfiguration(CWardlineApp::TEMPLATE_NETWORK_CONFIG, network, false))
+        return;
+    CloseNetworkWindows(network);
+    OpenItemConfiguration(CWardlineApp::TEMPLATE_NETWORK_CONFIG, network);
+}
+
+void ViewAdmin::OpenEventConfiguration(EventInfo& event, ui::View* owner)
+{
+    if (m_App.IsEventEditorOpen())
+        return;
+    OpenRequest request;
+    request.templateIndex = CWardlineApp::TEMPLATE_EVENT_CONFIG;
+    request.openByName = false;
+    request.prepare = [&event, owner](ui::Document*, AdministeredDocument* document) {
+        if (document != nullptr) {
+            document->SetEventInfo(&event);
+            document->SetOwnerView(owner);
+        }
+        return true;
+    };
+    request.title = [](ui::Document*, AdministeredDocument* document) {
+        return document != nullptr ? document->FormatTitle() : std::string();
+    };
+    OpenWindow(request);
+}
+
+void ViewAdmin::OpenLogGroupConfiguration(ExplorerInfo& logGroup)
+{
+    if (m_App.IsLogGroupEditorOpen())
+        return;
+    OpenRequest request;
+    request.templateIndex = CWardlineApp::TEMPLATE_LOG_GROUP_CONFIG;
+    request.item = &logGroup;
+    request.openByName = false;
+    request.prepare = [&logGroup](ui::Document*, AdministeredDocument* document) {
+        if (document != nullptr)
+            document->LoadLogGroup(logGroup.GetName());
+        return true;
+    };
+    request.title = [&logGroup](ui::Document*, AdministeredDocument* document) {
+        return document != nullptr ? document->GetLogGroupName() : logGroup.GetName();
+    };
+    OpenWindow(request);
+}
+
+void ViewAdmin::OpenReportConfiguration(const std::string& reportName)
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_REPORT_CONFIG)) {
+        AdministeredDocument* report = Administered(document);
+        if (report == nullptr || report->GetReportName() != reportName)
+            continue;
+        // A document of the report without a window ends the search.
+        if (document->GetFirstView() == nullptr)
+            return;
+        if (FirstViewIs(document, CWardlineApp::TEMPLATE_REPORT_CONFIG)) {
+            if (ui::Frame* frame = FrameOfFirstView(document))
+                frame->ActivateFrame();
+            return;
+        }
+    }
+    OpenRequest request;
+    request.templateIndex = CWardlineApp::TEMPLATE_REPORT_CONFIG;
+    request.name = reportName;
+    request.openByName = false;
+    request.prepare = [reportName](ui::Document*, AdministeredDocument* document) {
+        return document == nullptr || document->LoadReport(reportName);
+    };
+    request.caption = kConfigureCaption + reportName;
+    OpenWindow(request);
+}
+
+void ViewAdmin::OpenSystemSettings()
+{
+    // The settings window has no document: every call opens a new one.
+    ui::DocTemplate* docTemplate = m_App.GetTemplate(CWardlineApp::TEMPLATE_SYSTEM_SETTINGS);
+    if (docTemplate == nullptr)
+        return;
+    if (ui::Frame* frame = docTemplate->CreateNewFrame(nullptr))
+        docTemplate->InitialUpdateFrame(frame, nullptr, true);
+}
+
+// ---- Other operations ----------------------------------------------------------------
 
 ui::Frame* ViewAdmin::ActivateNetworkSummary()
 {
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_NETWORK_DISPLAY)) {
+        if (!FirstViewIs(document, CWardlineApp::TEMPLATE_NETWORK_DISPLAY))
+            continue;
+        ui::Frame* frame = FrameOfFirstView(document);
+        if (frame == nullptr)
+            continue;
+        frame->ActivateFrame();
+        return frame;
+    }
     return nullptr;
 }
 
-bool ViewAdmin::StartDeviceLogging(ExplorerInfo&)
+bool ViewAdmin::StartDeviceLogging(ExplorerInfo& device)
 {
-    return false;
+    if (!m_App.IsCsvLoggingEnabled())
+        return false;
+    if (FindItemDocument(CWardlineApp::TEMPLATE_DEVICE_LOGGING, device) != nullptr)
+        return true;
+    ui::DocTemplate* docTemplate = m_App.GetTemplate(CWardlineApp::TEMPLATE_DEVICE_LOGGING);
+    if (docTemplate == nullptr)
+        return false;
+    // A view-less document: made and opened by name, never given a frame.
+    ui::Document* document = docTemplate->CreateNewDocument();
+    if (document == nullptr)
+        return false;
+    AdministeredDocument* logging = Administered(document);
+    if (logging != nullptr)
+        logging->SetExplorerItem(&device);
+    if (!document->OnOpenDocument(device.GetName())) {
+        docTemplate->RemoveDocument(document);
+        delete document;
+        return false;
+    }
+    const bool started = logging != nullptr && logging->StartDataLogging();
+    if (!started)
+        m_App.AddSystemEvent(kSystemEventLoggingFailed, LoadResourceString(kSystemEventLoggingFailed) + device.GetName());
+    return started;
 }
 
-void ViewAdmin::OpenTraceRouteDialog(const std::string&, const std::string&, const std::string&) {}
-void ViewAdmin::OpenActiveTestDialogForAddress(const std::string&, const std::string&, const std::string&) {}
-void ViewAdmin::OpenActiveTestDialog(ExplorerInfo&) {}
+void ViewAdmin::StopDeviceLogging(ExplorerInfo& device)
+{
+    while (ui::Document* document = FindItemDocument(CWardlineApp::TEMPLATE_DEVICE_LOGGING, device))
+        document->OnCloseDocument();
+}
+
+bool ViewAdmin::FeatureAvailable(bool available)
+{
+    if (!available)
+        ui::MessageBox(kStringNotAvailable, ui::MB_OK, ui::MB_ICONNONE);
+    return available;
+}
+
+void ViewAdmin::OpenTraceRouteDialog(const std::string&, const std::string&, const std::string&)
+{
+    if (!FeatureAvailable(m_App.GetMonitorState() == 1))
+        return;
+    // The trace-route dialog comes with the trace route; nothing to show yet.
+}
+
+void ViewAdmin::OpenActiveTestDialogForAddress(const std::string&, const std::string&, const std::string&)
+{
+    // The active-test dialog comes with the active tests; nothing to show yet.
+}
+
+void ViewAdmin::OpenActiveTestDialog(ExplorerInfo& device)
+{
+    // Dialogs are made on the user-interface thread only: a request from
+    // another thread is handed over to it.
+    if (QThread::currentThread() != m_Receiver.thread()) {
+        QPointer<QObject> guard(&m_Receiver);
+        ExplorerInfo* item = &device;
+        QMetaObject::invokeMethod(
+            &m_Receiver,
+            [this, guard, item] {
+                if (guard)
+                    OpenActiveTestDialog(*item);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!FeatureAvailable(m_App.IsActiveTesting()))
+        return;
+    // The active-test dialog comes with the active tests; nothing to show yet.
+}
 
 QDialog* ViewAdmin::OpenActiveTestMonitorDialog()
 {
+    if (!FeatureAvailable(m_App.IsActiveTesting()))
+        return nullptr;
+    if (m_ActiveTestMonitor) {
+        m_ActiveTestMonitor->activateWindow();
+        return nullptr;
+    }
+    // The active-test monitor dialog comes with the active tests; nothing to
+    // make yet.
     return nullptr;
 }
 
-void ViewAdmin::OpenLogActivityDialog() {}
+void ViewAdmin::OpenLogActivityDialog()
+{
+    const CCfgWardline* settings = m_App.GetSystemSettings();
+    if (settings == nullptr || settings->GetEventStatusEntries() == 0)
+        return;
+    if (m_LogActivity) {
+        m_LogActivity->activateWindow();
+        return;
+    }
+    // The log-activity dialog comes with the log views; nothing to make yet.
+}
+
 void ViewAdmin::OpenAddressDetailsDialog(const std::string&, const std::string&, const std::string&,
                                          const std::string&, int)
 {
+    // The address-details dialog comes with the displays; nothing to show yet.
 }
+
 void ViewAdmin::RaiseSystemEvent(int id, const std::string& text)
 {
     m_App.AddSystemEvent(id, text);
 }
 
-void ViewAdmin::CloseDeviceWindows(ExplorerInfo&, bool) {}
-void ViewAdmin::CloseTemporaryDeviceDisplays() {}
-void ViewAdmin::CloseNetworkWindows(ExplorerInfo&, bool) {}
-void ViewAdmin::CloseClassWindows(ExplorerInfo&, bool) {}
-void ViewAdmin::CloseLogWindows(ExplorerInfo&) {}
-void ViewAdmin::CloseAllConfigurationWindows() {}
-void ViewAdmin::StopDeviceLogging(ExplorerInfo&) {}
+// ---- Closing ---------------------------------------------------------------------------
 
-void FillClassCombo(QComboBox&, CWardlineApp&) {}
+void ViewAdmin::CloseDeviceWindows(ExplorerInfo& device, bool now)
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_DEVICE_DISPLAY)) {
+        if (ItemOf(document) != &device)
+            continue;
+        if (device.IsTemporary())
+            if (AdministeredDocument* administered = Administered(document))
+                administered->DiscardTemporaryDevice();
+        if (FirstViewIs(document, CWardlineApp::TEMPLATE_DEVICE_DISPLAY))
+            CloseFrame(FrameOfFirstView(document), now);
+    }
+    if (ui::Document* document = FindItemDocument(CWardlineApp::TEMPLATE_DEVICE_CONFIG, device))
+        CloseFrame(FrameOfFirstView(document), now);
+}
 
-void FillLogGroupLevelCombo(QComboBox&, const std::string&, CWardlineSystemDoc&) {}
+void ViewAdmin::CloseTemporaryDeviceDisplays()
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_DEVICE_DISPLAY)) {
+        const ExplorerInfo* item = ItemOf(document);
+        if (item != nullptr && item->IsTemporary() && FirstViewIs(document, CWardlineApp::TEMPLATE_DEVICE_DISPLAY))
+            CloseFrame(FrameOfFirstView(document), false);
+    }
+}
+
+void ViewAdmin::CloseNetworkWindows(ExplorerInfo& network, bool now)
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_NETWORK_DISPLAY))
+        if (ItemOf(document) == &network)
+            CloseFrame(FrameOfFirstView(document), now);
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_NETWORK_CONFIG)) {
+        if (ItemOf(document) == &network && FirstViewIs(document, CWardlineApp::TEMPLATE_NETWORK_CONFIG)) {
+            CloseFrame(FrameOfFirstView(document), now);
+            break;
+        }
+    }
+}
+
+void ViewAdmin::CloseClassWindows(ExplorerInfo& classItem, bool now)
+{
+    if (ui::Document* document = FindItemDocument(CWardlineApp::TEMPLATE_CLASS_DISPLAY, classItem))
+        CloseFrame(FrameOfFirstView(document), now);
+    if (ui::Document* document = FindItemDocument(CWardlineApp::TEMPLATE_CLASS_CONFIG, classItem))
+        CloseFrame(FrameOfFirstView(document), now);
+}
+
+void ViewAdmin::CloseLogWindows(ExplorerInfo& logGroup)
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_LOG_VIEW)) {
+        AdministeredDocument* log = Administered(document);
+        if (log == nullptr || log->GetLogKind() != AdministeredDocument::LOG_KIND_GROUP ||
+            log->GetFilterName() != logGroup.GetName())
+            continue;
+        for (ui::View* view : document->GetViews())
+            CloseFrame(view->GetParentFrame(), false);
+    }
+}
+
+void ViewAdmin::CloseAllConfigurationWindows()
+{
+    static constexpr int kTemplates[] = {CWardlineApp::TEMPLATE_DEVICE_CONFIG,    CWardlineApp::TEMPLATE_CLASS_CONFIG,
+                                         CWardlineApp::TEMPLATE_EVENT_CONFIG,     CWardlineApp::TEMPLATE_LOG_GROUP_CONFIG,
+                                         CWardlineApp::TEMPLATE_SYSTEM_SETTINGS, CWardlineApp::TEMPLATE_NETWORK_CONFIG};
+    for (int templateIndex : kTemplates)
+        for (ui::Document* document : DocumentsOf(templateIndex))
+            CloseFrame(FrameOfFirstView(document), true);
+}
+
+// ---- Combo boxes ------------------------------------------------------------------------
+
+void FillClassCombo(QComboBox& combo, CWardlineApp& app)
+{
+    combo.clear();
+    combo.addItem(ui::LoadString(kStringNone), QVariant::fromValue<quintptr>(0));
+    for (const auto& [name, item] : app.GetClassMap())
+        combo.addItem(QString::fromStdString(name), QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    combo.setCurrentIndex(0);
+}
+
+void FillLogGroupLevelCombo(QComboBox& combo, const std::string& select, CWardlineSystemDoc& systemDoc)
+{
+    combo.clear();
+    combo.addItem(QString(), QVariant::fromValue<quintptr>(0));
+    combo.setCurrentIndex(0);
+    for (const auto& level : systemDoc.GetLogGroupLevelList()) {
+        const std::string text = level->GetGroupName() + ":" + level->GetLevelName();
+        combo.addItem(QString::fromStdString(text), QVariant::fromValue(reinterpret_cast<quintptr>(level.get())));
+    }
+    if (select.empty())
+        return;
+    const int found = combo.findText(QString::fromStdString(select), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0)
+        combo.setCurrentIndex(found);
+}

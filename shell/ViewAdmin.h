@@ -10,10 +10,16 @@
 // another thread over to it).
 #pragma once
 
+#include <QObject>
+
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/ViewAdministration.h"
 
+class AdministeredDocument;
 class CWardlineApp;
 class CWardlineSystemDoc;
 class EventInfo;
@@ -96,7 +102,42 @@ public:
     void StopDeviceLogging(ExplorerInfo& device);
 
 private:
+    // How a new window is opened: the document is made by the template,
+    // bound to the item, given a frame, opened (by name, or as a new
+    // document), prepared, shown, titled, captioned and activated.
+    struct OpenRequest {
+        int templateIndex = 0;
+        ExplorerInfo* item = nullptr;
+        std::string name;
+        bool openByName = true;
+        // After the open; false discards the document and its frame.
+        std::function<bool(ui::Document*, AdministeredDocument*)> prepare;
+        // The document title; the name when not given.
+        std::function<std::string(ui::Document*, AdministeredDocument*)> title;
+        // A fixed frame caption; without one the frame shows the title.
+        std::optional<std::string> caption;
+    };
+
+    std::vector<ui::Document*> DocumentsOf(int templateIndex) const;
+    // Whether the document's first view is the first view of template
+    // `templateIndex` (false without a view).
+    bool FirstViewIs(ui::Document* document, int templateIndex) const;
+    // The first document of the template about `item`.
+    ui::Document* FindItemDocument(int templateIndex, const ExplorerInfo& item) const;
+    // The document, or null when the template made none or it failed to open.
+    ui::Document* OpenWindow(const OpenRequest& request);
+    void OpenItemConfiguration(int templateIndex, ExplorerInfo& item);
+    // Activates the configuration window of the item; true when one was
+    // found (with `anyFirstView`, a document of the item without a window
+    // counts as found).
+    bool ActivateConfiguration(int templateIndex, ExplorerInfo& item, bool anyFirstView);
+    // Message box 519 when not available.
+    static bool FeatureAvailable(bool available);
+
     CWardlineApp& m_App;
+    // Lives on the user-interface thread: requests from other threads are
+    // queued to it.
+    QObject m_Receiver;
     QDialog* m_ActiveTestMonitor = nullptr;
     QDialog* m_LogActivity = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "monitor/MonitorStateAddressMessage.h"
 #include "shell/CDlg_Startup.h"
 #include "tests/shell/MonitorControlSupport.h"
+#include "tests/shell/WindowFactories.h"
 
 namespace {
 
@@ -144,7 +145,8 @@ TEST_F(MonitorControlTest, AReportArrivingWhileTheDialogRunsNeverOpensASecondOne
 
 TEST_F(MonitorControlTest, FirstStartAnswerRunsTheMonitorAndRegistersTheEventsLaterOnesOnlySwitchLookUps)
 {
-    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}, [](CCfgWardline& settings) { settings.SetCsvLoggingEnabled(true); }));
+    InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_DEVICE_LOGGING, false);
     m_App->SetDnsDisabled(true);
     EXPECT_EQ(m_App->GetMonitorState(), 0);
     Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
@@ -153,8 +155,11 @@ TEST_F(MonitorControlTest, FirstStartAnswerRunsTheMonitorAndRegistersTheEventsLa
     EXPECT_TRUE(m_App->IsAlarmsRegistered());
     // The device's and the network's events.
     EXPECT_EQ(m_App->GetEventRegistration().GetRegisteredCount(), 2u);
-    ASSERT_EQ(m_App->GetViewAdministration().GetLoggingStarted().size(), 1u);
-    EXPECT_EQ(m_App->GetViewAdministration().GetLoggingStarted()[0]->GetName(), "Server");
+    // The device that asks for data logging has its view-less logging document.
+    const auto logging = TestDocumentsOf(*m_App, CWardlineApp::TEMPLATE_DEVICE_LOGGING);
+    ASSERT_EQ(logging.size(), 1u);
+    EXPECT_EQ(logging[0]->m_Item->GetName(), "Server");
+    EXPECT_EQ(logging[0]->m_OpenedWith, "Server");
     ASSERT_EQ(m_App->Posted<MonitorControlLookupMessage>().size(), 1u);
     const MonitorControlLookupMessage& lookup = *m_App->Posted<MonitorControlLookupMessage>()[0];
     EXPECT_FALSE(lookup.m_LookupOn);
@@ -164,7 +169,7 @@ TEST_F(MonitorControlTest, FirstStartAnswerRunsTheMonitorAndRegistersTheEventsLa
     Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
     EXPECT_EQ(m_App->Posted<MonitorControlLookupMessage>().size(), 2u);
     EXPECT_EQ(m_App->GetEventRegistration().GetRegisterCount(), 2u);
-    EXPECT_EQ(m_App->GetViewAdministration().GetLoggingStarted().size(), 1u);
+    EXPECT_EQ(TestDocumentsOf(*m_App, CWardlineApp::TEMPLATE_DEVICE_LOGGING).size(), 1u);
 
     // Stopping the monitor withdraws the events.
     m_App->StopMonitor();
