@@ -16,3 +16,5 @@ void LogDoc::AddSystemEvent(int id, const std::string& text)
     entry.text = text;
     m_SystemEvents.push_back(std::move(entry));
 }
+
+void LogDoc::TickActiveEvents() {}

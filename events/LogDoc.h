@@ -23,6 +23,10 @@ public:
     // Adds a system event with the current time.
     void AddSystemEvent(int id, const std::string& text);
 
+    // The minute tick: the active events whose time has come are raised
+    // again or cleared (nothing yet: no configured events are raised).
+    void TickActiveEvents();
+
     const std::vector<SystemEvent>& GetSystemEvents() const { return m_SystemEvents; }
 
 private:
