@@ -203,6 +203,8 @@ bool CWardlineApp::InitInstance()
         CDlg_Startup startup(*this, m_MainFrame.get());
         startup.exec();
     }
+    // 20. The windows of the last run, or the default ones.
+    m_MainFrame->RestoreLayout(m_UseWorkspace);
     // 21. The "Log" bar's tabs.
     m_LogTabs.ResetLogTabs();
     // 22-23.

@@ -325,6 +325,8 @@ protected:
     // The adapter-assignment dialog for the snapshot; true when the
     // assignment was settled (by the dialog itself or OK).
     virtual bool RunAdapterAssignment(const AdapterInfoSet& snapshot);
+    // Whether the active-test scheduler runs (the scheduler sets it).
+    void SetActiveTesting(bool on) { m_ActiveTesting = on; }
     // Registers every device and network event with the monitor (again
     // after a restart, which deleted the monitor's alarms).
     void RegisterAllEvents();

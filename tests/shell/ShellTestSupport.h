@@ -53,6 +53,8 @@ public:
     bool m_PostsSucceed = true;
     std::vector<std::unique_ptr<ThreadMessage>> m_Posted;
 
+    using CWardlineApp::SetActiveTesting;
+
     // The kept messages of a class, in the order they were posted.
     template <class Message>
     std::vector<Message*> Posted() const

@@ -1,0 +1,243 @@
+// CMainFrame: the commands that belong to no document.
+#include "shell/CMainFrame.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMetaObject>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+#include "config/CWardlineSystemDoc.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/CWardlineApp.h"
+#include "shell/ViewAdmin.h"
+
+namespace {
+
+constexpr unsigned kStringNewDatabase = 341;
+constexpr unsigned kStringAnotherDatabase = 342;
+constexpr unsigned kStringMustStop = 343;
+constexpr int kSystemEventMonitorReset = 492;
+
+// Commands whose dialogs or windows do not exist yet: shown, never enabled.
+constexpr unsigned kNotYetAvailable[] = {
+    32838, 32840, 32975, CMainFrame::ID_VIEW_NETWORK, // selection dialogs
+    32942,                                           // log-group selection
+    CMainFrame::ID_VIEW_TOOLBARS,                    // toolbar customising
+    32801,                                           // log selection
+    1254,                                            // automatic discovery
+    CMainFrame::ID_LOG_ACTIVITY,                     // log activity dialog
+    33051,                                           // report selection
+};
+// Configuration dialogs that wait for configuration access; they open
+// nothing yet.
+constexpr unsigned kAccessOnlyDialogs[] = {32952, 32951, 32949};
+// Enabled with configuration access; their handlers live with the views.
+constexpr unsigned kAccessOnlyElsewhere[] = {32854, 32953};
+// Commands that do nothing here.
+constexpr unsigned kNoAction[] = {32790, 169};
+// The configuration password dialog.
+constexpr unsigned kConfigPassword = 32925;
+// The "Modify" entry of the network root.
+constexpr unsigned kModifyNetworkRoot = 32950;
+
+template <std::size_t N>
+bool Contains(const unsigned (&ids)[N], unsigned id)
+{
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+} // namespace
+
+bool CMainFrame::OnCommand(unsigned id)
+{
+    switch (id) {
+    case ID_VIEW_EXPLORER:
+    case ID_VIEW_SHORTCUTS:
+    case ID_VIEW_LOG: {
+        QDockWidget* bar = id == ID_VIEW_EXPLORER ? m_ExplorerBar : id == ID_VIEW_SHORTCUTS ? m_ShortcutBar : m_LogBar;
+        if (bar != nullptr)
+            bar->setVisible(bar->isHidden());
+        return true;
+    }
+    case ID_VIEW_STATUS_BAR:
+        statusBar()->setVisible(statusBar()->isHidden());
+        return true;
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+    case ID_WINDOW_TILE_VERT:
+        ArrangeFrames(id);
+        return true;
+    case ID_SYSTEM_SETTINGS:
+        if (m_App.IsConfigAccessGranted())
+            Views().OpenSystemSettings();
+        return true;
+    case ID_LOG_ACTIVITY:
+        Views().OpenLogActivityDialog();
+        return true;
+    case ID_ACTIVE_TEST_STATUS:
+        if (m_App.IsActiveTesting()) {
+            QDialog* dialog = Views().OpenActiveTestMonitorDialog();
+            if (dialog != nullptr && m_Work.activeTestAttach)
+                m_Work.activeTestAttach(dialog);
+        }
+        return true;
+    case ID_LOG_CLEAR:
+        m_SelectedEvent = 0;
+        return true;
+    case ID_DATABASE_NEW:
+        ChangeDatabase(false);
+        return true;
+    case ID_DATABASE_OPEN:
+        ChangeDatabase(true);
+        return true;
+    case ID_RESET_DATA:
+        m_App.AddSystemEvent(kSystemEventMonitorReset, std::string());
+        m_App.RestartMonitor();
+        return true;
+    default:
+        break;
+    }
+    if (Contains(kNoAction, id) || Contains(kAccessOnlyDialogs, id) || id == kModifyNetworkRoot)
+        return true;
+    return false;
+}
+
+bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
+{
+    const unsigned id = ui.GetId();
+    const bool access = m_App.IsConfigAccessGranted();
+    switch (id) {
+    case ID_VIEW_EXPLORER:
+    case ID_VIEW_SHORTCUTS:
+    case ID_VIEW_LOG: {
+        const QDockWidget* bar =
+            id == ID_VIEW_EXPLORER ? m_ExplorerBar : id == ID_VIEW_SHORTCUTS ? m_ShortcutBar : m_LogBar;
+        ui.Enable(bar != nullptr);
+        ui.SetCheck(bar != nullptr && !bar->isHidden() ? 1 : 0);
+        return true;
+    }
+    case ID_VIEW_STATUS_BAR:
+        ui.Enable(true);
+        ui.SetCheck(statusBar()->isHidden() ? 0 : 1);
+        return true;
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+    case ID_WINDOW_TILE_VERT:
+        ui.Enable(!Frames().empty());
+        return true;
+    case ID_WINDOW_ARRANGE:
+        // The workbook keeps no minimised windows to line up.
+        ui.Enable(false);
+        return true;
+    case ID_SYSTEM_SETTINGS:
+        ui.Enable(access);
+        return true;
+    case ID_ACTIVE_TEST_STATUS:
+        ui.Enable(m_App.IsActiveTesting());
+        return true;
+    case kConfigPassword:
+        // The password dialog comes later; the mark shows the access.
+        ui.Enable(false);
+        ui.SetCheck(access ? 1 : 0);
+        return true;
+    case kModifyNetworkRoot:
+        ui.Enable(access);
+        return true;
+    case ID_LOG_CLEAR:
+    case ID_DATABASE_NEW:
+    case ID_DATABASE_OPEN:
+    case ID_RESET_DATA:
+        ui.Enable(true);
+        return true;
+    default:
+        break;
+    }
+    if (Contains(kNotYetAvailable, id)) {
+        ui.Enable(false);
+        return true;
+    }
+    if (Contains(kAccessOnlyDialogs, id) || Contains(kAccessOnlyElsewhere, id)) {
+        ui.Enable(access);
+        return true;
+    }
+    if (Contains(kNoAction, id)) {
+        ui.Enable(true);
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::UpdateToolBar()
+{
+    if (m_UserInterfaceBar == nullptr)
+        return;
+    for (QAction* action : m_UserInterfaceBar->actions()) {
+        const unsigned id = ui::CommandIdOf(*action);
+        if (id == 0)
+            continue;
+        ui::CmdUI state(id);
+        // A button no target answers for has no handler: grey.
+        if (!ui::RouteUpdate(state))
+            state.Enable(false);
+        state.ApplyTo(*action);
+    }
+}
+
+void CMainFrame::ArrangeFrames(unsigned id)
+{
+    QMdiArea* workbook = Workbook();
+    const QList<QMdiSubWindow*> windows = workbook->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    // Arranged windows stand side by side rather than behind tabs.
+    workbook->setViewMode(QMdiArea::SubWindowView);
+    if (id == ID_WINDOW_CASCADE) {
+        workbook->cascadeSubWindows();
+        return;
+    }
+    // Horizontal tiling stacks the windows one above the other; vertical
+    // tiling puts them side by side.
+    const QRect area = workbook->viewport()->rect();
+    const int count = static_cast<int>(windows.size());
+    int index = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMinimized() || window->isMaximized())
+            window->showNormal();
+        QRect place;
+        if (id == ID_WINDOW_TILE_HORZ) {
+            const int top = area.height() * index / count;
+            const int bottom = area.height() * (index + 1) / count;
+            place = QRect(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * index / count;
+            const int right = area.width() * (index + 1) / count;
+            place = QRect(left, 0, right - left, area.height());
+        }
+        window->setGeometry(place);
+        ++index;
+    }
+}
+
+void CMainFrame::ChangeDatabase(bool another)
+{
+    CWardlineSystemDoc& systemDoc = m_App.GetSystemDoc();
+    std::string folder = systemDoc.GetDatabasePath();
+    std::string name = another ? systemDoc.GetDatabaseName() : std::string();
+    const QString prompt = ui::LoadString(another ? kStringAnotherDatabase : kStringNewDatabase);
+    if (!m_App.SelectDatabase(true, folder, name, &prompt))
+        return;
+    if (ui::MessageBox(kStringMustStop, ui::MB_YESNO, ui::MB_ICONQUESTION) != ui::IDYES)
+        return;
+    // The chosen database is remembered when the program ends and opens at
+    // the next start; the workspace of this one is not saved for it.
+    systemDoc.SetDatabaseName(name);
+    systemDoc.SetDatabasePath(folder);
+    m_SaveWorkspaceOnClose = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}

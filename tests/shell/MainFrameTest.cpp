@@ -1,0 +1,376 @@
+// The main window: its bars and toolbar, the status panes, the two timers'
+// periodic work driven tick by tick, the commands it takes, a new or another
+// database for the next start, and what closing it stops.
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTimer>
+#include <QToolBar>
+
+#include <vector>
+
+#include "config/CWardlineSystemDoc.h"
+#include "monitor/MonitorControlMessage.h"
+#include "platform/ui/CommandTarget.h"
+#include "shell/CMainFrame.h"
+#include "shell/ExplorerWindow.h"
+#include "tests/shell/MonitorControlSupport.h"
+#include "tests/shell/WindowFactories.h"
+#include "tests/support/Screenshot.h"
+
+namespace shelltest {
+namespace {
+
+constexpr const char* kLanMac = "02:00:00:00:0a:bc";
+constexpr const char* kWanMac = "02:00:00:00:0b:cd";
+
+class MainFrameTest : public MonitorControlTest {
+protected:
+    CMainFrame& Frame() { return *m_App->GetMainFrame(); }
+
+    // The timers are stopped so that only the test's calls tick.
+    void StopTimers()
+    {
+        for (QTimer* timer : Frame().findChildren<QTimer*>())
+            timer->stop();
+    }
+
+    ui::CmdUI Update(unsigned id)
+    {
+        ui::CmdUI state(id);
+        EXPECT_TRUE(ui::RouteUpdate(state)) << "no target answers for " << id;
+        return state;
+    }
+};
+
+TEST_F(MainFrameTest, TheWindowHasItsThreeBarsInTheirPlacesAndTheToolbarWithItsTwelveCommands)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    CMainFrame& frame = Frame();
+    ASSERT_TRUE(frame.isVisible());
+
+    ASSERT_NE(frame.ShortcutBar(), nullptr);
+    ASSERT_NE(frame.ExplorerBar(), nullptr);
+    ASSERT_NE(frame.LogBar(), nullptr);
+    EXPECT_EQ(frame.ShortcutBar()->windowTitle(), QStringLiteral("Shortcuts"));
+    EXPECT_EQ(frame.ExplorerBar()->windowTitle(), QStringLiteral("Korvane Explorer"));
+    EXPECT_EQ(frame.LogBar()->windowTitle(), QStringLiteral("Log"));
+    EXPECT_EQ(frame.dockWidgetArea(frame.ShortcutBar()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame.dockWidgetArea(frame.ExplorerBar()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame.dockWidgetArea(frame.LogBar()), Qt::BottomDockWidgetArea);
+    // The shortcuts at the edge, the explorer beside them and twice as wide.
+    EXPECT_LT(frame.ShortcutBar()->x(), frame.ExplorerBar()->x());
+    EXPECT_GT(frame.ExplorerBar()->width(), frame.ShortcutBar()->width());
+    EXPECT_EQ(frame.ExplorerBar()->widget(), static_cast<QWidget*>(frame.GetExplorerWindow()));
+
+    QToolBar* bar = frame.UserInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("User Interface"));
+    EXPECT_EQ(frame.toolBarArea(bar), Qt::TopToolBarArea);
+    std::vector<unsigned> commands;
+    for (QAction* action : bar->actions())
+        commands.push_back(ui::CommandIdOf(*action));
+    EXPECT_EQ(commands, (std::vector<unsigned>{59393, 32858, 32775, 57607, 57609, 32941, 32800, 57649, 57652, 57651,
+                                               57650, 32972}));
+    // Without a document window nothing prints or arranges; the windows of
+    // the network selection and the log activity are not there yet.
+    for (QAction* action : bar->actions()) {
+        const unsigned id = ui::CommandIdOf(*action);
+        const bool enabled = id == 59393 || id == 32775;
+        EXPECT_EQ(action->isEnabled(), enabled) << id;
+    }
+
+    EXPECT_FALSE(SaveScreenshot(frame, QStringLiteral("MainFrame")).isEmpty());
+}
+
+TEST_F(MainFrameTest, StatusBarShowsTheDatabaseAndTheRunningStateOnceTheMonitorAnswers)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    StopTimers();
+    EXPECT_EQ(Frame().DatabasePane()->text(), QStringLiteral("Control.kvt"));
+    EXPECT_EQ(Frame().MonitorStatePane()->text(), QStringLiteral("Monitor not running"));
+
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    Frame().OnTickTimer();
+    EXPECT_EQ(Frame().MonitorStatePane()->text(), QStringLiteral("Monitor running"));
+}
+
+TEST_F(MainFrameTest, TheEventLogTicksEveryThirdReportTickAndDueReportsAreLookedForOnEvery)
+{
+    StartApp();
+    StopTimers();
+    std::vector<int> logTicks;
+    int reportChecks = 0;
+    int tick = 0;
+    Frame().GetPeriodicWork().tickActiveEvents = [&] { logTicks.push_back(tick); };
+    Frame().GetPeriodicWork().postDueReport = [&] { ++reportChecks; };
+    for (tick = 1; tick <= 10; ++tick)
+        Frame().OnReportTimer();
+    EXPECT_EQ(logTicks, (std::vector<int>{3, 6, 9}));
+    EXPECT_EQ(reportChecks, 10);
+}
+
+TEST_F(MainFrameTest, EventsAreReArmedEachMinuteOnlyWhileTheAlarmsAreRegistered)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    StopTimers();
+    std::vector<int> rearmed;
+    int second = 0;
+    Frame().GetPeriodicWork().rearmDueEvents = [&] { rearmed.push_back(second); };
+    auto run = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            ++second;
+            Frame().OnTickTimer();
+        }
+    };
+
+    run(60);
+    EXPECT_TRUE(rearmed.empty());
+    // The first start answer registers the events.
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    ASSERT_TRUE(m_App->IsAlarmsRegistered());
+    run(130);
+    EXPECT_EQ(rearmed, (std::vector<int>{120, 180}));
+    // Stopping the monitor withdraws them.
+    m_App->StopMonitor();
+    run(60);
+    EXPECT_EQ(rearmed, (std::vector<int>{120, 180}));
+}
+
+TEST_F(MainFrameTest, TheActiveTestTickRunsEverySecondOnlyWhileTestingRuns)
+{
+    StartApp();
+    StopTimers();
+    int ticks = 0;
+    Frame().GetPeriodicWork().activeTestTick = [&] { ++ticks; };
+    Frame().OnTickTimer();
+    EXPECT_EQ(ticks, 0);
+    m_App->SetActiveTesting(true);
+    Frame().OnTickTimer();
+    Frame().OnTickTimer();
+    EXPECT_EQ(ticks, 2);
+    m_App->SetActiveTesting(false);
+    Frame().OnTickTimer();
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(MainFrameTest, ResetCommandLogsTheResetAndRestartsTheMonitor)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_RESET_DATA));
+    const std::vector<int> ids = SystemEventIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 492), ids.end());
+    EXPECT_EQ(m_App->Posted<MonitorControlRestartMessage>().size(), 1u);
+    EXPECT_TRUE(m_App->IsIgnoringReplies());
+}
+
+// ---- Default windows ----------------------------------------------------------------
+
+struct DefaultWindowsCase {
+    const char* name;
+    // The adapters the monitor reports; the networks are LAN and WAN.
+    std::vector<std::string> adapters;
+    int opened;
+    bool maximised;
+};
+
+void PrintTo(const DefaultWindowsCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class MainFrameDefaultWindowsTest : public MainFrameTest, public ::testing::WithParamInterface<DefaultWindowsCase> {};
+
+TEST_P(MainFrameDefaultWindowsTest, OpenOneDisplayPerBoundNetworkAndMaximiseALoneOne)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}, {"WAN", kWanMac}}));
+    InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_NETWORK_DISPLAY);
+    if (!GetParam().adapters.empty())
+        Deliver(AdaptersMessage(GetParam().adapters));
+    // Tabs show every window maximised; side by side only a maximised one is.
+    Frame().Workbook()->setViewMode(QMdiArea::SubWindowView);
+
+    EXPECT_EQ(Frame().OpenDefaultWindows(), GetParam().opened);
+    const std::vector<ui::Frame*> frames = Frame().Frames();
+    ASSERT_EQ(static_cast<int>(frames.size()), GetParam().opened);
+    if (GetParam().opened == 1) {
+        EXPECT_EQ(Frame().ActiveFrame(), frames.front());
+        EXPECT_TRUE(frames.front()->isMaximized());
+    }
+    for (ui::Frame* frame : frames)
+        EXPECT_EQ(frame->isMaximized(), GetParam().maximised);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, MainFrameDefaultWindowsTest,
+    ::testing::Values(DefaultWindowsCase{"NoneBound", {}, 0, false},
+                      DefaultWindowsCase{"OneOfTwoBound", {kLanMac}, 1, true},
+                      DefaultWindowsCase{"BothBound", {kLanMac, kWanMac}, 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Bar toggles ------------------------------------------------------------------
+
+struct ToggleCase {
+    const char* name;
+    unsigned command;
+    QDockWidget* (CMainFrame::*bar)() const;
+};
+
+void PrintTo(const ToggleCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class MainFrameToggleTest : public MainFrameTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(MainFrameToggleTest, HidesAndShowsItsBarCheckedWhileVisible)
+{
+    StartApp();
+    QDockWidget* bar = (Frame().*GetParam().bar)();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Update(GetParam().command).Check(), 1);
+
+    ASSERT_TRUE(ui::RouteCommand(GetParam().command));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(Update(GetParam().command).Check(), 0);
+
+    ASSERT_TRUE(ui::RouteCommand(GetParam().command));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(Update(GetParam().command).Check(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, MainFrameToggleTest,
+                         ::testing::Values(ToggleCase{"Explorer", 32771, &CMainFrame::ExplorerBar},
+                                           ToggleCase{"Shortcuts", 32772, &CMainFrame::ShortcutBar},
+                                           ToggleCase{"Log", 32775, &CMainFrame::LogBar}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Configuration access --------------------------------------------------------
+
+class MainFrameAccessTest : public MainFrameTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(MainFrameAccessTest, IsEnabledOnlyWithConfigurationAccess)
+{
+    StartApp();
+    m_App->SetConfigAccessGranted(true);
+    EXPECT_EQ(Update(GetParam()).Enabled(), true);
+    m_App->SetConfigAccessGranted(false);
+    EXPECT_EQ(Update(GetParam()).Enabled(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MainFrameAccessTest,
+                         ::testing::Values(32855u, 32952u, 32951u, 32949u, 32950u, 32854u, 32953u),
+                         [](const auto& info) { return "Command" + std::to_string(info.param); });
+
+TEST_F(MainFrameTest, ThePasswordCommandIsCheckedWhileAccessIsGranted)
+{
+    StartApp();
+    m_App->SetConfigAccessGranted(true);
+    EXPECT_EQ(Update(32925).Check(), 1);
+    m_App->SetConfigAccessGranted(false);
+    EXPECT_EQ(Update(32925).Check(), 0);
+}
+
+// ---- A new or another database ---------------------------------------------------
+
+struct DatabaseCase {
+    const char* name;
+    unsigned command;
+    const char* prompt;
+};
+
+const DatabaseCase kDatabaseCases[] = {
+    {"NewDatabase", CMainFrame::ID_DATABASE_NEW, "Define a new database"},
+    {"AnotherDatabase", CMainFrame::ID_DATABASE_OPEN, "Select a different database"},
+};
+
+void PrintTo(const DatabaseCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class MainFrameDatabaseTest : public MainFrameTest, public ::testing::WithParamInterface<DatabaseCase> {
+protected:
+    // The database dialog shows the command's prompt and gets `path`; the
+    // box that follows is answered by `answer`.
+    void ChooseDatabase(const std::string& path, const DialogScript::Action& answer, DialogScript& script)
+    {
+        script
+            .Expect(QStringLiteral("Database Selection"),
+                    [this, path](QWidget* dialog) {
+                        auto* selection = qobject_cast<CDlg_DBPathName*>(dialog);
+                        ASSERT_NE(selection, nullptr);
+                        m_Prompt = selection->PromptLabel()->text();
+                        ChoosePath(dialog, path);
+                    })
+            .ExpectBox(answer);
+    }
+
+    QString m_Prompt;
+};
+
+TEST_P(MainFrameDatabaseTest, AnsweringNoToTheStopQuestionChangesNothing)
+{
+    const std::string current = MakeConfiguredDatabase({{"LAN", kLanMac}});
+    StartApp(current);
+    const std::string fresh = MakeDatabase(m_Root / "Next" / "Fresh.kvt");
+    {
+        DialogScript script;
+        ChooseDatabase(fresh, PressNo, script);
+        ASSERT_TRUE(ui::RouteCommand(GetParam().command));
+        ASSERT_EQ(script.GetSeen().size(), 2u);
+        EXPECT_EQ(script.GetSeen()[1].text,
+                  QStringLiteral("Korvane must stop before new database can be used. OK to stop?"));
+    }
+    EXPECT_EQ(m_Prompt, QString::fromUtf8(GetParam().prompt));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_TRUE(Frame().IsSaveWorkspaceOnClose());
+    EXPECT_TRUE(Frame().IsReportTimerActive());
+    EXPECT_EQ(m_App->GetSystemDoc().GetDatabaseName(), "Control.kvt");
+    EXPECT_FALSE(m_App->IsClosing());
+}
+
+TEST_P(MainFrameDatabaseTest, AnsweringYesEndsTheProgramAndTheNextStartOpensTheChosenDatabase)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    ASSERT_TRUE(m_App->IsAlarmsRegistered());
+    m_App->SetActiveTesting(true);
+    const std::string fresh = MakeDatabase(m_Root / "Next" / "Fresh.kvt");
+    {
+        DialogScript script;
+        ChooseDatabase(fresh, PressYes, script);
+        ASSERT_TRUE(ui::RouteCommand(GetParam().command));
+    }
+    EXPECT_FALSE(Frame().IsSaveWorkspaceOnClose());
+    // The close comes through the event loop, as a user's would.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_FALSE(m_App->IsActiveTesting());
+    EXPECT_FALSE(Frame().IsReportTimerActive());
+    EXPECT_TRUE(m_App->IsClosing());
+    EXPECT_FALSE(m_App->IsAlarmsRegistered());
+
+    EXPECT_EQ(m_App->ExitInstance(), 0);
+    m_App.reset();
+    AppProfile profile = Profile();
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Path"), (m_Root / "Next").string() + "/");
+    EXPECT_EQ(profile.GetProfileString("Configuration", "Name"), "Fresh.kvt");
+    EXPECT_EQ(profile.GetProfileInt("Configuration", "Use Workspace", -1), 0);
+
+    // The next start, without a database named on the command line.
+    DialogScript script;
+    script.Expect(QStringLiteral("Korvane Initialization"), PressContinue);
+    m_App = std::make_unique<TestApp>();
+    ASSERT_TRUE(m_App->InitInstance());
+    EXPECT_EQ(m_App->GetSystemDoc().GetDatabasePath(), (m_Root / "Next").string() + "/");
+    EXPECT_EQ(m_App->GetSystemDoc().GetDatabaseName(), "Fresh.kvt");
+    EXPECT_EQ(Frame().DatabasePane()->text(), QStringLiteral("Fresh.kvt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MainFrameDatabaseTest, ::testing::ValuesIn(kDatabaseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace shelltest
