@@ -208,6 +208,68 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultWindowsCase{"BothBound", {kLanMac, kWanMac}, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainFrameTest, ClosingStopsTheTestsClosesTheConfigurationWindowsAndStopsTheMonitor)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_NETWORK_CONFIG);
+    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+    m_App->SetActiveTesting(true);
+    ASSERT_NE(m_App->GetNetworkMap()["LAN"], nullptr);
+    m_App->GetViewAdministration().OpenNetworkConfiguration(*m_App->GetNetworkMap()["LAN"]);
+    ASSERT_EQ(TestDocumentsOf(*m_App, CWardlineApp::TEMPLATE_NETWORK_CONFIG).size(), 1u);
+
+    EXPECT_TRUE(Frame().close());
+    EXPECT_FALSE(m_App->IsActiveTesting());
+    EXPECT_TRUE(TestDocumentsOf(*m_App, CWardlineApp::TEMPLATE_NETWORK_CONFIG).empty());
+    EXPECT_FALSE(Frame().IsReportTimerActive());
+    EXPECT_TRUE(m_App->IsClosing());
+    EXPECT_FALSE(m_App->IsAlarmsRegistered());
+}
+
+// ---- Window arrangement ---------------------------------------------------------------
+
+struct ArrangeCase {
+    const char* name;
+    unsigned command;
+    bool sameLeft;
+    bool sameTop;
+};
+
+void PrintTo(const ArrangeCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class MainFrameArrangeTest : public MainFrameTest, public ::testing::WithParamInterface<ArrangeCase> {};
+
+TEST_P(MainFrameArrangeTest, PlacesTheWindowsSideBySide)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}, {"WAN", kWanMac}}));
+    InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_NETWORK_DISPLAY);
+    EXPECT_EQ(Update(GetParam().command).Enabled(), false);
+    Deliver(AdaptersMessage({kLanMac, kWanMac}));
+    ASSERT_EQ(Frame().OpenDefaultWindows(), 2);
+    EXPECT_EQ(Update(GetParam().command).Enabled(), true);
+
+    ASSERT_TRUE(ui::RouteCommand(GetParam().command));
+    EXPECT_EQ(Frame().Workbook()->viewMode(), QMdiArea::SubWindowView);
+    const std::vector<ui::Frame*> frames = Frame().Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    const QRect first = frames[0]->geometry();
+    const QRect second = frames[1]->geometry();
+    EXPECT_EQ(first.left() == second.left(), GetParam().sameLeft) << first.left() << " " << second.left();
+    EXPECT_EQ(first.top() == second.top(), GetParam().sameTop) << first.top() << " " << second.top();
+    if (GetParam().command != CMainFrame::ID_WINDOW_CASCADE) {
+        EXPECT_FALSE(first.intersects(second));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MainFrameArrangeTest,
+                         ::testing::Values(ArrangeCase{"TileHorizontally", CMainFrame::ID_WINDOW_TILE_HORZ, true, false},
+                                           ArrangeCase{"TileVertically", CMainFrame::ID_WINDOW_TILE_VERT, false, true},
+                                           ArrangeCase{"Cascade", CMainFrame::ID_WINDOW_CASCADE, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Bar toggles ------------------------------------------------------------------
 
 struct ToggleCase {
@@ -269,6 +331,18 @@ TEST_F(MainFrameTest, ThePasswordCommandIsCheckedWhileAccessIsGranted)
     EXPECT_EQ(Update(32925).Check(), 1);
     m_App->SetConfigAccessGranted(false);
     EXPECT_EQ(Update(32925).Check(), 0);
+}
+
+TEST_F(MainFrameTest, TheSystemSettingsCommandOpensTheSettingsWindowOnlyWithAccess)
+{
+    StartApp();
+    InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_SYSTEM_SETTINGS);
+    m_App->SetConfigAccessGranted(false);
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_SYSTEM_SETTINGS));
+    EXPECT_TRUE(Frame().Frames().empty());
+    m_App->SetConfigAccessGranted(true);
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_SYSTEM_SETTINGS));
+    EXPECT_EQ(Frame().Frames().size(), 1u);
 }
 
 // ---- A new or another database ---------------------------------------------------
@@ -334,9 +408,6 @@ TEST_P(MainFrameDatabaseTest, AnsweringNoToTheStopQuestionChangesNothing)
 TEST_P(MainFrameDatabaseTest, AnsweringYesEndsTheProgramAndTheNextStartOpensTheChosenDatabase)
 {
     StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
-    Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
-    ASSERT_TRUE(m_App->IsAlarmsRegistered());
-    m_App->SetActiveTesting(true);
     const std::string fresh = MakeDatabase(m_Root / "Next" / "Fresh.kvt");
     {
         DialogScript script;
@@ -347,10 +418,7 @@ TEST_P(MainFrameDatabaseTest, AnsweringYesEndsTheProgramAndTheNextStartOpensTheC
     // The close comes through the event loop, as a user's would.
     QCoreApplication::processEvents();
     EXPECT_FALSE(Frame().isVisible());
-    EXPECT_FALSE(m_App->IsActiveTesting());
-    EXPECT_FALSE(Frame().IsReportTimerActive());
     EXPECT_TRUE(m_App->IsClosing());
-    EXPECT_FALSE(m_App->IsAlarmsRegistered());
 
     EXPECT_EQ(m_App->ExitInstance(), 0);
     m_App.reset();
