@@ -42,9 +42,11 @@ CDlg_NewName::CDlg_NewName(int format, CWardlineApp& app, QWidget* parent)
     layout->addWidget(m_Prompt);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("OK"));
     QPushButton* okEdit = buttons->addButton(QStringLiteral("OK - Edit"), QDialogButtonBox::ActionRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setText(QStringLiteral("Cancel"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { Finish(kResultOk); });
     connect(okEdit, &QPushButton::clicked, this, [this] { Finish(kResultOkEdit); });

@@ -2,6 +2,8 @@
 // configuration windows, trace, the view switches, delete, and cut, copy and
 // paste through the clipboard.
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -246,7 +248,11 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
     ViewAdmin& views = m_App.GetViewAdministration();
     CWardlineSystemDoc& doc = m_App.GetSystemDoc();
     // Every window and document of the object is gone before its record
-    // is: what is closed here no longer reads the record or the item.
+    // is: what is closed here no longer reads the record or the item. A
+    // closed frame is deleted (and with it its view and document) on the
+    // next turn of the event loop; that turn is taken here, before the
+    // record goes.
+    const auto finishClosing = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
     switch (item.GetKind()) {
     case ExplorerInfo::KIND_DEVICE:
         if (CCfgDevice* device = item.GetDevice()) {
@@ -257,6 +263,7 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
                 // active-test manager thread, which does not exist yet.
             }
             m_App.RebindDeviceDocuments(item, nullptr);
+            finishClosing();
             doc.DeleteDevice(*device);
         }
         break;
@@ -264,12 +271,14 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
         if (CCfgNet* network = item.GetNetwork()) {
             views.CloseNetworkWindows(item, true);
             m_App.RebindNetworkDocuments(item, nullptr);
+            finishClosing();
             doc.DeleteNetwork(*network);
         }
         break;
     case ExplorerInfo::KIND_CLASS:
         if (CCfgClass* deviceClass = item.GetClass()) {
             views.CloseClassWindows(item, true);
+            finishClosing();
             doc.DeleteClass(*deviceClass);
         }
         break;
