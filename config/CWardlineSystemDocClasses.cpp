@@ -183,6 +183,7 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
     if (previous.GetTreeItem() != kNoTreeItem && previous.IsLive()) {
         m_Services.explorer->SetItemText(previous.GetTreeItem(), newName);
         m_Services.explorer->SetItemInfo(previous.GetTreeItem(), &previous);
+        m_Services.explorer->SetItemImage(previous.GetTreeItem(), previous.GetImage());
         if (renamed)
             classMap.erase(oldName);
         classMap[newName] = &previous;

@@ -26,7 +26,6 @@
 #include "capture/source/AdapterSet.h"
 #include "config/CCfgWardline.h"
 #include "config/MemoryApplicationState.h"
-#include "config/MemoryExplorerTree.h"
 #include "config/MessageBoxes.h"
 #include "events/LogDoc.h"
 #include "foundation/ApplicationServices.h"
@@ -37,6 +36,7 @@
 #include "shell/EventEvaluationStandIn.h"
 #include "shell/EventRegistrationStandIn.h"
 #include "shell/ExplorerItemNotifier.h"
+#include "shell/ForwardingExplorerTree.h"
 #include "shell/LogTabsStandIn.h"
 #include "shell/ShortcutBarsStandIn.h"
 #include "shell/ViewAdmin.h"
@@ -44,6 +44,7 @@
 class CMainFrame;
 class CWardlineSystemDoc;
 class DisplayReplyTarget;
+class ExplorerWindow;
 class ExplorerInfo;
 class Monitor;
 class MonitorActionReply;
@@ -312,6 +313,11 @@ public:
     QMenu* GetContextMenu(int which) const;
     const std::array<QString, 5>& GetClipboardFormats() const { return m_ClipboardFormats; }
     MemoryExplorerTree& GetExplorerTree() { return m_ExplorerTree; }
+    // The explorer window that shows the tree from now on (null: none).
+    void SetExplorerWindow(ExplorerWindow* window) { m_ExplorerTree.Attach(window); }
+    ExplorerWindow* GetExplorerWindow() const { return m_ExplorerTree.GetWindow(); }
+    // WM_Explorer_ItemChanged: the live item with that serial is redrawn.
+    void OnExplorerItemChanged(std::uint64_t serial);
     ExplorerItemNotifier& GetItemNotifier() { return m_ItemNotifier; }
     std::set<std::string> GetMacOnlySet() const;
 
@@ -344,7 +350,7 @@ private:
     AppProfile m_Profile;
 
     // Stand-ins of the windows the system document reaches.
-    MemoryExplorerTree m_ExplorerTree;
+    ForwardingExplorerTree m_ExplorerTree;
     ViewAdmin m_ViewAdministration{*this};
     ShortcutBarsStandIn m_ShortcutBars;
     EventRegistrationStandIn m_EventRegistration;

@@ -9,6 +9,7 @@
 
 #include "events/ActiveTestResult.h"
 #include "events/TraceResult.h"
+#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "foundation/Diagnostics.h"
 #include "monitor/AlarmThreshold.h"
@@ -19,6 +20,7 @@
 #include "monitor/MonitorTrendReply.h"
 #include "shell/CWardlineApp.h"
 #include "shell/DisplayReplyTarget.h"
+#include "shell/ExplorerWindow.h"
 #include "shell/EventEvaluation.h"
 
 namespace {
@@ -64,6 +66,9 @@ void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
         return;
     case WM_ActiveTest_EventRaised:
         OnActiveTestEventRaised(entry.wParam, static_cast<int>(reinterpret_cast<std::intptr_t>(entry.lParam)));
+        return;
+    case WM_Explorer_ItemChanged:
+        OnExplorerItemChanged(entry.wParam);
         return;
     default:
         break;
@@ -123,6 +128,21 @@ void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
             break;
         }
     });
+}
+
+void CWardlineApp::OnExplorerItemChanged(std::uint64_t serial)
+{
+    // The message names the item by serial: an item deleted since the post
+    // is not found and nothing is drawn.
+    ExplorerWindow* window = GetExplorerWindow();
+    if (window == nullptr || serial == 0)
+        return;
+    for (const auto& item : m_SystemDoc->GetItems())
+        if (item->GetSerial() == serial) {
+            if (item->IsLive())
+                window->RedrawItemState(*item);
+            return;
+        }
 }
 
 void CWardlineApp::OnSystemEvent(std::unique_ptr<LogDoc::SystemEvent> event)
