@@ -86,7 +86,7 @@ ViewAdmin::ViewAdmin(CWardlineApp& app) : m_App(app) {}
 
 ViewAdmin::~ViewAdmin()
 {
-    delete m_LogActivity;
+    delete m_LogActivity.data();
 }
 
 // ---- Helpers -------------------------------------------------------------------------
@@ -164,7 +164,6 @@ bool ViewAdmin::OpenDeviceView(ExplorerInfo& device)
     request.item = &device;
     request.name = device.GetName();
     request.title = [&device](ui::Document*, AdministeredDocument*) { return device.GetDisplayTitle(); };
-    request.caption = device.GetDisplayTitle();
     return OpenWindow(request) != nullptr;
 }
 
@@ -202,7 +201,6 @@ bool ViewAdmin::OpenNetworkView(ExplorerInfo& network)
     request.item = &network;
     request.name = network.GetName();
     request.title = [&network](ui::Document*, AdministeredDocument*) { return network.GetDisplayTitle(); };
-    request.caption = network.GetDisplayTitle();
     return OpenWindow(request) != nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
