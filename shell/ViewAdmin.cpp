@@ -59,13 +59,18 @@ ui::Frame* FrameOfFirstView(ui::Document* document)
 }
 
 // Closes a frame now, or queues its close (the caller may be one of its
-// views, which must not be deleted under it).
+// views, which must not be deleted under it). A frame whose view refuses
+// to close stays.
 void CloseFrame(ui::Frame* frame, bool now)
 {
     if (frame == nullptr || frame->IsClosing())
         return;
     if (now) {
-        frame->close();
+        // Closed and gone before the caller goes on (the object it shows
+        // may be deleted next): the frame is not left to the event loop.
+        QPointer<ui::Frame> target(frame);
+        if (frame->close() && target)
+            delete target.data();
         return;
     }
     QPointer<ui::Frame> target(frame);
@@ -81,7 +86,7 @@ ViewAdmin::ViewAdmin(CWardlineApp& app) : m_App(app) {}
 
 ViewAdmin::~ViewAdmin()
 {
-    delete m_LogActivity;
+    delete m_LogActivity.data();
 }
 
 // ---- Helpers -------------------------------------------------------------------------
@@ -159,7 +164,6 @@ bool ViewAdmin::OpenDeviceView(ExplorerInfo& device)
     request.item = &device;
     request.name = device.GetName();
     request.title = [&device](ui::Document*, AdministeredDocument*) { return device.GetDisplayTitle(); };
-    request.caption = device.GetDisplayTitle();
     return OpenWindow(request) != nullptr;
 }
 
@@ -197,7 +201,6 @@ bool ViewAdmin::OpenNetworkView(ExplorerInfo& network)
     request.item = &network;
     request.name = network.GetName();
     request.title = [&network](ui::Document*, AdministeredDocument*) { return network.GetDisplayTitle(); };
-    request.caption = network.GetDisplayTitle();
     return OpenWindow(request) != nullptr;
 }
 

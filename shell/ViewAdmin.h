@@ -6,11 +6,17 @@
 // of reuse and titling live in one place. Beside it, two helpers fill combo
 // boxes from the configuration.
 //
+// The documents and views it handles answer it through AdministeredDocument
+// and AdministeredView (the item a document is about, the kind of its first
+// view, a log document's filter, ...).
+//
 // User-interface thread only (OpenActiveTestDialog hands a call from
 // another thread over to it).
 #pragma once
 
+#include <QDialog>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -25,7 +31,6 @@ class CWardlineSystemDoc;
 class EventInfo;
 class ExplorerInfo;
 class QComboBox;
-class QDialog;
 
 namespace ui {
 class Document;
@@ -138,8 +143,9 @@ private:
     // Lives on the user-interface thread: requests from other threads are
     // queued to it.
     QObject m_Receiver;
-    QDialog* m_ActiveTestMonitor = nullptr;
-    QDialog* m_LogActivity = nullptr;
+    // Guarded: a dialog deleted with its parent window leaves null behind.
+    QPointer<QDialog> m_ActiveTestMonitor;
+    QPointer<QDialog> m_LogActivity;
 };
 
 // "- none -" with data 0, then every class of the application's class map

@@ -26,6 +26,13 @@ public:
         return live;
     }
 
+    // The items whose temporary device a document discarded.
+    static std::vector<ExplorerInfo*>& Discarded()
+    {
+        static std::vector<ExplorerInfo*> discarded;
+        return discarded;
+    }
+
     TestWindowDocument() { Live().push_back(this); }
     ~TestWindowDocument() override { std::erase(Live(), this); }
 
@@ -41,7 +48,7 @@ public:
     void SetExplorerItem(ExplorerInfo* item) override { m_Item = item; }
     void BeginEdit() override { ++m_BeginEdits; }
     bool StartDataLogging() override { return m_LoggingStarts; }
-    void DiscardTemporaryDevice() override { ++m_Discards; }
+    void DiscardTemporaryDevice() override { Discarded().push_back(m_Item); }
     int GetLogKind() const override { return m_LogKind; }
     std::string GetFilterName() const override { return m_OpenedWith; }
     bool IsAdministered() const override { return m_Administered; }
@@ -58,7 +65,6 @@ public:
     bool m_Administered = true;
     bool m_LoggingStarts = true;
     int m_BeginEdits = 0;
-    int m_Discards = 0;
     EventInfo* m_Event = nullptr;
     std::string m_LogGroupName;
 };
