@@ -2,8 +2,6 @@
 // configuration windows, trace, the view switches, delete, and cut, copy and
 // paste through the clipboard.
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -248,11 +246,8 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
     ViewAdmin& views = m_App.GetViewAdministration();
     CWardlineSystemDoc& doc = m_App.GetSystemDoc();
     // Every window and document of the object is gone before its record
-    // is: what is closed here no longer reads the record or the item. A
-    // closed frame is deleted (and with it its view and document) on the
-    // next turn of the event loop; that turn is taken here, before the
-    // record goes.
-    const auto finishClosing = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    // is: the closes below delete their frames (and with them their views
+    // and documents) before they return.
     switch (item.GetKind()) {
     case ExplorerInfo::KIND_DEVICE:
         if (CCfgDevice* device = item.GetDevice()) {
@@ -263,7 +258,6 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
                 // active-test manager thread, which does not exist yet.
             }
             m_App.RebindDeviceDocuments(item, nullptr);
-            finishClosing();
             doc.DeleteDevice(*device);
         }
         break;
@@ -271,14 +265,12 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
         if (CCfgNet* network = item.GetNetwork()) {
             views.CloseNetworkWindows(item, true);
             m_App.RebindNetworkDocuments(item, nullptr);
-            finishClosing();
             doc.DeleteNetwork(*network);
         }
         break;
     case ExplorerInfo::KIND_CLASS:
         if (CCfgClass* deviceClass = item.GetClass()) {
             views.CloseClassWindows(item, true);
-            finishClosing();
             doc.DeleteClass(*deviceClass);
         }
         break;
