@@ -63,11 +63,15 @@ protected:
 
     // Writes the capture of the streams, whose first frames come after
     // `startUs` (a 500 ms boundary, where the monitor's clock starts), and
-    // starts the application on it: a network bound to the capture-file
-    // adapter, the devices. Returns once the monitor runs and has accounted
-    // the capture's first frames.
+    // starts the application on it: the network `network` bound to the
+    // capture-file adapter, the devices. With `beforeLayout` the start-up
+    // dialog stays open, as it does for a user, until the monitor runs;
+    // `beforeLayout` is called then, before the main window opens its
+    // windows. Returns once the monitor runs and has accounted the
+    // capture's first frames.
     void StartOnCapture(std::vector<StationStream> streams, std::uint64_t startUs,
-                        const std::vector<shelltest::DeviceRow>& devices)
+                        const std::vector<shelltest::DeviceRow>& devices, const std::string& network = "Paced",
+                        const std::function<void()>& beforeLayout = {})
     {
         g_RunFlags.m_ShuttingDown.store(false);
         m_Paced = std::make_unique<PacedStreams>(std::move(streams));
@@ -75,12 +79,12 @@ protected:
         std::string error;
         ASSERT_TRUE(pcapgen::WritePcapFile(capture, m_Paced->Frames(), error)) << error;
         m_Clock = std::make_shared<FrameMonitorClock>(FromMicroseconds(startUs));
-        const std::string database = MakeConfiguredDatabase({{"Paced", kFileAdapterMac}}, {}, devices);
+        const std::string database = MakeConfiguredDatabase({{network, kFileAdapterMac}}, {}, devices);
         {
             // The adapter takes the release clock when it opens, before the
             // monitor reports its adapters.
             monitor_harness::PacedReplay paced(m_Paced->Clock());
-            StartApp(database, [&](shelltest::TestApp& app) {
+            const auto prepare = [&](shelltest::TestApp& app) {
                 app.m_RealMonitor = true;
                 app.m_MonitorDevices = {"file:" + capture};
                 app.m_MonitorClock = m_Clock;
@@ -88,7 +92,17 @@ protected:
                     monitor.SetTickHandler(
                         [this](const Timestamp& now, const ActiveDataSet&) { m_LastTick.store(now.GetFileTime()); });
                 };
-            });
+            };
+            if (!beforeLayout) {
+                StartApp(database, prepare);
+            } else {
+                StartApp(database, prepare, [&](QWidget* dialog) {
+                    EXPECT_TRUE(PumpUntil([&] { return m_App->GetMonitorState() == 1; }))
+                        << "the monitor did not start";
+                    beforeLayout();
+                    shelltest::PressContinue(dialog);
+                });
+            }
             ASSERT_TRUE(m_App->IsMonitorThreadStarted());
             ASSERT_TRUE(PumpUntil([&] { return m_App->GetAdapterSnapshot() != nullptr; }));
         }

@@ -151,6 +151,13 @@ TEST_F(ExplorerWindowTest, ADeviceMenuChecksTrendsExactlyWhenItsTrendViewIsOffAn
         EXPECT_EQ(menu->title(), QStringLiteral("Explorer-Device1"));
         EXPECT_EQ(IsChecked(*menu, ExplorerWindow::ID_DEVICE_TRENDS_OFF), off) << "trend view off: " << off;
         EXPECT_FALSE(IsChecked(*menu, ExplorerWindow::ID_DEVICE_CONVERSATIONS_OFF));
+        if (off) {
+            // A picture of the menu as it pops up, for a person to look at.
+            menu->popup(m_Window->mapToGlobal(QPoint(20, 20)));
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_FALSE(SaveScreenshot(*menu, QStringLiteral("explorer-device-menu")).isEmpty());
+            menu->close();
+        }
         ui::FindCommandAction(*menu, ExplorerWindow::ID_DEVICE_TRENDS_OFF)->trigger();
         EXPECT_EQ(srv->IsTrendViewEnabled(), off);
     }

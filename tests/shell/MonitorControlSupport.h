@@ -13,6 +13,7 @@
 
 #include "capture/source/AdapterInfo.h"
 #include "capture/source/AdapterSet.h"
+#include "config/CCfgClass.h"
 #include "config/CCfgDevice.h"
 #include "config/CCfgEvent.h"
 #include "config/CCfgNet.h"
@@ -29,11 +30,12 @@ struct NetworkRow {
     std::string adapterMac;
 };
 
-// A device with an IP address.
+// A device with an IP address, in a class of its own name when one is given.
 struct DeviceRow {
     std::string name;
     std::string ip;
     bool csvLogging = false;
+    std::string deviceClass{};
 };
 
 // An adapter info with that hardware address ("aa:bb:cc:dd:ee:ff").
@@ -89,11 +91,17 @@ protected:
             EXPECT_TRUE(store.SaveNetwork(network)) << store.GetErrorText();
         }
         for (const DeviceRow& row : devices) {
+            if (!row.deviceClass.empty()) {
+                CCfgClass deviceClass;
+                deviceClass.SetName(row.deviceClass);
+                EXPECT_TRUE(store.SaveClass(deviceClass)) << store.GetErrorText();
+            }
             CCfgDevice device;
             device.SetName(row.name);
             device.SetAddressType(CCfgDevice::kAddressIp);
             device.SetAddress(row.ip);
             device.SetCsvLoggingEnabled(row.csvLogging);
+            device.SetDeviceClass(row.deviceClass);
             EXPECT_TRUE(store.SaveDevice(device)) << store.GetErrorText();
         }
         if (!devices.empty()) {
@@ -118,15 +126,17 @@ protected:
     }
 
     // The application started on `database` (an empty database when none),
-    // after `prepare` has set it up, the start-up dialog closed with
-    // Continue; from then on the messages for the monitor are kept, unless
-    // the application has a real monitor to take them.
+    // after `prepare` has set it up, the start-up dialog handled by
+    // `startUp` (by default closed with Continue at once); from then on the
+    // messages for the monitor are kept, unless the application has a real
+    // monitor to take them.
     void StartApp(const std::string& database = std::string(),
-                  const std::function<void(TestApp&)>& prepare = {})
+                  const std::function<void(TestApp&)>& prepare = {},
+                  const DialogScript::Action& startUp = PressContinue)
     {
         const std::string file = database.empty() ? MakeConfiguredDatabase({}) : database;
         DialogScript script;
-        script.Expect(QStringLiteral("Korvane Initialization"), PressContinue);
+        script.Expect(QStringLiteral("Korvane Initialization"), startUp);
         m_App = std::make_unique<TestApp>();
         m_App->SetCommandLine(file);
         if (prepare)
