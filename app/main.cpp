@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include "displays/DisplayTemplates.h"
 #include "shell/CWardlineApp.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     int result = CWardlineApp::kExitStartupFailed;
     {
         CWardlineApp app;
+        InstallDisplayTemplates(app);
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

@@ -158,6 +158,15 @@ public:
     bool UpdateDevice(CCfgDevice& device, const std::string& oldName, const std::string& oldClassName);
     void InsertDeviceNode(CCfgDevice& device, ExplorerInfo& item, ExplorerTreeItem parent);
     bool DeleteDevice(CCfgDevice& device);
+    // The device editor's commit: the stored device of `previous` is
+    // replaced by the edit copy `edited` (its record and events; the name may
+    // change) in one transaction, then in memory: the old item leaves the
+    // tree, the map and the lists (it stays alive with no record), and a new
+    // item of the document's own takes the copy's record and events. Returns
+    // the new item; nullptr, with nothing changed in the store or in memory,
+    // when the store refused or the new name is empty or another's. The
+    // caller keeps the edit copy.
+    ExplorerInfo* ReplaceDevice(ExplorerInfo& previous, ExplorerInfo& edited);
     void DiscardDevice(CCfgDevice& device);
     bool DeleteDeviceEvents(ExplorerInfo& item);
     bool DeleteDeviceDBOnly(CCfgDevice& device);

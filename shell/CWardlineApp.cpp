@@ -295,12 +295,18 @@ bool CWardlineApp::RegisterClipboardFormats()
 
 bool CWardlineApp::CreateDocumentTemplates()
 {
-    // The documents, frames and views come with their own parts of the
-    // program; until then a template makes none.
-    for (auto& entry : m_Templates)
-        entry = std::make_unique<ui::DocTemplate>(
-            kTemplateResource, [] { return std::unique_ptr<ui::Document>(); }, [] { return nullptr; },
-            [] { return nullptr; });
+    // Each window's part of the program installs its factories before
+    // start-up; a template nobody installed makes nothing.
+    for (std::size_t index = 0; index < m_Templates.size(); ++index) {
+        const TemplateFactories& factories = m_TemplateFactories[index];
+        if (factories.newDocument)
+            m_Templates[index] = std::make_unique<ui::DocTemplate>(kTemplateResource, factories.newDocument,
+                                                                   factories.newFrame, factories.newView);
+        else
+            m_Templates[index] = std::make_unique<ui::DocTemplate>(
+                kTemplateResource, [] { return std::unique_ptr<ui::Document>(); }, [] { return nullptr; },
+                [] { return nullptr; });
+    }
     return true;
 }
 
@@ -316,7 +322,13 @@ void CWardlineApp::SetTemplateFactories(int index, std::function<std::unique_ptr
 {
     if (index < 0 || index >= TEMPLATE_COUNT)
         return;
-    auto& entry = m_Templates[static_cast<std::size_t>(index)];
+    const auto slot = static_cast<std::size_t>(index);
+    m_TemplateFactories[slot] = TemplateFactories{newDocument, newFrame, newView};
+    // Templates made already are replaced at once (the old one closes its
+    // documents).
+    auto& entry = m_Templates[slot];
+    if (entry == nullptr)
+        return;
     entry.reset();
     entry = std::make_unique<ui::DocTemplate>(kTemplateResource, std::move(newDocument), std::move(newFrame),
                                               std::move(newView));

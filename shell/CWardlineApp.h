@@ -305,9 +305,10 @@ public:
     LogDoc* GetLogDoc() { return m_LogDoc.get(); }
     CMainFrame* GetMainFrame() { return m_MainFrame.get(); }
     ui::DocTemplate* GetTemplate(int index) const;
-    // Replaces template `index` by one that makes its documents, frames and
-    // views with the given factories (tests stand in for the windows that
-    // do not exist yet). The old template closes its documents.
+    // Template `index` makes its documents, frames and views with the given
+    // factories: installed before start-up they are used when the templates
+    // are made; afterwards the template is replaced at once (the old one
+    // closes its documents).
     void SetTemplateFactories(int index, std::function<std::unique_ptr<ui::Document>()> newDocument,
                               std::function<ui::Frame*()> newFrame, std::function<ui::View*()> newView);
     QMenu* GetContextMenu(int which) const;
@@ -391,6 +392,12 @@ private:
     std::array<QString, 5> m_ClipboardFormats;
     std::array<std::unique_ptr<QMenu>, 2> m_Menus;
     std::array<std::unique_ptr<ui::DocTemplate>, TEMPLATE_COUNT> m_Templates;
+    struct TemplateFactories {
+        std::function<std::unique_ptr<ui::Document>()> newDocument;
+        std::function<ui::Frame*()> newFrame;
+        std::function<ui::View*()> newView;
+    };
+    std::array<TemplateFactories, TEMPLATE_COUNT> m_TemplateFactories;
     // The MAC-only set; the mutex lets any thread test it.
     mutable std::mutex m_MacOnlyLock;
     std::set<std::string> m_MacOnlySet;

@@ -1,0 +1,2 @@
+// ClassDoc: a device class's display document.
+#include "displays/ClassDoc.h"

@@ -1,0 +1,2 @@
+// DeviceDoc: a device's display and data-logging document.
+#include "displays/DeviceDoc.h"

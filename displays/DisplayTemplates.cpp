@@ -1,0 +1,6 @@
+// The display windows' document templates.
+#include "displays/DisplayTemplates.h"
+
+#include "shell/CWardlineApp.h"
+
+void InstallDisplayTemplates(CWardlineApp&) {}

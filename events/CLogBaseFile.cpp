@@ -1,0 +1,2 @@
+// CLogBaseFile: the daily text logs.
+#include "events/CLogBaseFile.h"
