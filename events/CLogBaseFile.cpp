@@ -1,2 +1,4 @@
 // CLogBaseFile: the daily text logs.
 #include "events/CLogBaseFile.h"
+
+CLogBaseFile::~CLogBaseFile() = default;

@@ -73,3 +73,10 @@ std::string ReplaceCommas(const std::string& text);
 // characters and double quotes taken out, commas made "_", and a leading
 // "=", "+", "-" or "@" preceded by "'" so that it is not read as a formula.
 std::string CleanLogField(const std::string& text);
+
+// The folder of the daily logs of a configuration database: the database's
+// folder + "/" + its file name without the extension + "_log". Made (mode
+// 0750) when it is missing; false when the path is something other than a
+// folder (a plain file, a link) or cannot be made.
+std::string LogFolderPath(const std::string& databaseFolder, const std::string& databaseName);
+bool PrepareLogFolder(const std::string& folder);
