@@ -316,7 +316,9 @@ const ReplaceCase kReplaceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, ReplaceDeviceTest, ::testing::ValuesIn(kReplaceCases),
-                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DeviceEditTest, ShownDeviceIsStoredByTheEditorsCommit)
 {
