@@ -23,6 +23,7 @@
 #include "monitor/MonitorTrend.h"
 #include "monitor/MonitorTrendReply.h"
 #include "monitor/StatisticArray.h"
+#include "platform/ui/DocTemplate.h"
 #include "resources/StringTable.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
@@ -443,13 +444,27 @@ bool DeviceDoc::CommitEdit()
     const CCfgDevice* newRecord = newItem->GetDevice();
     if (newRecord != nullptr && newRecord->IsIpConversationReporting())
         app->AddMacOnlyAddress(newRecord->GetAddress());
-    app->RebindDeviceDocuments(*oldItem, newItem);
-    // This document shows the new item whatever the walk found.
-    if (m_Item != newItem)
-        UpdateDeviceRecord(newRecord != nullptr ? const_cast<CCfgDevice*>(newRecord) : nullptr);
-    BindItem(newItem);
-    m_Record = newItem->GetDevice();
+
+    // The old item has no record any more and the old record is gone: every
+    // device document that showed the device (this one, its other windows,
+    // its data-logging document) takes the new item and record before
+    // anything reads them; then the walk retitles the rest.
+    std::vector<DeviceDoc*> showing{this};
+    for (const int which : {CWardlineApp::TEMPLATE_DEVICE_DISPLAY, CWardlineApp::TEMPLATE_DEVICE_CONFIG,
+                            CWardlineApp::TEMPLATE_DEVICE_LOGGING})
+        if (ui::DocTemplate* documents = app->GetTemplate(which))
+            for (ui::Document* document : documents->GetDocuments())
+                if (auto* device = dynamic_cast<DeviceDoc*>(document); device != nullptr && device != this)
+                    showing.push_back(device);
     m_EditItem.reset();
+    for (DeviceDoc* document : showing) {
+        if (document->m_Item != oldItem)
+            continue;
+        document->BindItem(newItem);
+        document->m_Record = newItem->GetDevice();
+        document->UpdateTitle();
+    }
+    app->RebindDeviceDocuments(*oldItem, newItem);
     return true;
 }
 

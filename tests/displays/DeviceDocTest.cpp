@@ -15,6 +15,7 @@
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
+#include "config/CCfgWardline.h"
 #include "config/CConfig.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
@@ -24,12 +25,14 @@
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/StatisticArray.h"
+#include "platform/ui/DocTemplate.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/ButtonPress.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/RefusingTrigger.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -283,6 +286,55 @@ TEST_F(DeviceDocTest, ClosingALoggingDocumentWithdrawsItsRequests)
         EXPECT_EQ(m_App->GetRequestRegistry().Find(id), nullptr) << id;
 }
 
+// Logging started by the program for a device that asks for it, in a
+// database folder whose "_log" path is a folder, or a plain file.
+class DeviceLoggingStartTest : public shelltest::MonitorControlTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        const std::string file = MakeConfiguredDatabase(
+            {}, [](CCfgWardline& settings) { settings.SetCsvLoggingEnabled(true); }, {{"srv", "10.0.0.2", true}});
+        if (GetParam())
+            WriteFile(m_Home / "Control_log", "not a folder\n");
+        StartApp(file, [](shelltest::TestApp& app) {
+            app.SetTemplateFactories(
+                CWardlineApp::TEMPLATE_DEVICE_LOGGING, [] { return std::make_unique<DeviceDoc>(); },
+                [] { return nullptr; }, [] { return nullptr; });
+        });
+        Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
+        ASSERT_EQ(m_App->GetMonitorState(), 1);
+    }
+    bool LoggingFailed() const
+    {
+        for (const auto& event : m_App->GetLogDoc()->GetSystemEvents())
+            if (event.id == 609 && event.text == "Cannot start data logging for srv")
+                return true;
+        return false;
+    }
+};
+
+TEST_P(DeviceLoggingStartTest, StartsOnlyWhenTheLogFolderCanBeUsed)
+{
+    const bool plainFile = GetParam();
+    EXPECT_EQ(LoggingFailed(), plainFile);
+    const auto documents = m_App->GetTemplate(CWardlineApp::TEMPLATE_DEVICE_LOGGING)->GetDocuments();
+    ASSERT_EQ(documents.size(), 1u);
+    auto* logging = dynamic_cast<DeviceDoc*>(documents[0]);
+    ASSERT_NE(logging, nullptr);
+    EXPECT_EQ(logging->IsLoggingDocument(), !plainFile);
+    EXPECT_EQ(logging->GetSummaryLog() != nullptr, !plainFile);
+    EXPECT_EQ(logging->m_TrendPosted, !plainFile) << "a log that cannot be written asks the monitor for nothing";
+    const std::filesystem::path folder = m_Home / "Control_log";
+    EXPECT_EQ(std::filesystem::is_directory(folder), !plainFile);
+    if (!plainFile) {
+        EXPECT_EQ(FolderEntries(folder).size(), 3u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LogPaths, DeviceLoggingStartTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "LogPathIsAPlainFile" : "LogPathIsAFolder");
+});
+
 // ---- Editing -------------------------------------------------------------------------------------------
 
 TEST_F(DeviceDocTest, ACommitTheStoreRefusesReturnsFalseAndChangesNothing)
@@ -324,6 +376,53 @@ TEST_F(DeviceDocTest, ACommitTheStoreRefusesReturnsFalseAndChangesNothing)
     EXPECT_TRUE(doc.CancelEdit());
     EXPECT_EQ(doc.GetEditItem(), nullptr);
     EXPECT_EQ(doc.GetDeviceRecord(), record);
+}
+
+// Two windows of srv and its data log: the commit replaces the stored
+// device, and every document that showed it shows the new item and record
+// (the old record is gone); they close cleanly afterwards.
+TEST_F(DeviceDocTest, ACommitRebindsEveryDocumentOfTheDevice)
+{
+    m_App->m_CsvInterval = 10;
+    m_App->GetSystemSettings()->SetCsvLoggingEnabled(true);
+    for (const int which : {CWardlineApp::TEMPLATE_DEVICE_DISPLAY, CWardlineApp::TEMPLATE_DEVICE_LOGGING})
+        m_App->SetTemplateFactories(
+            which, [] { return std::make_unique<DeviceDoc>(); }, [] { return nullptr; }, [] { return nullptr; });
+    ExplorerInfo* oldItem = Item("srv");
+    ASSERT_TRUE(m_App->GetViewAdministration().StartDeviceLogging(*oldItem));
+    std::vector<DeviceDoc*> documents;
+    ui::DocTemplate* displays = m_App->GetTemplate(CWardlineApp::TEMPLATE_DEVICE_DISPLAY);
+    for (int i = 0; i < 2; ++i) {
+        auto* document = dynamic_cast<DeviceDoc*>(displays->CreateNewDocument());
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->OnOpenDocument("srv"));
+        documents.push_back(document);
+    }
+    auto* logging =
+        dynamic_cast<DeviceDoc*>(m_App->GetTemplate(CWardlineApp::TEMPLATE_DEVICE_LOGGING)->GetDocuments().at(0));
+    ASSERT_NE(logging, nullptr);
+    documents.push_back(logging);
+
+    DeviceDoc& editor = *documents[0];
+    ASSERT_TRUE(editor.BeginDeviceEdit());
+    editor.GetDeviceRecord()->SetAddress("10.0.0.9");
+    ASSERT_TRUE(editor.CommitEdit());
+    ExplorerInfo* newItem = Item("srv");
+    ASSERT_NE(newItem, nullptr);
+    EXPECT_NE(newItem, oldItem);
+    ASSERT_NE(newItem->GetDevice(), nullptr);
+    EXPECT_EQ(newItem->GetDevice()->GetAddress(), "10.0.0.9");
+    EXPECT_EQ(newItem->GetEventCount(), 1);
+    EXPECT_EQ(editor.GetEditItem(), nullptr);
+    for (DeviceDoc* document : documents) {
+        EXPECT_EQ(document->GetExplorerItem(), newItem);
+        EXPECT_EQ(document->GetDeviceRecord(), newItem->GetDevice());
+    }
+    // The logging document's requests now select the new address.
+    logging->RefreshAllViews();
+    for (DeviceDoc* document : documents)
+        document->OnCloseDocument();
+    EXPECT_TRUE(displays->GetDocuments().empty());
 }
 
 } // namespace
