@@ -135,6 +135,42 @@ TEST_F(DeviceDocTest, AnUnknownDeviceNameShowsDeviceNotFoundAndOpensNothing)
     EXPECT_EQ(doc.GetExplorerItem(), nullptr);
 }
 
+// A device shown without being configured (no address yet) asks for its
+// trends, partners and protocols without an address, and goes from the
+// configuration when its document closes.
+TEST_F(DeviceDocTest, ATemporaryDeviceWithoutAnAddressIsDeletedWhenItsDocumentCloses)
+{
+    ExplorerInfo* item = m_App->GetSystemDoc().CreateUnsavedDevice("visitor");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->IsTemporary());
+    auto* doc = new CountingDeviceDoc;
+    ASSERT_TRUE(doc->OnOpenDocument("visitor"));
+    doc->RequestTrend(false);
+    doc->RequestHostConversations(false);
+    doc->RequestProtocolConversations(false, false);
+    EXPECT_EQ(CountPosted(WM_Trend_Install), 2u);
+    EXPECT_EQ(CountPosted(WM_Conversation_Install), 3u);
+    doc->OnCloseDocument(); // deletes the document
+    EXPECT_EQ(Item("visitor"), nullptr);
+    EXPECT_NE(Item("srv"), nullptr);
+}
+
+// "Save" on a device window: its view settings are written and it closes.
+TEST_F(DeviceDocTest, SavingADeviceDisplayWritesItsSettingsAndClosesIt)
+{
+    m_App->SetTemplateFactories(
+        CWardlineApp::TEMPLATE_DEVICE_DISPLAY, [] { return std::make_unique<CountingDeviceDoc>(); },
+        [] { return nullptr; }, [] { return nullptr; });
+    ui::DocTemplate* displays = m_App->GetTemplate(CWardlineApp::TEMPLATE_DEVICE_DISPLAY);
+    auto* doc = dynamic_cast<CountingDeviceDoc*>(displays->CreateNewDocument());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnOpenDocument("srv"));
+    doc->m_Trend.m_UpdateRate = 30;
+    EXPECT_TRUE(doc->OnSaveDocument("srv")); // deletes the document
+    EXPECT_TRUE(displays->GetDocuments().empty());
+    EXPECT_EQ(m_App->GetProfileValue("Device\\srv", "Trend Update Rate", 0), 30);
+}
+
 // ---- Two trends -------------------------------------------------------------------------------
 
 TEST_F(DeviceDocTest, TheTwoTrendsAreTwoRequestsWithTheirOwnIds)
