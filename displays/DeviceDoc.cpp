@@ -112,12 +112,14 @@ void DeviceDoc::OnCloseDocument()
     if (IsClosing())
         return;
     if (m_Open) {
-        if (m_Item != nullptr && m_Item->IsTemporary() && m_Record != nullptr) {
+        // The item's own record (not an edit copy's); none when another
+        // window of the device or a discard took it already.
+        CCfgDevice* record = m_Item != nullptr && m_Record != nullptr ? m_Item->GetDevice() : nullptr;
+        if (record != nullptr && m_Item->IsTemporary()) {
             if (CWardlineApp* app = App()) {
                 // The record and the item go with the device: nothing of
                 // them is read afterwards (a temporary device keeps no
                 // settings).
-                CCfgDevice* record = m_Record;
                 m_Record = nullptr;
                 m_Item = nullptr;
                 app->GetSystemDoc().DeleteDevice(*record);

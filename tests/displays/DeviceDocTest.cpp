@@ -143,8 +143,11 @@ TEST_F(DeviceDocTest, ATemporaryDeviceWithoutAnAddressIsDeletedWhenItsDocumentCl
     ExplorerInfo* item = m_App->GetSystemDoc().CreateUnsavedDevice("visitor");
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->IsTemporary());
+    // Two windows of it; the first to close takes the device with it.
     auto* doc = new CountingDeviceDoc;
+    auto* other = new CountingDeviceDoc;
     ASSERT_TRUE(doc->OnOpenDocument("visitor"));
+    ASSERT_TRUE(other->OnOpenDocument("visitor"));
     doc->RequestTrend(false);
     doc->RequestHostConversations(false);
     doc->RequestProtocolConversations(false, false);
@@ -152,6 +155,22 @@ TEST_F(DeviceDocTest, ATemporaryDeviceWithoutAnAddressIsDeletedWhenItsDocumentCl
     EXPECT_EQ(CountPosted(WM_Conversation_Install), 3u);
     doc->OnCloseDocument(); // deletes the document
     EXPECT_EQ(Item("visitor"), nullptr);
+    EXPECT_NE(Item("srv"), nullptr);
+    other->OnCloseDocument();
+    EXPECT_NE(Item("srv"), nullptr);
+}
+
+// View administration discards a temporary device when it closes its
+// windows: the close that follows has nothing left to delete.
+TEST_F(DeviceDocTest, ADiscardedTemporaryDeviceIsNotDeletedAgainWhenItsDocumentCloses)
+{
+    ASSERT_NE(m_App->GetSystemDoc().CreateUnsavedDevice("visitor"), nullptr);
+    auto* doc = new CountingDeviceDoc;
+    ASSERT_TRUE(doc->OnOpenDocument("visitor"));
+    doc->DiscardTemporaryDevice();
+    EXPECT_EQ(Item("visitor"), nullptr);
+    EXPECT_EQ(doc->GetDeviceRecord(), nullptr);
+    doc->OnCloseDocument();
     EXPECT_NE(Item("srv"), nullptr);
 }
 
