@@ -93,7 +93,9 @@ public:
     // record.
     bool BeginDeviceEdit();
     // Replaces the stored device by the edit copy in one transaction; the
-    // store's result. A refused commit changes nothing.
+    // store's result. A refused commit changes nothing (the edit stays open
+    // for a retry); a stored one rebinds every document of the device to
+    // the new item and record and frees the copy.
     bool CommitEdit();
     // Frees what the edit copy owns; the record is the item's again.
     bool CancelEdit();
