@@ -4,7 +4,9 @@
 // once that is committed; a failed store step leaves all of them as they
 // were and shows the database-error box with the operation's tag. The
 // document keeps no pointer to a record it has destroyed.
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +196,94 @@ bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)
     DetachRecord(m_Items, static_cast<const CCfgDevice*>(&device));
     EraseListed(m_Devices, &device);
     return true;
+}
+
+ExplorerInfo* CWardlineSystemDoc::ReplaceDevice(ExplorerInfo& previous, ExplorerInfo& edited)
+{
+    CCfgDevice* old = previous.GetDevice();
+    const CCfgDevice* given = edited.GetDevice();
+    if (old == nullptr || given == nullptr || !IsListed(m_Devices, old))
+        return nullptr;
+    // Another of the document's items is no edit copy: its event records are
+    // the document's and would end up shared by two items.
+    if (&edited != &previous && IsOwnedItem(m_Items, &edited))
+        return nullptr;
+    NameMap& map = m_Services.application->GetDeviceMap();
+    const std::string oldName = old->GetName();
+    const std::string newName = given->GetName();
+    if (newName.empty() || !IsNameFreeFor(map, newName, previous)) {
+        ShowNameInUse(*m_Services.messages);
+        return nullptr;
+    }
+
+    // The row as it is stored and then kept. Report membership is not the
+    // device editor's to change: it stays that of the stored record, so that
+    // a report edited while the editor was open keeps its devices.
+    auto row = std::make_unique<CCfgDevice>();
+    row->CopyAll(*given);
+    for (int i = 0; i < CCfgDevice::kReportWordCount; ++i)
+        row->SetReportWord(old->GetReportWord(i), i);
+    auto eventRows = CopyEventRecords<CCfgDeviceEvent>(edited, newName);
+    m_Devices.reserve(m_Devices.size() + 1);
+    m_DeviceEvents.reserve(m_DeviceEvents.size() + eventRows.size());
+    // A device that was never stored has no rows to remove.
+    const bool stored = !old->IsNew();
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "ReplaceDevice(1)",
+        [&] { return !stored || (m_Store->DeleteDevice(oldName) && m_Store->DeleteDeviceEvents(oldName)); },
+        "ReplaceDevice(2)",
+        [&] { return m_Store->SaveDevice(*row) && RewriteEvents(*m_Store, ConstPointers(eventRows), *row); });
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return nullptr;
+    }
+
+    row->SetNew(false);
+    CCfgDevice& record = *row;
+    m_Devices.push_back(std::move(row));
+    ExplorerInfo* item = NewItem();
+    item->SetText(edited.GetText());
+    item->CopyViewSettings(edited);
+    // The item is a device before it takes the entries (how it counts them
+    // depends on that).
+    item->SetRecord(&record);
+    item->SetName(newName);
+    item->SetKind(ExplorerInfo::KIND_DEVICE);
+    item->SetSecondKind(kSecondKindDevice);
+    AdoptEventEntries(edited, *item, m_DeviceEvents, newName, &record);
+    MarkEventsStored(*item);
+
+    // The old item leaves the explorer, the map, the event handling and the
+    // shortcut bars; it lives on without a record. An event record the new
+    // item took over (one the editor shared) stays.
+    std::set<const CCfgEvent*> taken;
+    for (int i = 0; i < item->GetEventCount(); ++i)
+        taken.insert(item->GetEvent(i)->GetEventRecord());
+    TakeOutOfTree(*m_Services.explorer, previous);
+    if (MappedItem(map, *old) == &previous)
+        map.erase(oldName);
+    for (int i = previous.GetEventCount() - 1; i >= 0; --i) {
+        EventInfo* entry = previous.GetEvent(i);
+        CCfgEvent* eventRecord = entry->GetEventRecord();
+        if (eventRecord == nullptr || !IsListed(m_DeviceEvents, eventRecord))
+            continue;
+        m_Services.events->UnregisterEvent(*entry);
+        previous.RemoveEvent(entry);
+        if (taken.count(eventRecord) == 0)
+            EraseListed(m_DeviceEvents, eventRecord);
+    }
+    m_Services.shortcuts->RemoveItemsOf(previous);
+    // The reports keep the device: the new item takes the old one's place.
+    for (const auto& report : m_Reports)
+        std::replace(report->GetItemList().begin(), report->GetItemList().end(), &previous, item);
+    DetachRecord(m_Items, static_cast<const CCfgDevice*>(old));
+    EraseListed(m_Devices, old);
+
+    InsertDeviceNode(record, *item, DeviceParentNode(record));
+    for (int i = 0; i < item->GetEventCount(); ++i)
+        if (item->GetEvent(i)->GetEventRecord() != nullptr)
+            m_Services.events->RegisterEvent(*item->GetEvent(i));
+    return item;
 }
 
 void CWardlineSystemDoc::DiscardDevice(CCfgDevice& device)

@@ -1,24 +1,145 @@
-// ClassDoc: a device class's display document.
+// ClassDoc: a device class's display document, and the document of the
+// class configuration view with its edit copy.
 #include "displays/ClassDoc.h"
 
 #include "config/CCfgClass.h"
+#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/CWardlineApp.h"
+#include "shell/ViewAdmin.h"
+
+namespace {
+
+constexpr unsigned kStringDeviceNotFound = 146;
+
+// The object's name: what follows the path's last separator (either kind).
+std::string NamePart(const std::string& pathName)
+{
+    const std::size_t separator = pathName.find_last_of("/\\");
+    return separator == std::string::npos ? pathName : pathName.substr(separator + 1);
+}
+
+} // namespace
 
 ClassDoc::ClassDoc() = default;
+
+// An edit copy still held (the window closed without OK or Cancel) goes
+// with the document, with the records it owns.
 ClassDoc::~ClassDoc() = default;
-bool ClassDoc::OnNewDocument() { return false; }
-bool ClassDoc::OnOpenDocument(const std::string&) { return false; }
-void ClassDoc::OnCloseDocument() { CDisplayDoc::OnCloseDocument(); }
-bool ClassDoc::OnSaveDocument(const std::string&) { return true; }
-void ClassDoc::LoadObjectSettings(const std::string& section) { CDisplayDoc::LoadObjectSettings(section); }
-void ClassDoc::GetFilterClassName(std::string& out) const { GetObjectName(out); }
+
+bool ClassDoc::OnNewDocument()
+{
+    m_NewRecord = std::make_unique<CCfgClass>();
+    m_Record = m_NewRecord.get();
+    m_Open = true;
+    return true;
+}
+
+bool ClassDoc::OnOpenDocument(const std::string& pathName)
+{
+    CWardlineApp* app = App();
+    if (app == nullptr)
+        return false;
+    if (!app->IsConfigurationLoaded())
+        app->LoadConfigurationIfNeeded();
+    const ApplicationState::NameMap& classes = app->GetClassMap();
+    const auto found = classes.find(NamePart(pathName));
+    ExplorerInfo* item = found != classes.end() ? found->second : nullptr;
+    if (item == nullptr || item->GetClass() == nullptr) {
+        ui::MessageBox(kStringDeviceNotFound, ui::MB_OK);
+        return false;
+    }
+    SetPathName(item->GetName());
+    SetExplorerItem(item);
+    m_Open = true;
+    return CDisplayDoc::OnOpenDocument(pathName);
+}
+
+void ClassDoc::OnCloseDocument()
+{
+    if (IsClosing())
+        return;
+    // The view settings stay as they are in the profile; but nothing the
+    // document asked of the monitor may outlive it.
+    CancelAllRequests();
+    ClearLayoutElements();
+    ui::Document::OnCloseDocument(); // may delete this
+}
+
+bool ClassDoc::OnSaveDocument(const std::string&)
+{
+    CDisplayDoc::OnCloseDocument(); // may delete this
+    return true;
+}
+
+void ClassDoc::LoadObjectSettings(const std::string& section)
+{
+    // A class display has no trend: no trend key is set.
+    LoadTrendKeys(section, TREND_KEYS_CLASS);
+}
+
+void ClassDoc::GetFilterClassName(std::string& out) const
+{
+    out = m_Record != nullptr ? m_Record->GetName() : std::string();
+}
+
 void ClassDoc::SetExplorerItem(ExplorerInfo* item)
 {
     m_Record = item != nullptr ? item->GetClass() : nullptr;
     CDisplayDoc::SetExplorerItem(item);
 }
-void ClassDoc::UpdateRecord(ExplorerInfo*) {}
-void ClassDoc::CloseWindows() {}
-bool ClassDoc::BeginClassEdit() { return false; }
-bool ClassDoc::CommitEdit() { return false; }
-bool ClassDoc::CancelEdit() { return false; }
+
+void ClassDoc::UpdateRecord(ExplorerInfo*)
+{
+    // The document keeps showing its class's item; only the name may have
+    // changed.
+    UpdateTitle();
+}
+
+void ClassDoc::CloseWindows()
+{
+    CWardlineApp* app = App();
+    if (app != nullptr && m_Item != nullptr)
+        app->GetViewAdministration().CloseClassWindows(*m_Item);
+}
+
+bool ClassDoc::BeginClassEdit()
+{
+    if (m_Record == nullptr || m_Item == nullptr)
+        return false;
+    // An edit under way is kept: the configuration view works on its record.
+    if (m_EditItem)
+        return true;
+    auto copy = std::make_unique<ExplorerInfo>();
+    copy->CopyFrom(*m_Item);
+    if (copy->GetClass() == nullptr)
+        return false;
+    m_Record = copy->GetClass();
+    m_EditItem = std::move(copy);
+    return true;
+}
+
+bool ClassDoc::CommitEdit()
+{
+    CWardlineApp* app = App();
+    if (app == nullptr || !m_EditItem || m_Item == nullptr)
+        return false;
+    // Refused: the copy stays, so that the user can try again.
+    if (!app->GetSystemDoc().ModifyClass(*m_EditItem, *m_Item))
+        return false;
+    // The stored item and record hold the edit now.
+    return CancelEdit();
+}
+
+bool ClassDoc::CancelEdit()
+{
+    if (m_EditItem) {
+        // Only what the copy owns goes; event records of the system
+        // document's stay with it.
+        m_EditItem->DeleteRecords();
+        m_EditItem.reset();
+    }
+    m_Record = m_Item != nullptr ? m_Item->GetClass() : m_NewRecord.get();
+    return true;
+}

@@ -24,8 +24,9 @@ public:
     // ---- ui::Document ------------------------------------------------------
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& pathName) override;
-    // Closing a class window writes no view settings: only the layout is
-    // dropped and the frames closed.
+    // Closing a class window writes no view settings: its requests are
+    // cancelled (their ids unregistered), the layout is dropped and the
+    // frames closed.
     void OnCloseDocument() override;
     // Runs the display document's close (settings saved, frames closed);
     // true.
@@ -53,11 +54,14 @@ public:
     void CloseWindows() override;
 
     // ---- Editing (the class configuration view) --------------------------------------
+    // A copy of the item (record and events) that the configuration view
+    // edits; false without a record or item. An edit under way is kept.
     bool BeginClassEdit();
     // Stores the edit copy into the class; the store's result. After a
     // commit the document shows the system document's item again and the
-    // edit copy is freed.
+    // edit copy is freed; a refused commit keeps the copy for a retry.
     bool CommitEdit();
+    // Frees the copy and what it owns; the item's record is shown again.
     bool CancelEdit();
 
     bool m_Open = false;

@@ -9,15 +9,15 @@ void RebindDevices(const DocumentList& devices, const DocumentList& classes, con
                    const ExplorerInfo& item, ExplorerInfo* replacement)
 {
     const void* record = item.GetDevice();
+    // A device may be shown in several windows at once; each of them must
+    // let go of the record, which is about to be destroyed.
     for (RebindableDocument* document : devices) {
-        if (record != nullptr && document->GetShownRecord() == record) {
-            if (replacement != nullptr)
-                document->UpdateRecord(replacement);
-            else
-                document->CloseWindows();
-            break;
-        }
-        document->UpdateRecord(nullptr);
+        if (record == nullptr || document->GetShownRecord() != record)
+            document->UpdateRecord(nullptr);
+        else if (replacement != nullptr)
+            document->UpdateRecord(replacement);
+        else
+            document->CloseWindows();
     }
     for (RebindableDocument* document : classes)
         document->UpdateTitle();

@@ -31,10 +31,10 @@ namespace DocumentRebind {
 
 using DocumentList = std::vector<RebindableDocument*>;
 
-// Device documents in order: those before the one showing `item`'s record
-// are refreshed; that one takes the replacement's record or, without a
-// replacement, has its windows closed, and the walk stops there. Then every
-// class document is retitled and every network document refreshed.
+// Device documents in order: every one showing `item`'s record takes the
+// replacement's record or, without a replacement, has its windows closed;
+// every other one is refreshed. Then every class document is retitled and
+// every network document refreshed.
 void RebindDevices(const DocumentList& devices, const DocumentList& classes, const DocumentList& networks,
                    const ExplorerInfo& item, ExplorerInfo* replacement);
 // The first network document showing `item`'s record takes the replacement's

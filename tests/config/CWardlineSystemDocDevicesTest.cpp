@@ -4,6 +4,9 @@
 // database-error box with the operation's tag; names in use are refused.
 #include "DeviceClassEditTest.h"
 
+#include <set>
+#include <variant>
+
 namespace config_test {
 namespace {
 
@@ -201,6 +204,206 @@ TEST_F(DeviceEditTest, EditedDeviceReplacesTheStoredOne)
     EXPECT_EQ(DescribeMap(App().m_DeviceMap), map);
     ExpectReloadAgrees();
 }
+
+// The device editor's commit in one step: the stored device is replaced by
+// the edited copy (renamed or not, moved or not, with one event more).
+struct ReplaceCase {
+    const char* name;
+    const char* newName;
+    const char* className;
+    const char* parent;
+};
+
+class ReplaceDeviceTest : public DeviceClassEditTest, public ::testing::WithParamInterface<ReplaceCase> {
+protected:
+    // Registers the item's events as the event handling would.
+    void Register(ExplorerInfo& item)
+    {
+        for (int i = 0; i < item.GetEventCount(); ++i)
+            m_Fakes->events.RegisterEvent(*item.GetEvent(i));
+    }
+};
+
+TEST_P(ReplaceDeviceTest, EditedCopyTakesTheStoredDevicesPlace)
+{
+    const ReplaceCase& c = GetParam();
+    const std::string newName = c.newName;
+    ExplorerInfo* web = Device("web");
+    ExplorerInfo* mail = Device("mail");
+    ExplorerInfo* lp = Device("lp");
+    Register(*web);
+    CCfgDevice* old = web->GetDevice();
+    old->SetReportMember(1, true);
+    m_Doc->GetReportList().push_back(std::make_unique<CCfgReport>());
+    m_Doc->GetReportList().back()->GetItemList() = {mail, web, lp};
+
+    ExplorerInfo copy;
+    copy.CopyFrom(*web);
+    copy.GetDevice()->SetName(newName);
+    copy.GetDevice()->SetDeviceClass(c.className);
+    copy.GetDevice()->SetDescription("changed");
+    copy.SetName(newName);
+    FakeDisplayDocument document;
+    document.m_Device = copy.GetDevice();
+    document.m_EditItem = &copy;
+    ASSERT_NE(m_Doc->CreateDeviceEvent(document, 7), nullptr);
+
+    ExplorerInfo* item = m_Doc->ReplaceDevice(*web, copy);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(Messages().m_Texts.empty());
+    EXPECT_NE(item, web);
+    EXPECT_NE(item->GetDevice(), copy.GetDevice());
+    EXPECT_EQ(Device(newName), item);
+    if (newName != "web") {
+        EXPECT_EQ(Device("web"), nullptr);
+    }
+    EXPECT_EQ(ParentText(item), c.parent);
+    EXPECT_EQ(item->GetDevice()->GetDescription(), "changed");
+    EXPECT_FALSE(item->GetDevice()->IsNew());
+    EXPECT_TRUE(item->GetDevice()->IsReportMember(1));
+
+    // The old item lives on, out of everything and with no record.
+    EXPECT_FALSE(web->IsLive());
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(web->GetRecord()));
+    EXPECT_EQ(web->GetEventCount(), 0);
+    EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{web});
+    // The report keeps the device, in its place.
+    EXPECT_EQ(m_Doc->GetReportList().back()->GetItemList(), (std::vector<ExplorerInfo*>{mail, item, lp}));
+    EXPECT_EQ(m_Doc->GetDevices().size(), 4u);
+
+    // The events go with it, each registered once and pointing at the new
+    // record.
+    ASSERT_EQ(item->GetEventCount(), 3);
+    std::set<const EventInfo*> entries;
+    for (int i = 0; i < 3; ++i) {
+        const EventInfo* entry = item->GetEvent(i);
+        entries.insert(entry);
+        EXPECT_EQ(std::get<CCfgDevice*>(entry->GetConfigObject()), item->GetDevice());
+        const auto* record = dynamic_cast<const CCfgDeviceEvent*>(entry->GetEventRecord());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetOwnerName(), newName);
+        EXPECT_FALSE(record->IsNew());
+    }
+    EXPECT_EQ(m_Fakes->events.m_Registered, entries);
+    EXPECT_EQ(m_Fakes->events.m_UnregisterCalls, 2);
+    EXPECT_EQ(m_Doc->GetDeviceEvents().size(), 3u);
+
+    const std::string stored = DeviceRows();
+    EXPECT_NE(stored.find(newName + "|" + c.className + "|2|10.0.0.5"), std::string::npos) << stored;
+    if (newName != "web") {
+        EXPECT_EQ(stored.find("web|"), std::string::npos) << stored;
+    }
+    EXPECT_EQ(DeviceEventRows(), newName + "|1|10\n" + newName + "|2|20\n" + newName + "|7|0\n");
+    EXPECT_EQ(Rows("SELECT Description FROM CFGDEVICE WHERE DEVName = '" + newName + "';"), "changed\n");
+
+    // The document holds its own copies: the editor's copy can go.
+    const std::string map = DescribeMap(App().m_DeviceMap);
+    copy.DeleteRecords();
+    EXPECT_EQ(DescribeMap(App().m_DeviceMap), map);
+    ExpectReloadAgrees();
+}
+
+const ReplaceCase kReplaceCases[] = {
+    {"KeepingItsName", "web", "Servers", "Servers"},
+    {"RenamedIntoAnotherClass", "www", "Printers", "Printers"},
+    {"RenamedOutOfItsClass", "gateway", "", "Device"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, ReplaceDeviceTest, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceEditTest, ShownDeviceIsStoredByTheEditorsCommit)
+{
+    ExplorerInfo* shown = m_Doc->CreateUnsavedDevice("10.0.0.9");
+    ASSERT_NE(shown, nullptr);
+    ExplorerInfo copy;
+    copy.CopyFrom(*shown);
+    copy.GetDevice()->SetName("nas");
+    copy.GetDevice()->SetAddressType(CCfgDevice::kAddressIp);
+    copy.GetDevice()->SetAddress("10.0.0.9");
+    copy.SetName("nas");
+
+    ExplorerInfo* item = m_Doc->ReplaceDevice(*shown, copy);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->IsTemporary());
+    EXPECT_EQ(Device("nas"), item);
+    EXPECT_EQ(Device("10.0.0.9"), nullptr);
+    EXPECT_EQ(ParentText(item), "Device");
+    EXPECT_EQ(DeviceRows(), "lp|Printers|1|00:11:22:33:44:55\nmail|Servers|2|10.0.0.6\nnas||2|10.0.0.9\n"
+                            "uplink||2|10.0.0.1\nweb|Servers|2|10.0.0.5\n");
+    ExpectReloadAgrees();
+}
+
+TEST_F(DeviceEditTest, ReplacingUnderANameInUseIsRefused)
+{
+    ExplorerInfo* web = Device("web");
+    for (const char* name : {"mail", ""}) {
+        SCOPED_TRACE(name);
+        Messages().Clear();
+        ExplorerInfo copy;
+        copy.CopyFrom(*web);
+        copy.GetDevice()->SetName(name);
+        const DocumentState before = State();
+        EXPECT_EQ(m_Doc->ReplaceDevice(*web, copy), nullptr);
+        ExpectSameState(before, State());
+        EXPECT_EQ(Messages().m_Texts, std::vector<std::string>{kNameInUse});
+        EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
+    }
+    // A name held only by a shown, unconfigured host is free.
+    ASSERT_NE(m_Doc->CreateUnsavedDevice("10.0.0.9"), nullptr);
+    ExplorerInfo copy;
+    copy.CopyFrom(*web);
+    copy.GetDevice()->SetName("10.0.0.9");
+    EXPECT_NE(m_Doc->ReplaceDevice(*web, copy), nullptr);
+}
+
+// A store that refuses one step of the commit: the old rows come back, the
+// new ones are not written, and memory (lists, map, tree, the events and
+// their registration) is as it was.
+struct RefusedReplaceCase {
+    const char* name;
+    const char* change;
+    const char* table;
+    bool shown; // the edited device is a shown, never stored one
+    const char* tag;
+};
+
+class RefusedReplaceTest : public DeviceClassEditTest, public ::testing::WithParamInterface<RefusedReplaceCase> {};
+
+TEST_P(RefusedReplaceTest, ChangesNothing)
+{
+    const RefusedReplaceCase& c = GetParam();
+    ExplorerInfo* device = c.shown ? m_Doc->CreateUnsavedDevice("10.0.0.9") : Device("web");
+    ASSERT_NE(device, nullptr);
+    for (int i = 0; i < device->GetEventCount(); ++i)
+        m_Fakes->events.RegisterEvent(*device->GetEvent(i));
+    Sql(RefusingTrigger(c.change, c.table));
+    ExpectRefusedOperation(
+        DatabaseFile(), *m_Doc, *m_Fakes, true,
+        [&] {
+            ExplorerInfo copy;
+            copy.CopyFrom(*device);
+            copy.GetDevice()->SetName("www");
+            return m_Doc->ReplaceDevice(*device, copy) != nullptr;
+        },
+        c.tag);
+    EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
+    EXPECT_EQ(Device(c.shown ? "10.0.0.9" : "web"), device);
+    EXPECT_TRUE(device->IsLive());
+}
+
+const RefusedReplaceCase kRefusedReplaceCases[] = {
+    {"OldRowNotDeleted", "DELETE", "CFGDEVICE", false, "ReplaceDevice(1)"},
+    {"OldEventRowsNotDeleted", "DELETE", "CFGDEVICEEVENT", false, "ReplaceDevice(1)"},
+    {"NewRowNotWritten", "INSERT", "CFGDEVICE", false, "ReplaceDevice(2)"},
+    {"NewEventRowsNotWritten", "INSERT", "CFGDEVICEEVENT", false, "ReplaceDevice(2)"},
+    {"ShownDeviceNotWritten", "INSERT", "CFGDEVICE", true, "ReplaceDevice(2)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, RefusedReplaceTest, ::testing::ValuesIn(kRefusedReplaceCases),
+                         [](const ::testing::TestParamInfo<RefusedReplaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DeviceEditTest, AddingUnderANameInUseIsRefused)
 {

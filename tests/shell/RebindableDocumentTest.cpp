@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,21 +54,51 @@ protected:
     std::vector<std::string> m_Log;
 };
 
-TEST_F(RebindTest, DeviceWalkStopsAtTheDocumentOfTheItem)
+// The device documents of one walk: which record each shows ('d' the
+// changed device, 'o' another, '-' none), with or without a replacement, and
+// what each was asked, followed by the class and network documents.
+struct DeviceWalkCase {
+    const char* name;
+    const char* shown;
+    bool replaced;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const DeviceWalkCase& c, std::ostream* out) { *out << c.name; }
+
+class DeviceWalkTest : public RebindTest, public ::testing::WithParamInterface<DeviceWalkCase> {};
+
+TEST_P(DeviceWalkTest, EveryDocumentOfTheDeviceTakesTheChange)
 {
-    RecordingDocument first(&m_OtherDevice, m_Log, "d1");
-    RecordingDocument shown(&m_Device, m_Log, "d2");
-    RecordingDocument after(&m_OtherDevice, m_Log, "d3");
+    const DeviceWalkCase& c = GetParam();
+    std::vector<std::unique_ptr<RecordingDocument>> documents;
+    DocumentRebind::DocumentList devices;
+    for (const char* shown = c.shown; *shown != '\0'; ++shown) {
+        const void* record = *shown == 'd' ? &m_Device : *shown == 'o' ? &m_OtherDevice : nullptr;
+        documents.push_back(std::make_unique<RecordingDocument>(record, m_Log, "d" + std::to_string(devices.size() + 1)));
+        devices.push_back(documents.back().get());
+    }
     RecordingDocument deviceClass(nullptr, m_Log, "c1");
     RecordingDocument network(&m_Network, m_Log, "n1");
 
-    DocumentRebind::RebindDevices({&first, &shown, &after}, {&deviceClass}, {&network}, m_DeviceItem, &m_OtherItem);
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"d1 refreshed", "d2 rebound", "c1 retitled", "n1 refreshed"}));
-
-    m_Log.clear();
-    DocumentRebind::RebindDevices({&first, &shown, &after}, {&deviceClass}, {}, m_DeviceItem, nullptr);
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"d1 refreshed", "d2 closed", "c1 retitled"}));
+    DocumentRebind::RebindDevices(devices, {&deviceClass}, {&network}, m_DeviceItem, c.replaced ? &m_OtherItem : nullptr);
+    std::vector<std::string> expected = c.expected;
+    expected.insert(expected.end(), {"c1 retitled", "n1 refreshed"});
+    EXPECT_EQ(m_Log, expected);
 }
+
+const DeviceWalkCase kDeviceWalkCases[] = {
+    {"OneWindowIsRebound", "odo", true, {"d1 refreshed", "d2 rebound", "d3 refreshed"}},
+    {"OneWindowIsClosed", "odo", false, {"d1 refreshed", "d2 closed", "d3 refreshed"}},
+    {"EveryWindowOfTheDeviceIsRebound", "dod", true, {"d1 rebound", "d2 refreshed", "d3 rebound"}},
+    {"EveryWindowOfTheDeviceIsClosed", "dd-", false, {"d1 closed", "d2 closed", "d3 refreshed"}},
+    {"NoWindowOfTheDevice", "o-", true, {"d1 refreshed", "d2 refreshed"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rebind, DeviceWalkTest, ::testing::ValuesIn(kDeviceWalkCases),
+                         [](const ::testing::TestParamInfo<DeviceWalkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RebindTest, DeviceWalkWithoutAMatchRefreshesEveryDocument)
 {
