@@ -63,10 +63,6 @@ protected:
             App::TEMPLATE_DEVICE_DISPLAY,
             [] { return std::unique_ptr<ui::Document>(std::make_unique<OpeningDoc<DeviceDoc>>()); },
             []() -> ui::Frame* { return new DeviceFrm; }, {});
-        m_App->SetTemplateFactories(
-            App::TEMPLATE_CLASS_DISPLAY,
-            [] { return std::unique_ptr<ui::Document>(std::make_unique<OpeningDoc<ClassDoc>>()); },
-            []() -> ui::Frame* { return new ClassFrm; }, {});
     }
 
     ViewAdmin& Admin() { return m_App->GetViewAdministration(); }
