@@ -5,8 +5,9 @@
 // per line, so another program may rotate or read it in between; the file
 // keeps the date it was first opened with.
 //
-// Files are opened for appending, created with mode 0640, never truncated,
-// and a symbolic link in the last path component is refused.
+// Files are opened for appending, created with mode 0640, never truncated;
+// only a regular file is written (a symbolic link in the last path
+// component, a FIFO or a device is refused).
 //
 // User-interface thread only.
 #pragma once
@@ -75,8 +76,9 @@ std::string ReplaceCommas(const std::string& text);
 std::string CleanLogField(const std::string& text);
 
 // The folder of the daily logs of a configuration database: the database's
-// folder + "/" + its file name without the extension + "_log". Made (mode
-// 0750) when it is missing; false when the path is something other than a
-// folder (a plain file, a link) or cannot be made.
+// folder + "/" + its file name without the extension + "_log" (empty when
+// the folder or the name is). PrepareLogFolder makes it (mode 0750) when it
+// is missing; false when the path is something other than a folder (a plain
+// file, a link) or cannot be made.
 std::string LogFolderPath(const std::string& databaseFolder, const std::string& databaseName);
 bool PrepareLogFolder(const std::string& folder);

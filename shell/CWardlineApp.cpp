@@ -198,7 +198,7 @@ bool CWardlineApp::InitInstance()
     }
 
     // 18-19.
-    m_LogDoc->Initialize();
+    m_LogDoc->Initialize(*this);
     {
         CDlg_Startup startup(*this, m_MainFrame.get());
         startup.exec();
@@ -227,6 +227,16 @@ int CWardlineApp::ExitInstance()
     m_Settings.reset();
     m_LogDoc.reset();
     return settingsSaved ? 0 : kExitSettingsNotSaved;
+}
+
+std::string CWardlineApp::GetEventLogDatabaseFolder()
+{
+    return m_SystemDoc != nullptr ? m_SystemDoc->GetDatabasePath() : std::string();
+}
+
+std::string CWardlineApp::GetEventLogDatabaseName()
+{
+    return m_SystemDoc != nullptr ? m_SystemDoc->GetDatabaseName() : std::string();
 }
 
 bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt)

@@ -27,6 +27,7 @@
 #include "config/CCfgWardline.h"
 #include "config/MemoryApplicationState.h"
 #include "config/MessageBoxes.h"
+#include "events/EventLogHost.h"
 #include "events/LogDoc.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/RequestRegistry.h"
@@ -64,6 +65,7 @@ class View;
 class CWardlineApp : public ApplicationServices,
                      public MemoryApplicationState,
                      public MessageBoxes,
+                     public EventLogHost,
                      public ui::CommandTarget {
 public:
     // Exit codes of the start-up failures.
@@ -169,7 +171,7 @@ public:
     bool IsResetScheduleActive() const { return m_ResetScheduleActive; }
     const platform::OleDateTime& GetResetTime() const { return m_ResetTime; }
     const platform::OleDateTimeSpan& GetResetInterval() const { return m_ResetInterval; }
-    void WriteEventLogSetting(const std::string& path);
+    void WriteEventLogSetting(const std::string& path) override;
     int GetProfileValue(const std::string& section, const std::string& entry, int fallback);
     void WriteProfileValue(const std::string& section, const std::string& entry, int value);
     AppProfile& GetProfile() { return m_Profile; }
@@ -299,6 +301,13 @@ public:
 
     // ---- MessageBoxes --------------------------------------------------------
     void ShowMessage(const std::string& text) override;
+
+    // ---- EventLogHost ----------------------------------------------------------
+    CCfgWardline* GetEventLogSettings() override { return m_Settings.get(); }
+    std::string GetEventLogDatabaseFolder() override;
+    std::string GetEventLogDatabaseName() override;
+    // Handed to the event log at once, as AddSystemEvent does.
+    void RaiseEventLogSystemEvent(int id) override { AddSystemEvent(id, std::string()); }
 
     // ---- What start-up made, for the windows and tests ------------------------
     CWardlineSystemDoc& GetSystemDoc() { return *m_SystemDoc; }
