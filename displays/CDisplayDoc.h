@@ -190,7 +190,7 @@ public:
     SummaryRowList* GetSummaryRows() { return &m_SummaryRows; }
     // In a data-logging document WriteLogRecord; else every view's update.
     virtual void UpdateViews(ui::View* sender, long hint);
-    void RefreshAllViews() { UpdateViews(nullptr, HINT_REFRESH_ALL); }
+    void RefreshAllViews() override { UpdateViews(nullptr, HINT_REFRESH_ALL); }
     // The title becomes the item's display title; views get HINT_TITLE.
     void UpdateTitle();
     // The item's active-test result into the trend settings; views get

@@ -1,44 +1,649 @@
-// DeviceDoc: a device's display and data-logging document.
+// DeviceDoc: a device's display and data-logging document: its two trends
+// in one element list, its protocols sent and received, the daily data logs
+// and the edit copy of the device configuration view.
 #include "displays/DeviceDoc.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "capture/accounting/Tuple.h"
+#include "capture/decode/ProtocolTable.h"
+#include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
+#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
+#include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
+#include "foundation/MacAddress.h"
+#include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorConversation.h"
+#include "monitor/MonitorDataStatistic.h"
+#include "monitor/MonitorStatistic.h"
+#include "monitor/MonitorTrend.h"
+#include "monitor/MonitorTrendReply.h"
+#include "monitor/StatisticArray.h"
+#include "platform/ui/DocTemplate.h"
+#include "resources/StringTable.h"
+#include "shell/CWardlineApp.h"
+#include "shell/ViewAdmin.h"
+
+namespace {
+
+constexpr unsigned kStringDeviceNotFound = 146;
+constexpr unsigned kStringSummaryHeader = 613;
+constexpr unsigned kStringConversationHeader = 614;
+constexpr unsigned kStringProtocolHeader = 615;
+
+// The part of a path after its last "/" or "\".
+std::string FileNamePart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A configured name as part of a file name: path separators and control
+// characters become "_", so the file stays in its folder.
+std::string CleanFileNamePart(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    return out;
+}
+
+std::string FormatNumbers(const char* format, double a, double b, double c)
+{
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+std::string Now()
+{
+    return FormatLogDateTime(platform::OleDateTime::GetCurrentTime());
+}
+
+} // namespace
 
 DeviceDoc::DeviceDoc() = default;
+
 DeviceDoc::~DeviceDoc() = default;
-bool DeviceDoc::OnNewDocument() { return false; }
-bool DeviceDoc::OnOpenDocument(const std::string&) { return false; }
-void DeviceDoc::OnCloseDocument() { CDisplayDoc::OnCloseDocument(); }
-bool DeviceDoc::OnSaveDocument(const std::string&) { return true; }
-void DeviceDoc::WriteLogRecord(ui::View*, long) {}
-void DeviceDoc::LoadObjectSettings(const std::string& section) { CDisplayDoc::LoadObjectSettings(section); }
-bool DeviceDoc::HasActiveTest() { return false; }
-void DeviceDoc::UpdateProtocolsSent(const ConversationArray&) {}
-void DeviceDoc::UpdateProtocolsReceived(const ConversationArray&) {}
-void DeviceDoc::OnTrendInitialize(const MonitorTrendReply&, int) {}
-void DeviceDoc::OnTrendUpdate(const MonitorTrendReply&, int) {}
-void DeviceDoc::RequestSecondaryTrend() {}
-DisplayTable* DeviceDoc::RequestProtocolConversations(bool, bool) { return &m_Protocols; }
-void DeviceDoc::CancelProtocolConversations(bool) {}
-void DeviceDoc::PrepareTrendSampling() { CDisplayDoc::PrepareTrendSampling(); }
-void DeviceDoc::CancelSecondaryTrend(bool) {}
-void DeviceDoc::AdjustTrendAction(MonitorAction*) {}
-void DeviceDoc::UpdateTrendElements(const MonitorTrendReply&) {}
-void DeviceDoc::GetFilterDeviceName(std::string& out) const { GetObjectName(out); }
-void DeviceDoc::AddTrendSelection(MonitorAction*) {}
-void DeviceDoc::AddConversationSelection(MonitorConversation*) {}
+
+// ---- Opening and closing ------------------------------------------------------------------
+
+bool DeviceDoc::OnNewDocument()
+{
+    m_NewRecord = std::make_unique<CCfgDevice>();
+    m_NewRecord->SetIpConversationReporting(true);
+    m_Record = m_NewRecord.get();
+    m_Open = true;
+    return true;
+}
+
+bool DeviceDoc::OnOpenDocument(const std::string& pathName)
+{
+    CWardlineApp* app = App();
+    if (app == nullptr)
+        return false;
+    const std::string name = FileNamePart(pathName);
+    if (!app->IsConfigurationLoaded())
+        app->LoadConfigurationIfNeeded();
+    auto& devices = app->GetDeviceMap();
+    const auto found = devices.find(name);
+    if (found == devices.end() || found->second == nullptr) {
+        app->ShowMessage(LoadResourceString(kStringDeviceNotFound));
+        return false;
+    }
+    SetExplorerItem(found->second);
+    SetPathName(found->second->GetName());
+    m_Open = true;
+    m_FirstTrendUpdated = false;
+    m_SecondTrendUpdated = false;
+    return CDisplayDoc::OnOpenDocument(pathName);
+}
+
+void DeviceDoc::OnCloseDocument()
+{
+    if (IsClosing())
+        return;
+    if (m_Open) {
+        if (m_Item != nullptr && m_Item->IsTemporary() && m_Record != nullptr) {
+            if (CWardlineApp* app = App()) {
+                // The record and the item go with the device: nothing of
+                // them is read afterwards (a temporary device keeps no
+                // settings).
+                CCfgDevice* record = m_Record;
+                m_Record = nullptr;
+                m_Item = nullptr;
+                app->GetSystemDoc().DeleteDevice(*record);
+            }
+        }
+        if (m_Logging)
+            StopDataLogging();
+    }
+    CDisplayDoc::OnCloseDocument(); // may delete this
+}
+
+bool DeviceDoc::OnSaveDocument(const std::string&)
+{
+    m_Open = false;
+    CDisplayDoc::OnCloseDocument(); // may delete this
+    return true;
+}
+
 void DeviceDoc::SetExplorerItem(ExplorerInfo* item)
 {
     m_Record = item != nullptr ? item->GetDevice() : nullptr;
     CDisplayDoc::SetExplorerItem(item);
 }
-bool DeviceDoc::StartDataLogging() { return false; }
-void DeviceDoc::DiscardTemporaryDevice() {}
-void DeviceDoc::UpdateRecord(ExplorerInfo*) {}
-void DeviceDoc::CloseWindows() {}
-bool DeviceDoc::BeginDeviceEdit() { return false; }
-bool DeviceDoc::CommitEdit() { return false; }
-bool DeviceDoc::CancelEdit() { return false; }
-void DeviceDoc::UpdateDeviceRecord(CCfgDevice*) {}
-void DeviceDoc::StopDataLogging() {}
-void DeviceDoc::UpdateProtocolViews(ui::View*, long) {}
+
+void DeviceDoc::LoadObjectSettings(const std::string& section)
+{
+    LoadTrendKeys(section, TREND_KEYS_DEVICE);
+    m_TrendKey.m_Object = m_Item;
+    m_TrendKey.m_Kind = KIND_TREND;
+    m_SecondTrendKey.m_Object = m_Item;
+    m_SecondTrendKey.m_Kind = KIND_TREND;
+    m_Trend.m_SecondElementCount = 0;
+}
+
+bool DeviceDoc::HasActiveTest()
+{
+    return m_Record != nullptr && m_Record->IsActiveTestEnabled();
+}
+
+void DeviceDoc::GetFilterDeviceName(std::string& out) const
+{
+    GetObjectName(out);
+}
+
+// ---- Trends ------------------------------------------------------------------------------
+
+void DeviceDoc::AddTrendSelection(MonitorAction* action)
+{
+    // The device as source, one element per partner.
+    if (m_Record != nullptr)
+        if (std::unique_ptr<Tuple> selection = MakeDeviceTuple(*m_Record, KEY_Destination, Tuple::SideSource))
+            action->AddSelection(std::move(selection));
+}
+
+void DeviceDoc::AdjustTrendAction(MonitorAction* action)
+{
+    if (auto* statistic = dynamic_cast<MonitorStatistic*>(action))
+        statistic->SelectMerged();
+}
+
+void DeviceDoc::PrepareTrendSampling()
+{
+    CDisplayDoc::PrepareTrendSampling();
+    m_Trend.m_SecondElementCount = 0;
+}
+
+void DeviceDoc::RequestSecondaryTrend()
+{
+    m_Trend.m_SecondElementCount = 0;
+    const std::uint64_t id = RegisterKey(m_SecondTrendKey);
+    auto trend = std::make_unique<MonitorTrend>(id, m_AttachMode, m_Scope, MonitorData::TARGET_CURRENT,
+                                                MonitorData::DATA_CUMULATIVE,
+                                                TimeSpan(m_Trend.m_UpdateRate, TimeUnitSeconds), 0);
+    // The device as destination: one element per partner that sends to it.
+    if (m_Record != nullptr)
+        if (std::unique_ptr<Tuple> selection = MakeDeviceTuple(*m_Record, KEY_Source, Tuple::SideDestination))
+            trend->AddSelection(std::move(selection));
+    trend->SetStatisticParameters(m_Trend.m_DataType != 0 ? MonitorDataStatistic::MODE_OCTETS
+                                                          : MonitorDataStatistic::MODE_PACKETS,
+                                  MonitorDataStatistic::EVALUATE_RAW, 0.0, 0.0);
+    AdjustTrendAction(trend.get());
+    m_TrendPosted =
+        PostRequest(m_SecondTrendKey, std::make_unique<MonitorTrendRequestMessage>(std::move(trend), false, true));
+}
+
+void DeviceDoc::CancelSecondaryTrend(bool notifyMonitor)
+{
+    CancelRequest(m_SecondTrendKey, notifyMonitor);
+}
+
+bool DeviceDoc::IsSecondTrendReply(const MonitorTrendReply& reply) const
+{
+    return m_SecondTrendKey.IsRegistered() && reply.GetIdentifier() == m_SecondTrendKey.m_Id;
+}
+
+void DeviceDoc::OnTrendInitialize(const MonitorTrendReply& reply, int kind)
+{
+    OnTrendUpdate(reply, kind);
+}
+
+void DeviceDoc::OnTrendUpdate(const MonitorTrendReply& reply, int kind)
+{
+    if (kind != KIND_TREND)
+        return;
+    const StatisticArray* items = reply.GetArray();
+    const std::size_t count = items != nullptr ? items->GetSize() : 0;
+    TrendElementList& elements = m_Trend.m_Elements;
+    const std::size_t second = static_cast<std::size_t>(std::max(0, m_Trend.m_SecondElementCount));
+    if (IsSecondTrendReply(reply)) {
+        if (count > second)
+            elements.InsertAt(elements.GetCount(), count - second);
+        m_Trend.m_SecondElementCount = static_cast<int>(count);
+    } else if (m_TrendKey.IsRegistered() && reply.GetIdentifier() == m_TrendKey.m_Id) {
+        // The first trend's elements come first, the second's last.
+        const std::size_t length = elements.GetCount();
+        if (count + second > length)
+            elements.InsertAt(length >= second ? length - second : 0, count + second - length);
+    } else {
+        return;
+    }
+    UpdateTrendElements(reply);
+    if (m_FirstTrendUpdated && m_SecondTrendUpdated) {
+        m_FirstTrendUpdated = false;
+        m_SecondTrendUpdated = false;
+        OnTrendDataUpdated();
+    }
+}
+
+void DeviceDoc::UpdateTrendElements(const MonitorTrendReply& reply)
+{
+    const StatisticArray* items = reply.GetArray();
+    if (items == nullptr)
+        return;
+    const bool second = IsSecondTrendReply(reply);
+    TrendElementList& elements = m_Trend.m_Elements;
+    const std::size_t count = items->GetSize();
+    // The first trend's items from the head, the second's at the tail.
+    const std::size_t first = second && elements.GetCount() > count ? elements.GetCount() - count : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        TrendElement* element = elements.GetAt(first + i);
+        const StatisticElement* item = items->GetAt(i);
+        if (element == nullptr)
+            break;
+        if (item == nullptr)
+            continue;
+        element->Advance(item->GetStatistic());
+        // The partner: the destination of what the device sent, the source
+        // of what it received.
+        const Tuple* tuple = item->GetSelector();
+        const HostAddress* partner =
+            tuple == nullptr ? nullptr : (second ? tuple->GetSource() : tuple->GetDestination());
+        element->ReplaceHost(partner);
+    }
+    if (second)
+        m_SecondTrendUpdated = true;
+    else
+        m_FirstTrendUpdated = true;
+}
+
+// ---- Conversations and protocols ---------------------------------------------------------------
+
+void DeviceDoc::AddConversationSelection(MonitorConversation* conversation)
+{
+    if (m_Record != nullptr)
+        if (std::unique_ptr<Tuple> selection = MakeDeviceTuple(*m_Record, KEY_Source, Tuple::SideSource))
+            conversation->AddSelection(std::move(selection));
+}
+
+std::unique_ptr<MonitorConversation> DeviceDoc::MakeProtocolAction(DisplayRequestKey& key, int side)
+{
+    const std::uint64_t id = RegisterKey(key);
+    auto conversation = std::make_unique<MonitorConversation>(
+        id, m_AttachMode, m_Scope, MonitorData::TARGET_TOTAL, MonitorData::DATA_CUMULATIVE, 0,
+        TimeSpan(m_Protocols.m_SampleRate, TimeUnitSeconds), 0);
+    // Every protocol of the table's layer with the device on that side; a
+    // device without an address of its own selects by protocol alone.
+    const auto layerKey = static_cast<TupleKey>(ProtocolValueTable::ChooseLayer(m_Protocols.m_Layer, m_FlatProtocols).m_Key);
+    std::unique_ptr<Tuple> selection = m_Record != nullptr ? MakeDeviceTuple(*m_Record, layerKey, side) : nullptr;
+    if (selection == nullptr)
+        selection = std::make_unique<Tuple>(layerKey);
+    conversation->AddSelection(std::move(selection));
+    conversation->SelectDiscrete();
+    if (m_Protocols.m_DataTimeout != 0)
+        conversation->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(m_Protocols.m_DataTimeout, TimeUnitMinutes),
+                                                              m_Protocols.m_DataItems, -1));
+    return conversation;
+}
+
+DisplayTable* DeviceDoc::RequestProtocolConversations(bool force, bool flat)
+{
+    m_SentReplyCount = 0;
+    m_ReceivedReplyCount = 0;
+    m_FlatProtocols = flat || m_Logging;
+    if (!force && m_ProtocolsPosted)
+        return &m_Protocols;
+    if (!IsMonitorRunning()) {
+        m_ProtocolsPosted = false;
+        return &m_Protocols;
+    }
+    m_Protocols.m_ProtocolRows.ResetAll();
+    std::unique_ptr<MonitorConversation> sent = MakeProtocolAction(m_ProtocolSentKey, Tuple::SideSource);
+    PostRequest(m_ProtocolSentKey, std::make_unique<MonitorConversationRequestMessage>(std::move(sent), false, true));
+    std::unique_ptr<MonitorConversation> received = MakeProtocolAction(m_ProtocolReceivedKey, Tuple::SideDestination);
+    m_ProtocolsPosted = PostRequest(
+        m_ProtocolReceivedKey, std::make_unique<MonitorConversationRequestMessage>(std::move(received), false, true));
+    return &m_Protocols;
+}
+
+void DeviceDoc::CancelProtocolConversations(bool notifyMonitor)
+{
+    if (!m_ProtocolsPosted || !notifyMonitor)
+        return;
+    CancelRequest(m_ProtocolSentKey, true);
+    CancelRequest(m_ProtocolReceivedKey, true);
+}
+
+void DeviceDoc::UpdateProtocolsSent(const ConversationArray& elements)
+{
+    ++m_SentReplyCount;
+    m_Protocols.m_ProtocolRows.UpdateProtocolsSent(elements, m_Protocols.m_Layer, m_FlatProtocols);
+    UpdateProtocolViews(nullptr, HINT_PROTOCOLS);
+}
+
+void DeviceDoc::UpdateProtocolsReceived(const ConversationArray& elements)
+{
+    ++m_ReceivedReplyCount;
+    m_Protocols.m_ProtocolRows.UpdateProtocolsReceived(elements, m_Protocols.m_Layer, m_FlatProtocols);
+    UpdateProtocolViews(nullptr, HINT_PROTOCOLS);
+}
+
+void DeviceDoc::UpdateProtocolViews(ui::View* sender, long hint)
+{
+    if (hint == HINT_PROTOCOLS && m_SentReplyCount != m_ReceivedReplyCount) {
+        // One apart: the other reply of the period is on its way. More: the
+        // two streams have drifted apart and start again together.
+        if (std::abs(m_SentReplyCount - m_ReceivedReplyCount) > 1) {
+            CancelProtocolConversations(true);
+            RequestProtocolConversations(true, false);
+        }
+        return;
+    }
+    UpdateViews(sender, hint);
+}
+
+// ---- Record and item ---------------------------------------------------------------------------
+
+void DeviceDoc::BindItem(ExplorerInfo* item)
+{
+    m_Item = item;
+    for (DisplayRequestKey* key : {&m_TrendKey, &m_SecondTrendKey, &m_HostKey, &m_ProtocolKey, &m_ProtocolSentKey,
+                                   &m_ProtocolReceivedKey, &m_SummaryKey})
+        key->m_Object = item;
+}
+
+void DeviceDoc::UpdateDeviceRecord(CCfgDevice* record)
+{
+    if (record == nullptr) {
+        UpdateTitle();
+        return;
+    }
+    m_Record = record;
+    CWardlineApp* app = App();
+    if (app == nullptr)
+        return;
+    auto& devices = app->GetDeviceMap();
+    const auto found = devices.find(record->GetName());
+    if (found != devices.end() && found->second != nullptr) {
+        BindItem(found->second);
+        UpdateTitle();
+    } else if (m_Item != nullptr) {
+        app->GetViewAdministration().CloseDeviceWindows(*m_Item);
+    }
+}
+
+void DeviceDoc::UpdateRecord(ExplorerInfo* replacement)
+{
+    UpdateDeviceRecord(replacement != nullptr ? replacement->GetDevice() : nullptr);
+}
+
+void DeviceDoc::CloseWindows()
+{
+    if (CWardlineApp* app = App())
+        if (m_Item != nullptr)
+            app->GetViewAdministration().CloseDeviceWindows(*m_Item);
+}
+
+void DeviceDoc::DiscardTemporaryDevice()
+{
+    CWardlineApp* app = App();
+    if (app == nullptr || m_Record == nullptr)
+        return;
+    CCfgDevice* record = m_Record;
+    // Forgotten here first: the close that follows has nothing to delete.
+    m_Record = nullptr;
+    app->GetSystemDoc().DiscardDevice(*record);
+}
+
+// ---- Editing -------------------------------------------------------------------------------------
+
+bool DeviceDoc::BeginDeviceEdit()
+{
+    if (m_Record == nullptr || m_Item == nullptr)
+        return false;
+    if (m_EditItem)
+        CancelEdit();
+    m_EditItem = std::make_unique<ExplorerInfo>();
+    m_EditItem->CopyFrom(*m_Item);
+    m_Record = m_EditItem->GetDevice();
+    return true;
+}
+
+bool DeviceDoc::CommitEdit()
+{
+    CWardlineApp* app = App();
+    if (app == nullptr || m_EditItem == nullptr || m_Item == nullptr)
+        return false;
+    ExplorerInfo* oldItem = m_Item;
+    const CCfgDevice* oldRecord = oldItem->GetDevice();
+    const std::string oldAddress = oldRecord != nullptr ? oldRecord->GetAddress() : std::string();
+    // The store first, in one transaction: a refusal leaves the store, the
+    // system document and this edit as they were (the user may retry).
+    ExplorerInfo* newItem = app->GetSystemDoc().ReplaceDevice(*oldItem, *m_EditItem);
+    if (newItem == nullptr)
+        return false;
+
+    app->RemoveMacOnlyAddress(oldAddress);
+    const CCfgDevice* newRecord = newItem->GetDevice();
+    if (newRecord != nullptr && newRecord->IsIpConversationReporting())
+        app->AddMacOnlyAddress(newRecord->GetAddress());
+
+    // The old item has no record any more and the old record is gone: every
+    // device document that showed the device (this one, its other windows,
+    // its data-logging document) takes the new item and record before
+    // anything reads them; then the walk retitles the rest.
+    std::vector<DeviceDoc*> showing{this};
+    for (const int which : {CWardlineApp::TEMPLATE_DEVICE_DISPLAY, CWardlineApp::TEMPLATE_DEVICE_CONFIG,
+                            CWardlineApp::TEMPLATE_DEVICE_LOGGING})
+        if (ui::DocTemplate* documents = app->GetTemplate(which))
+            for (ui::Document* document : documents->GetDocuments())
+                if (auto* device = dynamic_cast<DeviceDoc*>(document); device != nullptr && device != this)
+                    showing.push_back(device);
+    m_EditItem.reset();
+    for (DeviceDoc* document : showing) {
+        if (document->m_Item != oldItem)
+            continue;
+        document->BindItem(newItem);
+        document->m_Record = newItem->GetDevice();
+        document->UpdateTitle();
+    }
+    app->RebindDeviceDocuments(*oldItem, newItem);
+    return true;
+}
+
+bool DeviceDoc::CancelEdit()
+{
+    if (m_EditItem) {
+        m_EditItem->DeleteRecords();
+        m_EditItem.reset();
+    }
+    m_Record = m_Item != nullptr ? m_Item->GetDevice() : m_NewRecord.get();
+    return true;
+}
+
+// ---- Data logging --------------------------------------------------------------------------------
+
+bool DeviceDoc::StartDataLogging()
+{
+    CWardlineApp* app = App();
+    if (app == nullptr || m_Item == nullptr)
+        return false;
+    const int interval = app->GetCsvLoggingInterval();
+    if (interval < 1)
+        return false;
+    const double maxBandwidth = m_Record != nullptr ? m_Record->GetMaxBandwidthBytes() : 0.0;
+    m_SummaryLog = std::make_unique<CDeviceLogFile>(interval, maxBandwidth);
+    m_ConversationLog = std::make_unique<CDeviceLogFile>(interval, maxBandwidth);
+    m_ProtocolLog = std::make_unique<CDeviceLogFile>(interval, maxBandwidth);
+
+    const CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
+    const std::string folder = LogFolderPath(systemDoc.GetDatabasePath(), systemDoc.GetDatabaseName());
+    const std::string name = CleanFileNamePart(m_Item->GetName());
+    const platform::OleDateTime today = platform::OleDateTime::GetCurrentTime();
+    const bool opened = PrepareLogFolder(folder) && m_SummaryLog->OpenDaily(folder + "/DevSum_" + name, today) &&
+                        m_ConversationLog->OpenDaily(folder + "/DevConv_" + name, today) &&
+                        m_ProtocolLog->OpenDaily(folder + "/DevProt_" + name, today);
+    if (!opened) {
+        StopDataLogging();
+        return false;
+    }
+    m_SummaryLog->WriteHeaderIfEmpty(LoadResourceString(kStringSummaryHeader));
+    m_ConversationLog->WriteHeaderIfEmpty(LoadResourceString(kStringConversationHeader));
+    m_ProtocolLog->WriteHeaderIfEmpty(LoadResourceString(kStringProtocolHeader) + ",% Bandwidth");
+    for (CDeviceLogFile* file : {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()})
+        file->CloseAfterWrite();
+
+    // Set first: the protocol table of a logging document is flat.
+    m_Logging = true;
+    PostLoggingRequests(interval);
+    return true;
+}
+
+void DeviceDoc::PostLoggingRequests(int interval)
+{
+    m_Protocols.m_Layer = 1;
+    m_Protocols.m_SampleRate = interval;
+    m_Protocols.m_DataTimeout = 0;
+    RequestProtocolConversations(true, false);
+    m_Hosts.m_SampleRate = interval;
+    m_Hosts.m_DataTimeout = 0;
+    RequestHostConversations(true);
+    m_Trend.m_UpdateRate = interval;
+    m_Trend.m_ViewType = 0;
+    RequestTrend(true);
+}
+
+void DeviceDoc::StopDataLogging()
+{
+    m_SummaryLog.reset();
+    m_ConversationLog.reset();
+    m_ProtocolLog.reset();
+}
+
+void DeviceDoc::WriteLogRecord(ui::View*, long hint)
+{
+    switch (hint) {
+    case HINT_TREND:
+        WriteSummaryLine();
+        break;
+    case HINT_HOSTS:
+        WriteConversationLines();
+        break;
+    case HINT_PROTOCOLS:
+        WriteProtocolLines();
+        break;
+    case HINT_REFRESH_ALL:
+        // The monitor's data were reset or restarted (a restart deletes
+        // every action): the tables start again and the three requests are
+        // posted anew, so the lines go on.
+        if (m_Logging && m_SummaryLog) {
+            CancelProtocolConversations(true);
+            CancelHostConversations(true);
+            CancelTrend(true);
+            PostLoggingRequests(m_SummaryLog->m_Interval);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DeviceDoc::WriteSummaryLine()
+{
+    if (!m_SummaryLog)
+        return;
+    MonitorDataStatistic sum;
+    for (std::size_t i = 0; i < m_Trend.m_Elements.GetCount(); ++i)
+        sum.Add(m_Trend.m_Elements.GetAt(i)->m_Current);
+    m_SummaryLog->WriteLine(Now() + FormatSummaryFields(sum, *m_SummaryLog));
+    m_SummaryLog->CloseAfterWrite();
+}
+
+std::string DeviceDoc::FormatSummaryFields(const MonitorDataStatistic& sum, const CDeviceLogFile& file)
+{
+    const double octets = static_cast<double>(sum.GetOctets());
+    const double capacity = file.m_MaxBandwidth * file.m_Interval;
+    const double percent = capacity > 0.0 ? octets / capacity * 100.0 : sum.GetBandwidthUse() * 100.0;
+    return FormatNumbers("%.f,%.f,%.2f", octets, static_cast<double>(sum.GetPackets()), percent);
+}
+
+std::string DeviceDoc::FormatConversationLine(const CConvData& row)
+{
+    std::string mac;
+    std::string ip;
+    std::string ipx;
+    std::string dns;
+    if (const HostAddress* host = row.GetHost()) {
+        if (host->HasMac() && host->GetMac() != nullptr)
+            mac = host->GetMac()->GetName(0);
+        if (host->HasIp() && host->GetIp() != nullptr) {
+            ip = host->GetIp()->GetAddressText();
+            dns = host->GetIp()->GetName(0);
+        }
+        if (host->HasIpx() && host->GetIpx() != nullptr)
+            ipx = host->GetIpx()->GetName(0);
+    }
+    const MonitorDataStatistic& sent = row.m_CurrentSent;
+    const MonitorDataStatistic& received = row.m_CurrentReceived;
+    return CleanLogField(mac) + "," + CleanLogField(ip) + "," + CleanLogField(ipx) + "," + CleanLogField(dns) + "," +
+           FormatNumbers("%.f,%.f,%.f", static_cast<double>(sent.GetOctets()), static_cast<double>(sent.GetPackets()),
+                         sent.GetBandwidthUse() * 100.0) +
+           "," +
+           FormatNumbers("%.f,%.f,%.f", static_cast<double>(received.GetOctets()),
+                         static_cast<double>(received.GetPackets()), received.GetBandwidthUse() * 100.0);
+}
+
+void DeviceDoc::WriteConversationLines()
+{
+    if (!m_ConversationLog)
+        return;
+    const ConversationRowTable& rows = m_Hosts.m_Rows;
+    const std::string now = Now();
+    for (std::size_t i = 0; i < rows.GetCount(); ++i) {
+        const CConvData* row = rows.GetAt(i);
+        // A partner that only sent or only received is logged as well.
+        if (row == nullptr || (row->m_CurrentSent.GetOctets() == 0 && row->m_CurrentReceived.GetOctets() == 0))
+            continue;
+        m_ConversationLog->WriteLine(now + FormatConversationLine(*row));
+    }
+    m_ConversationLog->CloseAfterWrite();
+}
+
+void DeviceDoc::WriteProtocolLines()
+{
+    if (!m_ProtocolLog)
+        return;
+    const ProtocolValueTable& rows = m_Protocols.m_ProtocolRows;
+    const std::string now = Now();
+    for (std::size_t index = 0; index < rows.GetSize(); ++index) {
+        const PROT_VALUES* row = rows.GetAt(index);
+        // A protocol the device only received is logged as well.
+        if (row == nullptr || (row->m_FirstCurrent.GetOctets() == 0 && row->m_SecondCurrent.GetOctets() == 0))
+            continue;
+        MonitorDataStatistic sum = row->m_SecondCurrent;
+        sum.Add(row->m_FirstCurrent);
+        std::string name;
+        GetProtocolTableName(static_cast<int>(index), name);
+        m_ProtocolLog->WriteLine(now + CleanLogField(name) + "," +
+                                 FormatNumbers("%.f,%.f,%.2f", static_cast<double>(sum.GetOctets()),
+                                               static_cast<double>(sum.GetPackets()), sum.GetBandwidthUse() * 100.0));
+    }
+    m_ProtocolLog->CloseAfterWrite();
+}

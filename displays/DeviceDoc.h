@@ -30,7 +30,8 @@ public:
         CDeviceLogFile(int interval, double maxBandwidth) : m_Interval(interval), m_MaxBandwidth(maxBandwidth) {}
         // Seconds between records.
         int m_Interval;
-        // The record's maximum bandwidth as configured (bit/s); 0 = none.
+        // The record's maximum bandwidth in octets a second (the summary
+        // line's octets are measured against it); 0 = none.
         double m_MaxBandwidth;
     };
 
@@ -106,6 +107,12 @@ public:
     // The protocol views' update: a reply pair, or a re-post when the sent
     // and received streams have drifted apart.
     void UpdateProtocolViews(ui::View* sender, long hint);
+    // The fields of a summary line after the date and time: octets,
+    // packets and the share of the file's bandwidth over its interval.
+    static std::string FormatSummaryFields(const MonitorDataStatistic& sum, const CDeviceLogFile& file);
+    // The fields of a conversation line after the date and time; text
+    // fields cleaned for a spreadsheet.
+    static std::string FormatConversationLine(const CConvData& row);
     CDeviceLogFile* GetSummaryLog() const { return m_SummaryLog.get(); }
     CDeviceLogFile* GetConversationLog() const { return m_ConversationLog.get(); }
     CDeviceLogFile* GetProtocolLog() const { return m_ProtocolLog.get(); }
@@ -116,6 +123,19 @@ public:
     bool m_Open = false;
 
 private:
+    // The reply is the second trend's (the device as destination).
+    bool IsSecondTrendReply(const MonitorTrendReply& reply) const;
+    // A protocol conversation of the table's layer with the device on that
+    // side, registered under the key.
+    std::unique_ptr<MonitorConversation> MakeProtocolAction(DisplayRequestKey& key, int side);
+    // The item, in the document and its request keys.
+    void BindItem(ExplorerInfo* item);
+    // The three requests of a logging document, forced, at the interval.
+    void PostLoggingRequests(int interval);
+    void WriteSummaryLine();
+    void WriteConversationLines();
+    void WriteProtocolLines();
+
     std::unique_ptr<CDeviceLogFile> m_SummaryLog;
     std::unique_ptr<CDeviceLogFile> m_ConversationLog;
     std::unique_ptr<CDeviceLogFile> m_ProtocolLog;

@@ -3,6 +3,7 @@
 #include "displays/TrendElement.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
@@ -67,6 +68,17 @@ TrendElement& TrendElementList::Append()
 {
     m_Elements.push_back(std::make_unique<TrendElement>());
     return *m_Elements.back();
+}
+
+void TrendElementList::InsertAt(std::size_t position, std::size_t count)
+{
+    position = std::min(position, m_Elements.size());
+    std::vector<std::unique_ptr<TrendElement>> added;
+    added.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        added.push_back(std::make_unique<TrendElement>());
+    m_Elements.insert(m_Elements.begin() + static_cast<std::ptrdiff_t>(position), std::make_move_iterator(added.begin()),
+                      std::make_move_iterator(added.end()));
 }
 
 void TrendElementList::AddMissingElements(std::size_t count)

@@ -77,6 +77,9 @@ public:
     }
     // A new element at the end.
     TrendElement& Append();
+    // `count` new elements before the element at `position` (at the end when
+    // the position is past it).
+    void InsertAt(std::size_t position, std::size_t count);
     // Appends elements until the list has at least `count`.
     void AddMissingElements(std::size_t count);
     // Item i of the reply updates element i while both have one: the

@@ -162,8 +162,9 @@ public:
     const std::string& GetWorkspaceName() const { return m_WorkspaceName; }
     const std::string& GetWorkspacePath() const { return m_WorkspacePath; }
     // Seconds of the settings' data-log frequency; 300 for an index outside
-    // the table or without settings.
-    int GetCsvLoggingInterval();
+    // the table or without settings. Virtual for tests that log at another
+    // pace.
+    virtual int GetCsvLoggingInterval();
     bool IsCsvLoggingEnabled();
     // Decodes the reset time of the system settings; returns its year (0
     // without settings).
@@ -209,8 +210,9 @@ public:
     // Starts the data logging of the devices that ask for it.
     void StartCsvLogging();
     void CreateReportDocument();
-    // Every open device, class and network display refreshes; replies are
-    // ignored meanwhile.
+    // Every open device, class and network display and every device and
+    // network data-logging document refreshes; replies are ignored
+    // meanwhile.
     void ResetDisplayDocuments();
     int GetMonitorState() const { return m_MonitorState; }
     bool IsMonitorThreadStarted() const { return m_MonitorThreadStarted; }

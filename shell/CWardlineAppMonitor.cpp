@@ -28,6 +28,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CWardlineApp.h"
 #include "shell/DatabaseMessages.h"
+#include "shell/DisplayReplyTarget.h"
 
 namespace {
 
@@ -350,12 +351,19 @@ void CWardlineApp::OnMonitorReset(ThreadMessage&)
 void CWardlineApp::ResetDisplayDocuments()
 {
     m_IgnoringReplies = true;
-    for (const int which : {TEMPLATE_DEVICE_DISPLAY, TEMPLATE_CLASS_DISPLAY, TEMPLATE_NETWORK_DISPLAY}) {
+    // The data-logging documents have no views: they are refreshed as
+    // display documents, which posts their requests again.
+    for (const int which : {TEMPLATE_DEVICE_DISPLAY, TEMPLATE_CLASS_DISPLAY, TEMPLATE_NETWORK_DISPLAY,
+                            TEMPLATE_DEVICE_LOGGING, TEMPLATE_NETWORK_LOGGING}) {
         ui::DocTemplate* documentTemplate = GetTemplate(which);
         if (documentTemplate == nullptr)
             continue;
-        for (ui::Document* document : documentTemplate->GetDocuments())
-            document->UpdateAllViews(nullptr, kHintRefreshAll);
+        for (ui::Document* document : documentTemplate->GetDocuments()) {
+            if (auto* display = dynamic_cast<DisplayReplyTarget*>(document))
+                display->RefreshAllViews();
+            else
+                document->UpdateAllViews(nullptr, kHintRefreshAll);
+        }
     }
     m_IgnoringReplies = false;
 }

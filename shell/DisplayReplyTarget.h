@@ -25,4 +25,8 @@ public:
     virtual void OnConversationUpdate(const MonitorConversationReply& reply, int kind) = 0;
     virtual void OnSummaryInitialize(const MonitorSummaryReply& reply, int kind) = 0;
     virtual void OnSummaryUpdate(const MonitorSummaryReply& reply, int kind) = 0;
+    // Everything shown or logged starts again (after a reset or restart of
+    // the monitor's data): the views get the refresh-everything hint, a
+    // data-logging document posts its requests again.
+    virtual void RefreshAllViews() = 0;
 };

@@ -61,6 +61,7 @@ public:
     void OnConversationUpdate(const MonitorConversationReply&, int kind) override { Seen("conv-update", kind); }
     void OnSummaryInitialize(const MonitorSummaryReply&, int kind) override { Seen("summary-init", kind); }
     void OnSummaryUpdate(const MonitorSummaryReply&, int kind) override { Seen("summary-update", kind); }
+    void RefreshAllViews() override {}
 
     std::vector<std::string> m_Calls;
 

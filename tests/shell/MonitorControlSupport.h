@@ -36,6 +36,8 @@ struct DeviceRow {
     std::string ip;
     bool csvLogging = false;
     std::string deviceClass{};
+    // Bit/s; 0 = none.
+    std::uint32_t maxBandwidth = 0;
 };
 
 // An adapter info with that hardware address ("aa:bb:cc:dd:ee:ff").
@@ -102,6 +104,7 @@ protected:
             device.SetAddress(row.ip);
             device.SetCsvLoggingEnabled(row.csvLogging);
             device.SetDeviceClass(row.deviceClass);
+            device.SetMaxBandwidth(row.maxBandwidth);
             EXPECT_TRUE(store.SaveDevice(device)) << store.GetErrorText();
         }
         if (!devices.empty()) {

@@ -52,8 +52,16 @@ public:
     bool m_KeepPosts = false;
     bool m_PostsSucceed = true;
     std::vector<std::unique_ptr<ThreadMessage>> m_Posted;
+    // Seconds between data-log records when above 0 (the settings offer
+    // 1, 5, 15, 30 ... s); else the settings' interval.
+    int m_CsvInterval = 0;
 
     using CWardlineApp::SetActiveTesting;
+
+    int GetCsvLoggingInterval() override
+    {
+        return m_CsvInterval > 0 ? m_CsvInterval : CWardlineApp::GetCsvLoggingInterval();
+    }
 
     // The kept messages of a class, in the order they were posted.
     template <class Message>
