@@ -87,11 +87,14 @@ bool DeviceDoc::OnOpenDocument(const std::string& pathName)
     CWardlineApp* app = App();
     if (app == nullptr)
         return false;
-    const std::string name = FileNamePart(pathName);
     if (!app->IsConfigurationLoaded())
         app->LoadConfigurationIfNeeded();
+    // View administration opens a document with the device's name, which
+    // may itself hold a separator; else the name is the path's last part.
     auto& devices = app->GetDeviceMap();
-    const auto found = devices.find(name);
+    auto found = devices.find(pathName);
+    if (found == devices.end())
+        found = devices.find(FileNamePart(pathName));
     if (found == devices.end() || found->second == nullptr) {
         app->ShowMessage(LoadResourceString(kStringDeviceNotFound));
         return false;

@@ -6,6 +6,7 @@
 // edit the store refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -79,7 +80,7 @@ class DeviceDocTest : public shelltest::MonitorControlTest {
 protected:
     void SetUp() override
     {
-        StartApp(MakeConfiguredDatabase({}, {}, {{"srv", "10.0.0.2"}}));
+        StartApp(MakeConfiguredDatabase({}, {}, {{"srv", "10.0.0.2"}, {"..\\up\\dev", "10.0.0.7"}}));
         Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
         ASSERT_EQ(m_App->GetMonitorState(), 1);
         m_App->m_Posted.clear();
@@ -265,6 +266,22 @@ TEST_F(DeviceDocTest, TheSummaryLineMeasuresOctetsAgainstTheMaximumBandwidthInOc
     EXPECT_EQ(DeviceDoc::FormatSummaryFields(sum, file), "135000,850,1.08");
 }
 
+// A device name with path separators names files inside the log folder.
+TEST_F(DeviceDocTest, TheDataLogsOfADeviceNamedLikeAPathStayInTheLogFolder)
+{
+    DialogScript noBoxes;
+    m_App->m_CsvInterval = 10;
+    CountingDeviceDoc& doc = Open("..\\up\\dev");
+    ASSERT_EQ(doc.GetExplorerItem(), Item("..\\up\\dev"));
+    ASSERT_TRUE(doc.StartDataLogging());
+    const std::filesystem::path folder = m_Home / "Control_log";
+    std::vector<std::string> names = FolderEntries(folder);
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names)
+        EXPECT_NE(name.find("_.._up_dev_"), std::string::npos) << name;
+    EXPECT_FALSE(std::filesystem::exists(m_Home / "up"));
+}
+
 // A logging document's close withdraws its requests: the monitor gets the
 // cancels and no reply finds the closed document.
 TEST_F(DeviceDocTest, ClosingALoggingDocumentWithdrawsItsRequests)
@@ -368,9 +385,9 @@ TEST_F(DeviceDocTest, ACommitTheStoreRefusesReturnsFalseAndChangesNothing)
         ASSERT_TRUE(store.Open(std::filesystem::path(file)));
         std::vector<std::unique_ptr<CCfgDevice>> stored;
         ASSERT_TRUE(store.LoadDevices(stored));
-        ASSERT_EQ(stored.size(), 1u);
-        EXPECT_EQ(stored[0]->GetName(), "srv");
-        EXPECT_EQ(stored[0]->GetAddress(), "10.0.0.2");
+        const auto srv = std::find_if(stored.begin(), stored.end(), [](const auto& d) { return d->GetName() == "srv"; });
+        ASSERT_NE(srv, stored.end());
+        EXPECT_EQ((*srv)->GetAddress(), "10.0.0.2");
     }
 
     EXPECT_TRUE(doc.CancelEdit());
