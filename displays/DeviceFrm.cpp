@@ -115,7 +115,8 @@ void DeviceFrm::BindDocument(CDisplayDoc* document)
 
 void DeviceFrm::OnRefreshDisplay()
 {
-    if (m_Document != nullptr)
+    // A closing frame may outlive its document.
+    if (m_Document != nullptr && !IsClosing())
         m_Document->RefreshAllViews();
 }
 

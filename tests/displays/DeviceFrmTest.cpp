@@ -40,18 +40,6 @@ std::vector<std::string> TabLabels(const QTabWidget* tabs)
     return labels;
 }
 
-// A display document that opens on its item as the program's documents
-// do: the item's settings read, the object open.
-template <typename Document>
-class OpeningDoc : public Document {
-public:
-    bool OnOpenDocument(const std::string& pathName) override
-    {
-        this->m_Open = CDisplayDoc::OnOpenDocument(pathName);
-        return this->m_Open;
-    }
-};
-
 class DisplayFrameTest : public shelltest::MonitorControlTest {
 protected:
     void SetUp() override
@@ -59,10 +47,6 @@ protected:
         StartApp(MakeConfiguredDatabase({}, {}, {{"srv", "10.0.0.2", false, "web"}}));
         ASSERT_FALSE(HasFatalFailure());
         InstallDisplayTemplates(*m_App);
-        m_App->SetTemplateFactories(
-            App::TEMPLATE_DEVICE_DISPLAY,
-            [] { return std::unique_ptr<ui::Document>(std::make_unique<OpeningDoc<DeviceDoc>>()); },
-            []() -> ui::Frame* { return new DeviceFrm; }, {});
     }
 
     ViewAdmin& Admin() { return m_App->GetViewAdministration(); }
