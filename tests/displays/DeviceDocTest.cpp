@@ -275,10 +275,14 @@ TEST_F(DeviceDocTest, TheDataLogsOfADeviceNamedLikeAPathStayInTheLogFolder)
     ASSERT_EQ(doc.GetExplorerItem(), Item("..\\up\\dev"));
     ASSERT_TRUE(doc.StartDataLogging());
     const std::filesystem::path folder = m_Home / "Control_log";
-    std::vector<std::string> names = FolderEntries(folder);
-    ASSERT_EQ(names.size(), 3u);
-    for (const std::string& name : names)
+    int logs = 0;
+    for (const std::string& name : FolderEntries(folder)) {
+        if (name.rfind("Dev", 0) != 0)
+            continue;
+        ++logs;
         EXPECT_NE(name.find("_.._up_dev_"), std::string::npos) << name;
+    }
+    EXPECT_EQ(logs, 3);
     EXPECT_FALSE(std::filesystem::exists(m_Home / "up"));
 }
 
@@ -344,7 +348,11 @@ TEST_P(DeviceLoggingStartTest, StartsOnlyWhenTheLogFolderCanBeUsed)
     const std::filesystem::path folder = m_Home / "Control_log";
     EXPECT_EQ(std::filesystem::is_directory(folder), !plainFile);
     if (!plainFile) {
-        EXPECT_EQ(FolderEntries(folder).size(), 3u);
+        std::vector<std::string> logs;
+        for (const std::string& name : FolderEntries(folder))
+            if (name.rfind("Dev", 0) == 0)
+                logs.push_back(name.substr(0, name.find("srv_") + 4));
+        EXPECT_EQ(logs, (std::vector<std::string>{"DevConv_srv_", "DevProt_srv_", "DevSum_srv_"}));
     }
 }
 
