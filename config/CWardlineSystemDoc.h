@@ -165,7 +165,10 @@ public:
     // item of the document's own takes the copy's record and events. Returns
     // the new item; nullptr, with nothing changed in the store or in memory,
     // when the store refused or the new name is empty or another's. The
-    // caller keeps the edit copy.
+    // caller keeps the edit copy. Reports that listed the old item list the
+    // new one in its place (report membership stays the stored record's:
+    // the editor does not change it), and the new item keeps the old one's
+    // view switches; shortcut entries of the old item are removed.
     ExplorerInfo* ReplaceDevice(ExplorerInfo& previous, ExplorerInfo& edited);
     void DiscardDevice(CCfgDevice& device);
     bool DeleteDeviceEvents(ExplorerInfo& item);

@@ -243,7 +243,9 @@ ExplorerInfo* CWardlineSystemDoc::ReplaceDevice(ExplorerInfo& previous, Explorer
     m_Devices.push_back(std::move(row));
     ExplorerInfo* item = NewItem();
     item->SetText(edited.GetText());
-    item->CopyViewSettings(edited);
+    // The view switches are the windows' (an edit copy has none of its own):
+    // the device's windows go on showing what they showed.
+    item->CopyViewSettings(previous);
     // The item is a device before it takes the entries (how it counts them
     // depends on that).
     item->SetRecord(&record);

@@ -232,6 +232,8 @@ TEST_P(ReplaceDeviceTest, EditedCopyTakesTheStoredDevicesPlace)
     ExplorerInfo* mail = Device("mail");
     ExplorerInfo* lp = Device("lp");
     Register(*web);
+    web->SetViewSettingsLoaded(true);
+    web->SetHostViewEnabled(false);
     CCfgDevice* old = web->GetDevice();
     old->SetReportMember(1, true);
     m_Doc->GetReportList().push_back(std::make_unique<CCfgReport>());
@@ -261,6 +263,10 @@ TEST_P(ReplaceDeviceTest, EditedCopyTakesTheStoredDevicesPlace)
     EXPECT_EQ(item->GetDevice()->GetDescription(), "changed");
     EXPECT_FALSE(item->GetDevice()->IsNew());
     EXPECT_TRUE(item->GetDevice()->IsReportMember(1));
+    // The windows' view switches stay.
+    EXPECT_TRUE(item->AreViewSettingsLoaded());
+    EXPECT_FALSE(item->IsHostViewEnabled());
+    EXPECT_TRUE(item->IsTrendViewEnabled());
 
     // The old item lives on, out of everything and with no record.
     EXPECT_FALSE(web->IsLive());
@@ -310,7 +316,9 @@ const ReplaceCase kReplaceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, ReplaceDeviceTest, ::testing::ValuesIn(kReplaceCases),
-                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DeviceEditTest, ShownDeviceIsStoredByTheEditorsCommit)
 {

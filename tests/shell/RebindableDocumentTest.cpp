@@ -75,13 +75,15 @@ TEST_P(DeviceWalkTest, EveryDocumentOfTheDeviceTakesTheChange)
     DocumentRebind::DocumentList devices;
     for (const char* shown = c.shown; *shown != '\0'; ++shown) {
         const void* record = *shown == 'd' ? &m_Device : *shown == 'o' ? &m_OtherDevice : nullptr;
-        documents.push_back(std::make_unique<RecordingDocument>(record, m_Log, "d" + std::to_string(devices.size() + 1)));
+        const std::string name = "d" + std::to_string(devices.size() + 1);
+        documents.push_back(std::make_unique<RecordingDocument>(record, m_Log, name));
         devices.push_back(documents.back().get());
     }
     RecordingDocument deviceClass(nullptr, m_Log, "c1");
     RecordingDocument network(&m_Network, m_Log, "n1");
 
-    DocumentRebind::RebindDevices(devices, {&deviceClass}, {&network}, m_DeviceItem, c.replaced ? &m_OtherItem : nullptr);
+    ExplorerInfo* replacement = c.replaced ? &m_OtherItem : nullptr;
+    DocumentRebind::RebindDevices(devices, {&deviceClass}, {&network}, m_DeviceItem, replacement);
     std::vector<std::string> expected = c.expected;
     expected.insert(expected.end(), {"c1 retitled", "n1 refreshed"});
     EXPECT_EQ(m_Log, expected);
