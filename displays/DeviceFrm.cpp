@@ -1,28 +1,173 @@
 // DeviceFrm, ClassFrm: the tabbed windows of devices and classes.
 #include "displays/DeviceFrm.h"
 
+#include <QCloseEvent>
+
+#include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayPlaceholderView.h"
+#include "platform/ui/MessageBox.h"
+
+namespace {
+
+constexpr unsigned kStringSummaryTab = 122;
+constexpr unsigned kStringTrendsTab = 123;
+constexpr unsigned kStringProtocolsTab = 124;
+constexpr unsigned kStringConversationsTab = 125;
+constexpr unsigned kStringLogTab = 127;
+constexpr unsigned kStringDeviceViewCaption = 491;
+constexpr unsigned kStringClassViewCaption = 506;
+constexpr unsigned kStringLayoutTab = 616;
+
+// The tabbed window that fills a display frame.
+QTabWidget* MakeTabWindow(ui::Frame& frame)
+{
+    auto* tabs = new QTabWidget(&frame);
+    frame.setWidget(tabs);
+    return tabs;
+}
+
+// A tab's view, made as the frame makes its views: it joins `document`
+// (none: a view without document) and sits in the tab window.
+ui::View* AddViewTab(ui::Frame& frame, QTabWidget& tabs, const ui::CreateContext& context, ui::Document* document,
+                     unsigned labelId)
+{
+    const QString label = ui::LoadString(labelId);
+    ui::CreateContext tabContext = context;
+    tabContext.m_pCurrentDoc = document;
+    tabContext.m_NewView = [label]() -> ui::View* { return new DisplayPlaceholderView(label); };
+    ui::View* view = frame.CreateView(tabContext, &tabs);
+    if (view != nullptr)
+        tabs.addTab(view, label);
+    return view;
+}
+
+// Takes the tab of `view` out of the window and deletes the view (it leaves
+// its document); nothing when the view is gone already.
+void RemoveViewTab(QTabWidget& tabs, QPointer<ui::View>& view)
+{
+    if (!view)
+        return;
+    const int index = tabs.indexOf(view);
+    if (index >= 0)
+        tabs.removeTab(index);
+    delete view.data();
+}
+
+} // namespace
+
+// ---- DeviceFrm ---------------------------------------------------------------------------
 
 DeviceFrm::DeviceFrm(QWidget* parent) : ui::Frame(parent) {}
+
 DeviceFrm::~DeviceFrm() = default;
-bool DeviceFrm::OnCreateClient(ui::CreateContext& context) { return ui::Frame::OnCreateClient(context); }
+
+bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
+{
+    m_TabWindow = MakeTabWindow(*this);
+    ui::Document* document = context.m_pCurrentDoc;
+    m_TabViews[TAB_SUMMARY] = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab);
+    m_TabViews[TAB_TRENDS] = AddViewTab(*this, *m_TabWindow, context, document, kStringTrendsTab);
+    m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab);
+    m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab);
+    // The log view shows the event log, not the frame's document.
+    m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab);
+    m_LogView = m_TabViews[TAB_LOG];
+    for (const QPointer<ui::View>& view : m_TabViews)
+        if (!view)
+            return false;
+    return true;
+}
+
 void DeviceFrm::InitialUpdateFrame(ui::Document* document, bool makeVisible)
 {
-    ui::Frame::InitialUpdateFrame(document, makeVisible);
+    // Bound before it is shown, so the window appears with its caption and
+    // tabs.
+    ui::Frame::InitialUpdateFrame(document, false);
+    BindDocument(dynamic_cast<CDisplayDoc*>(document));
+    if (makeVisible)
+        ActivateFrame();
 }
-void DeviceFrm::BindDocument(CDisplayDoc* document) { m_Document = document; }
+
+void DeviceFrm::BindDocument(CDisplayDoc* document)
+{
+    m_Document = document;
+    // The log view takes its owner, its device filter and its registration
+    // with the event log here, once the tab holds the event log's view.
+    ExplorerInfo* item = document != nullptr ? document->GetExplorerItem() : nullptr;
+    if (document != nullptr && document->IsObjectOpen() && item != nullptr)
+        SetCaption(QString::fromStdString(item->GetDisplayTitle()));
+    else
+        SetCaption(ui::LoadString(kStringDeviceViewCaption));
+
+    if (item != nullptr && m_TabWindow) {
+        // From the highest index down, as the item switches them off.
+        if (!item->IsProtocolViewEnabled())
+            RemoveViewTab(*m_TabWindow, m_TabViews[TAB_PROTOCOLS]);
+        if (!item->IsHostViewEnabled())
+            RemoveViewTab(*m_TabWindow, m_TabViews[TAB_CONVERSATIONS]);
+        if (!item->IsTrendViewEnabled())
+            RemoveViewTab(*m_TabWindow, m_TabViews[TAB_TRENDS]);
+    }
+    if (m_TabWindow && m_TabWindow->count() > 0)
+        m_TabWindow->setCurrentIndex(TAB_SUMMARY);
+}
+
 void DeviceFrm::OnRefreshDisplay()
 {
-    if (m_Document != nullptr)
+    // A closing frame may outlive its document.
+    if (m_Document != nullptr && !IsClosing())
         m_Document->RefreshAllViews();
 }
-void DeviceFrm::closeEvent(QCloseEvent* event) { ui::Frame::closeEvent(event); }
+
+void DeviceFrm::closeEvent(QCloseEvent* event)
+{
+    // The log view leaves the event log here, once the tab holds the event
+    // log's view; then the frame closes as any other.
+    ui::Frame::closeEvent(event);
+}
+
+// ---- ClassFrm ----------------------------------------------------------------------------
 
 ClassFrm::ClassFrm(QWidget* parent) : ui::Frame(parent) {}
+
 ClassFrm::~ClassFrm() = default;
-bool ClassFrm::OnCreateClient(ui::CreateContext& context) { return ui::Frame::OnCreateClient(context); }
+
+bool ClassFrm::OnCreateClient(ui::CreateContext& context)
+{
+    m_TabWindow = MakeTabWindow(*this);
+    ui::Document* document = context.m_pCurrentDoc;
+    ui::View* summary = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab);
+    m_LayoutView = AddViewTab(*this, *m_TabWindow, context, document, kStringLayoutTab);
+    return summary != nullptr && m_LayoutView;
+}
+
 void ClassFrm::InitialUpdateFrame(ui::Document* document, bool makeVisible)
 {
-    ui::Frame::InitialUpdateFrame(document, makeVisible);
+    ui::Frame::InitialUpdateFrame(document, false);
+    BindDocument(dynamic_cast<CDisplayDoc*>(document));
+    if (makeVisible)
+        ActivateFrame();
 }
-void ClassFrm::BindDocument(CDisplayDoc* document) { m_Document = document; }
+
+void ClassFrm::BindDocument(CDisplayDoc* document)
+{
+    m_Document = document;
+    ExplorerInfo* item = document != nullptr ? document->GetExplorerItem() : nullptr;
+    // "Class View: " followed by the class's name; without an open class
+    // the bare prefix. View administration captions the windows it opens the
+    // same way.
+    QString caption = ui::LoadString(kStringClassViewCaption);
+    if (document != nullptr && document->IsObjectOpen() && item != nullptr)
+        caption += QString::fromStdString(item->GetName());
+    SetCaption(caption);
+
+    if (!m_TabWindow || m_TabWindow->count() == 0)
+        return;
+    // The window reopens on the tab last active; a stored index out of range
+    // opens the first.
+    int tab = document != nullptr ? document->m_ActivePsTab : 0;
+    if (tab < 0 || tab >= m_TabWindow->count())
+        tab = 0;
+    m_TabWindow->setCurrentIndex(tab);
+}

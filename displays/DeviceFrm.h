@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <array>
+
 #include "platform/ui/Frame.h"
 #include "platform/ui/View.h"
 
@@ -36,6 +38,8 @@ public:
     CDisplayDoc* GetDocument() const { return m_Document; }
     QTabWidget* GetTabWindow() const { return m_TabWindow; }
     ui::View* GetLogView() const { return m_LogView; }
+
+public Q_SLOTS:
     // The refresh-display message: every view of the bound document.
     void OnRefreshDisplay();
 
@@ -44,6 +48,8 @@ protected:
 
 private:
     QPointer<QTabWidget> m_TabWindow;
+    // The view of each tab as made (by Tab); a removed tab's view is gone.
+    std::array<QPointer<ui::View>, 5> m_TabViews;
     QPointer<ui::View> m_LogView;
     CDisplayDoc* m_Document = nullptr;
 };

@@ -1,6 +1,35 @@
 // The display windows' document templates.
 #include "displays/DisplayTemplates.h"
 
+#include <memory>
+
+#include "displays/ClassDoc.h"
+#include "displays/DeviceDoc.h"
+#include "displays/DeviceFrm.h"
 #include "shell/CWardlineApp.h"
 
-void InstallDisplayTemplates(CWardlineApp&) {}
+namespace {
+
+std::unique_ptr<ui::Document> NewDeviceDoc()
+{
+    return std::make_unique<DeviceDoc>();
+}
+
+std::unique_ptr<ui::Document> NewClassDoc()
+{
+    return std::make_unique<ClassDoc>();
+}
+
+} // namespace
+
+void InstallDisplayTemplates(CWardlineApp& app)
+{
+    // The device and class frames make the views of their tabs themselves:
+    // the templates need no view factory.
+    app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_DISPLAY, NewDeviceDoc,
+                             []() -> ui::Frame* { return new DeviceFrm; }, {});
+    app.SetTemplateFactories(CWardlineApp::TEMPLATE_CLASS_DISPLAY, NewClassDoc,
+                             []() -> ui::Frame* { return new ClassFrm; }, {});
+    // Data logging: documents without frame or view.
+    app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_LOGGING, NewDeviceDoc, {}, {});
+}
