@@ -403,8 +403,12 @@ bool ViewAdmin::StartDeviceLogging(ExplorerInfo& device)
         return false;
     }
     const bool started = logging != nullptr && logging->StartDataLogging();
-    if (!started)
+    if (!started) {
         m_App.AddSystemEvent(kSystemEventLoggingFailed, LoadResourceString(kSystemEventLoggingFailed) + device.GetName());
+        // A document that logs nothing is not kept: it would make the next
+        // start find it and report logging that does not happen.
+        document->OnCloseDocument();
+    }
     return started;
 }
 

@@ -394,21 +394,35 @@ TEST_P(DeviceLoggingStartTest, StartsOnlyWhenTheLogFolderCanBeUsed)
     const bool plainFile = GetParam();
     EXPECT_EQ(LoggingFailed(), plainFile);
     const auto documents = m_App->GetTemplate(CWardlineApp::TEMPLATE_DEVICE_LOGGING)->GetDocuments();
+    const std::filesystem::path folder = m_Home / "Control_log";
+    EXPECT_EQ(std::filesystem::is_directory(folder), !plainFile);
+    if (plainFile) {
+        // A log that cannot be written keeps no document: it would ask the
+        // monitor for nothing and stand in the way of a later start.
+        EXPECT_TRUE(documents.empty());
+        // Once the path is free, the next start logs.
+        std::filesystem::remove(folder);
+        ExplorerInfo* srv = m_App->GetDeviceMap().at("srv");
+        ASSERT_TRUE(m_App->GetViewAdministration().StartDeviceLogging(*srv));
+        const auto started = m_App->GetTemplate(CWardlineApp::TEMPLATE_DEVICE_LOGGING)->GetDocuments();
+        ASSERT_EQ(started.size(), 1u);
+        auto* logging = dynamic_cast<DeviceDoc*>(started[0]);
+        ASSERT_NE(logging, nullptr);
+        EXPECT_TRUE(logging->IsLoggingDocument());
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+        return;
+    }
     ASSERT_EQ(documents.size(), 1u);
     auto* logging = dynamic_cast<DeviceDoc*>(documents[0]);
     ASSERT_NE(logging, nullptr);
-    EXPECT_EQ(logging->IsLoggingDocument(), !plainFile);
-    EXPECT_EQ(logging->GetSummaryLog() != nullptr, !plainFile);
-    EXPECT_EQ(logging->m_TrendPosted, !plainFile) << "a log that cannot be written asks the monitor for nothing";
-    const std::filesystem::path folder = m_Home / "Control_log";
-    EXPECT_EQ(std::filesystem::is_directory(folder), !plainFile);
-    if (!plainFile) {
-        std::vector<std::string> logs;
-        for (const std::string& name : FolderEntries(folder))
-            if (name.rfind("Dev", 0) == 0)
-                logs.push_back(name.substr(0, name.find("srv_") + 4));
-        EXPECT_EQ(logs, (std::vector<std::string>{"DevConv_srv_", "DevProt_srv_", "DevSum_srv_"}));
-    }
+    EXPECT_TRUE(logging->IsLoggingDocument());
+    EXPECT_NE(logging->GetSummaryLog(), nullptr);
+    EXPECT_TRUE(logging->m_TrendPosted);
+    std::vector<std::string> logs;
+    for (const std::string& name : FolderEntries(folder))
+        if (name.rfind("Dev", 0) == 0)
+            logs.push_back(name.substr(0, name.find("srv_") + 4));
+    EXPECT_EQ(logs, (std::vector<std::string>{"DevConv_srv_", "DevProt_srv_", "DevSum_srv_"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(LogPaths, DeviceLoggingStartTest, ::testing::Bool(), [](const auto& info) {

@@ -377,7 +377,8 @@ TEST_P(ViewAdminLoggingTest, StartingDeviceLoggingTwice)
     const std::size_t before = SystemEventTexts().size();
     EXPECT_EQ(Admin().StartDeviceLogging(m_Objects.server), c.result);
     const bool second = Admin().StartDeviceLogging(m_Objects.server);
-    // A logging document of the device is found again, started or not.
+    // A started logging document is found again; one that failed to start
+    // was not kept, so the second start tries (and reports) again.
     EXPECT_EQ(second, c.documents == 1u);
     const auto documents = Documents(App::TEMPLATE_DEVICE_LOGGING);
     ASSERT_EQ(documents.size(), c.documents);
@@ -387,7 +388,7 @@ TEST_P(ViewAdminLoggingTest, StartingDeviceLoggingTwice)
         EXPECT_EQ(documents[0]->GetFirstView(), nullptr);
     }
     const auto texts = SystemEventTexts();
-    ASSERT_EQ(texts.size(), before + (c.failureEvent ? 1u : 0u));
+    ASSERT_EQ(texts.size(), before + (c.failureEvent ? 2u : 0u));
     if (c.failureEvent) {
         EXPECT_EQ(texts.back(), "Cannot start data logging for Server");
     }
@@ -397,8 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Logging, ViewAdminLoggingTest,
                          ::testing::Values(LoggingCase{"WithCsvLoggingOffMakesNoDocument", false, true, true, false,
                                                        0u, false},
                                            LoggingCase{"MakesOneViewlessDocument", true, true, true, true, 1u, false},
-                                           LoggingCase{"ThatFailsToStartKeepsTheDocumentAndLogsAnEvent", true, true,
-                                                       false, false, 1u, true},
+                                           LoggingCase{"ThatFailsToStartKeepsNoDocumentAndLogsEachFailure", true,
+                                                       true, false, false, 0u, true},
                                            LoggingCase{"WithATemplateThatMakesNoDocumentLogsNothing", true, false,
                                                        true, false, 0u, false}),
                          [](const ::testing::TestParamInfo<LoggingCase>& info) { return info.param.name; });
