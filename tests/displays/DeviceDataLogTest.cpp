@@ -238,13 +238,25 @@ TEST_F(DeviceDataLogTest, EveryFullPeriodIsLoggedAndTheLinesReturnAfterAMonitorR
 
     m_App->RestartMonitor();
     ASSERT_TRUE(PumpUntil([&] { return !m_App->IsIgnoringReplies(); })) << "no answer to the restart";
-    periods = RunPeriodsTo(m_LastRunUs + 4 * kPeriodUs);
-    ASSERT_EQ(periods.size(), 4u);
     // The new actions take their first due time from the wall clock, which
-    // the capture has run ahead of: in the first period they catch up, an
-    // update a tick; from then on each period is whole again.
-    for (std::size_t i = 1; i < periods.size(); ++i) {
-        SCOPED_TRACE("period " + std::to_string(i + 1) + " after the restart");
+    // the capture has run ahead of (by as much as the machine was quick):
+    // they catch up, an update a tick, until they are due with the capture
+    // again (on a slow machine the capture may lag behind instead, and the
+    // first update waits). The first period with exactly one update ends
+    // that; from the next period on, each period is whole again.
+    constexpr int kCatchUpPeriods = 12;
+    int catchUp = 0;
+    for (;;) {
+        periods = RunPeriodsTo(m_LastRunUs + kPeriodUs);
+        ASSERT_EQ(periods.size(), 1u);
+        if (periods[0].m_Summary.size() == 1u)
+            break;
+        ASSERT_LT(++catchUp, kCatchUpPeriods) << "the actions did not catch up with the capture";
+    }
+    periods = RunPeriodsTo(m_LastRunUs + 3 * kPeriodUs);
+    ASSERT_EQ(periods.size(), 3u);
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        SCOPED_TRACE("period " + std::to_string(i + 1) + " after the catch-up");
         ExpectFullPeriod(periods[i]);
     }
 }
