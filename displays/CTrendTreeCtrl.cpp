@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 #include "displays/CDisplayDoc.h"
 #include "displays/DisplayColourTable.h"
@@ -33,12 +34,17 @@ QString Resource(unsigned id)
     return QString::fromStdString(LoadResourceString(id));
 }
 
-// "%9.9g": the value in at least nine places, nine significant digits.
+// "%9.9g": the value in at least nine places, nine significant digits,
+// with a decimal point whatever the process's locale says.
 QString FormatNumber(double value)
 {
+    constexpr int kWidth = 9;
+    constexpr int kPrecision = 9;
     char text[64];
-    std::snprintf(text, sizeof text, "%9.9g", value);
-    return QString::fromLatin1(text);
+    const std::to_chars_result result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, kPrecision);
+    const QString number = QString::fromLatin1(text, result.ec == std::errc() ? result.ptr - text : 0);
+    return number.rightJustified(kWidth, QLatin1Char(' '));
 }
 
 bool HasTestResult(const platform::OleDateTime& time)
