@@ -72,6 +72,8 @@ public:
     void BuildRoot();
     bool IsBuilt() const { return m_Built; }
 
+    // The items stay the view's; each must outlive its row (a data item until
+    // ClearDataItems, a class item as long as the legend).
     // Appends a class item (the index-th of the ten) under "Packet Size/Type".
     void AddClassItem(CDisplayTrend::CTrendDataSum* item, int index);
     // Appends a data item under "Devices".
