@@ -37,6 +37,7 @@ constexpr unsigned kRootView = 32923;
 constexpr unsigned kActiveTest = 157;
 constexpr unsigned kTrace = 159;
 constexpr unsigned kDeleteShortcut = 32928;
+constexpr unsigned kPrint = 57607;
 
 // ---- Menu 210: explorer tree ----
 
@@ -144,18 +145,22 @@ constexpr MenuItem kTrendView[] = {
     Cmd("ActiveTest", kActiveTest),
     Cmd("Trace", kTrace),
     Cmd("Address Details", 32970),
+    Cmd("Quick Device View", 33015),
     Cmd("Add Device", 32969),
     Sep(),
     Cmd("MAC", 33009),
     Cmd("Network Address", 33010),
     Cmd("Domain Detail", 33011),
     Cmd("Domain Summary", 33026),
+    Cmd("Configured Name", 33013),
     Sep(),
     Cmd("Percent", 33031),
     Cmd("Isolate this item", 33061),
     Cmd("Stop Isolate", 33062),
+    Cmd("Pause", 33066),
     Sep(),
     Cmd("Settings", 33039),
+    Cmd("&Print...", kPrint),
 };
 
 // Adapter assignment list.

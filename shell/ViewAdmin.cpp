@@ -22,6 +22,7 @@
 #include "platform/ui/View.h"
 #include "resources/StringTable.h"
 #include "shell/AdministeredDocument.h"
+#include "shell/CDlgNames.h"
 #include "shell/CWardlineApp.h"
 
 namespace {
@@ -483,10 +484,18 @@ void ViewAdmin::OpenLogActivityDialog()
     // The log-activity dialog comes with the log views; nothing to make yet.
 }
 
-void ViewAdmin::OpenAddressDetailsDialog(const std::string&, const std::string&, const std::string&,
-                                         const std::string&, int)
+CDlgNames* ViewAdmin::OpenAddressDetailsDialog(const std::string& name, const std::string& mac,
+                                               const std::string& ip, const std::string& ipx, int)
 {
-    // The address-details dialog comes with the displays; nothing to show yet.
+    // Modeless and without a parent: it deletes itself when closed.
+    auto* dialog = new CDlgNames(m_App);
+    dialog->m_DnsText = name;
+    dialog->m_MacText = mac;
+    dialog->m_IpText = ip;
+    dialog->m_IpxText = ipx;
+    dialog->OnInitDialog();
+    dialog->show();
+    return dialog;
 }
 
 void ViewAdmin::RaiseSystemEvent(int id, const std::string& text)

@@ -26,6 +26,7 @@
 #include "config/ViewAdministration.h"
 
 class AdministeredDocument;
+class CDlgNames;
 class CWardlineApp;
 class CWardlineSystemDoc;
 class EventInfo;
@@ -87,8 +88,11 @@ public:
     void OpenLogActivityDialog();
     void ClearActiveTestMonitorDialog() { m_ActiveTestMonitor = nullptr; }
     void ClearLogActivityDialog() { m_LogActivity = nullptr; }
-    void OpenAddressDetailsDialog(const std::string& name, const std::string& mac, const std::string& ip,
-                                  const std::string& ipx, int value);
+    // The modeless "Name Detail" dialog of a host: its DNS name, MAC, IP
+    // and IPX address texts (each empty when unknown). The dialog deletes
+    // itself when closed; the pointer is for the caller's immediate use.
+    CDlgNames* OpenAddressDetailsDialog(const std::string& name, const std::string& mac, const std::string& ip,
+                                        const std::string& ipx, int value);
     // A system event of the user-interface thread.
     void RaiseSystemEvent(int id, const std::string& text);
     // The device "History" command: nothing.

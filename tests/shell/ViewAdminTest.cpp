@@ -4,6 +4,9 @@
 // stand-in documents, frames and views (WindowFactories.h).
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +20,7 @@
 #include "config/EventInfo.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MainWindowBase.h"
+#include "shell/CDlgNames.h"
 #include "shell/ViewAdmin.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/WindowFactories.h"
@@ -403,6 +407,29 @@ INSTANTIATE_TEST_SUITE_P(Logging, ViewAdminLoggingTest,
                                            LoggingCase{"WithATemplateThatMakesNoDocumentLogsNothing", true, false,
                                                        true, false, 0u, false}),
                          [](const ::testing::TestParamInfo<LoggingCase>& info) { return info.param.name; });
+
+// The address details of a host: a modeless window of its own listing the
+// configured device of its IP address; OK closes it and it deletes itself.
+TEST_F(ViewAdminTest, AddressDetailsOpenAModelessWindowThatDeletesItselfOnOk)
+{
+    QPointer<CDlgNames> dialog =
+        Admin().OpenAddressDetailsDialog("server.lan", "02:4b:56:00:00:09", "10.1.1.1", "", 0);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Name Detail"));
+    EXPECT_EQ(dialog->DnsEdit()->text(), QStringLiteral("server.lan"));
+    EXPECT_EQ(dialog->IpEdit()->text(), QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(dialog->IpxEdit()->text(), QString());
+    EXPECT_EQ(dialog->MacEdit()->text(), QStringLiteral("02:4b:56:00:00:09"));
+    ASSERT_EQ(dialog->DeviceList()->count(), 1);
+    EXPECT_EQ(dialog->DeviceList()->item(0)->text(), QStringLiteral("Server"));
+
+    modal::PressOk(dialog);
+    Settle();
+    EXPECT_TRUE(dialog.isNull());
+}
 
 // ---- Closing --------------------------------------------------------------------------------
 

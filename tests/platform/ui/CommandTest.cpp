@@ -287,6 +287,10 @@ TEST(MenuTable, PopupsByPositionCarryTheirNamesAndEntries)
         {222, 3, "Shortcut-Class1", {"&View", "&Modify", "Delete &Shortcut"}},
         {222, 4, "Shortcut-Default1", {"&Add Bar", "&Delete Bar", "&Rename Bar"}},
         {222, 6, "Shortcut-Log1", {"View", "Modify", "Delete Shortcut"}},
+        {222, 7, "",
+            {"ActiveTest", "Trace", "Address Details", "Quick Device View", "Add Device", "-", "MAC",
+                "Network Address", "Domain Detail", "Domain Summary", "Configured Name", "-", "Percent",
+                "Isolate this item", "Stop Isolate", "Pause", "-", "Settings", "&Print..."}},
         {222, 8, "Adapter1", {"Create I/F", "Assign I/F", "Clear I/F", "-", "Details"}},
         {222, 14, "CfgEvent1", {"&Clear"}},
     };
