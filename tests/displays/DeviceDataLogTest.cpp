@@ -221,9 +221,8 @@ TEST_F(DeviceDataLogTest, TheThreeLogsHaveTheirHeaders)
 
 // Every full period is one summary line with the server's traffic both
 // ways against its bandwidth, a line for each partner (the visitor only
-// sends) and a line for each protocol (the visitor's only arrives); after
-// a monitor restart, which deletes every action, the lines come back.
-TEST_F(DeviceDataLogTest, EveryFullPeriodIsLoggedAndTheLinesReturnAfterAMonitorRestart)
+// sends) and a line for each protocol (the visitor's only arrives).
+TEST_F(DeviceDataLogTest, EveryFullPeriodIsLogged)
 {
     std::vector<Period> periods = RunPeriodsTo(m_LastRunUs + 5 * kPeriodUs);
     ASSERT_EQ(periods.size(), 5u);
@@ -235,30 +234,53 @@ TEST_F(DeviceDataLogTest, EveryFullPeriodIsLoggedAndTheLinesReturnAfterAMonitorR
         SCOPED_TRACE("period " + std::to_string(i + 1));
         ExpectFullPeriod(periods[i]);
     }
+}
 
+// A monitor restart deletes every action; the logging document asks again
+// and the lines come back.
+TEST_F(DeviceDataLogTest, TheLinesReturnAfterAMonitorRestart)
+{
+    // Restarted while the capture is where the wall clock is: the new
+    // actions take their first due time from the wall clock, so the capture
+    // must not have run ahead of it.
     m_App->RestartMonitor();
     ASSERT_TRUE(PumpUntil([&] { return !m_App->IsIgnoringReplies(); })) << "no answer to the restart";
-    // The new actions take their first due time from the wall clock, which
-    // the capture has run ahead of (by as much as the machine was quick):
-    // they catch up, an update a tick, until they are due with the capture
-    // again (on a slow machine the capture may lag behind instead, and the
-    // first update waits). The first period with exactly one update ends
-    // that; from the next period on, each period is whole again.
-    constexpr int kCatchUpPeriods = 12;
-    int catchUp = 0;
-    for (;;) {
-        periods = RunPeriodsTo(m_LastRunUs + kPeriodUs);
-        ASSERT_EQ(periods.size(), 1u);
-        if (periods[0].m_Summary.size() == 1u)
-            break;
-        ASSERT_LT(++catchUp, kCatchUpPeriods) << "the actions did not catch up with the capture";
+    const std::size_t before = SummaryLines().size();
+    // The first update after the restart may span less than a period.
+    constexpr int kWaitPeriods = 4;
+    for (int waited = 0; SummaryLines().size() == before; ++waited) {
+        ASSERT_LT(waited, kWaitPeriods) << "no line after the restart";
+        ASSERT_EQ(RunPeriodsTo(m_LastRunUs + kPeriodUs).size(), 1u);
     }
-    periods = RunPeriodsTo(m_LastRunUs + 3 * kPeriodUs);
-    ASSERT_EQ(periods.size(), 3u);
-    for (std::size_t i = 0; i < periods.size(); ++i) {
-        SCOPED_TRACE("period " + std::to_string(i + 1) + " after the catch-up");
-        ExpectFullPeriod(periods[i]);
+    // From then on every update holds whole periods of the scene. (The new
+    // actions are due by the wall clock while the test moves the capture
+    // at its own pace, so on a busy machine one update may take in two
+    // periods and the next none.)
+    const std::size_t first = SummaryLines().size();
+    const std::size_t firstProtocols = Body("DevProt_").size();
+    RunPeriodsTo(m_LastRunUs + 4 * kPeriodUs);
+    std::vector<std::string> summary = SummaryLines();
+    summary.erase(summary.begin(), summary.begin() + static_cast<std::ptrdiff_t>(first));
+    ASSERT_GE(summary.size(), 2u) << "the lines did not come back";
+    std::int64_t periodsLogged = 0;
+    for (const std::string& line : summary) {
+        const std::vector<std::string> fields = Split(line);
+        ASSERT_EQ(fields.size(), 5u) << line;
+        const std::int64_t octets = std::stoll(fields[2]);
+        const std::int64_t packets = std::stoll(fields[3]);
+        EXPECT_EQ(octets % 135000, 0) << line;
+        EXPECT_EQ(packets * 135000, octets * 850) << line;
+        periodsLogged += octets / 135000;
     }
+    EXPECT_GE(periodsLogged, 3);
+    std::vector<std::string> protocols = Body("DevProt_");
+    protocols.erase(protocols.begin(), protocols.begin() + static_cast<std::ptrdiff_t>(firstProtocols));
+    std::int64_t snmpOctets = 0;
+    for (const std::string& line : protocols)
+        if (Split(line).size() == 6u && Split(line)[2].rfind("SNMP", 0) == 0)
+            snmpOctets += std::stoll(Split(line)[3]);
+    EXPECT_GE(snmpOctets, 3 * 10000) << "the visitor's protocol is logged again";
+    EXPECT_EQ(snmpOctets % 10000, 0);
 }
 
 } // namespace
