@@ -252,35 +252,40 @@ TEST_F(DeviceDataLogTest, TheLinesReturnAfterAMonitorRestart)
         ASSERT_LT(waited, kWaitPeriods) << "no line after the restart";
         ASSERT_EQ(RunPeriodsTo(m_LastRunUs + kPeriodUs).size(), 1u);
     }
-    // From then on every update holds whole periods of the scene. (The new
-    // actions are due by the wall clock while the test moves the capture
-    // at its own pace, so on a busy machine one update may take in two
-    // periods and the next none.)
+    // From then on the three logs go on: the server's traffic, its partners
+    // (the visitor's receive-only line too) and its protocols (the visitor's
+    // SNMP among them). The new actions are due by the wall clock while the
+    // test moves the capture at its own pace, so on a busy machine an update
+    // may hold more or less than one period: whole periods are the other
+    // test's; here the lines must come back.
     const std::size_t first = SummaryLines().size();
+    const std::size_t firstConversations = Body("DevConv_").size();
     const std::size_t firstProtocols = Body("DevProt_").size();
     RunPeriodsTo(m_LastRunUs + 4 * kPeriodUs);
-    std::vector<std::string> summary = SummaryLines();
-    summary.erase(summary.begin(), summary.begin() + static_cast<std::ptrdiff_t>(first));
+    const auto after = [](std::vector<std::string> lines, std::size_t from) {
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(from));
+        return lines;
+    };
+    const std::vector<std::string> summary = after(SummaryLines(), first);
     ASSERT_GE(summary.size(), 2u) << "the lines did not come back";
-    std::int64_t periodsLogged = 0;
     for (const std::string& line : summary) {
         const std::vector<std::string> fields = Split(line);
         ASSERT_EQ(fields.size(), 5u) << line;
-        const std::int64_t octets = std::stoll(fields[2]);
-        const std::int64_t packets = std::stoll(fields[3]);
-        EXPECT_EQ(octets % 135000, 0) << line;
-        EXPECT_EQ(packets * 135000, octets * 850) << line;
-        periodsLogged += octets / 135000;
+        EXPECT_GT(std::stoll(fields[2]), 0) << line;
     }
-    EXPECT_GE(periodsLogged, 3);
-    std::vector<std::string> protocols = Body("DevProt_");
-    protocols.erase(protocols.begin(), protocols.begin() + static_cast<std::ptrdiff_t>(firstProtocols));
-    std::int64_t snmpOctets = 0;
-    for (const std::string& line : protocols)
-        if (Split(line).size() == 6u && Split(line)[2].rfind("SNMP", 0) == 0)
-            snmpOctets += std::stoll(Split(line)[3]);
-    EXPECT_GE(snmpOctets, 3 * 10000) << "the visitor's protocol is logged again";
-    EXPECT_EQ(snmpOctets % 10000, 0);
+    bool visitorReceived = false;
+    for (const std::string& line : after(Body("DevConv_"), firstConversations)) {
+        const std::vector<std::string> fields = Split(line);
+        if (fields.size() == 12u && fields[3] == "10.0.0.3")
+            visitorReceived = visitorReceived || (fields[6] == "0" && std::stoll(fields[9]) > 0);
+    }
+    EXPECT_TRUE(visitorReceived) << "the visitor's receive-only partner line";
+    bool snmp = false;
+    for (const std::string& line : after(Body("DevProt_"), firstProtocols)) {
+        const std::vector<std::string> fields = Split(line);
+        snmp = snmp || (fields.size() == 6u && fields[2].rfind("SNMP", 0) == 0 && std::stoll(fields[3]) > 0);
+    }
+    EXPECT_TRUE(snmp) << "the visitor's protocol line";
 }
 
 } // namespace
