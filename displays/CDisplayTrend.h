@@ -52,8 +52,25 @@ public:
     // The document's trend settings (null before the initial update).
     TrendSettings* GetTrendSettings() const { return m_Settings; }
     CDisplayDoc* GetDisplayDocument() const;
+    // Host of the n-th trend element; null when n is out of range.
+    virtual const HostAddress* GetElementHost(int n) const;
     // 0 for a device's trend, 1 for a network interface's.
     virtual int IsNetworkTrend() const { return 0; }
+    virtual int GetColumnCount() const { return 4; }
+    // The name of the item the element at `index` (or `element`, when given)
+    // belongs to; `mark` is set to 0 or kFallbackMark. Empty here: the
+    // derived views name their items.
+    virtual std::string GetItemName(int index, int& mark, const TrendElement* element) const;
+    // Number of trend elements.
+    virtual int GetElementCount() const;
+
+    // A host's name shortened to its domain: the resolved name (IP, IPX, MAC
+    // in that order, else the address text) without its first labels, so
+    // that hosts of one domain share one item. A name equal to the host's IP
+    // address text stays whole.
+    static std::string GetDomainSummaryName(const HostAddress& host);
+    // The first resolved name (else address text) in the order IP, IPX, MAC.
+    static std::string GetResolvedName(const HostAddress& host);
 
 protected:
     TrendSettings* m_Settings = nullptr;
