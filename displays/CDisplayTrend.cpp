@@ -10,15 +10,45 @@
 #include <vector>
 
 #include "capture/hosts/HostAddress.h"
+#include <QAreaSeries>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QStackedBarSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayColourTable.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
 #include "monitor/MonitorDataStatistic.h"
 #include "resources/StringTable.h"
 
-CDisplayTrend::CDisplayTrend(QWidget* parent) : ui::View(parent) {}
+CDisplayTrend::CDisplayTrend(QWidget* parent) : ui::View(parent)
+{
+    m_Layout = new QVBoxLayout(this);
+    m_Layout->setContentsMargins(0, 0, 0, 0);
+    m_Layout->setSpacing(0);
+    m_SecondChartView = new QChartView(new QChart(), this);
+    m_SecondChartView->setFixedHeight(62);
+    m_SecondChartView->hide();
+    m_ChartView = new QChartView(new QChart(), this);
+    m_ChartView->chart()->legend()->hide();
+    m_SecondChartView->chart()->legend()->hide();
+    m_Layout->addWidget(m_SecondChartView);
+    m_Layout->addWidget(m_ChartView, 1);
+    // The legend goes below the main chart.
+}
 
-CDisplayTrend::~CDisplayTrend() = default;
+CDisplayTrend::~CDisplayTrend()
+{
+    Destroy();
+}
 
 CDisplayDoc* CDisplayTrend::GetDisplayDocument() const
 {
@@ -660,4 +690,264 @@ void CDisplayTrend::Restart(bool requestAgain)
     CreateCharts(true);
     m_Loaded = false;
     SyncItems(true, false);
+}
+
+// --- Chart ----------------------------------------------------------------
+
+namespace {
+
+QColor ToQColor(int index)
+{
+    const DisplayColour colour = GetDisplayColour(index);
+    return QColor(colour.m_Red, colour.m_Green, colour.m_Blue);
+}
+
+// The points of a line: x = position, empty values as 0 (the chart cannot
+// leave a gap in a line that is refreshed in place).
+QList<QPointF> PointsOf(const std::deque<double>& values, const std::vector<double>* base = nullptr)
+{
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(values.size()));
+    for (std::size_t p = 0; p < values.size(); ++p) {
+        double v = std::isnan(values[p]) ? 0.0 : values[p];
+        if (base != nullptr && p < base->size())
+            v += (*base)[p];
+        points.append(QPointF(static_cast<double>(p), v));
+    }
+    return points;
+}
+
+} // namespace
+
+std::string CDisplayTrend::FormatPointAge(int p, int n, int s)
+{
+    const long long span = static_cast<long long>(n) * s;
+    const long long age = static_cast<long long>(n - p) * s;
+    const int h = static_cast<int>(age / 3600);
+    const int m = static_cast<int>(age / 60 % 60);
+    const int sec = static_cast<int>(age % 60);
+    char buffer[64];
+    if (span >= 36000)
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, sec);
+    else if (span >= 3600)
+        std::snprintf(buffer, sizeof buffer, "%01d:%02d:%02d", h, m, sec);
+    else if (span < 60)
+        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(age));
+    else if (span < 600)
+        std::snprintf(buffer, sizeof buffer, "%01d:%02d", static_cast<int>(age / 60), sec);
+    else
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(age / 60), sec);
+    return buffer;
+}
+
+void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, bool fixedScale)
+{
+    // A removed axis is the caller's to delete.
+    for (QAbstractAxis* axis : chart.axes()) {
+        chart.removeAxis(axis);
+        delete axis;
+    }
+    const int n = sample != nullptr ? sample->m_Capacity : (m_Settings != nullptr ? m_Settings->m_PlottedPoints : 2);
+    const int s = sample != nullptr ? sample->m_SecondsPerPoint : 1;
+    auto* x = new QCategoryAxis();
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setRange(0, std::max(n - 1, 1));
+    constexpr int kLabels = 6;
+    for (int k = 0; k <= kLabels; ++k) {
+        const int p = (n - 1) * k / kLabels;
+        x->append(QString::fromStdString(FormatPointAge(p, n, s)), p);
+    }
+    auto* y = new QValueAxis();
+    y->setMin(0);
+    if (fixedScale && m_Settings != nullptr) {
+        const int scale = m_Settings->m_DataType == DATA_BYTES ? m_Settings->m_ByteScale : m_Settings->m_PacketScale;
+        y->setMax(std::max(scale, 1));
+    }
+    x->setGridLineColor(QColor(0xC0, 0xC0, 0xC0));
+    y->setGridLineColor(QColor(0xC0, 0xC0, 0xC0));
+    chart.addAxis(x, Qt::AlignBottom);
+    chart.addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart.series()) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+}
+
+void CDisplayTrend::BuildMainChart()
+{
+    QChart* chart = m_ChartView->chart();
+    chart->removeAllSeries();
+    if (m_Settings == nullptr)
+        return;
+    const int style = m_Settings->m_ChartStyle;
+    const int width = m_Settings->m_ThickLines != 0 ? 2 : 1;
+    const TrendLine* first = nullptr;
+    if (style == STYLE_BAR || style == STYLE_3D_BAR || style == STYLE_STACKED_BAR) {
+        QAbstractBarSeries* bars = style == STYLE_STACKED_BAR ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries())
+                                                              : static_cast<QAbstractBarSeries*>(new QBarSeries());
+        for (const auto& line : m_Lines) {
+            if (!line)
+                continue;
+            first = first != nullptr ? first : line.get();
+            auto* set = new QBarSet(QString());
+            set->setColor(ToQColor(line->m_Colour));
+            for (const double v : line->m_Values)
+                set->append(std::isnan(v) ? 0.0 : v);
+            bars->append(set);
+        }
+        chart->addSeries(bars);
+    } else {
+        std::vector<double> base;
+        for (const auto& line : m_Lines) {
+            if (!line)
+                continue;
+            first = first != nullptr ? first : line.get();
+            const bool stacked = style == STYLE_STACKED_AREA;
+            auto* upper = new QLineSeries();
+            upper->replace(PointsOf(line->m_Values, stacked ? &base : nullptr));
+            QPen pen(ToQColor(line->m_Colour));
+            pen.setWidth(width);
+            upper->setPen(pen);
+            if (style == STYLE_AREA || stacked) {
+                QLineSeries* lower = nullptr;
+                if (stacked && !base.empty()) {
+                    lower = new QLineSeries();
+                    lower->replace(PointsOf(std::deque<double>(base.size(), 0.0), &base));
+                }
+                auto* area = new QAreaSeries(upper, lower);
+                area->setPen(pen);
+                area->setBrush(ToQColor(line->m_Colour));
+                chart->addSeries(area);
+            } else {
+                chart->addSeries(upper);
+            }
+            if (stacked) {
+                base.resize(std::max(base.size(), line->m_Values.size()), 0.0);
+                for (std::size_t p = 0; p < line->m_Values.size(); ++p)
+                    base[p] += std::isnan(line->m_Values[p]) ? 0.0 : line->m_Values[p];
+            }
+        }
+    }
+    RefreshAxes(*chart, first, m_Settings->m_AxisStyle == 0);
+}
+
+void CDisplayTrend::BuildSecondChart()
+{
+    QChart* chart = m_SecondChartView->chart();
+    chart->removeAllSeries();
+    const bool shown = m_SecondLine != nullptr;
+    m_SecondChartView->setVisible(shown);
+    if (!shown)
+        return;
+    auto* series = new QLineSeries();
+    series->replace(PointsOf(m_SecondLine->m_Values));
+    QPen pen(ToQColor(m_SecondLine->m_Colour));
+    pen.setWidth(m_SecondLine->m_Width);
+    series->setPen(pen);
+    chart->addSeries(series);
+    RefreshAxes(*chart, m_SecondLine.get(), false);
+}
+
+void CDisplayTrend::OnLinesChanged()
+{
+    BuildMainChart();
+    BuildSecondChart();
+}
+
+void CDisplayTrend::OnLinesAdvanced()
+{
+    if (m_Settings == nullptr)
+        return;
+    const int style = m_Settings->m_ChartStyle;
+    QChart* chart = m_ChartView->chart();
+    const QList<QAbstractSeries*> series = chart->series();
+    std::size_t k = 0;
+    bool rebuilt = style != STYLE_LINE;
+    if (!rebuilt) {
+        // Line style: each line's points replaced in place.
+        for (const auto& line : m_Lines) {
+            if (!line)
+                continue;
+            auto* xy = k < static_cast<std::size_t>(series.size())
+                           ? qobject_cast<QXYSeries*>(series[static_cast<qsizetype>(k)])
+                           : nullptr;
+            if (xy == nullptr) {
+                rebuilt = true;
+                break;
+            }
+            xy->replace(PointsOf(line->m_Values));
+            ++k;
+        }
+        if (!rebuilt && k != static_cast<std::size_t>(series.size()))
+            rebuilt = true;
+    }
+    if (rebuilt)
+        BuildMainChart();
+    else if (m_Settings->m_AxisStyle != 0) {
+        // Automatic scale: the Y axis follows the largest value.
+        double top = 0;
+        for (const auto& line : m_Lines)
+            if (line)
+                for (const double v : line->m_Values)
+                    if (!std::isnan(v))
+                        top = std::max(top, v);
+        for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
+            if (auto* y = qobject_cast<QValueAxis*>(axis))
+                y->setRange(0, top > 0 ? top * 1.1 : 1);
+    }
+    if (m_SecondLine != nullptr && !m_SecondChartView->chart()->series().isEmpty()) {
+        if (auto* xy = qobject_cast<QXYSeries*>(m_SecondChartView->chart()->series().front()))
+            xy->replace(PointsOf(m_SecondLine->m_Values));
+    }
+}
+
+// --- View -----------------------------------------------------------------
+
+void CDisplayTrend::OnInitialUpdate()
+{
+    if (m_Initialised)
+        return;
+    CDisplayDoc* document = GetDisplayDocument();
+    if (document == nullptr || document->GetExplorerItem() == nullptr)
+        return;
+    m_Settings = document->RequestTrend(true);
+    if (m_Settings == nullptr)
+        return;
+    ApplyMaxPlots();
+    InitClassItems();
+    CreateCharts(true);
+    m_Loaded = false;
+    SyncItems(true, false);
+    m_Initialised = true;
+}
+
+void CDisplayTrend::OnUpdate(ui::View*, long hint, void*)
+{
+    if (m_Initialised && m_Settings != nullptr && !m_Settings->m_Paused) {
+        CDisplayDoc* document = GetDisplayDocument();
+        ExplorerInfo* object = document != nullptr ? document->GetExplorerItem() : nullptr;
+        if (object != nullptr && object->IsTrendViewEnabled()) {
+            if (hint == HINT_TREND)
+                TakeTrendUpdate();
+            else if (hint == HINT_REFRESH_ALL)
+                Restart(true);
+        }
+    }
+    update();
+}
+
+void CDisplayTrend::showEvent(QShowEvent* event)
+{
+    ui::View::showEvent(event);
+    if (CDisplayDoc* document = GetDisplayDocument())
+        document->m_ActivePsTab = 1;
+}
+
+void CDisplayTrend::Destroy()
+{
+    if (!m_Initialised)
+        return;
+    m_Initialised = false;
+    if (CDisplayDoc* document = GetDisplayDocument())
+        document->CancelTrend(true);
 }

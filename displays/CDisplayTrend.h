@@ -19,6 +19,9 @@
 
 class CDisplayDoc;
 class HostAddress;
+class QChart;
+class QChartView;
+class QVBoxLayout;
 class TrendElement;
 struct TrendSettings;
 class MonitorDataStatistic;
@@ -112,6 +115,18 @@ public:
     // Points of a line and lines of a chart together stay at or below this.
     static constexpr int kMaxChartPoints = 1800;
 
+    // The X label of the point at position p of a line of n points, each
+    // standing for s seconds: the point's age, written by the line's span.
+    static std::string FormatPointAge(int p, int n, int s);
+
+    // ui::View
+    void OnInitialUpdate() override;
+    void OnUpdate(ui::View* sender, long hint, void* object) override;
+    // The main chart (and the response-time chart, hidden without an active test).
+    QChartView* GetChartView() const { return m_ChartView; }
+    QChartView* GetSecondChartView() const { return m_SecondChartView; }
+    bool IsInitialised() const { return m_Initialised; }
+
     // Items in creation order, the class items, the lines of both charts.
     const std::vector<CTrendDataSum*>& GetItems() const { return m_ItemList; }
     CTrendDataSum* FindItem(const std::string& name) const;
@@ -175,9 +190,13 @@ protected:
     CTrendDataSum* FindItemForUpdate(int index, const TrendElement& element) const;
     // A new main-chart line in data group `group`.
     TrendLine& MakeLine(std::size_t group, int colour, bool prefill);
-    // Hooks for the chart: called after the lines were recreated or refilled.
-    virtual void OnLinesChanged() {}
-    virtual void OnLinesAdvanced() {}
+    // The chart follows the lines: recreated after the lines were, its
+    // points replaced after an update.
+    void OnLinesChanged();
+    void OnLinesAdvanced();
+    void showEvent(QShowEvent* event) override;
+    // Cancels the trend when the view goes.
+    void Destroy();
 
     TrendSettings* m_Settings = nullptr;
     int m_PlotLimit = kSystemPlotLimit;
@@ -194,4 +213,15 @@ protected:
     // Main-chart lines by data group (null: no line in that group).
     std::vector<std::unique_ptr<TrendLine>> m_Lines;
     std::unique_ptr<TrendLine> m_SecondLine;
+
+private:
+    void BuildMainChart();
+    void BuildSecondChart();
+    void RefreshAxes(QChart& chart, const TrendLine* sample, bool fixedScale);
+
+    // From the top: the response-time chart, the main chart, and below it
+    // the place of the legend.
+    QVBoxLayout* m_Layout = nullptr;
+    QChartView* m_ChartView = nullptr;
+    QChartView* m_SecondChartView = nullptr;
 };

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <string>
 
+#include <QAbstractBarSeries>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceTrend.h"
 #include "tests/displays/ReplyBuilders.h"
@@ -78,6 +83,29 @@ TEST_F(CDisplayTrendTest, EachUpdateAddsThePeriodsRatePerSecondAtTheNewestPoint)
     EXPECT_EQ(m_Settings.m_Elements.GetAt(0)->m_Samples.size(), 360u);
     EXPECT_DOUBLE_EQ(m_Settings.m_Elements.GetAt(0)->m_SampleOctetSum, 100000);
     EXPECT_DOUBLE_EQ(m_View.GetClassItem(0).m_Current, 1000 + 350);
+}
+
+TEST_F(CDisplayTrendTest, TheChartCarriesOneSeriesPerLineWithTheLinesPoints)
+{
+    SetUpTrend(360, 1, 3);
+    SetCurrent(2, 700);
+    m_View.TakeTrendUpdate();
+
+    const QList<QAbstractSeries*> series = m_View.GetChartView()->chart()->series();
+    ASSERT_EQ(series.size(), 3);
+    auto* third = qobject_cast<QLineSeries*>(series[2]);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third->count(), 360);
+    EXPECT_DOUBLE_EQ(third->at(359).y(), 700);
+    EXPECT_FALSE(m_View.GetSecondChartView()->isVisibleTo(&m_View));
+
+    m_Settings.m_ChartStyle = CDisplayTrend::STYLE_STACKED_BAR;
+    m_View.ResetItems();
+    ASSERT_EQ(m_View.GetChartView()->chart()->series().size(), 1);
+    auto* bars = qobject_cast<QAbstractBarSeries*>(m_View.GetChartView()->chart()->series().front());
+    ASSERT_NE(bars, nullptr);
+    // Only the element that carried traffic is an item after the reload.
+    EXPECT_EQ(bars->count(), 1);
 }
 
 TEST_F(CDisplayTrendTest, SamplesAreReusedInPlaceTheOldestBecomingTheNewest)
@@ -257,5 +285,34 @@ INSTANTIATE_TEST_SUITE_P(Periods, PeriodCaptionTest,
                                            CaptionCase{3600, "Last 1:00:00(h:mm:ss)"},
                                            CaptionCase{36000, "Last 10:00:00(hh:mm:ss)"}),
                          [](const auto& info) { return "EverySeconds" + std::to_string(info.param.updateRate); });
+
+} // namespace
+
+namespace {
+
+struct AgeCase {
+    int position;
+    int points;
+    int seconds;
+    const char* label;
+};
+
+class PointAgeTest : public ::testing::TestWithParam<AgeCase> {};
+
+TEST_P(PointAgeTest, LabelsThePointByItsAgeWrittenByTheLinesSpan)
+{
+    const AgeCase& c = GetParam();
+    EXPECT_EQ(CDisplayTrend::FormatPointAge(c.position, c.points, c.seconds), c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, PointAgeTest,
+                         ::testing::Values(AgeCase{10, 50, 1, "40"}, AgeCase{0, 60, 5, "5:00"},
+                                           AgeCase{0, 360, 5, "30:00"}, AgeCase{180, 360, 10, "0:30:00"},
+                                           AgeCase{0, 360, 100, "10:00:00"}),
+                         [](const auto& info) {
+                             return "Point" + std::to_string(info.param.position) + "Of" +
+                                    std::to_string(info.param.points) + "Every" +
+                                    std::to_string(info.param.seconds) + "Seconds";
+                         });
 
 } // namespace
