@@ -8,14 +8,23 @@
 // User-interface thread only.
 #pragma once
 
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/View.h"
 
 class CDisplayDoc;
 class HostAddress;
+class QChart;
+class QChartView;
+class QVBoxLayout;
 class TrendElement;
 struct TrendSettings;
+class MonitorDataStatistic;
 
 class CDisplayTrend : public ui::View {
     Q_OBJECT
@@ -52,9 +61,167 @@ public:
     // The document's trend settings (null before the initial update).
     TrendSettings* GetTrendSettings() const { return m_Settings; }
     CDisplayDoc* GetDisplayDocument() const;
+    // Host of the n-th trend element; null when n is out of range.
+    virtual const HostAddress* GetElementHost(int n) const;
     // 0 for a device's trend, 1 for a network interface's.
     virtual int IsNetworkTrend() const { return 0; }
+    virtual int GetColumnCount() const { return 4; }
+    // The name of the item the element at `index` (or `element`, when given)
+    // belongs to; `mark` is set to 0 or kFallbackMark. Empty here: the
+    // derived views name their items.
+    virtual std::string GetItemName(int index, int& mark, const TrendElement* element) const;
+    // Number of trend elements.
+    virtual int GetElementCount() const;
+
+    // A host's name shortened to its domain: the resolved name (IP, IPX, MAC
+    // in that order, else the address text) without its first labels, so
+    // that hosts of one domain share one item. A name equal to the host's IP
+    // address text stays whole.
+    static std::string GetDomainSummaryName(const HostAddress& host);
+    // The first resolved name (else address text) in the order IP, IPX, MAC.
+    static std::string GetResolvedName(const HostAddress& host);
+
+    // One line of a chart: its values oldest first (an empty value is NaN)
+    // and how it is drawn. It never holds more than its capacity.
+    struct TrendLine {
+        std::deque<double> m_Values;
+        int m_Capacity = 2;
+        // Seconds one point stands for.
+        int m_SecondsPerPoint = 1;
+        int m_Colour = 0;
+        int m_Width = 1;
+        // Appends a value; the oldest drops out at capacity.
+        void Append(double value);
+        void AppendEmpty();
+        void Prefill(int count);
+        // Only empty or zero values.
+        bool IsAllZero() const;
+    };
+
+    // The chart style ("Trend Chart Style").
+    enum ChartStyle : int {
+        STYLE_LINE = 0,
+        STYLE_BAR = 1,
+        STYLE_AREA = 2,
+        STYLE_STACKED_AREA = 3,
+        STYLE_3D_BAR = 4,
+        STYLE_STACKED_BAR = 5,
+    };
+    // The data type ("Trend Data Type").
+    enum DataType : int { DATA_PACKETS = 0, DATA_BYTES = 1, DATA_SIZES = 2, DATA_TOTAL_BROADCAST = 3 };
+
+    // The most lines the main chart carries, and the user's lower limit.
+    static constexpr int kSystemPlotLimit = 100;
+    // Points of a line and lines of a chart together stay at or below this.
+    static constexpr int kMaxChartPoints = 1800;
+
+    // The X label of the point at position p of a line of n points, each
+    // standing for s seconds: the point's age, written by the line's span.
+    static std::string FormatPointAge(int p, int n, int s);
+
+    // ui::View
+    void OnInitialUpdate() override;
+    void OnUpdate(ui::View* sender, long hint, void* object) override;
+    // The main chart (and the response-time chart, hidden without an active test).
+    QChartView* GetChartView() const { return m_ChartView; }
+    QChartView* GetSecondChartView() const { return m_SecondChartView; }
+    bool IsInitialised() const { return m_Initialised; }
+
+    // Items in creation order, the class items, the lines of both charts.
+    const std::vector<CTrendDataSum*>& GetItems() const { return m_ItemList; }
+    CTrendDataSum* FindItem(const std::string& name) const;
+    const CTrendDataSum& GetClassItem(int index) const { return m_ClassItems[static_cast<std::size_t>(index)]; }
+    const std::vector<std::unique_ptr<TrendLine>>& GetLines() const { return m_Lines; }
+    const TrendLine* GetSecondLine() const { return m_SecondLine.get(); }
+    int GetPlotLimit() const { return m_PlotLimit; }
+    int GetPlottedCount() const { return m_PlottedCount; }
+    // Number of main-chart lines the compression counts.
+    int GetSeriesCount() const;
+    // "Last ..." with the review period (sample size × update rate).
+    std::string GetPeriodCaption() const;
+    // The limit of the main chart's lines: the system limit, lowered by a
+    // "Trend Max Plots" between 1 and it; a negative value is stored back as 0.
+    void ApplyMaxPlots();
+
+    // Creates the class items where missing and clears them.
+    void InitClassItems();
+    // Deletes and recreates the lines of the main chart (and of the
+    // response-time chart when asked and the document has an active test).
+    void CreateCharts(bool withSecondChart);
+    // One line per class item for data types 2 and 3.
+    void CreateClassSeries(bool prefill);
+    // The item of that name gains the element, or a new item is made (null
+    // when the name exists or, quiet, the element has carried nothing).
+    CTrendDataSum* AddItem(const std::string& name, TrendElement& element, int mark, bool quiet);
+    // Turns the trend elements not yet synced into items; returns how many
+    // elements were walked.
+    int SyncItems(bool prefill, bool quiet);
+    // Takes one update (live) or one stored point (replay, step = point
+    // count down to 1); true when the chart has to be rebuilt.
+    bool UpdateSamples(bool replay, int step);
+    // Keeps the element's sample list at the point count.
+    void AdvanceSamples(TrendElement& element);
+    // Halves the points of every line when points × lines grow too many;
+    // true when a line is left with nothing.
+    bool CompressSeries();
+    // Every item's total cleared, its current too when the point completed.
+    void ClearItemSums(bool pointComplete);
+    // The items again, unplotted, then the heaviest plotted (Replot).
+    void Rebuild();
+    void Replot();
+    // New trend data: the samples advance; when there are too many lines or
+    // an element fell silent, the items are rebuilt and replotted. True
+    // when they were.
+    bool TakeTrendUpdate();
+    // Plots the items that carried the most (all while within the limit).
+    void SelectPlottedItems();
+    // After a name-type, isolation or settings change.
+    void ResetItems();
+    // After a monitor reset; with requestAgain the trend is requested anew.
+    void Restart(bool requestAgain);
 
 protected:
+    // Deletes every item.
+    void ClearItems();
+    // Next colour index 0 and the class values cleared.
+    void ResetClassItems();
+    void AddClassCounts(const TrendElement& element, const MonitorDataStatistic& current,
+                        const MonitorDataStatistic& total);
+    CTrendDataSum* FindItemForUpdate(int index, const TrendElement& element) const;
+    // A new main-chart line in data group `group`.
+    TrendLine& MakeLine(std::size_t group, int colour, bool prefill);
+    // The chart follows the lines: recreated after the lines were, its
+    // points replaced after an update.
+    void OnLinesChanged();
+    void OnLinesAdvanced();
+    void showEvent(QShowEvent* event) override;
+    // Cancels the trend when the view goes.
+    void Destroy();
+
     TrendSettings* m_Settings = nullptr;
+    int m_PlotLimit = kSystemPlotLimit;
+    int m_PlottedCount = 0;
+    int m_SyncedCount = 0;
+    int m_NextColourIndex = 0;
+    int m_UpdateCounter = 0;
+    bool m_Loaded = false;
+    bool m_Initialised = false;
+    std::map<std::string, std::unique_ptr<CTrendDataSum>> m_ItemMap;
+    std::vector<CTrendDataSum*> m_ItemList;
+    std::array<CTrendDataSum, kClassItemCount> m_ClassItems;
+    bool m_ClassItemsMade = false;
+    // Main-chart lines by data group (null: no line in that group).
+    std::vector<std::unique_ptr<TrendLine>> m_Lines;
+    std::unique_ptr<TrendLine> m_SecondLine;
+
+private:
+    void BuildMainChart();
+    void BuildSecondChart();
+    void RefreshAxes(QChart& chart, const TrendLine* sample, bool fixedScale);
+
+    // From the top: the response-time chart, the main chart, and below it
+    // the place of the legend.
+    QVBoxLayout* m_Layout = nullptr;
+    QChartView* m_ChartView = nullptr;
+    QChartView* m_SecondChartView = nullptr;
 };

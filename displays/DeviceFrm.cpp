@@ -1,10 +1,13 @@
 // DeviceFrm, ClassFrm: the tabbed windows of devices and classes.
 #include "displays/DeviceFrm.h"
 
+#include <functional>
+
 #include <QCloseEvent>
 
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DeviceTrend.h"
 #include "displays/DisplayPlaceholderView.h"
 #include "platform/ui/MessageBox.h"
 
@@ -29,13 +32,17 @@ QTabWidget* MakeTabWindow(ui::Frame& frame)
 
 // A tab's view, made as the frame makes its views: it joins `document`
 // (none: a view without document) and sits in the tab window.
+// Without a maker the tab holds a placeholder.
 ui::View* AddViewTab(ui::Frame& frame, QTabWidget& tabs, const ui::CreateContext& context, ui::Document* document,
-                     unsigned labelId)
+                     unsigned labelId, std::function<ui::View*()> makeView = {})
 {
     const QString label = ui::LoadString(labelId);
     ui::CreateContext tabContext = context;
     tabContext.m_pCurrentDoc = document;
-    tabContext.m_NewView = [label]() -> ui::View* { return new DisplayPlaceholderView(label); };
+    if (makeView)
+        tabContext.m_NewView = std::move(makeView);
+    else
+        tabContext.m_NewView = [label]() -> ui::View* { return new DisplayPlaceholderView(label); };
     ui::View* view = frame.CreateView(tabContext, &tabs);
     if (view != nullptr)
         tabs.addTab(view, label);
@@ -67,7 +74,8 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
     m_TabWindow = MakeTabWindow(*this);
     ui::Document* document = context.m_pCurrentDoc;
     m_TabViews[TAB_SUMMARY] = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab);
-    m_TabViews[TAB_TRENDS] = AddViewTab(*this, *m_TabWindow, context, document, kStringTrendsTab);
+    m_TabViews[TAB_TRENDS] = AddViewTab(*this, *m_TabWindow, context, document, kStringTrendsTab,
+                                        []() -> ui::View* { return new DeviceTrend(); });
     m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab);
     m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab);
     // The log view shows the event log, not the frame's document.

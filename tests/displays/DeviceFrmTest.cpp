@@ -19,6 +19,7 @@
 #include "displays/ClassDoc.h"
 #include "displays/DeviceDoc.h"
 #include "displays/DeviceFrm.h"
+#include "displays/DeviceTrend.h"
 #include "displays/DisplayTemplates.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MainWindowBase.h"
@@ -172,6 +173,13 @@ TEST_P(DeviceWindowTabsTest, ShowsTheTabsTheItemKeepsInOrderUnderItsDisplayTitle
         auto* view = dynamic_cast<ui::View*>(frame->GetTabWindow()->widget(i));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->GetDocument(), view == frame->GetLogView() ? nullptr : frame->GetDocument()) << c.labels[i];
+        // The trends tab is the device's trend view, its items set up.
+        if (c.labels[static_cast<std::size_t>(i)] == " : Trends") {
+            auto* trend = dynamic_cast<DeviceTrend*>(view);
+            ASSERT_NE(trend, nullptr);
+            EXPECT_TRUE(trend->IsInitialised());
+            EXPECT_EQ(trend->GetTrendSettings(), frame->GetDocument()->GetTrendSettings());
+        }
     }
     // A removed tab's view has left the document.
     EXPECT_EQ(frame->GetDocument()->GetViews().size(), c.labels.size() - 1);

@@ -1,0 +1,75 @@
+// DeviceTrend: names the items of a device's trend.
+#include "displays/DeviceTrend.h"
+
+#include "capture/hosts/HostAddress.h"
+#include "config/ExplorerInfo.h"
+#include "displays/CDisplayDoc.h"
+#include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
+#include "foundation/MacAddress.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+constexpr unsigned IDS_PACKETS_OUT = 239;
+constexpr unsigned IDS_PACKETS_IN = 240;
+constexpr unsigned IDS_BYTES_OUT = 241;
+constexpr unsigned IDS_BYTES_IN = 242;
+
+std::string AddressText(const NameEntry* entry)
+{
+    return entry != nullptr ? entry->GetAddressText() : std::string();
+}
+
+} // namespace
+
+DeviceTrend::DeviceTrend(QWidget* parent) : CDisplayTrend(parent) {}
+
+std::string DeviceTrend::GetItemName(int index, int& mark, const TrendElement* element) const
+{
+    mark = 0;
+    if (m_Settings == nullptr)
+        return "???";
+    if (element == nullptr && index >= 0)
+        element = m_Settings->m_Elements.GetAt(static_cast<std::size_t>(index));
+    const HostAddress* host = element != nullptr ? element->GetHost() : nullptr;
+    if (host == nullptr)
+        return "???";
+    if (m_Settings->m_ViewType == 0) {
+        // The source trend's elements come first, the destination trend's last.
+        const bool bytes = m_Settings->m_DataType == 1;
+        if (index < GetElementCount() - m_Settings->m_SecondElementCount)
+            return LoadResourceString(bytes ? IDS_BYTES_OUT : IDS_PACKETS_OUT);
+        return LoadResourceString(bytes ? IDS_BYTES_IN : IDS_PACKETS_IN);
+    }
+    switch (m_Settings->m_NameType) {
+    case NAME_MAC:
+        return AddressText(host->HasMac() ? host->GetMac() : nullptr);
+    case NAME_ADDRESS: {
+        static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
+        if (!host->HasIp() && !host->HasIpx())
+            mark = kFallbackMark;
+        return host->GetPreferredName(kOrder, false);
+    }
+    case NAME_RESOLVED:
+        return GetResolvedName(*host);
+    case NAME_DOMAIN:
+        return GetDomainSummaryName(*host);
+    case NAME_DEVICE: {
+        CDisplayDoc* document = GetDisplayDocument();
+        if (ExplorerInfo* device = document != nullptr ? document->FindConfiguredDevice(host) : nullptr)
+            return device->GetName();
+        mark = kFallbackMark;
+        return GetResolvedName(*host);
+    }
+    case NAME_IP_OR_MAC:
+        if (host->HasIp() && host->GetIp() != nullptr)
+            return AddressText(host->GetIp());
+        mark = kFallbackMark;
+        return AddressText(host->HasMac() ? host->GetMac() : nullptr);
+    case NAME_IPX:
+        return AddressText(host->HasIpx() ? host->GetIpx() : nullptr);
+    default:
+        return GetResolvedName(*host);
+    }
+}
