@@ -57,6 +57,12 @@ CDisplayDoc::~CDisplayDoc()
     CancelAllRequests();
 }
 
+std::string CDisplayDoc::GetObjectNamePart(const std::string& pathName)
+{
+    const std::size_t separator = pathName.find_last_of("/\\");
+    return separator == std::string::npos ? pathName : pathName.substr(separator + 1);
+}
+
 CWardlineApp* CDisplayDoc::App()
 {
     return CWardlineApp::Instance();

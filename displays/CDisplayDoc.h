@@ -292,6 +292,9 @@ protected:
     void CancelRequest(DisplayRequestKey& key, bool notifyMonitor);
     // Cancels every request the document still has installed.
     void CancelAllRequests();
+    // The object's name in the path a document is opened with: what
+    // follows its last separator, "/" or "\" alike.
+    static std::string GetObjectNamePart(const std::string& pathName);
     // The prefix followed by the object's name; empty without a name.
     std::string GetObjectSection() const;
     // Reads the base keys of the section (after LoadObjectSettings).

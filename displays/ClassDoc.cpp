@@ -13,13 +13,6 @@ namespace {
 
 constexpr unsigned kStringDeviceNotFound = 146;
 
-// The object's name: what follows the path's last separator (either kind).
-std::string NamePart(const std::string& pathName)
-{
-    const std::size_t separator = pathName.find_last_of("/\\");
-    return separator == std::string::npos ? pathName : pathName.substr(separator + 1);
-}
-
 } // namespace
 
 ClassDoc::ClassDoc() = default;
@@ -44,7 +37,7 @@ bool ClassDoc::OnOpenDocument(const std::string& pathName)
     if (!app->IsConfigurationLoaded())
         app->LoadConfigurationIfNeeded();
     const ApplicationState::NameMap& classes = app->GetClassMap();
-    const auto found = classes.find(NamePart(pathName));
+    const auto found = classes.find(GetObjectNamePart(pathName));
     ExplorerInfo* item = found != classes.end() ? found->second : nullptr;
     if (item == nullptr || item->GetClass() == nullptr) {
         ui::MessageBox(kStringDeviceNotFound, ui::MB_OK);

@@ -35,13 +35,6 @@ constexpr unsigned kStringSummaryHeader = 613;
 constexpr unsigned kStringConversationHeader = 614;
 constexpr unsigned kStringProtocolHeader = 615;
 
-// The part of a path after its last "/" or "\".
-std::string FileNamePart(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A configured name as part of a file name: path separators and control
 // characters become "_", so the file stays in its folder.
 std::string CleanFileNamePart(const std::string& name)
@@ -94,7 +87,7 @@ bool DeviceDoc::OnOpenDocument(const std::string& pathName)
     auto& devices = app->GetDeviceMap();
     auto found = devices.find(pathName);
     if (found == devices.end())
-        found = devices.find(FileNamePart(pathName));
+        found = devices.find(GetObjectNamePart(pathName));
     if (found == devices.end() || found->second == nullptr) {
         app->ShowMessage(LoadResourceString(kStringDeviceNotFound));
         return false;
