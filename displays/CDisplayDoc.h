@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <QObject>
+#include <QPointer>
+
 #include "capture/accounting/Tuple.h"
 #include "config/DisplayDocument.h"
 #include "displays/CConvData.h"
@@ -276,7 +279,14 @@ public:
     // Scope of trend and conversation actions: also existing tuples.
     int m_Scope = 2;
 
+    // The summary view of the document's window registers here; the trend
+    // view sends it the period caption (a queued call of its slot
+    // "OnSummaryText(QString)"). Null when the window has none.
+    void SetSummaryView(QObject* view) { m_SummaryView = view; }
+    QObject* GetSummaryView() const { return m_SummaryView.data(); }
+
 protected:
+    QPointer<QObject> m_SummaryView;
     // The application (the one object); nullptr while there is none.
     static CWardlineApp* App();
     // True while the application's monitor runs.

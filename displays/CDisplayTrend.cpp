@@ -18,11 +18,14 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QStackedBarSeries>
+#include <QResizeEvent>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/CTrendTreeCtrl.h"
 #include "displays/DisplayColourTable.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
@@ -34,15 +37,26 @@ CDisplayTrend::CDisplayTrend(QWidget* parent) : ui::View(parent)
     m_Layout = new QVBoxLayout(this);
     m_Layout->setContentsMargins(0, 0, 0, 0);
     m_Layout->setSpacing(0);
-    m_SecondChartView = new QChartView(new QChart(), this);
+    m_Splitter = new QSplitter(Qt::Vertical, this);
+    m_Splitter->setChildrenCollapsible(false);
+    m_Splitter->setHandleWidth(kSplitterHeight);
+    // The charts keep 100 pixels above the splitter, the legend 50 below.
+    auto* charts = new QWidget(m_Splitter);
+    charts->setMinimumHeight(kChartsMinimumHeight);
+    auto* chartLayout = new QVBoxLayout(charts);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(0);
+    m_SecondChartView = new QChartView(new QChart(), charts);
     m_SecondChartView->setFixedHeight(62);
     m_SecondChartView->hide();
-    m_ChartView = new QChartView(new QChart(), this);
+    m_ChartView = new QChartView(new QChart(), charts);
     m_ChartView->chart()->legend()->hide();
     m_SecondChartView->chart()->legend()->hide();
-    m_Layout->addWidget(m_SecondChartView);
-    m_Layout->addWidget(m_ChartView, 1);
-    // The legend goes below the main chart.
+    chartLayout->addWidget(m_SecondChartView);
+    chartLayout->addWidget(m_ChartView, 1);
+    m_Splitter->addWidget(charts);
+    m_Layout->addWidget(m_Splitter);
+    connect(m_Splitter, &QSplitter::splitterMoved, this, [this](int position, int) { OnSplitterMoved(position); });
 }
 
 CDisplayTrend::~CDisplayTrend()
@@ -221,6 +235,18 @@ std::string CDisplayTrend::GetPeriodCaption() const
     return FormatCaption(IDS_PERIOD_MINUTES, s / 60, s % 60);
 }
 
+void CDisplayTrend::PostPeriodCaption()
+{
+    CDisplayDoc* document = GetDisplayDocument();
+    QObject* summary = document != nullptr ? document->GetSummaryView() : nullptr;
+    if (summary == nullptr)
+        return;
+    // Queued: the summary view takes the text on its next turn of the event
+    // loop, whatever the trend view is doing.
+    QMetaObject::invokeMethod(summary, "OnSummaryText", Qt::QueuedConnection,
+                              Q_ARG(QString, QString::fromStdString(GetPeriodCaption())));
+}
+
 void CDisplayTrend::InitClassItems()
 {
     m_NextColourIndex = 0;
@@ -229,6 +255,8 @@ void CDisplayTrend::InitClassItems()
         if (!m_ClassItemsMade) {
             item.m_Name = LoadResourceString(kClassItemNames[i]);
             item.m_ColourIndex = i;
+            if (m_Legend != nullptr)
+                m_Legend->AddClassItem(&item, i);
         }
         item.m_Current = 0;
         item.m_Total = 0;
@@ -247,6 +275,9 @@ void CDisplayTrend::ResetClassItems()
 
 void CDisplayTrend::ClearItems()
 {
+    // The legend's rows point at the items: they go first.
+    if (m_Legend != nullptr)
+        m_Legend->ClearDataItems();
     m_ItemList.clear();
     m_ItemMap.clear();
 }
@@ -317,6 +348,8 @@ CDisplayTrend::CTrendDataSum* CDisplayTrend::AddItem(const std::string& name, Tr
     element.m_Index = item->m_ColourIndex;
     m_ItemMap.emplace(name, std::move(owned));
     m_ItemList.push_back(item);
+    if (m_Legend != nullptr)
+        m_Legend->AddDataItem(item);
     if (quiet || (m_Settings->m_Isolated && name != m_Settings->m_IsolatedName)) {
         item->m_Plotted = false;
     } else if (m_Settings->m_DataType == DATA_PACKETS || m_Settings->m_DataType == DATA_BYTES) {
@@ -336,6 +369,7 @@ int CDisplayTrend::SyncItems(bool prefill, bool quiet)
         CreateClassSeries(prefill);
         m_Loaded = true;
         OnLinesChanged();
+        PostPeriodCaption();
     }
     const int count = GetElementCount();
     int walked = 0;
@@ -553,6 +587,8 @@ bool CDisplayTrend::UpdateSamples(bool replay, int step)
             AddClassCounts(*element, sample, element->m_Total);
         }
     }
+    if (!replay && m_Legend != nullptr)
+        m_Legend->UpdateDataRows();
     const double perSecond = static_cast<double>(std::max(s.m_Divisor, 1)) * std::max(s.m_UpdateRate, 1);
     if (complete && (s.m_DataType == DATA_PACKETS || s.m_DataType == DATA_BYTES)) {
         for (CTrendDataSum* item : m_ItemList)
@@ -561,6 +597,8 @@ bool CDisplayTrend::UpdateSamples(bool replay, int step)
                 m_Lines[static_cast<std::size_t>(item->m_PlotIndex)]->Append(item->m_Current / perSecond);
     }
     ClearItemSums(complete);
+    if (!replay && m_Legend != nullptr)
+        m_Legend->UpdateClassRows();
     if (complete && s.m_DataType == DATA_SIZES) {
         for (std::size_t j = 0; j < 8 && j < m_Lines.size(); ++j)
             if (m_Lines[j])
@@ -619,6 +657,8 @@ void CDisplayTrend::SelectPlottedItems()
         MakeLine(rank, plotted[rank]->m_ColourIndex % 16, true);
     }
     m_PlottedCount = static_cast<int>(plotted.size());
+    if (m_Legend != nullptr)
+        m_Legend->RefreshImages();
     OnLinesChanged();
 }
 
@@ -914,6 +954,12 @@ void CDisplayTrend::OnInitialUpdate()
     if (m_Settings == nullptr)
         return;
     ApplyMaxPlots();
+    m_Legend = new CTrendTreeCtrl(m_Settings, document->GetExplorerItem()->GetName(), IsNetworkTrend() != 0,
+                                  m_Splitter);
+    m_Legend->setMinimumHeight(kLegendMinimumHeight);
+    m_Splitter->addWidget(m_Legend);
+    m_Legend->SetupColumns();
+    PlaceSplitter();
     InitClassItems();
     CreateCharts(true);
     m_Loaded = false;
@@ -941,6 +987,38 @@ void CDisplayTrend::showEvent(QShowEvent* event)
     ui::View::showEvent(event);
     if (CDisplayDoc* document = GetDisplayDocument())
         document->m_ActivePsTab = 1;
+}
+
+void CDisplayTrend::resizeEvent(QResizeEvent* event)
+{
+    ui::View::resizeEvent(event);
+    if (!m_Initialised)
+        return;
+    PlaceSplitter();
+    m_Legend->ResizeColumns(width());
+}
+
+void CDisplayTrend::PlaceSplitter()
+{
+    if (m_Settings == nullptr || m_Legend == nullptr)
+        return;
+    const int total = m_Splitter->height();
+    if (total <= 0)
+        return;
+    // The top of the splitter bar at "Trend Bar Height" percent; QSplitter
+    // keeps it inside the charts' and the legend's minimum heights.
+    const int top = m_Settings->m_BarHeight * total / 100;
+    const int handle = m_Splitter->handleWidth();
+    m_Splitter->setSizes({top, std::max(total - top - handle, 0)});
+}
+
+void CDisplayTrend::OnSplitterMoved(int position)
+{
+    if (m_Settings == nullptr)
+        return;
+    const int total = m_Splitter->height();
+    if (total > 0)
+        m_Settings->m_BarHeight = position * 100 / total;
 }
 
 void CDisplayTrend::Destroy()

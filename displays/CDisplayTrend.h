@@ -18,7 +18,9 @@
 #include "platform/ui/View.h"
 
 class CDisplayDoc;
+class CTrendTreeCtrl;
 class HostAddress;
+class QSplitter;
 class QChart;
 class QChartView;
 class QVBoxLayout;
@@ -54,6 +56,10 @@ public:
     static constexpr int kFallbackMark = 16;
     // The class items under "Packet Size/Type".
     static constexpr int kClassItemCount = 10;
+    // The splitter bar's height and the room it leaves above and below.
+    static constexpr int kSplitterHeight = 10;
+    static constexpr int kChartsMinimumHeight = 100;
+    static constexpr int kLegendMinimumHeight = 50;
 
     explicit CDisplayTrend(QWidget* parent = nullptr);
     ~CDisplayTrend() override;
@@ -126,6 +132,12 @@ public:
     QChartView* GetChartView() const { return m_ChartView; }
     QChartView* GetSecondChartView() const { return m_SecondChartView; }
     bool IsInitialised() const { return m_Initialised; }
+    // The legend below the chart (null before the initial update) and the
+    // splitter between them.
+    CTrendTreeCtrl* GetLegend() const { return m_Legend; }
+    QSplitter* GetSplitter() const { return m_Splitter; }
+    // Places the splitter at "Trend Bar Height" percent of the view's height.
+    void PlaceSplitter();
 
     // Items in creation order, the class items, the lines of both charts.
     const std::vector<CTrendDataSum*>& GetItems() const { return m_ItemList; }
@@ -142,6 +154,8 @@ public:
     // The limit of the main chart's lines: the system limit, lowered by a
     // "Trend Max Plots" between 1 and it; a negative value is stored back as 0.
     void ApplyMaxPlots();
+    // Sends the period caption to the document's summary view, if any.
+    void PostPeriodCaption();
 
     // Creates the class items where missing and clears them.
     void InitClassItems();
@@ -195,6 +209,7 @@ protected:
     void OnLinesChanged();
     void OnLinesAdvanced();
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Cancels the trend when the view goes.
     void Destroy();
 
@@ -219,9 +234,14 @@ private:
     void BuildSecondChart();
     void RefreshAxes(QChart& chart, const TrendLine* sample, bool fixedScale);
 
-    // From the top: the response-time chart, the main chart, and below it
-    // the place of the legend.
+    // The splitter moved by the user: its new place is kept in percent.
+    void OnSplitterMoved(int position);
+
+    // From the top: the response-time chart and the main chart above the
+    // splitter, the legend below it.
     QVBoxLayout* m_Layout = nullptr;
+    QSplitter* m_Splitter = nullptr;
+    CTrendTreeCtrl* m_Legend = nullptr;
     QChartView* m_ChartView = nullptr;
     QChartView* m_SecondChartView = nullptr;
 };
