@@ -21,6 +21,9 @@ class CDisplayDoc;
 class CTrendTreeCtrl;
 class HostAddress;
 class QSplitter;
+class QPrinter;
+class QMenu;
+class CDlg_DevTrendSettings;
 class QChart;
 class QChartView;
 class QVBoxLayout;
@@ -193,6 +196,50 @@ public:
     void ResetItems();
     // After a monitor reset; with requestAgain the trend is requested anew.
     void Restart(bool requestAgain);
+
+    // --- Commands and settings (CDisplayTrendCommands.cpp) ---
+    // Context-menu command ids.
+    enum Command : unsigned {
+        ID_ACTIVE_TEST = 157,
+        ID_TRACE = 159,
+        ID_ADD_DEVICE = 32969,
+        ID_ADDRESS_DETAILS = 32970,
+        ID_NAME_MAC = 33009,
+        ID_NAME_ADDRESS = 33010,
+        ID_NAME_DOMAIN_DETAIL = 33011,
+        ID_NAME_DEVICE = 33013,
+        ID_QUICK_VIEW = 33015,
+        ID_NAME_DOMAIN_SUMMARY = 33026,
+        ID_PERCENT = 33031,
+        ID_SETTINGS = 33039,
+        ID_SETTINGS_DEFAULT = 1,
+        ID_ISOLATE = 33061,
+        ID_STOP_ISOLATE = 33062,
+        ID_PAUSE = 33066,
+        ID_PRINT = 57607,
+    };
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(ui::CmdUI& ui) override;
+
+    // --- Host commands (CDisplayTrendHostCommands.cpp) ---
+    // The legend's selected data item (null for a branch, a class item or
+    // no selection) and its host.
+    CTrendDataSum* GetSelectedItem() const;
+    const HostAddress* GetSelectedHost() const;
+    // Opens a quick view of (quickView) or adds a device for the selected host.
+    void OpenDeviceForItem(bool quickView);
+    void OnActiveTest();
+    void OnTrace();
+    void OnAddressDetails();
+
+    // --- Printing (CDisplayTrendPrint.cpp) ---
+    // The printer dialog, then PrintTo.
+    void OnFilePrint();
+    // Prints the chart (when "Trend Chart Print" is set) and the legend
+    // rows onto `printer`; false when nothing could be printed.
+    bool PrintTo(QPrinter& printer);
+    // Legend column widths in percent of `width`, kept in the settings.
+    void ComputeColumnPercents(int width);
 
 protected:
     // Deletes every item.
