@@ -168,6 +168,18 @@ inline Bytes UdpFrame(std::uint8_t s, std::uint8_t d, unsigned sport, unsigned d
     return Padded(Ethernet2(Mac(d), Mac(s), 0x0800, Ipv4(Ip(s), Ip(d), 17, Udp(sport, dport, Bytes(dataLength, 0)))));
 }
 
+// An ICMP echo request (type 8) or reply (type 0) from station s to
+// station d with `dataLength` zero bytes of data, padded to 60 bytes.
+inline Bytes IcmpEchoFrame(std::uint8_t s, std::uint8_t d, std::uint8_t type, std::size_t dataLength = 0,
+                           std::uint16_t identifier = 1, std::uint16_t sequence = 1)
+{
+    Bytes icmp = Cat({{type, 0}, Be16(0), Be16(identifier), Be16(sequence), Bytes(dataLength, 0)});
+    const std::uint16_t checksum = InternetChecksum(icmp.data(), icmp.size());
+    icmp[2] = static_cast<std::uint8_t>(checksum >> 8);
+    icmp[3] = static_cast<std::uint8_t>(checksum);
+    return Padded(Ethernet2(Mac(d), Mac(s), 0x0800, Ipv4(Ip(s), Ip(d), 1, icmp)));
+}
+
 inline Bytes TcpFrame(std::uint8_t s, std::uint8_t d, unsigned sport, unsigned dport, std::uint8_t flags,
                       std::size_t dataLength = 0)
 {

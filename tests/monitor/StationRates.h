@@ -57,6 +57,9 @@ struct StationStream {
     std::uint16_t m_DestinationPort = 53;
     // UDP data bytes; the frame is padded to 60 bytes on the wire.
     std::size_t m_DataLength = 100;
+    // -1: UDP; 8 or 0: ICMP echo requests or replies instead, with
+    // m_DataLength bytes of data (the ports are then unused).
+    int m_IcmpType = -1;
 };
 
 // Calls `visit` with the time of every frame of the stream, segment by
@@ -79,6 +82,9 @@ void ForEachFrameTime(const StationStream& stream, Visit&& visit)
 // The frame bytes of one frame of the stream.
 inline frames::Bytes StreamFrame(const StationStream& stream)
 {
+    if (stream.m_IcmpType >= 0)
+        return frames::IcmpEchoFrame(stream.m_Source, stream.m_Destination,
+                                     static_cast<std::uint8_t>(stream.m_IcmpType), stream.m_DataLength);
     return frames::UdpFrame(stream.m_Source, stream.m_Destination, stream.m_SourcePort, stream.m_DestinationPort,
                             stream.m_DataLength);
 }
@@ -97,9 +103,9 @@ inline std::uint64_t CountedFrameOctets(const StationStream& stream)
 {
     return StreamFrameOctets(stream) + kFrameCheckOctets;
 }
-// The UDP data length of a stream whose frames the engine counts as
-// `octets` each (Ethernet II, IPv4 and UDP headers: 42 bytes; at least 64
-// octets, the padded minimum).
+// The UDP (or ICMP echo) data length of a stream whose frames the engine
+// counts as `octets` each (Ethernet II, IPv4 and UDP or ICMP echo headers:
+// 42 bytes; at least 64 octets, the padded minimum).
 inline std::size_t UdpDataLengthFor(std::uint64_t octets)
 {
     return static_cast<std::size_t>(octets - kFrameCheckOctets - 42);
