@@ -8,6 +8,9 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QCheckBox>
 #include <QChart>
 #include <QChartView>
@@ -99,6 +102,33 @@ TEST_F(TrendCommandsTest, TheContextMenuHoldsTheTrendEntriesInOrder)
         CDisplayTrend::ID_SETTINGS,          CDisplayTrend::ID_PRINT,
     };
     EXPECT_EQ(ids, expected);
+}
+
+TEST_F(TrendCommandsTest, ARightClickInTheLegendOpensTheMenuAtTheMouseForTheRowSelected)
+{
+    SetUpSending();
+    SelectInLegend("10.0.0.4");
+    bool shown = false;
+    bool isolateEnabled = false;
+    QPoint at;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup == nullptr)
+            return;
+        shown = true;
+        at = popup->pos();
+        if (QAction* isolate = ui::FindCommandAction(*popup, CDisplayTrend::ID_ISOLATE))
+            isolateEnabled = isolate->isEnabled();
+        popup->close();
+    });
+    QWidget* legend = m_View.GetLegend()->viewport();
+    const QPoint global(300, 200);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, legend->mapFromGlobal(global), global);
+    QApplication::sendEvent(legend, &event);
+
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(isolateEnabled);
+    EXPECT_EQ(at, global);
 }
 
 TEST_F(TrendCommandsTest, IsolateNeedsASelectedHostItemAndStopIsolateAnIsolatedOne)
