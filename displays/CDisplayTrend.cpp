@@ -954,17 +954,25 @@ void CDisplayTrend::OnInitialUpdate()
     if (m_Settings == nullptr)
         return;
     ApplyMaxPlots();
-    m_Legend = new CTrendTreeCtrl(m_Settings, document->GetExplorerItem()->GetName(), IsNetworkTrend() != 0,
-                                  m_Splitter);
-    m_Legend->setMinimumHeight(kLegendMinimumHeight);
-    m_Splitter->addWidget(m_Legend);
-    m_Legend->SetupColumns();
+    CreateLegend(document->GetExplorerItem()->GetName());
     PlaceSplitter();
     InitClassItems();
     CreateCharts(true);
     m_Loaded = false;
     SyncItems(true, false);
     m_Initialised = true;
+}
+
+void CDisplayTrend::CreateLegend(const std::string& objectName)
+{
+    m_Legend = new CTrendTreeCtrl(m_Settings, objectName, IsNetworkTrend() != 0, m_Splitter);
+    m_Legend->setMinimumHeight(kLegendMinimumHeight);
+    m_Splitter->addWidget(m_Legend);
+    m_Legend->SetupColumns();
+    connect(m_Legend, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (GetSelectedItem() != nullptr)
+            OpenDeviceForItem(true);
+    });
 }
 
 void CDisplayTrend::OnUpdate(ui::View*, long hint, void*)

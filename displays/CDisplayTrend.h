@@ -220,6 +220,33 @@ public:
     };
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
+    // The context menu with its entries' states, commands going to this
+    // view; shown at the mouse position by contextMenuEvent.
+    std::unique_ptr<QMenu> MakeContextMenu();
+    // The command naming host items by `nameType` (0 MAC, 1 address, 2
+    // domain detail, 3 domain summary, 4 configured name; any other value
+    // is shown as the address).
+    static unsigned NameTypeCommand(int nameType);
+    // Names the items anew; every name type but MAC shows one item per host.
+    void SetNameType(int nameType);
+    // Stores the chart style and redraws the chart in it.
+    void SetChartStyle(int style);
+    // Real-time updates go on again.
+    void ResumeUpdates();
+    // Only the selected item is plotted (with one item per host), or the
+    // top items again.
+    void OnIsolate();
+    void OnStopIsolate();
+    void OnPause();
+    void OnPercent();
+    // The settings dialog, filled from the trend settings, run modally and
+    // applied when accepted.
+    void OnSettings();
+    void FillSettingsDialog(CDlg_DevTrendSettings& dialog) const;
+    void ApplySettings(const CDlg_DevTrendSettings& dialog);
+    // The history flags of the settings dialog, kept while the view lives.
+    bool GetLoadHistory() const { return m_LoadHistory; }
+    bool GetIncludeCurrent() const { return m_IncludeCurrent; }
 
     // --- Host commands (CDisplayTrendHostCommands.cpp) ---
     // The legend's selected data item (null for a branch, a class item or
@@ -257,6 +284,10 @@ protected:
     void OnLinesAdvanced();
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Creates the legend below the splitter, its object name on the root;
+    // a double click on a data row opens a quick view of its host.
+    void CreateLegend(const std::string& objectName);
     // Cancels the trend when the view goes.
     void Destroy();
 
@@ -275,6 +306,8 @@ protected:
     // Main-chart lines by data group (null: no line in that group).
     std::vector<std::unique_ptr<TrendLine>> m_Lines;
     std::unique_ptr<TrendLine> m_SecondLine;
+    bool m_LoadHistory = false;
+    bool m_IncludeCurrent = false;
 
 private:
     void BuildMainChart();

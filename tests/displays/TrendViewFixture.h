@@ -1,0 +1,81 @@
+// A trend view on a view-less display document whose trend elements the
+// test makes by hand: host items named by address, bytes, one-second
+// periods. The document's object has no name, so nothing is written to the
+// settings store.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "config/ExplorerInfo.h"
+#include "displays/CDisplayDoc.h"
+#include "displays/DeviceTrend.h"
+#include "tests/displays/ReplyBuilders.h"
+#include "tests/displays/TestDisplayDoc.h"
+
+namespace displays_test {
+
+// The trend view working on the given settings block.
+class TestTrend : public DeviceTrend {
+public:
+    explicit TestTrend(TrendSettings* settings) { m_Settings = settings; }
+
+    // The legend and the state the initial update leaves, without asking
+    // the monitor for the trend.
+    void MakeLegend() { CreateLegend("test"); }
+    void SetInitialised() { m_Initialised = true; }
+};
+
+class CDisplayTrendTest : public ::testing::Test, protected TestHosts {
+protected:
+    CDisplayTrendTest()
+    {
+        m_Doc.m_bAutoDelete = false;
+        m_Doc.AddView(&m_View);
+    }
+
+    // `hosts` host items by address text, bytes, one-second periods.
+    void SetUpTrend(int sampleSize, int divisor, int hosts)
+    {
+        m_Settings.m_ViewType = 1;
+        m_Settings.m_NameType = DeviceTrend::NAME_ADDRESS;
+        m_Settings.m_DataType = CDisplayTrend::DATA_BYTES;
+        m_Settings.m_UpdateRate = 1;
+        m_Settings.m_SampleSize = sampleSize;
+        m_Settings.m_Divisor = divisor;
+        m_Settings.m_PlottedPoints = sampleSize / divisor;
+        m_Settings.m_PointPhase = 1;
+        for (int i = 0; i < hosts; ++i) {
+            const std::string ip = "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+            m_Settings.m_Elements.Append().ReplaceHost(Host("00:00:00:00:00:0a", ip.c_str()));
+        }
+        m_View.ApplyMaxPlots();
+        m_View.MakeLegend();
+        m_View.InitClassItems();
+        m_View.CreateCharts(true);
+        m_View.SyncItems(true, false);
+        m_View.SetInitialised();
+    }
+    // Element i carried `octets` (and a hundredth as many packets) in the last period.
+    void SetCurrent(int i, std::int64_t octets)
+    {
+        TrendElement& element = *m_Settings.m_Elements.GetAt(static_cast<std::size_t>(i));
+        SetCounts(element.m_Current, {octets, octets / 100});
+        SetCounts(element.m_Total, {octets * 10, octets / 10});
+    }
+    const CDisplayTrend::TrendLine& LineOf(const std::string& name)
+    {
+        const CDisplayTrend::CTrendDataSum* item = m_View.FindItem(name);
+        EXPECT_NE(item, nullptr) << name;
+        return *m_View.GetLines().at(static_cast<std::size_t>(item->m_PlotIndex));
+    }
+
+    ExplorerInfo m_Object;
+    TestDisplayDoc m_Doc{&m_Object};
+    TrendSettings& m_Settings = *m_Doc.GetTrendSettings();
+    TestTrend m_View{&m_Settings};
+};
+
+} // namespace displays_test
