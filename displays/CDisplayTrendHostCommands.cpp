@@ -1,7 +1,117 @@
-// CDisplayTrend: the commands on the host of the legend's selected item.
+// CDisplayTrend: the commands on the host of the legend's selected item:
+// active test, trace route and address details of the host, and a device
+// for it, shown at once (quick view) or added to the configuration.
 #include "displays/CDisplayTrend.h"
 
+#include <string>
+
+#include "capture/hosts/HostAddress.h"
+#include "config/CCfgDevice.h"
+#include "config/CCfgWardline.h"
+#include "config/CWardlineSystemDoc.h"
+#include "config/ExplorerInfo.h"
+#include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
+#include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
+#include "foundation/MacAddress.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/CWardlineApp.h"
+#include "shell/ViewAdmin.h"
+
+namespace {
+
+constexpr unsigned kStringNameInUse = 193;
+constexpr unsigned kStringCannotResolveIp = 276;
+constexpr unsigned kStringCannotIdentifyAddress = 289;
+constexpr unsigned kStringNoDomainSummaryNames = 581;
+constexpr unsigned kStringNameInUseView = 592;
+
+// The trend's name types this file tells apart.
+constexpr int kNameMac = 0;
+constexpr int kNameAddress = 1;
+constexpr int kNameDomainSummary = 3;
+
+// What the host commands need of a host, copied out of it before any box or
+// window runs an event loop (the legend's items may change meanwhile).
+struct HostTexts {
+    bool hasIp = false;
+    bool hasIpx = false;
+    bool hasMac = false;
+    std::string ipText;
+    // The entries' first names (the address text when an entry has none).
+    std::string ipName;
+    std::string ipxName;
+    std::string macName;
+    // The first resolved name in the order IP, IPX, MAC.
+    std::string resolvedName;
+    // The first address text in the order IP, IPX, MAC.
+    std::string addressText;
+};
+
+HostTexts TextsOf(const HostAddress& host)
+{
+    HostTexts texts;
+    texts.hasIp = host.HasIp() && host.GetIp() != nullptr;
+    texts.hasIpx = host.HasIpx() && host.GetIpx() != nullptr;
+    texts.hasMac = host.HasMac() && host.GetMac() != nullptr;
+    if (texts.hasIp) {
+        texts.ipText = host.GetIp()->GetAddressText();
+        texts.ipName = host.GetIp()->GetName(0);
+    }
+    if (texts.hasIpx)
+        texts.ipxName = host.GetIpx()->GetName(0);
+    if (texts.hasMac)
+        texts.macName = host.GetMac()->GetName(0);
+    texts.resolvedName = CDisplayTrend::GetResolvedName(host);
+    static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
+    texts.addressText = host.GetPreferredName(kOrder, false);
+    return texts;
+}
+
+// The device name and address (with its address type) a device for the host
+// gets under the name type; false when the host lacks the address needed.
+bool ChooseDeviceAddress(const HostTexts& host, int nameType, std::string& text, int& addressType)
+{
+    text.clear();
+    addressType = CCfgDevice::kAddressNone;
+    if (nameType == kNameMac) {
+        if (host.hasMac) {
+            text = host.macName;
+            addressType = CCfgDevice::kAddressMac;
+        }
+    } else if (nameType == kNameAddress) {
+        if (host.hasIp) {
+            text = host.ipText;
+            addressType = CCfgDevice::kAddressIp;
+        } else if (host.hasIpx) {
+            text = host.ipxName;
+            addressType = CCfgDevice::kAddressIpx;
+        } else if (host.hasMac) {
+            text = host.macName;
+            addressType = CCfgDevice::kAddressMac;
+        }
+    } else if (host.hasIp) {
+        // A resolved name is a domain address; an unresolved one the IP.
+        if (host.ipName != host.ipText) {
+            text = host.ipName;
+            addressType = CCfgDevice::kAddressDomain;
+        } else {
+            text = host.ipText;
+            addressType = CCfgDevice::kAddressIp;
+        }
+    } else if (host.hasIpx) {
+        text = host.ipxName;
+        addressType = CCfgDevice::kAddressIpx;
+    } else if (host.hasMac) {
+        text = host.macName;
+        addressType = CCfgDevice::kAddressMac;
+    }
+    // An empty text names no device.
+    return !text.empty();
+}
+
+} // namespace
 
 CDisplayTrend::CTrendDataSum* CDisplayTrend::GetSelectedItem() const
 {
@@ -14,10 +124,101 @@ const HostAddress* CDisplayTrend::GetSelectedHost() const
     return item != nullptr ? item->m_Host : nullptr;
 }
 
-void CDisplayTrend::OpenDeviceForItem(bool) {}
+void CDisplayTrend::OpenDeviceForItem(bool quickView)
+{
+    const HostAddress* selected = GetSelectedHost();
+    CWardlineApp* app = CWardlineApp::Instance();
+    if (selected == nullptr || m_Settings == nullptr || app == nullptr)
+        return;
+    const HostTexts host = TextsOf(*selected);
+    const int nameType = m_Settings->m_NameType;
+    if (nameType == kNameDomainSummary) {
+        ui::MessageBox(kStringNoDomainSummaryNames, ui::MB_OK);
+        return;
+    }
+    std::string text;
+    int addressType = CCfgDevice::kAddressNone;
+    if (!ChooseDeviceAddress(host, nameType, text, addressType)) {
+        ui::MessageBox(kStringCannotIdentifyAddress, ui::MB_OK);
+        return;
+    }
 
-void CDisplayTrend::OnActiveTest() {}
+    ViewAdmin& views = app->GetViewAdministration();
+    // The device map knows devices by their stored names.
+    CCfgDevice named;
+    named.SetName(text);
+    const auto existing = app->GetDeviceMap().find(named.GetName());
+    if (existing != app->GetDeviceMap().end() && existing->second != nullptr) {
+        ExplorerInfo* device = existing->second;
+        if (ui::MessageBox(kStringNameInUseView, ui::MB_YESNO, ui::MB_ICONNONE, text) == ui::IDYES)
+            views.OpenDeviceView(*device);
+        return;
+    }
 
-void CDisplayTrend::OnTrace() {}
+    CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
+    ExplorerInfo* item = nullptr;
+    if (quickView) {
+        item = systemDoc.CreateUnsavedDevice(text);
+    } else {
+        // Stored with its address, so that the configuration holds a usable
+        // device even when its configuration window is cancelled.
+        CCfgDevice source;
+        source.SetAddress(text);
+        source.PutAddressType(addressType);
+        const CCfgWardline* settings = app->GetSystemSettings();
+        item = systemDoc.CreateNewDeviceQuiet(text, settings != nullptr ? settings->GetNewDeviceClass() : std::string(),
+                                              &source);
+    }
+    if (item == nullptr) {
+        ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, text);
+        return;
+    }
+    if (CCfgDevice* device = item->GetDevice()) {
+        device->SetAddress(text);
+        device->PutAddressType(addressType);
+    }
+    if (quickView)
+        views.OpenDeviceView(*item);
+    else
+        views.OpenDeviceConfiguration(*item);
+}
 
-void CDisplayTrend::OnAddressDetails() {}
+void CDisplayTrend::OnActiveTest()
+{
+    const HostAddress* selected = GetSelectedHost();
+    CWardlineApp* app = CWardlineApp::Instance();
+    if (selected == nullptr || app == nullptr)
+        return;
+    const HostTexts host = TextsOf(*selected);
+    if (!host.hasIp) {
+        ui::MessageBox(kStringCannotResolveIp, ui::MB_OK, ui::MB_ICONNONE, host.addressText);
+        return;
+    }
+    app->GetViewAdministration().OpenActiveTestDialogForAddress(host.ipText, host.resolvedName, std::string());
+}
+
+void CDisplayTrend::OnTrace()
+{
+    const HostAddress* selected = GetSelectedHost();
+    CWardlineApp* app = CWardlineApp::Instance();
+    if (selected == nullptr || app == nullptr)
+        return;
+    const HostTexts host = TextsOf(*selected);
+    if (!host.hasIp) {
+        ui::MessageBox(kStringCannotResolveIp, ui::MB_OK, ui::MB_ICONNONE, host.addressText);
+        return;
+    }
+    app->GetViewAdministration().OpenTraceRouteDialog(host.ipText, host.resolvedName, std::string());
+}
+
+void CDisplayTrend::OnAddressDetails()
+{
+    const HostAddress* selected = GetSelectedHost();
+    CWardlineApp* app = CWardlineApp::Instance();
+    if (selected == nullptr || app == nullptr)
+        return;
+    const HostTexts host = TextsOf(*selected);
+    // The IP entry's name is a DNS name only when it is not the address itself.
+    const std::string dnsName = host.hasIp && host.ipName != host.ipText ? host.ipName : std::string();
+    app->GetViewAdministration().OpenAddressDetailsDialog(dnsName, host.macName, host.ipText, host.ipxName, 0);
+}

@@ -83,6 +83,9 @@ int MessageBox(const QString& text, unsigned buttons, unsigned icon)
         icon = buttons & 0xF0u;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(ApplicationTitle());
+    // Texts carry names from the configuration and the network: shown as
+    // they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

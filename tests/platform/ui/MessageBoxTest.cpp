@@ -152,4 +152,22 @@ TEST(MessageBox, StringByNumberIsFilledAndShownWithItsIcon)
     EXPECT_EQ(script.GetSeen()[0].text, "Fatal Error 801 - store");
 }
 
+// Texts carry names from the configuration and the network; one that looks
+// like markup is shown as it stands.
+TEST(MessageBox, ShowsTextThatLooksLikeMarkupAsItStands)
+{
+    Qt::TextFormat format = Qt::AutoText;
+    DialogScript script;
+    script.ExpectBox([&](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        modal::PressStandardButton(box, QMessageBox::Ok);
+    });
+    EXPECT_EQ(ui::MessageBox(276, ui::MB_OK, ui::MB_ICONNONE, "<b>lab</b>"), ui::IDOK);
+    EXPECT_EQ(format, Qt::PlainText);
+    ASSERT_EQ(script.GetSeen().size(), 1u);
+    EXPECT_EQ(script.GetSeen()[0].text, "Cannot resove IP address for <b>lab</b>.");
+}
+
 } // namespace
