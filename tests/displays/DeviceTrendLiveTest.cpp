@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ QString LegendNumber(double value)
 }
 
 struct ServerScene {
-    // The server's streams start this long after the view opens (0: they
-    // run from the start of the capture) and last this long.
+    // The server's streams start after the view opens (else with the
+    // capture, 20 s before) and last m_Seconds.
     bool m_StartsAfterOpening = false;
     std::uint64_t m_Seconds = 600;
     bool m_ActiveTest = false;
