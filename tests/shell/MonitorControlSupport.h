@@ -38,6 +38,7 @@ struct DeviceRow {
     std::string deviceClass{};
     // Bit/s; 0 = none.
     std::uint32_t maxBandwidth = 0;
+    bool activeTest = false;
 };
 
 // An adapter info with that hardware address ("aa:bb:cc:dd:ee:ff").
@@ -105,6 +106,7 @@ protected:
             device.SetCsvLoggingEnabled(row.csvLogging);
             device.SetDeviceClass(row.deviceClass);
             device.SetMaxBandwidth(row.maxBandwidth);
+            device.SetActiveTestEnabled(row.activeTest);
             EXPECT_TRUE(store.SaveDevice(device)) << store.GetErrorText();
         }
         if (!devices.empty()) {
