@@ -52,6 +52,10 @@ CDisplayTrend::CDisplayTrend(QWidget* parent) : ui::View(parent)
     m_ChartView = new QChartView(new QChart(), charts);
     m_ChartView->chart()->legend()->hide();
     m_SecondChartView->chart()->legend()->hide();
+    // The response time is drawn white: on a dark chart, with little room
+    // around it in its 62 pixels.
+    m_SecondChartView->chart()->setTheme(QChart::ChartThemeDark);
+    m_SecondChartView->chart()->setMargins(QMargins(2, 2, 2, 2));
     chartLayout->addWidget(m_SecondChartView);
     chartLayout->addWidget(m_ChartView, 1);
     m_Splitter->addWidget(charts);
@@ -886,6 +890,10 @@ void CDisplayTrend::BuildSecondChart()
     series->setPen(pen);
     chart->addSeries(series);
     RefreshAxes(*chart, m_SecondLine.get(), false);
+    // Too low for time labels: the main chart below carries them.
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
+        axis->setLabelsVisible(false);
+    FitSecondChartScale();
 }
 
 void CDisplayTrend::OnLinesChanged()
@@ -938,7 +946,21 @@ void CDisplayTrend::OnLinesAdvanced()
     if (m_SecondLine != nullptr && !m_SecondChartView->chart()->series().isEmpty()) {
         if (auto* xy = qobject_cast<QXYSeries*>(m_SecondChartView->chart()->series().front()))
             xy->replace(PointsOf(m_SecondLine->m_Values));
+        FitSecondChartScale();
     }
+}
+
+void CDisplayTrend::FitSecondChartScale()
+{
+    // The response chart has no fixed maximum: it follows the slowest answer.
+    double top = 0;
+    if (m_SecondLine != nullptr)
+        for (const double v : m_SecondLine->m_Values)
+            if (!std::isnan(v))
+                top = std::max(top, v);
+    for (QAbstractAxis* axis : m_SecondChartView->chart()->axes(Qt::Vertical))
+        if (auto* y = qobject_cast<QValueAxis*>(axis))
+            y->setRange(0, top > 0 ? top * 1.1 : 1);
 }
 
 // --- View -----------------------------------------------------------------

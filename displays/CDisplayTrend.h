@@ -312,6 +312,7 @@ protected:
 private:
     void BuildMainChart();
     void BuildSecondChart();
+    void FitSecondChartScale();
     void RefreshAxes(QChart& chart, const TrendLine* sample, bool fixedScale);
 
     // The splitter moved by the user: its new place is kept in percent.
