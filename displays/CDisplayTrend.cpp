@@ -1056,6 +1056,12 @@ void CDisplayTrend::Destroy()
     if (!m_Initialised)
         return;
     m_Initialised = false;
-    if (CDisplayDoc* document = GetDisplayDocument())
+    CDisplayDoc* document = GetDisplayDocument();
+    // The legend's column widths are kept for printing.
+    if (document != nullptr && width() > 0) {
+        ComputeColumnPercents(width());
+        document->SaveColumnWidths(CDisplayDoc::TABLE_TREND);
+    }
+    if (document != nullptr)
         document->CancelTrend(true);
 }

@@ -262,11 +262,26 @@ public:
     // --- Printing (CDisplayTrendPrint.cpp) ---
     // The printer dialog, then PrintTo.
     void OnFilePrint();
-    // Prints the chart (when "Trend Chart Print" is set) and the legend
-    // rows onto `printer`; false when nothing could be printed.
+    // Prints the chart (when "Trend Chart Print" is set) on a page of its
+    // own and the legend rows on the pages after it, each page headed with
+    // the object's name, its number and the time; false when nothing could
+    // be printed (no legend yet, or the printer refused).
     bool PrintTo(QPrinter& printer);
-    // Legend column widths in percent of `width`, kept in the settings.
+    // Legend column widths in percent of `width`, kept in the settings
+    // ("Trend Column Count" and the column values); nothing for width < 1.
     void ComputeColumnPercents(int width);
+    // Column widths in percent of `width` (integer); when they sum to at
+    // most 99 the shortfall is shared out, what is still missing going to
+    // the last column, so that they total 100.
+    static std::vector<int> ColumnPercents(const std::vector<int>& widths, int width);
+    // The pagination of the last PrintTo: legend rows per page and pages.
+    int GetPrintRowsPerPage() const { return m_PrintRowsPerPage; }
+    int GetPrintPageCount() const { return m_PrintPageCount; }
+
+private:
+    int m_PrintRowsPerPage = 0;
+    int m_PrintPageCount = 0;
+    int m_PrintNextRow = 0;
 
 protected:
     // Deletes every item.

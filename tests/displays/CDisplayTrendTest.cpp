@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <QAbstractBarSeries>
 #include <QChart>
@@ -269,5 +270,41 @@ INSTANTIATE_TEST_SUITE_P(Spans, PointAgeTest,
                                     std::to_string(info.param.points) + "Every" +
                                     std::to_string(info.param.seconds) + "Seconds";
                          });
+
+} // namespace
+
+namespace {
+
+struct PercentCase {
+    const char* label;
+    std::vector<int> widths;
+    int width;
+    std::vector<int> percents;
+};
+
+class ColumnPercentsTest : public ::testing::TestWithParam<PercentCase> {};
+
+TEST_P(ColumnPercentsTest, GivesEachColumnItsShareOfTheWidth)
+{
+    const PercentCase& c = GetParam();
+    EXPECT_EQ(CDisplayTrend::ColumnPercents(c.widths, c.width), c.percents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ColumnPercentsTest,
+    ::testing::Values(PercentCase{"WhichSumTo100StayAsTheyAre", {600, 200, 200, 0}, 1000, {60, 20, 20, 0}},
+                      PercentCase{"ShortOfOneGiveTheMissingOneToTheLast", {590, 200, 200, 0}, 1000, {59, 20, 20, 1}},
+                      PercentCase{"OfTheScreenLegendRoundDownAndTheLastTakesTheRest",
+                                  {354, 117, 117, 0},
+                                  600,
+                                  {59, 19, 19, 3}},
+                      PercentCase{"SummingToHalfShareTheRestAndTheLastTakesWhatIsLeft",
+                                  {300, 100, 100, 0},
+                                  1000,
+                                  {42, 22, 22, 14}},
+                      PercentCase{"WiderThanTheViewStayAsTheyAre", {900, 300, 300, 0}, 1000, {90, 30, 30, 0}},
+                      PercentCase{"OfAZeroWidthGiveNothing", {600, 200, 200, 0}, 0, {}},
+                      PercentCase{"OfANegativeWidthGiveNothing", {600, 200, 200, 0}, -5, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -4,14 +4,18 @@
 // its own traffic every 10 s), plots what it sent and got per second, and
 // its legend shows the period's and the running totals; with the server's
 // active test on, the legend and the response chart show the last test.
+// The trend prints to a PDF file, read back with pdfinfo and pdftotext.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QPageSize>
+#include <QPrinter>
 
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -24,6 +28,7 @@
 #include "displays/DisplayTemplates.h"
 #include "events/ActiveTestResult.h"
 #include "shell/CWardlineApp.h"
+#include "tests/capture/NameTableTestSupport.h"
 #include "tests/displays/PacedDisplayFixture.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/Screenshot.h"
@@ -146,7 +151,49 @@ protected:
         return StreamFramesBetween(m_Streams.at(s), m_LastRunUs - kPeriodUs, m_LastRunUs);
     }
 
+    // `count` partners of the server (10.1.0.1, 10.1.0.2, ...) as items of
+    // their own in the legend, named by address.
+    void AddPartnerItems(int count)
+    {
+        TrendSettings& settings = *m_Trend->GetTrendSettings();
+        settings.m_ViewType = 1;
+        settings.m_NameType = DeviceTrend::NAME_ADDRESS;
+        for (int i = 0; i < count; ++i) {
+            const std::string ip = "10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+            HostAddress* host = m_Hosts.Host("00:00:00:00:01:0a", ip.c_str());
+            settings.m_Elements.Append().ReplaceHost(host);
+        }
+        m_Trend->SyncItems(true, false);
+        m_Trend->GetLegend()->UpdateDataRows();
+    }
+    // Prints the trend to an A4 PDF file at 300 dpi; its path.
+    std::string PrintToPdf(const std::string& name)
+    {
+        const std::string path = (m_Root / name).string();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setResolution(300);
+        EXPECT_TRUE(m_Trend->PrintTo(printer));
+        return path;
+    }
+    static int PdfPageCount(const std::string& path)
+    {
+        std::istringstream info(CommandOutput("pdfinfo " + Quote(path) + " 2>&1"));
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("Pages:", 0) == 0)
+                return std::stoi(line.substr(6));
+        return -1;
+    }
+    static std::string PdfPageText(const std::string& path, int page)
+    {
+        const std::string number = std::to_string(page);
+        return CommandOutput("pdftotext -layout -f " + number + " -l " + number + " " + Quote(path) + " -");
+    }
+
     DeviceTrend* m_Trend = nullptr;
+    TestHosts m_Hosts;
     std::vector<StationStream> m_Streams;
     std::uint64_t m_ServerFromUs = 0;
     std::uint64_t m_ServerToUs = 0;
@@ -343,6 +390,87 @@ TEST_F(DeviceTrendTsharkTest, OpenedBeforeTheFirstFrameTheTotalsAreWhatTsharkCou
     EXPECT_EQ(LegendText("Bytes In:", 2), LegendNumber(static_cast<double>(to)));
     // The server has been silent for a period: nothing is current.
     EXPECT_EQ(LegendText("Bytes Out:", 1), LegendNumber(0));
+}
+
+struct PrintCase {
+    const char* label;
+    int chartPrint;
+};
+
+class DeviceTrendPrintTest : public DeviceTrendLiveTest, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(DeviceTrendPrintTest, PrintsEveryLegendRowOnceOnPagesHeadedWithTheObjectAndPage)
+{
+    ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
+    Start({});
+    ASSERT_FALSE(HasFatalFailure());
+    AddPartnerItems(200);
+    const int chartPages = GetParam().chartPrint;
+    m_Trend->GetTrendSettings()->m_ChartPrint = chartPages;
+    const std::string path = PrintToPdf("trend.pdf");
+
+    const CTrendTreeCtrl& legend = *m_Trend->GetLegend();
+    const int rows = legend.GetRowCount();
+    const int perPage = m_Trend->GetPrintRowsPerPage();
+    ASSERT_GT(perPage, 0);
+    ASSERT_GT(rows, 2 * perPage) << "the legend should need several pages";
+    const int pages = (rows + perPage - 1) / perPage + chartPages;
+    EXPECT_EQ(m_Trend->GetPrintPageCount(), pages);
+    ASSERT_EQ(PdfPageCount(path), pages);
+    const std::string first = PdfPageText(path, 1);
+    EXPECT_NE(first.find("srv - Page 1 of " + std::to_string(pages) + ","), std::string::npos);
+    if (chartPages == 1) {
+        // The chart's axis labels below the header.
+        std::istringstream text(first);
+        int lines = 0;
+        for (std::string line; std::getline(text, line);)
+            lines += line.find_first_not_of(" \f") != std::string::npos ? 1 : 0;
+        EXPECT_GT(lines, 1) << first;
+    }
+    EXPECT_NE(PdfPageText(path, pages).find("srv - Page " + std::to_string(pages) + " of"), std::string::npos);
+
+    // Lines of the legend pages by their first column.
+    std::map<std::string, int> lines;
+    for (int page = 1 + chartPages; page <= pages; ++page) {
+        std::istringstream text(PdfPageText(path, page));
+        for (std::string line; std::getline(text, line);) {
+            const std::size_t start = line.find_first_not_of(' ');
+            if (start != std::string::npos)
+                ++lines[line.substr(start, line.find("  ", start) - start)];
+        }
+    }
+    EXPECT_EQ(lines["Data Item"], pages - chartPages);
+    for (int row = 0; row < rows; ++row) {
+        const std::string name = legend.GetItemText(row, 0).trimmed().toStdString();
+        EXPECT_EQ(lines[name], 1) << "row " << row << " " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartPrint, DeviceTrendPrintTest,
+                         ::testing::Values(PrintCase{"WithTheChartOnAPageOfItsOwn", 1},
+                                           PrintCase{"WithoutTheChart", 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DeviceTrendLiveTest, ClosingTheWindowKeepsTheLegendsColumnWidthsInPercentOfTheView)
+{
+    Start({});
+    ASSERT_FALSE(HasFatalFailure());
+    const CTrendTreeCtrl& legend = *m_Trend->GetLegend();
+    ASSERT_GT(m_Trend->width(), 0);
+    std::vector<int> widths;
+    for (int column = 0; column < CTrendTreeCtrl::kColumnCount; ++column)
+        widths.push_back(legend.columnWidth(column));
+    const std::vector<int> percents = CDisplayTrend::ColumnPercents(widths, m_Trend->width());
+    ASSERT_EQ(percents.size(), 4u);
+    EXPECT_GT(percents[0], percents[1]);
+
+    m_App->GetViewAdministration().CloseDeviceWindows(*DeviceItem("srv"), true);
+    m_Trend = nullptr;
+    EXPECT_EQ(m_App->GetProfileValue("Device\\srv", "Trend Column Count", -1), 4);
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(m_App->GetProfileValue("Device\\srv", "Trend Column " + std::to_string(column), -1),
+                  percents[static_cast<std::size_t>(column)])
+            << column;
 }
 
 } // namespace
