@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,26 @@ protected:
         QTreeWidgetItem* row = devices->child(devices->childCount() - 1);
         Legend().setCurrentItem(row);
         ASSERT_NE(m_Trend->GetSelectedHost(), nullptr);
+    }
+
+    // The window shown on its trend tab, so that the legend takes the mouse.
+    void ShowTrendTab()
+    {
+        QTabWidget* tabs = DeviceFrames().front()->GetTabWindow();
+        tabs->setCurrentWidget(m_Trend);
+        m_Trend->window()->resize(900, 600);
+        m_Trend->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Trend->window()));
+        Legend().expandAll();
+    }
+
+    // A double click as a mouse gives it: press, release, then the second
+    // press arrives as a double click.
+    void DoubleClick(const QPoint& at)
+    {
+        DialogScript noBoxes;
+        QTest::mouseClick(Legend().viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(Legend().viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
     // The open "Name Detail" windows.
@@ -423,6 +444,38 @@ TEST_F(TrendHostCommandsTest, ANameFromTheNetworkIsShownAsPlainText)
     ASSERT_EQ(script.GetSeen().size(), 1u);
     EXPECT_EQ(script.GetSeen()[0].text.toStdString(), "Name <b>lab</b> is already in use. Do you want to view it?");
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(TrendHostCommandsTest, DoubleClickingAHostsLegendRowOpensAQuickViewOfIt)
+{
+    ShowTrendTab();
+    SelectHost(MakeHost("00:00:00:00:00:0d", "10.0.0.13", "print.example.lan"), DeviceTrend::NAME_RESOLVED);
+    QTreeWidgetItem* row = Legend().currentItem();
+    ASSERT_NE(row, nullptr);
+    const QRect place = Legend().visualItemRect(row);
+    ASSERT_TRUE(place.isValid());
+
+    DoubleClick(place.center());
+
+    ExplorerInfo* item = Device("print.example.lan");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->IsTemporary());
+    EXPECT_EQ(DisplaysOf(item), 1u);
+}
+
+TEST_F(TrendHostCommandsTest, DoubleClickingABranchOpensNothing)
+{
+    ShowTrendTab();
+    SelectHost(MakeHost("00:00:00:00:00:0e", "10.0.0.14", "scan.example.lan"), DeviceTrend::NAME_RESOLVED);
+    QTreeWidgetItem* branch = Legend().GetDevicesNode();
+    Legend().setCurrentItem(branch);
+    const QRect place = Legend().visualItemRect(branch);
+    ASSERT_TRUE(place.isValid());
+
+    DoubleClick(place.center());
+
+    EXPECT_EQ(Device("scan.example.lan"), nullptr);
+    EXPECT_EQ(m_App->GetDeviceMap().size(), m_DevicesBefore);
 }
 
 } // namespace
