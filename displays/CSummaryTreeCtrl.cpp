@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 #include "capture/decode/ProtocolTable.h"
 #include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
@@ -74,6 +76,17 @@ QString WithPercent(double value, double total)
     CDisplayString text;
     text.FormatWithPercent(value, total);
     return text.ToQString();
+}
+
+// Octets and packets of two statistics together.
+double Octets(const MonitorDataStatistic& first, const MonitorDataStatistic& second)
+{
+    return static_cast<double>(first.GetOctets()) + static_cast<double>(second.GetOctets());
+}
+
+double Packets(const MonitorDataStatistic& first, const MonitorDataStatistic& second)
+{
+    return static_cast<double>(first.GetPackets()) + static_cast<double>(second.GetPackets());
 }
 
 bool HasTestResult(const platform::OleDateTime& time)
@@ -193,7 +206,7 @@ void CSummaryTreeCtrl::Place(int width, int height)
     const QRect wanted(0, height / 3, width, height - height / 3);
     if (geometry() != wanted)
         setGeometry(wanted);
-    const int usable = width - kPlaceMargin;
+    const int usable = std::max(0, width - kPlaceMargin);
     for (int column = 0; column < kColumnCount; ++column)
         setColumnWidth(column, static_cast<int>(usable * kColumnShares[static_cast<std::size_t>(column)]));
 }
@@ -390,10 +403,8 @@ void CSummaryTreeCtrl::UpdateIntervals()
         const SummaryIntervalValues& values = row->m_Slots[slot];
         SummaryTreeItem* node = m_Intervals[slot];
         node->SetPendingText(1, Percent(values.m_BandwidthPercent));
-        node->SetPendingText(
-            2, Value(static_cast<double>(values.m_Sent.GetOctets()) + static_cast<double>(values.m_Received.GetOctets())));
-        node->SetPendingText(
-            3, Value(static_cast<double>(values.m_Sent.GetPackets()) + static_cast<double>(values.m_Received.GetPackets())));
+        node->SetPendingText(2, Value(Octets(values.m_Sent, values.m_Received)));
+        node->SetPendingText(3, Value(Packets(values.m_Sent, values.m_Received)));
         ShowTexts(node);
     }
 }
@@ -452,11 +463,9 @@ void CSummaryTreeCtrl::UpdateTopHosts()
     for (std::size_t index = 0; index < rows.GetCount(); ++index) {
         const CConvData& row = *rows.GetAt(index);
         TopValues& top = values[index];
-        top.m_Total = static_cast<double>(row.m_TotalSent.GetOctets()) + static_cast<double>(row.m_TotalReceived.GetOctets());
-        top.m_Packets =
-            static_cast<double>(row.m_TotalSent.GetPackets()) + static_cast<double>(row.m_TotalReceived.GetPackets());
-        top.m_Current =
-            static_cast<double>(row.m_CurrentSent.GetOctets()) + static_cast<double>(row.m_CurrentReceived.GetOctets());
+        top.m_Total = Octets(row.m_TotalSent, row.m_TotalReceived);
+        top.m_Packets = Packets(row.m_TotalSent, row.m_TotalReceived);
+        top.m_Current = Octets(row.m_CurrentSent, row.m_CurrentReceived);
         totals += top.m_Total;
         packets += top.m_Packets;
         currents += top.m_Current;
@@ -493,11 +502,9 @@ void CSummaryTreeCtrl::UpdateTopProtocols()
         if (!row.m_FirstFlag && !row.m_SecondFlag)
             continue;
         TopValues& top = values[index];
-        top.m_Total = static_cast<double>(row.m_FirstTotal.GetOctets()) + static_cast<double>(row.m_SecondTotal.GetOctets());
-        top.m_Packets =
-            static_cast<double>(row.m_FirstTotal.GetPackets()) + static_cast<double>(row.m_SecondTotal.GetPackets());
-        top.m_Current =
-            static_cast<double>(row.m_FirstCurrent.GetOctets()) + static_cast<double>(row.m_SecondCurrent.GetOctets());
+        top.m_Total = Octets(row.m_FirstTotal, row.m_SecondTotal);
+        top.m_Packets = Packets(row.m_FirstTotal, row.m_SecondTotal);
+        top.m_Current = Octets(row.m_FirstCurrent, row.m_SecondCurrent);
         totals += top.m_Total;
         packets += top.m_Packets;
         currents += top.m_Current;
@@ -532,8 +539,8 @@ void CSummaryTreeCtrl::UpdateClassRows(const SummaryRowList& rows)
     double use = 0;
     for (std::size_t index = 0; index < rows.GetCount(); ++index) {
         const SummaryIntervalValues& slot = rows.GetAt(index)->m_Slots[0];
-        octets += static_cast<double>(slot.m_Sent.GetOctets()) + static_cast<double>(slot.m_Received.GetOctets());
-        packets += static_cast<double>(slot.m_Sent.GetPackets()) + static_cast<double>(slot.m_Received.GetPackets());
+        octets += Octets(slot.m_Sent, slot.m_Received);
+        packets += Packets(slot.m_Sent, slot.m_Received);
         use += slot.m_Sent.GetBandwidthUse() + slot.m_Received.GetBandwidthUse();
     }
     m_CurrentSample->SetPendingText(1, Percent(use * 100.0));
@@ -546,12 +553,8 @@ void CSummaryTreeCtrl::UpdateClassRows(const SummaryRowList& rows)
         if (node == nullptr)
             continue;
         const SummaryIntervalValues& slot = row.m_Slots[0];
-        node->SetPendingText(
-            1, WithPercent(static_cast<double>(slot.m_Sent.GetOctets()) + static_cast<double>(slot.m_Received.GetOctets()),
-                           octets));
-        node->SetPendingText(
-            2, WithPercent(static_cast<double>(slot.m_Sent.GetPackets()) + static_cast<double>(slot.m_Received.GetPackets()),
-                           packets));
+        node->SetPendingText(1, WithPercent(Octets(slot.m_Sent, slot.m_Received), octets));
+        node->SetPendingText(2, WithPercent(Packets(slot.m_Sent, slot.m_Received), packets));
         node->SetPendingText(3, Percent((slot.m_Sent.GetBandwidthUse() + slot.m_Received.GetBandwidthUse()) * 100.0));
         ShowTexts(node);
     }

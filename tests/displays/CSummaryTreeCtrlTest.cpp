@@ -105,7 +105,9 @@ protected:
     {
         std::vector<PartnerItem> items;
         for (const Partner& partner : partners)
-            items.push_back({partner.m_Host, {partner.m_Sent, partner.m_Sent / 100}, {partner.m_Received, partner.m_Received / 100}});
+            items.push_back({partner.m_Host,
+                             {partner.m_Sent, partner.m_Sent / 100},
+                             {partner.m_Received, partner.m_Received / 100}});
         const auto reply = ConversationReplyBuilder().Station(m_Srv, items).Build();
         m_Doc->OnConversationUpdate(*reply, KIND_HOST_CONVERSATIONS);
     }

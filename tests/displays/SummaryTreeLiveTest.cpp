@@ -202,7 +202,8 @@ protected:
         return pairs;
     }
     // Frames of each IPv4 pair by tshark's conversation table.
-    static std::map<std::pair<std::string, std::string>, std::uint64_t> TsharkConversationFrames(const std::string& capture)
+    static std::map<std::pair<std::string, std::string>, std::uint64_t>
+    TsharkConversationFrames(const std::string& capture)
     {
         std::map<std::pair<std::string, std::string>, std::uint64_t> frames;
         const CommandResult run = RunCommand("tshark -n -q -r " + Quote(capture) + " -z conv,ip");
@@ -243,9 +244,8 @@ TEST_F(SummaryTreeTsharkTest, AtTheEndEachTopHostsTotalBytesAreWhatTsharkCountsF
         const auto listed = conversations.find(found->first);
         ASSERT_NE(listed, conversations.end()) << host;
         EXPECT_EQ(listed->second, frames) << host;
-        EXPECT_EQ(TotalOf(Tree().GetHostNode(rank)),
-                  Number(static_cast<double>(bytes + monitor_harness::kFrameCheckOctets * frames)).trimmed().toStdString())
-            << host;
+        const double octets = static_cast<double>(bytes + monitor_harness::kFrameCheckOctets * frames);
+        EXPECT_EQ(TotalOf(Tree().GetHostNode(rank)), Number(octets).trimmed().toStdString()) << host;
     }
     // 85 frames of 100 octets a second with 10.0.0.1.
     EXPECT_EQ(TotalOf(Tree().GetHostNode(0)), "510000");
