@@ -7,6 +7,7 @@
 
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DeviceConversation.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayPlaceholderView.h"
 #include "platform/ui/MessageBox.h"
@@ -76,7 +77,8 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
     m_TabViews[TAB_SUMMARY] = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab);
     m_TabViews[TAB_TRENDS] = AddViewTab(*this, *m_TabWindow, context, document, kStringTrendsTab,
                                         []() -> ui::View* { return new DeviceTrend(); });
-    m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab);
+    m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab,
+                                               []() -> ui::View* { return new DeviceConversation(); });
     m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab);
     // The log view shows the event log, not the frame's document.
     m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab);
