@@ -182,6 +182,20 @@ constexpr MenuItem kConversationView1[] = {
     Cmd("Settings", 33039),
 };
 
+// Protocol tabs: the protocol layer, percentages, the flat session layer.
+constexpr MenuItem kProtocolView[] = {
+    Cmd("Presentation", 33041),
+    Cmd("Session", 33042),
+    Cmd("Transport", 33043),
+    Cmd("Network", 33044),
+    Cmd("Data Link", 33045),
+    Sep(),
+    Cmd("Show Percent", 33031),
+    Cmd("Expand", 33046),
+    Sep(),
+    Cmd("Settings", 33039),
+};
+
 // Adapter assignment list.
 constexpr MenuItem kAdapter[] = {
     Cmd("Create I/F", 32982), Cmd("Assign I/F", 32983), Cmd("Clear I/F", 32984), Sep(), Cmd("Details", 32985)};
@@ -201,7 +215,7 @@ constexpr MenuItem kMenu222[] = {
     Popup("Adapter1", kAdapter),                  // 8
     Popup("View-Conversation1", kConversationView1), // 9
     EmptyPopup(),                                 // 10
-    EmptyPopup(),                                 // 11
+    Popup("ViewProtocol1", kProtocolView),        // 11
     EmptyPopup(),                                 // 12
     EmptyPopup(),                                 // 13
     Popup("CfgEvent1", kCfgEvent),                // 14
