@@ -1044,8 +1044,6 @@ void CDisplayConversations::OpenDeviceForLine(bool quickView)
         views.OpenDeviceConfiguration(*item);
 }
 
-void CDisplayConversations::OnSettings() {}
-
 std::unique_ptr<QMenu> CDisplayConversations::MakeContextMenu()
 {
     std::unique_ptr<QMenu> menu = ui::BuildPopup(kContextMenuId, kContextMenuPosition, this, this);
@@ -1096,6 +1094,9 @@ bool CDisplayConversations::OnCommand(unsigned id)
     case ID_SETTINGS_DEFAULT:
         OnSettings();
         return true;
+    case ID_PRINT:
+        OnFilePrint();
+        return true;
     default:
         return ui::View::OnCommand(id);
     }
@@ -1145,6 +1146,7 @@ bool CDisplayConversations::OnUpdateCommand(ui::CmdUI& ui)
         return true;
     case ID_SETTINGS:
     case ID_SETTINGS_DEFAULT:
+    case ID_PRINT:
         ui.Enable(ready);
         return true;
     default:

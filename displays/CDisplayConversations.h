@@ -39,6 +39,7 @@ class QBarSet;
 class QChartView;
 class QMenu;
 class QPieSlice;
+class QPrinter;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -97,6 +98,7 @@ public:
         // The list and graphics switches of the conversation buttons.
         ID_VIEW_LIST = 33067,
         ID_VIEW_GRAPH = 33068,
+        ID_PRINT = 57607,
     };
 
     // One list line.
@@ -259,6 +261,15 @@ public:
     // The context menu with its entries' states.
     std::unique_ptr<QMenu> MakeContextMenu();
 
+    // ---- Printing (CDisplayConversationsPrint.cpp) ----------------------------------------
+    // The print dialog, then PrintTo.
+    void OnFilePrint();
+    // The list's lines under a heading and the column titles, as many pages
+    // as they need; false when nothing could be printed.
+    bool PrintTo(QPrinter& printer);
+    int GetPrintLinesPerPage() const { return m_PrintLinesPerPage; }
+    int GetPrintPageCount() const { return m_PrintPageCount; }
+
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
 
@@ -296,6 +307,8 @@ protected:
     QPoint m_MenuPoint;
     int m_SortColumn = -1;
     std::vector<std::unique_ptr<ConvLine>> m_Lines;
+    int m_PrintLinesPerPage = 0;
+    int m_PrintPageCount = 0;
 
 private:
     struct Chart;

@@ -8,6 +8,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceConversation.h"
+#include "displays/DeviceProtocol.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayPlaceholderView.h"
 #include "platform/ui/MessageBox.h"
@@ -79,7 +80,8 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
                                         []() -> ui::View* { return new DeviceTrend(); });
     m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab,
                                                []() -> ui::View* { return new DeviceConversation(); });
-    m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab);
+    m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab,
+                                           []() -> ui::View* { return new DeviceProtocol(); });
     // The log view shows the event log, not the frame's document.
     m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab);
     m_LogView = m_TabViews[TAB_LOG];
