@@ -268,14 +268,16 @@ TEST_F(DeviceProtocolTest, AValueColumnSortsByItsValueAndAgainReversed)
 }
 
 // Every shown protocol row on pages headed with the object, the counter
-// and the page; the column titles on each page.
-TEST_F(DeviceProtocolTest, PrintsEveryLineOnceOnPagesHeadedWithTheObjectCounterAndPage)
+// and the page; the column titles on each page. A small page, so that a few
+// dozen protocols need several.
+TEST_F(DeviceProtocolTest, PrintsTheListOnPagesHeadedWithTheObjectCounterAndPage)
 {
     ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
     m_Object.SetName("srv");
     Open();
+    constexpr int kLines = 80;
     int named = 0;
-    for (std::size_t index = 0; index < Rows().GetSize(); ++index) {
+    for (std::size_t index = 0; index < Rows().GetSize() && named < kLines; ++index) {
         PROT_VALUES& row = *Rows().GetAt(index);
         if (TableName(static_cast<int>(index)).empty())
             continue;
@@ -293,7 +295,7 @@ TEST_F(DeviceProtocolTest, PrintsEveryLineOnceOnPagesHeadedWithTheObjectCounterA
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(path));
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageSize(QPageSize(QPageSize::A6));
     printer.setResolution(300);
     ASSERT_TRUE(m_View->PrintTo(printer));
 
