@@ -284,6 +284,8 @@ void CDisplayConversations::BuildChart(Chart& chart, int style)
     auto* categories = new QBarCategoryAxis();
     categories->append(QStringLiteral(" "));
     categories->setGridLineColor(kGridColour);
+    // One unnamed group: no label to show.
+    categories->setLabelsVisible(false);
     auto* values = new QValueAxis();
     values->setGridLineColor(kGridColour);
     values->setRange(0, 1);
@@ -301,7 +303,9 @@ void CDisplayConversations::BuildCharts()
     const int style = m_Table != nullptr ? m_Table->m_ChartStyle : STYLE_HORIZONTAL_BAR;
     BuildChart(*m_MainChart, style >= STYLE_PIE && style <= STYLE_HORIZONTAL_BAR ? style : STYLE_HORIZONTAL_BAR);
     BuildChart(*m_StripChart, STYLE_HORIZONTAL_BAR);
-    m_StripChartView->chart()->axes(Qt::Horizontal).value(0)->setVisible(false);
+    // The strip is the bar alone.
+    for (QAbstractAxis* axis : m_StripChartView->chart()->axes())
+        axis->setVisible(false);
 }
 
 int CDisplayConversations::AddChartItems(int, int colour)
