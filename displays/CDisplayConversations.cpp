@@ -35,6 +35,7 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CDisplayString.h"
 #include "displays/CDisplayTrend.h"
+#include "displays/CDlg_DevConvSettings.h"
 #include "displays/DisplayColourTable.h"
 #include "displays/HostCommands.h"
 #include "foundation/IpAddress.h"
@@ -283,6 +284,8 @@ void CDisplayConversations::BuildChart(Chart& chart, int style)
     auto* categories = new QBarCategoryAxis();
     categories->append(QStringLiteral(" "));
     categories->setGridLineColor(kGridColour);
+    // One unnamed group: no label to show.
+    categories->setLabelsVisible(false);
     auto* values = new QValueAxis();
     values->setGridLineColor(kGridColour);
     values->setRange(0, 1);
@@ -300,7 +303,9 @@ void CDisplayConversations::BuildCharts()
     const int style = m_Table != nullptr ? m_Table->m_ChartStyle : STYLE_HORIZONTAL_BAR;
     BuildChart(*m_MainChart, style >= STYLE_PIE && style <= STYLE_HORIZONTAL_BAR ? style : STYLE_HORIZONTAL_BAR);
     BuildChart(*m_StripChart, STYLE_HORIZONTAL_BAR);
-    m_StripChartView->chart()->axes(Qt::Horizontal).value(0)->setVisible(false);
+    // The strip is the bar alone.
+    for (QAbstractAxis* axis : m_StripChartView->chart()->axes())
+        axis->setVisible(false);
 }
 
 int CDisplayConversations::AddChartItems(int, int colour)
@@ -1042,6 +1047,60 @@ void CDisplayConversations::OpenDeviceForLine(bool quickView)
         views.OpenDeviceView(*item);
     else
         views.OpenDeviceConfiguration(*item);
+}
+
+void CDisplayConversations::FillSettingsDialog(CDlg_DevConvSettings& dialog) const
+{
+    if (m_Table == nullptr)
+        return;
+    dialog.m_TrafficView = m_Table->m_TrafficView;
+    dialog.m_TrafficMeasure = m_Table->m_TrafficMeasure;
+    dialog.m_TrafficType = m_Table->m_TrafficType;
+    dialog.m_ChartStyle = m_Table->m_ChartStyle;
+    dialog.m_SampleRate = m_Table->m_SampleRate;
+    dialog.m_DataTimeout = m_Table->m_DataTimeout;
+    dialog.m_DataItems = m_Table->m_DataItems;
+    if (CDisplayDoc* document = GetDisplayDocument())
+        document->GetObjectName(dialog.m_ObjectName);
+}
+
+void CDisplayConversations::ApplySettings(const CDlg_DevConvSettings& dialog)
+{
+    if (m_Table == nullptr)
+        return;
+    const bool requestAgain = dialog.m_SampleRate != m_Table->m_SampleRate ||
+                              dialog.m_DataTimeout != m_Table->m_DataTimeout ||
+                              dialog.m_DataItems != m_Table->m_DataItems;
+    if (requestAgain)
+        CancelData(true);
+    ClearContents();
+    m_Table->m_TrafficView = dialog.m_TrafficView;
+    m_Table->m_TrafficMeasure = dialog.m_TrafficMeasure;
+    m_Table->m_TrafficType = dialog.m_TrafficType;
+    m_Table->m_ChartStyle = dialog.m_ChartStyle;
+    m_Table->m_SampleRate = dialog.m_SampleRate;
+    m_Table->m_DataTimeout = dialog.m_DataTimeout;
+    m_Table->m_DataItems = dialog.m_DataItems;
+    BuildCharts();
+    if (requestAgain)
+        m_Table = RequestData(true);
+    m_Paused = false;
+    if (CDisplayDoc* document = GetDisplayDocument())
+        document->SaveSettings();
+    PlaceSplitter();
+    FillList(0, true);
+}
+
+void CDisplayConversations::OnSettings()
+{
+    if (m_Table == nullptr)
+        return;
+    CDlg_DevConvSettings dialog(this);
+    FillSettingsDialog(dialog);
+    dialog.DoModal();
+    // The view may have lost its table while the dialog ran.
+    if (dialog.m_Accepted && m_Initialised && m_Table != nullptr)
+        ApplySettings(dialog);
 }
 
 std::unique_ptr<QMenu> CDisplayConversations::MakeContextMenu()

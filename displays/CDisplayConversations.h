@@ -33,6 +33,7 @@
 #include "platform/ui/View.h"
 
 class CConvData;
+class CDlg_DevConvSettings;
 class CDisplayDoc;
 class HostAddress;
 class QBarSet;
@@ -257,7 +258,13 @@ public:
     void OnTrace();
     void OnAddressDetails();
     void OpenDeviceForLine(bool quickView);
+    // The settings dialog, filled from the table, run modally and applied
+    // when accepted.
     void OnSettings();
+    void FillSettingsDialog(CDlg_DevConvSettings& dialog) const;
+    // The dialog's values into the table; a changed rate, time-out or item
+    // count posts the request anew. Lines and charts start again, unpaused.
+    void ApplySettings(const CDlg_DevConvSettings& dialog);
     // The context menu with its entries' states.
     std::unique_ptr<QMenu> MakeContextMenu();
 

@@ -7,10 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractSeries>
+#include <QChart>
+#include <QChartView>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTreeWidget>
 
+#include "displays/CDlg_DevConvSettings.h"
 #include "displays/DeviceConversation.h"
+#include "foundation/IpAddress.h"
+#include "platform/ui/CommandMenu.h"
+#include "platform/ui/CommandTarget.h"
 #include "tests/displays/ConversationViewFixture.h"
 
 namespace {
@@ -164,5 +172,172 @@ TEST_F(DeviceConversationTest, AnEmptyNameShowsQuestionMarksAndNamesLoseControlC
     bool marked = false;
     EXPECT_EQ(m_View->NameOf(*ipOnly, CDisplayConversations::NAME_MAC, 0, marked), "???");
 }
+
+} // namespace
+
+namespace {
+
+using namespace displays_test;
+
+TEST_F(DeviceConversationTest, ANameFromTheNetworkLosesItsControlCharacters)
+{
+    m_Table.m_NameType = CDisplayConversations::NAME_DOMAIN_DETAIL;
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    a->GetIp()->SetName("bad\x07host\r\n.example.com");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {10, 1}, {}}}));
+    ASSERT_EQ(List().topLevelItemCount(), 1);
+    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "badhost.example.com");
+}
+
+TEST_F(DeviceConversationTest, UnderDomainSummaryNamesOfOneDomainMergeAndShortNamesNever)
+{
+    m_Table.m_NameType = CDisplayConversations::NAME_DOMAIN_SUMMARY;
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.11");
+    HostAddress* c = Host("00:00:00:00:00:0c", "10.0.0.12");
+    HostAddress* d = Host("00:00:00:00:00:0d", "10.0.0.13");
+    a->GetIp()->SetName("alpha.example.com");
+    b->GetIp()->SetName("beta.example.com");
+    c->GetIp()->SetName("example.com");
+    d->GetIp()->SetName("gamma.example.com");
+    Reply(ConversationReplyBuilder().Station(
+        m_Station, {{a, {10, 1}, {}}, {c, {10, 1}, {}}, {b, {20, 2}, {}}, {d, {30, 3}, {}}}));
+    // "example.com" has one dot: never merged, nor merged into.
+    ASSERT_EQ(List().topLevelItemCount(), 2);
+    EXPECT_EQ(Cell(List().topLevelItem(0), DeviceConversation::COLUMN_TOTAL_OUT), "6 (86%)");
+    EXPECT_EQ(List().topLevelItem(1)->text(0).toStdString(), "example.com");
+    // Names made anew show the merged line by its domain.
+    m_Doc.UpdateViews(nullptr, HINT_TITLE);
+    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "example.com");
+}
+
+TEST_F(DeviceConversationTest, ASumOfZeroShowsEveryValueWithAShareOfZero)
+{
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    // A new partner: totals, but nothing in the period yet.
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 4}, {}}}));
+    const QTreeWidgetItem* line = LineNamed("10.0.0.10");
+    EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_DATA_OUT), "0 (0%)");
+    EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_TOTAL_IN), "0 (0%)");
+    EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_TOTAL_OUT), "4 (100%)");
+    m_View->OnCommand(CDisplayConversations::ID_PERCENT);
+    EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_TOTAL_OUT), "4");
+}
+
+TEST_F(DeviceConversationTest, WhilePausedOrWithTheHostViewOffRepliesLeaveTheListAsItIs)
+{
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.11");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}));
+    m_View->OnCommand(CDisplayConversations::ID_PAUSE);
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
+    EXPECT_EQ(List().topLevelItemCount(), 1);
+    m_View->OnCommand(CDisplayConversations::ID_PAUSE);
+    m_Object.SetHostViewEnabled(false);
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
+    EXPECT_EQ(List().topLevelItemCount(), 1);
+    m_Object.SetHostViewEnabled(true);
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
+    EXPECT_EQ(List().topLevelItemCount(), 2);
+    // Refreshing everything starts the lines again with the next reply.
+    m_Doc.UpdateViews(nullptr, HINT_REFRESH_ALL);
+    EXPECT_EQ(m_View->GetLineCount(), 0);
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
+    EXPECT_EQ(List().topLevelItemCount(), 2);
+}
+
+TEST_F(DeviceConversationTest, TheContextMenuMarksTheNameTypeAndPercentAndGreysDomainSummary)
+{
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}));
+    List().setCurrentItem(List().topLevelItem(0));
+    std::unique_ptr<QMenu> menu = m_View->MakeContextMenu();
+    ASSERT_TRUE(menu);
+    auto action = [&](unsigned id) {
+        QAction* found = ui::FindCommandAction(*menu, id);
+        EXPECT_NE(found, nullptr) << id;
+        return found;
+    };
+    EXPECT_TRUE(action(CDisplayConversations::ID_NAME_ADDRESS)->isChecked());
+    EXPECT_FALSE(action(CDisplayConversations::ID_NAME_MAC)->isChecked());
+    EXPECT_FALSE(action(CDisplayConversations::ID_NAME_DOMAIN_SUMMARY)->isEnabled());
+    EXPECT_TRUE(action(CDisplayConversations::ID_PERCENT)->isChecked());
+    EXPECT_TRUE(action(CDisplayConversations::ID_ACTIVE_TEST)->isEnabled());
+    EXPECT_FALSE(action(CDisplayConversations::ID_ISOLATE)->isEnabled());
+    EXPECT_NE(action(CDisplayConversations::ID_SETTINGS), nullptr);
+}
+
+TEST_F(DeviceConversationTest, AcceptedSettingsAskAgainWhenTheRateChangesAndStartTheLinesAfresh)
+{
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}));
+    m_View->OnCommand(CDisplayConversations::ID_PAUSE);
+    CDlg_DevConvSettings dialog;
+    m_View->FillSettingsDialog(dialog);
+    EXPECT_EQ(dialog.m_SampleRate, 10);
+    dialog.m_ChartStyle = CDisplayConversations::STYLE_PIE;
+    dialog.m_TrafficType = 1;
+    m_View->ApplySettings(dialog);
+    EXPECT_FALSE(m_View->IsPaused());
+    EXPECT_EQ(m_Table.m_ChartStyle, CDisplayConversations::STYLE_PIE);
+    // Same rate: the rows stay, shown again in bytes on a pie.
+    ASSERT_EQ(List().topLevelItemCount(), 1);
+    EXPECT_EQ(Cell(List().topLevelItem(0), DeviceConversation::COLUMN_TOTAL_OUT), "100 (100%)");
+    EXPECT_EQ(m_View->GetMainChartView()->chart()->series().value(0)->type(), QAbstractSeries::SeriesTypePie);
+
+    dialog.m_SampleRate = 60;
+    m_View->ApplySettings(dialog);
+    EXPECT_EQ(m_Table.m_SampleRate, 60);
+    EXPECT_EQ(m_Table.m_TrafficType, 1);
+}
+
+// The name commands: from one name type to another, what the first line reads.
+struct NameCase {
+    const char* name;
+    int from;
+    unsigned command;
+    int to;
+    const char* firstLine;
+    int lines;
+};
+
+class DeviceConversationNameTest : public DeviceConversationTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DeviceConversationNameTest, NamesTheLinesByTheNewType)
+{
+    const NameCase& given = GetParam();
+    m_Table.m_NameType = given.from;
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:99", "10.0.0.10");
+    HostAddress* b = Host("00:00:00:00:00:99", "10.0.0.11");
+    a->GetIp()->SetName("alpha.example.com");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
+    EXPECT_TRUE(m_View->OnCommand(given.command));
+    EXPECT_EQ(m_Table.m_NameType, given.to);
+    ASSERT_EQ(List().topLevelItemCount(), given.lines);
+    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), given.firstLine);
+    ui::CmdUI state(CDisplayConversations::NameTypeCommand(given.to));
+    ASSERT_TRUE(m_View->OnUpdateCommand(state));
+    EXPECT_EQ(state.Check().value_or(0), 1);
+}
+
+const NameCase kNameCases[] = {
+    {"AddressToMacMergesTheRouterHosts", 1, CDisplayConversations::ID_NAME_MAC, 0, "00:00:00:00:00:99", 1},
+    {"MacToAddressSplitsThemAgain", 0, CDisplayConversations::ID_NAME_ADDRESS, 1, "10.0.0.10", 2},
+    {"AddressToDomainDetailRenames", 1, CDisplayConversations::ID_NAME_DOMAIN_DETAIL, 2, "alpha.example.com", 2},
+    {"DomainDetailToAddressRenames", 2, CDisplayConversations::ID_NAME_ADDRESS, 1, "10.0.0.10", 2},
+    {"DeviceNamesWithoutADeviceShowTheHostName", 1, CDisplayConversations::ID_NAME_DEVICE, 4, "alpha.example.com",
+     2},
+    {"TheSameTypeChangesNothing", 1, CDisplayConversations::ID_NAME_ADDRESS, 1, "10.0.0.10", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, DeviceConversationNameTest, ::testing::ValuesIn(kNameCases),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 } // namespace
