@@ -1016,10 +1016,10 @@ void CDisplayConversations::OpenDeviceForLine(bool quickView)
         address = host.ipText;
         addressType = CCfgDevice::kAddressIp;
     } else if (host.hasIpx) {
-        address = host.ipxName;
+        address = host.ipxText;
         addressType = CCfgDevice::kAddressIpx;
     } else if (host.hasMac) {
-        address = host.macName;
+        address = host.macText;
         addressType = CCfgDevice::kAddressMac;
     }
     CWardlineSystemDoc& systemDoc = app->GetSystemDoc();

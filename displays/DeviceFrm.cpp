@@ -88,6 +88,12 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
     for (const QPointer<ui::View>& view : m_TabViews)
         if (!view)
             return false;
+    // The shown tab is the active view: the main window's commands (the
+    // conversation buttons among them) reach it.
+    connect(m_TabWindow, &QTabWidget::currentChanged, this, [this](int index) {
+        if (auto* view = qobject_cast<ui::View*>(m_TabWindow->widget(index)))
+            SetActiveView(view);
+    });
     return true;
 }
 

@@ -25,10 +25,14 @@ HostTexts TextsOfHost(const HostAddress& host)
         texts.ipText = host.GetIp()->GetAddressText();
         texts.ipName = host.GetIp()->GetName(0);
     }
-    if (texts.hasIpx)
+    if (texts.hasIpx) {
+        texts.ipxText = host.GetIpx()->GetAddressText();
         texts.ipxName = host.GetIpx()->GetName(0);
-    if (texts.hasMac)
+    }
+    if (texts.hasMac) {
+        texts.macText = host.GetMac()->GetAddressText();
         texts.macName = host.GetMac()->GetName(0);
+    }
     static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
     texts.resolvedName = host.GetPreferredName(kOrder, true);
     texts.addressText = host.GetPreferredName(kOrder, false);

@@ -13,6 +13,8 @@ struct HostTexts {
     bool hasIpx = false;
     bool hasMac = false;
     std::string ipText;
+    std::string ipxText;
+    std::string macText;
     // The entries' first names (the address text when an entry has none).
     std::string ipName;
     std::string ipxName;

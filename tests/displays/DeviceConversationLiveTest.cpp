@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChartView>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -19,7 +21,9 @@
 
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceConversation.h"
+#include "displays/DeviceFrm.h"
 #include "displays/DisplayTemplates.h"
+#include "platform/ui/CommandTarget.h"
 #include "shell/CWardlineApp.h"
 #include "tests/displays/PacedDisplayFixture.h"
 #include "tests/displays/SummaryScene.h"
@@ -196,6 +200,31 @@ TEST_F(DeviceConversationLiveTest, WithAOneMinuteWindowTheEarlyVisitorsLineGoesA
     ASSERT_NE(goneAtUs, 0u) << "the early visitor's line stayed";
     EXPECT_GE(goneAtUs, lastUs + 60 * kSecondUs);
     EXPECT_LE(goneAtUs, lastUs + 70 * kSecondUs);
+}
+
+// The main window's commands go to the window's shown tab: once the
+// conversation tab is shown, its pause and graphics switches are reached
+// through the command route, as the main window's buttons reach them.
+TEST_F(DeviceConversationLiveTest, TheMainWindowsCommandsReachTheShownConversationTab)
+{
+    Start({});
+    ASSERT_FALSE(HasFatalFailure());
+    auto* frame = dynamic_cast<DeviceFrm*>(m_Tab->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    ui::CmdUI before(CDisplayConversations::ID_PAUSE);
+    ui::RouteUpdate(before);
+    EXPECT_FALSE(before.Check().has_value()) << "the summary tab is shown: no one answers for pause";
+
+    frame->GetTabWindow()->setCurrentWidget(m_Tab);
+    ASSERT_TRUE(ui::RouteCommand(CDisplayConversations::ID_PAUSE));
+    EXPECT_TRUE(m_Tab->IsPaused());
+    ui::CmdUI pause(CDisplayConversations::ID_PAUSE);
+    ASSERT_TRUE(ui::RouteUpdate(pause));
+    EXPECT_EQ(pause.Check().value_or(0), 1);
+    ASSERT_TRUE(ui::RouteCommand(CDisplayConversations::ID_VIEW_GRAPH));
+    EXPECT_EQ(m_Tab->GetTable()->m_ViewGraph, 0);
+    EXPECT_FALSE(m_Tab->GetMainChartView()->isVisibleTo(m_Tab));
+    EXPECT_TRUE(m_Tab->GetList()->isVisibleTo(m_Tab));
 }
 
 } // namespace

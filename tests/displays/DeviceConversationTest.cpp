@@ -12,6 +12,8 @@
 #include <QChartView>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSplitter>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "displays/CDlg_DevConvSettings.h"
@@ -139,6 +141,44 @@ TEST_F(DeviceConversationTest, ColumnWidthsShareTheWidthAndAreKeptInPercent)
     // 20 + 6 x 14 = 104: already at least 100, kept as measured.
     EXPECT_EQ(m_Table.m_ColumnWidths[0], 20);
     EXPECT_EQ(m_Table.m_ColumnCount, 7);
+}
+
+TEST_F(DeviceConversationTest, ClosingTheTabKeepsItsColumnWidthsInPercent)
+{
+    Open(730);
+    List().setColumnWidth(0, 140);
+    List().setColumnWidth(1, 35);
+    m_View.reset();
+    // 140 and 35 of 700 pixels; the other five columns keep 14%.
+    ASSERT_EQ(m_Table.m_ColumnWidths.size(), 7u);
+    EXPECT_EQ(m_Table.m_ColumnWidths[0], 20);
+    EXPECT_EQ(m_Table.m_ColumnWidths[1], 5);
+    EXPECT_EQ(m_Table.m_ColumnCount, 7);
+}
+
+TEST_F(DeviceConversationTest, TheSplitterBarSitsAtItsHeightInPercentAndKeepsClearOfTopAndBottom)
+{
+    Open(800, 600);
+    m_View->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_View.get()));
+    m_View->PlaceSplitter();
+    QSplitter& splitter = *m_View->GetSplitter();
+    const int total = splitter.height();
+    EXPECT_EQ(splitter.sizes().value(0), 30 * total / 100);
+    EXPECT_EQ(m_View->GetStripChartView()->height(), CDisplayConversations::kStripChartHeight);
+
+    // Dragged towards the top, the bar stops 100 pixels below it.
+    QWidget* handle = splitter.handle(1);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(handle, handle->mapFrom(&splitter, QPoint(5, 20)));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&splitter, QPoint(5, 20)));
+    EXPECT_EQ(splitter.sizes().value(0), CDisplayConversations::kChartsMinimumHeight);
+    EXPECT_EQ(m_Table.m_BarHeight, CDisplayConversations::kChartsMinimumHeight * 100 / total);
+    // And towards the bottom, 50 pixels above it.
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(handle, handle->mapFrom(&splitter, QPoint(5, total - 5)));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&splitter, QPoint(5, total - 5)));
+    EXPECT_EQ(splitter.sizes().value(1), CDisplayConversations::kListMinimumHeight);
 }
 
 TEST_F(DeviceConversationTest, AValueColumnSortsByItsValueAndAgainReversed)
