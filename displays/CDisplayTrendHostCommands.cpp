@@ -12,6 +12,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
+#include "displays/HostCommands.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr unsigned kStringNameInUse = 193;
-constexpr unsigned kStringCannotResolveIp = 276;
 constexpr unsigned kStringCannotIdentifyAddress = 289;
 constexpr unsigned kStringNoDomainSummaryNames = 581;
 constexpr unsigned kStringNameInUseView = 592;
@@ -31,43 +31,6 @@ constexpr unsigned kStringNameInUseView = 592;
 constexpr int kNameMac = 0;
 constexpr int kNameAddress = 1;
 constexpr int kNameDomainSummary = 3;
-
-// What the host commands need of a host, copied out of it before any box or
-// window runs an event loop (the legend's items may change meanwhile).
-struct HostTexts {
-    bool hasIp = false;
-    bool hasIpx = false;
-    bool hasMac = false;
-    std::string ipText;
-    // The entries' first names (the address text when an entry has none).
-    std::string ipName;
-    std::string ipxName;
-    std::string macName;
-    // The first resolved name in the order IP, IPX, MAC.
-    std::string resolvedName;
-    // The first address text in the order IP, IPX, MAC.
-    std::string addressText;
-};
-
-HostTexts TextsOf(const HostAddress& host)
-{
-    HostTexts texts;
-    texts.hasIp = host.HasIp() && host.GetIp() != nullptr;
-    texts.hasIpx = host.HasIpx() && host.GetIpx() != nullptr;
-    texts.hasMac = host.HasMac() && host.GetMac() != nullptr;
-    if (texts.hasIp) {
-        texts.ipText = host.GetIp()->GetAddressText();
-        texts.ipName = host.GetIp()->GetName(0);
-    }
-    if (texts.hasIpx)
-        texts.ipxName = host.GetIpx()->GetName(0);
-    if (texts.hasMac)
-        texts.macName = host.GetMac()->GetName(0);
-    texts.resolvedName = CDisplayTrend::GetResolvedName(host);
-    static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
-    texts.addressText = host.GetPreferredName(kOrder, false);
-    return texts;
-}
 
 // The device name and address (with its address type) a device for the host
 // gets under the name type; false when the host lacks the address needed.
@@ -130,7 +93,7 @@ void CDisplayTrend::OpenDeviceForItem(bool quickView)
     CWardlineApp* app = CWardlineApp::Instance();
     if (selected == nullptr || m_Settings == nullptr || app == nullptr)
         return;
-    const HostTexts host = TextsOf(*selected);
+    const HostTexts host = TextsOfHost(*selected);
     const int nameType = m_Settings->m_NameType;
     if (nameType == kNameDomainSummary) {
         ui::MessageBox(kStringNoDomainSummaryNames, ui::MB_OK);
@@ -189,12 +152,8 @@ void CDisplayTrend::OnActiveTest()
     CWardlineApp* app = CWardlineApp::Instance();
     if (selected == nullptr || app == nullptr)
         return;
-    const HostTexts host = TextsOf(*selected);
-    if (!host.hasIp) {
-        ui::MessageBox(kStringCannotResolveIp, ui::MB_OK, ui::MB_ICONNONE, host.addressText);
-        return;
-    }
-    app->GetViewAdministration().OpenActiveTestDialogForAddress(host.ipText, host.resolvedName, std::string());
+    const HostTexts host = TextsOfHost(*selected);
+    OpenActiveTestForHost(host, host.resolvedName, host.addressText);
 }
 
 void CDisplayTrend::OnTrace()
@@ -203,12 +162,8 @@ void CDisplayTrend::OnTrace()
     CWardlineApp* app = CWardlineApp::Instance();
     if (selected == nullptr || app == nullptr)
         return;
-    const HostTexts host = TextsOf(*selected);
-    if (!host.hasIp) {
-        ui::MessageBox(kStringCannotResolveIp, ui::MB_OK, ui::MB_ICONNONE, host.addressText);
-        return;
-    }
-    app->GetViewAdministration().OpenTraceRouteDialog(host.ipText, host.resolvedName, std::string());
+    const HostTexts host = TextsOfHost(*selected);
+    OpenTraceRouteForHost(host, host.resolvedName, host.addressText);
 }
 
 void CDisplayTrend::OnAddressDetails()
@@ -217,8 +172,5 @@ void CDisplayTrend::OnAddressDetails()
     CWardlineApp* app = CWardlineApp::Instance();
     if (selected == nullptr || app == nullptr)
         return;
-    const HostTexts host = TextsOf(*selected);
-    // The IP entry's name is a DNS name only when it is not the address itself.
-    const std::string dnsName = host.hasIp && host.ipName != host.ipText ? host.ipName : std::string();
-    app->GetViewAdministration().OpenAddressDetailsDialog(dnsName, host.macName, host.ipText, host.ipxName, 0);
+    OpenAddressDetailsForHost(TextsOfHost(*selected));
 }

@@ -12,10 +12,6 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
-#include <QDateTime>
-#include <QFont>
-#include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,24 +19,16 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/PrintPage.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
 
-// The printed text is 9 points high.
-constexpr int kPrintPoints = 9;
 // The resolution the chart's fonts and lines are made for.
 constexpr qreal kScreenDpi = 96.0;
 // On screen the legend starts with these widths; printing uses them until
 // the view has kept widths of its own.
 constexpr int kDefaultPercents[] = {60, 20, 20, 0};
-
-// The time after the page header: English month names whatever the locale.
-QString PrintTimeText()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDateTime::currentDateTime(), QStringLiteral(" - MMMM dd yyyy, HH:mm "));
-}
 
 // Draws the chart into `target` on a printer of `dpi`. The chart is laid out
 // for the moment at the target's size in screen pixels, so that its labels
@@ -117,15 +105,8 @@ bool CDisplayTrend::PrintTo(QPrinter& printer)
     if (m_Legend == nullptr || m_Settings == nullptr)
         return false;
 
-    // The font's pixel height on the printer, and the line height: the
-    // font's whole height, so that lines neither overlap nor run off the
-    // page.
-    const int dpiY = printer.logicalDpiY();
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Normal);
-    font.setPixelSize(std::max(1, dpiY * kPrintPoints / 72));
-    const int lineHeight = std::max(font.pixelSize(), QFontMetrics(font, &printer).height());
+    const print_page::PrintFont font = print_page::MakePrintFont(printer);
+    const int lineHeight = font.m_LineHeight;
     const int pageWidth = printer.width();
     const int pageHeight = printer.height();
 
@@ -158,8 +139,9 @@ bool CDisplayTrend::PrintTo(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    painter.setFont(font);
-    const QString time = PrintTimeText();
+    painter.setFont(font.m_Font);
+    // The time after the page header.
+    const QString time = print_page::PrintTimeText(QStringLiteral(" - MMMM dd yyyy, HH:mm "));
     for (int page = firstPage; page <= lastPage; ++page) {
         if (page > firstPage)
             printer.newPage();
@@ -176,23 +158,14 @@ bool CDisplayTrend::PrintTo(QPrinter& printer)
             continue;
         }
 
-        // Column edges in device pixels.
-        std::vector<int> left(static_cast<std::size_t>(columns) + 1, 0);
-        for (int column = 0; column < columns; ++column)
-            left[static_cast<std::size_t>(column) + 1] =
-                left[static_cast<std::size_t>(column)] + percents[static_cast<std::size_t>(column)] * pageWidth / 100;
+        const print_page::PrintColumns edges(percents, pageWidth);
         const auto drawColumn = [&](int column, int x, int y, const QString& text) {
-            const int right = left[static_cast<std::size_t>(column) + 1];
-            if (right <= x)
-                return;
-            const Qt::Alignment align = (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-            painter.drawText(QRect(x, y, right - x, lineHeight), static_cast<int>(align) | Qt::TextSingleLine,
-                             text);
+            edges.Draw(painter, column, x, y, lineHeight, text);
         };
 
         int y = 2 * lineHeight;
         for (int column = 0; column < columns; ++column)
-            drawColumn(column, left[static_cast<std::size_t>(column)], y, CTrendTreeCtrl::GetColumnTitle(column));
+            drawColumn(column, edges.GetLeft(column), y, CTrendTreeCtrl::GetColumnTitle(column));
 
         const int firstRow = (page + (chartPage ? 0 : 1) - 2) * m_PrintRowsPerPage;
         const int endRow = std::min(rows, firstRow + m_PrintRowsPerPage);
@@ -207,7 +180,7 @@ bool CDisplayTrend::PrintTo(QPrinter& printer)
                 textLeft = lineHeight;
             }
             for (int column = 0; column < columns; ++column)
-                drawColumn(column, column == 0 ? textLeft : left[static_cast<std::size_t>(column)], y,
+                drawColumn(column, column == 0 ? textLeft : edges.GetLeft(column), y,
                            m_Legend->GetItemText(row, column));
         }
         m_PrintNextRow = endRow;

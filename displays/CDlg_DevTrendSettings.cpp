@@ -21,9 +21,12 @@
 #include <climits>
 #include <cstdint>
 
+#include "displays/SettingsDialogControls.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
+
+using namespace settings_controls;
 
 constexpr unsigned kStringSampleRateZero = 246;
 constexpr unsigned kStringReviewZero = 247;
@@ -36,58 +39,6 @@ constexpr int kSpinMaximum = 100;
 
 // The fewest samples that make a trend.
 constexpr std::int64_t kMinimumSampleSize = 2;
-
-// A decimal number typed in an edit; anything else (empty, letters, a value
-// beyond int) reads as 0.
-int ReadNumber(const QLineEdit* edit)
-{
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
-QLineEdit* NumberEdit(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setValidator(new QIntValidator(0, INT_MAX, edit));
-    return edit;
-}
-
-// A spin box that shows only its arrows: the number is in its buddy edit.
-class ArrowsOnlySpin : public QSpinBox {
-public:
-    explicit ArrowsOnlySpin(QWidget* parent) : QSpinBox(parent) { lineEdit()->hide(); }
-};
-
-// The arrows beside an edit: they step the number in the edit within their
-// range; typing in the edit is not bound by it.
-QSpinBox* BuddySpin(QWidget* parent, QLineEdit* buddy, const char* name)
-{
-    auto* spin = new ArrowsOnlySpin(parent);
-    spin->setObjectName(QString::fromLatin1(name));
-    spin->setRange(kSpinMinimum, kSpinMaximum);
-    spin->setFixedWidth(spin->sizeHint().height());
-    QObject::connect(spin, &QSpinBox::valueChanged, buddy,
-                     [buddy](int value) { buddy->setText(QString::number(value)); });
-    QObject::connect(buddy, &QLineEdit::textChanged, spin, [spin](const QString& text) {
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        if (ok && value >= kSpinMinimum && value <= kSpinMaximum) {
-            const QSignalBlocker block(spin);
-            spin->setValue(value);
-        }
-    });
-    return spin;
-}
-
-QComboBox* UnitCombo(QWidget* parent, const char* name)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->addItems({QStringLiteral("Seconds"), QStringLiteral("Minutes"), QStringLiteral("Hours")});
-    return combo;
-}
 
 QCheckBox* Check(QWidget* parent, const QString& text, const char* name)
 {
@@ -123,8 +74,8 @@ CDlg_DevTrendSettings::CDlg_DevTrendSettings(QWidget* parent) : QDialog(parent)
     }
     grid->addLayout(types, row++, 0, 1, 4);
 
-    m_PacketScaleEdit = NumberEdit(this, "packetScale");
-    m_ByteScaleEdit = NumberEdit(this, "byteScale");
+    m_PacketScaleEdit = NumberEdit(this, "packetScale", INT_MAX);
+    m_ByteScaleEdit = NumberEdit(this, "byteScale", INT_MAX);
     grid->addWidget(new QLabel(QStringLiteral("Axis limit (packets)"), this), row, 0);
     grid->addWidget(m_PacketScaleEdit, row++, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Axis limit (bytes)"), this), row, 0);
@@ -134,16 +85,16 @@ CDlg_DevTrendSettings::CDlg_DevTrendSettings(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_AutoScaleCheck, row, 0);
     grid->addWidget(m_ThickLinesCheck, row++, 1, 1, 3);
 
-    m_SampleRateEdit = NumberEdit(this, "sampleRate");
-    m_SampleRateSpin = BuddySpin(this, m_SampleRateEdit, "sampleRateSpin");
+    m_SampleRateEdit = NumberEdit(this, "sampleRate", INT_MAX);
+    m_SampleRateSpin = BuddySpin(this, m_SampleRateEdit, "sampleRateSpin", kSpinMinimum, kSpinMaximum);
     m_SampleRateUnitCombo = UnitCombo(this, "sampleRateUnit");
     grid->addWidget(new QLabel(QStringLiteral("Sample rate"), this), row, 0);
     grid->addWidget(m_SampleRateEdit, row, 1);
     grid->addWidget(m_SampleRateSpin, row, 2);
     grid->addWidget(m_SampleRateUnitCombo, row++, 3);
 
-    m_ReviewEdit = NumberEdit(this, "reviewPeriod");
-    m_ReviewSpin = BuddySpin(this, m_ReviewEdit, "reviewPeriodSpin");
+    m_ReviewEdit = NumberEdit(this, "reviewPeriod", INT_MAX);
+    m_ReviewSpin = BuddySpin(this, m_ReviewEdit, "reviewPeriodSpin", kSpinMinimum, kSpinMaximum);
     m_ReviewUnitCombo = UnitCombo(this, "reviewPeriodUnit");
     grid->addWidget(new QLabel(QStringLiteral("Review period"), this), row, 0);
     grid->addWidget(m_ReviewEdit, row, 1);
@@ -192,15 +143,7 @@ CDlg_DevTrendSettings::CDlg_DevTrendSettings(QWidget* parent) : QDialog(parent)
 
 int CDlg_DevTrendSettings::ChooseUnit(int seconds, int& value)
 {
-    if (seconds <= 0) {
-        value = 0;
-        return 0;
-    }
-    int unit = kUnitCount - 1;
-    while (unit > 0 && (seconds / kUnitSeconds[unit] < 1 || seconds % kUnitSeconds[unit] != 0))
-        --unit;
-    value = seconds / kUnitSeconds[unit];
-    return unit;
+    return settings_controls::ChooseUnit(seconds, value);
 }
 
 int CDlg_DevTrendSettings::DoModal()

@@ -7,6 +7,8 @@
 
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DeviceConversation.h"
+#include "displays/DeviceProtocol.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayPlaceholderView.h"
 #include "platform/ui/MessageBox.h"
@@ -76,14 +78,22 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
     m_TabViews[TAB_SUMMARY] = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab);
     m_TabViews[TAB_TRENDS] = AddViewTab(*this, *m_TabWindow, context, document, kStringTrendsTab,
                                         []() -> ui::View* { return new DeviceTrend(); });
-    m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab);
-    m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab);
+    m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab,
+                                               []() -> ui::View* { return new DeviceConversation(); });
+    m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab,
+                                           []() -> ui::View* { return new DeviceProtocol(); });
     // The log view shows the event log, not the frame's document.
     m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab);
     m_LogView = m_TabViews[TAB_LOG];
     for (const QPointer<ui::View>& view : m_TabViews)
         if (!view)
             return false;
+    // The shown tab is the active view: the main window's commands (the
+    // conversation buttons among them) reach it.
+    connect(m_TabWindow, &QTabWidget::currentChanged, this, [this](int index) {
+        if (auto* view = qobject_cast<ui::View*>(m_TabWindow->widget(index)))
+            SetActiveView(view);
+    });
     return true;
 }
 

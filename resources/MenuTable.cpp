@@ -163,6 +163,39 @@ constexpr MenuItem kTrendView[] = {
     Cmd("&Print...", kPrint),
 };
 
+// Conversation tabs.
+constexpr MenuItem kConversationTest[] = {Cmd("ActiveTest", kActiveTest), Cmd("Trace", kTrace)};
+constexpr MenuItem kConversationView[] = {Cmd("Percent", 33031), Cmd("Isolate this item", 33061), Cmd("Stop Isolate", 33062)};
+constexpr MenuItem kConversationNames[] = {
+    Cmd("MAC", 33009),
+    Cmd("Network Address", 33010),
+    Cmd("Domain Summary", 33026),
+    Cmd("Domain Detail", 33011),
+    Sep(),
+    Cmd("Address Details", 32970),
+};
+constexpr MenuItem kConversationView1[] = {
+    Popup("Test", kConversationTest),
+    Popup("View ", kConversationView),
+    Popup("Names", kConversationNames),
+    Sep(),
+    Cmd("Settings", 33039),
+};
+
+// Protocol tabs: the protocol layer, percentages, the flat session layer.
+constexpr MenuItem kProtocolView[] = {
+    Cmd("Presentation", 33041),
+    Cmd("Session", 33042),
+    Cmd("Transport", 33043),
+    Cmd("Network", 33044),
+    Cmd("Data Link", 33045),
+    Sep(),
+    Cmd("Show Percent", 33031),
+    Cmd("Expand", 33046),
+    Sep(),
+    Cmd("Settings", 33039),
+};
+
 // Adapter assignment list.
 constexpr MenuItem kAdapter[] = {
     Cmd("Create I/F", 32982), Cmd("Assign I/F", 32983), Cmd("Clear I/F", 32984), Sep(), Cmd("Details", 32985)};
@@ -180,9 +213,9 @@ constexpr MenuItem kMenu222[] = {
     Popup("Shortcut-Log1", kShortcutLog),         // 6
     Popup("", kTrendView),                        // 7
     Popup("Adapter1", kAdapter),                  // 8
-    EmptyPopup(),                                 // 9
+    Popup("View-Conversation1", kConversationView1), // 9
     EmptyPopup(),                                 // 10
-    EmptyPopup(),                                 // 11
+    Popup("ViewProtocol1", kProtocolView),        // 11
     EmptyPopup(),                                 // 12
     EmptyPopup(),                                 // 13
     Popup("CfgEvent1", kCfgEvent),                // 14

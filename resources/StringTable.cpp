@@ -119,6 +119,8 @@ constexpr StringEntry kStrings[] = {
     {347, "Data Item"},
     {348, "Current"},
     {349, "Total"},
+    {352, "Packets"},
+    {353, "Bytes"},
     {385, "Axis height must be non-zero"},
     {393, "Enter a database name or browse disk.."},
     {405, "Cannot perform trace for this type of address."},

@@ -1,0 +1,333 @@
+// CDisplayConversations: the base of the conversation and protocol tabs of
+// the device and network windows. Three panes, top to bottom: a one-line
+// strip chart of the shares (47 pixels), the main chart (pie, vertical bars
+// or one horizontal stacked bar, by the table's chart style) and a
+// report-style list, one line per partner host (conversation tabs) or per
+// protocol (protocol tabs). A splitter bar sits between the charts and the
+// list; its place is kept in percent of the view's height.
+//
+// The view owns no traffic data: it asks its document for a standing
+// request (RequestData), and on every document update it rereads the
+// document's rows and refreshes list and charts (FillList). This class
+// fills the lines of host conversations (DeviceConversation,
+// NetworkConversation); the protocol tabs replace FillList.
+//
+// Lines of host conversations are keyed by the partner's addresses, never
+// by a pointer to a document row: a partner that drops out of a reply
+// leaves a line without a row, and the list is rebuilt from the rows then.
+// Lines that several rows fall into (one router MAC, one domain) keep their
+// sums here; the document's rows are never added into.
+//
+// User-interface thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QIcon>
+#include <QPoint>
+#include <QString>
+
+#include "foundation/Timestamp.h"
+#include "platform/ui/View.h"
+
+class CConvData;
+class CDlg_DevConvSettings;
+class CDisplayDoc;
+class HostAddress;
+class QBarSet;
+class QChartView;
+class QMenu;
+class QPieSlice;
+class QPrinter;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+struct DisplayTable;
+
+class CDisplayConversations : public ui::View {
+    Q_OBJECT
+public:
+    // The splitter bar's height, the strip chart's height, and the room the
+    // bar leaves above and below.
+    static constexpr int kSplitterHeight = 10;
+    static constexpr int kStripChartHeight = 47;
+    static constexpr int kChartsMinimumHeight = 100;
+    static constexpr int kListMinimumHeight = 50;
+    // Room left of the list's columns (its border and the image).
+    static constexpr int kColumnMargin = 30;
+    // Added to a line's image for the marked variant of its colour.
+    static constexpr int kMarkedImage = 16;
+    // More host rows than this: the device tab lists them without charts.
+    static constexpr int kMaxChartRows = 100;
+
+    // The table's chart style ("... Chart Style").
+    enum ChartStyle : int { STYLE_PIE = 0, STYLE_VERTICAL_BARS = 1, STYLE_HORIZONTAL_BAR = 2 };
+    // The two charts.
+    enum ChartKind : int { CHART_MAIN = 0, CHART_STRIP = 1 };
+    // How hosts are named ("Conversation Name Type").
+    enum NameType : int {
+        NAME_MAC = 0,
+        NAME_ADDRESS = 1,
+        NAME_DOMAIN_DETAIL = 2,
+        NAME_DOMAIN_SUMMARY = 3,
+        NAME_DEVICE = 4,
+    };
+    // The traffic view ("... Traffic View"): the direction plotted.
+    enum TrafficView : int { VIEW_IN_AND_OUT = 0, VIEW_OUT_ONLY = 1, VIEW_IN_ONLY = 2 };
+
+    // Command ids of the context menu and of the main frame's buttons.
+    enum Command : unsigned {
+        ID_ACTIVE_TEST = 157,
+        ID_TRACE = 159,
+        ID_ADD_DEVICE = 32969,
+        ID_ADDRESS_DETAILS = 32970,
+        ID_NAME_MAC = 33009,
+        ID_NAME_ADDRESS = 33010,
+        ID_NAME_DOMAIN_DETAIL = 33011,
+        ID_NAME_DEVICE = 33013,
+        ID_QUICK_VIEW = 33015,
+        ID_NAME_DOMAIN_SUMMARY = 33026,
+        ID_PERCENT = 33031,
+        ID_SETTINGS = 33039,
+        ID_SETTINGS_DEFAULT = 1,
+        ID_ISOLATE = 33061,
+        ID_STOP_ISOLATE = 33062,
+        ID_PAUSE = 33066,
+        // The list and graphics switches of the conversation buttons.
+        ID_VIEW_LIST = 33067,
+        ID_VIEW_GRAPH = 33068,
+        ID_PRINT = 57607,
+    };
+
+    // One list line.
+    struct ConvLine {
+        // The partner's addresses ("mac|ip|ipx" texts) of the row that made it.
+        std::string m_Key;
+        // What rows are merged by: the MAC text (name type 0) or the full
+        // name (name type 3).
+        std::string m_MergeName;
+        // Length of the domain the line shows under name type 3 (0: whole).
+        int m_NameSuffixLength = 0;
+        // Palette entry of the line's image and chart items.
+        int m_Colour = 0;
+        // Chart item of the line in the main and strip charts (-1: none).
+        int m_ChartItem = -1;
+        // Sums of the rows in the line, in the chosen counter.
+        double m_CurrentIn = 0;
+        double m_CurrentOut = 0;
+        double m_TotalIn = 0;
+        double m_TotalOut = 0;
+        Timestamp m_LastIn;
+        Timestamp m_LastOut;
+        // The first row this pass (its host names the line); null between passes.
+        const CConvData* m_Row = nullptr;
+        QTreeWidgetItem* m_Item = nullptr;
+        bool m_Matched = false;
+    };
+
+    explicit CDisplayConversations(QWidget* parent = nullptr);
+    // A subclass calls Destroy() from its destructor, while its CancelData
+    // still runs.
+    ~CDisplayConversations() override;
+
+    CDisplayDoc* GetDisplayDocument() const;
+    // The document's host or protocol table (null before the initial update).
+    DisplayTable* GetTable() const { return m_Table; }
+    bool IsInitialised() const { return m_Initialised; }
+    QTreeWidget* GetList() const { return m_List; }
+    QChartView* GetMainChartView() const { return m_MainChartView; }
+    QChartView* GetStripChartView() const { return m_StripChartView; }
+    QSplitter* GetSplitter() const { return m_Splitter; }
+    // Lines inserted since the last clear.
+    int GetLineCount() const { return m_LineCount; }
+    // Items of a chart, and an item's plotted value (0 for none).
+    int GetChartItemCount(ChartKind chart) const;
+    double GetChartItemValue(ChartKind chart, int item) const;
+    // The width (client width - 30) the column widths were last set for.
+    int GetLastWidth() const { return m_LastWidth; }
+    bool IsPaused() const { return m_Paused; }
+    int GetSortColumn() const { return m_SortColumn; }
+
+    // ---- The operations the tabs give, in this order ----------------------------------
+    // Whether "Percent" may be chosen; true for every tab.
+    virtual bool CanShowPercent() const { return true; }
+    // The right-click menu at `point` (view coordinates).
+    virtual void ShowContextMenu(const QPoint& point);
+    // The column table of CDisplayDoc::SaveColumnWidths: 1 conversations,
+    // 2 protocols.
+    virtual int GetColumnSettingsKind() const;
+    // Column widths from the table's percentages for a client `width`;
+    // with keepCurrent the present widths are kept as percentages first.
+    // Nothing unless width - 30 leaves room.
+    virtual void SetColumnWidths(int width, bool keepCurrent);
+    virtual int GetColumnCount() const { return 0; }
+    virtual QString GetColumnTitle(int index) const;
+    // The update step: the lines and chart items from the document's rows.
+    virtual void FillList(long hint, bool forced);
+    // Cancels (with notifyMonitor: tells the monitor) the tab's request.
+    virtual void CancelData(bool notifyMonitor);
+    // Posts the tab's request; the document's table, or null.
+    virtual DisplayTable* RequestData(bool forced);
+
+    // ---- Shared steps --------------------------------------------------------------
+    // Every chart item and every list line removed; line count 0.
+    void ClearContents();
+    // New charts by the table's chart style (the strip chart always one
+    // horizontal stacked bar); their items go.
+    void BuildCharts();
+    // Sets chart item `item`: with percent its value is value / sum * 100
+    // (0 unless both are above 0), else the value; its colour is palette
+    // entry `colour`.
+    void SetChartValue(ChartKind chart, int item, double value, double sum, bool percent, int colour);
+    // One item more in each chart for a new line: in the main chart a group
+    // of its own (`group`) except for the one-bar style; in the strip chart
+    // group 0. Returns the item's index in the main chart.
+    int AddChartItems(int group, int colour);
+    // A new line at the end of the list with empty texts and image `image`
+    // (0-31); the line count grows by one.
+    QTreeWidgetItem* InsertLine(int image);
+    // Sets a cell's text only when it differs.
+    static void SetCellText(QTreeWidgetItem& line, int column, const QString& text);
+    // Square of palette colour n % 16; n >= 16 the marked variant.
+    static QIcon ColourImage(int n);
+    // "%9.9g (%.0f%%)" of value and its share of sum with percent, else
+    // "%9.9g".
+    static QString FormatValue(double value, double sum, bool percent);
+    // Time as "%b %d, %H:%M:%S"; "n/a" for a null time when asked.
+    static QString FormatTime(const Timestamp& time, bool nullAsNotAvailable);
+    // Keeps the present pixel widths as percentages of `usable`.
+    void SaveColumnWidths(int usable);
+
+    // ---- Update, sorting, switches -----------------------------------------------------
+    void OnInitialUpdate() override;
+    // Hints 1 (hosts), 2 (protocols), 4 (title), 8 (everything).
+    void OnUpdate(ui::View* sender, long hint, void* object) override;
+    // Sorts by `column`; the same column again reverses the direction.
+    void SortByColumn(int column);
+    // Compares two lines in `column` (<0, 0, >0); the base compares texts
+    // without regard to case.
+    virtual int CompareLines(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const;
+    // The value a conversation column past 0 sorts by (time columns: the
+    // time's ticks).
+    virtual double SortValue(const ConvLine& line, int column) const;
+    // Writes a conversation line's cells past the first.
+    virtual void WriteCells(ConvLine& line, double currentSum, double totalSum, bool percent);
+    // Over 100 rows the list is cleared each pass and the charts carry no
+    // items (device conversations).
+    virtual bool ListsOnlyWhenLarge() const { return false; }
+    // Whether the charts plot both directions whatever the traffic view.
+    virtual bool PlotsBothDirections() const { return false; }
+    // The sort direction flag this tab shares with its kind.
+    virtual bool& SortAscending() const;
+    // The help topic of the tab.
+    virtual int GetHelpTopic() const { return 0; }
+    void OnPause();
+    void OnPercent();
+    void OnViewList();
+    void OnViewGraph();
+    // Applies the list and graph switches to the panes.
+    void ApplyPaneSwitches();
+    // Places the splitter bar at the table's bar height.
+    void PlaceSplitter();
+    // The menu line (-1 for none) of the last right-click.
+    int GetMenuLine() const { return m_MenuLine; }
+
+    // ---- Host-conversation lines ---------------------------------------------------------
+    // Lines in insertion order.
+    const std::vector<std::unique_ptr<ConvLine>>& GetLines() const { return m_Lines; }
+    // The line of a list item (null for none).
+    ConvLine* LineOf(const QTreeWidgetItem* item) const;
+    // The partner key of a host: its MAC, IP and IPX texts.
+    static std::string KeyOf(const HostAddress& host);
+    // The name of a host under a name type (device names through the
+    // document); `marked` tells whether the image takes the marked variant.
+    // Control characters are dropped; empty gives "???".
+    std::string NameOf(const HostAddress& host, int nameType, int suffixLength, bool& marked) const;
+    // The part of a name after its second dot from the right; empty when it
+    // has fewer than two dots.
+    static std::string DomainPart(const std::string& name);
+    // The name commands' ids by name type (4 is the device-names button).
+    static unsigned NameTypeCommand(int nameType);
+    void SetNameType(int nameType);
+
+    // ---- Host commands on the menu line (else the selected line) --------------------------
+    void OnActiveTest();
+    void OnTrace();
+    void OnAddressDetails();
+    void OpenDeviceForLine(bool quickView);
+    // The settings dialog, filled from the table, run modally and applied
+    // when accepted.
+    void OnSettings();
+    void FillSettingsDialog(CDlg_DevConvSettings& dialog) const;
+    // The dialog's values into the table; a changed rate, time-out or item
+    // count posts the request anew. Lines and charts start again, unpaused.
+    void ApplySettings(const CDlg_DevConvSettings& dialog);
+    // The context menu with its entries' states.
+    std::unique_ptr<QMenu> MakeContextMenu();
+
+    // ---- Printing (CDisplayConversationsPrint.cpp) ----------------------------------------
+    // The print dialog, then PrintTo.
+    void OnFilePrint();
+    // The list's lines under a heading and the column titles, as many pages
+    // as they need; false when nothing could be printed.
+    bool PrintTo(QPrinter& printer);
+    int GetPrintLinesPerPage() const { return m_PrintLinesPerPage; }
+    int GetPrintPageCount() const { return m_PrintPageCount; }
+
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(ui::CmdUI& ui) override;
+
+    // The shared direction of the device conversation and protocol tabs.
+    static bool s_DeviceSortAscending;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The tab's index in the document's m_ActivePsTab: 2 conversations, 3 protocols.
+    virtual int GetTabIndex() const { return 2; }
+    // The line the host commands act on: the menu line, else the selected one.
+    ConvLine* CommandLine() const;
+    // The document's row of the line's partner (null when it has left).
+    const CConvData* FindRow(const ConvLine& line) const;
+    // Blanks every line's first column.
+    void BlankNames();
+public:
+    // When initialised: cancels the request (telling the monitor), empties
+    // the charts and the list and keeps the column widths in the document.
+    void Destroy();
+
+protected:
+    // The client width the list's columns are measured in.
+    int ClientWidth() const;
+
+    CDisplayDoc* m_Document = nullptr;
+    DisplayTable* m_Table = nullptr;
+    bool m_Initialised = false;
+    bool m_Paused = false;
+    int m_LineCount = 0;
+    int m_LastWidth = 0;
+    int m_MenuLine = -1;
+    QPoint m_MenuPoint;
+    int m_SortColumn = -1;
+    std::vector<std::unique_ptr<ConvLine>> m_Lines;
+    int m_PrintLinesPerPage = 0;
+    int m_PrintPageCount = 0;
+
+private:
+    struct Chart;
+    void BuildChart(Chart& chart, int style);
+    void OnSplitterMoved(int position);
+
+    QVBoxLayout* m_Layout = nullptr;
+    QSplitter* m_Splitter = nullptr;
+    QWidget* m_Charts = nullptr;
+    QChartView* m_StripChartView = nullptr;
+    QChartView* m_MainChartView = nullptr;
+    QTreeWidget* m_List = nullptr;
+    std::unique_ptr<Chart> m_MainChart;
+    std::unique_ptr<Chart> m_StripChart;
+};

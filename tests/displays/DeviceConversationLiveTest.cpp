@@ -1,0 +1,230 @@
+// A device window's conversation tab on live data: the summary scene
+// (tests/displays/SummaryScene.h) around the server "srv" (10.0.0.2), from a
+// 5-minute boundary of the capture that comes after srv's window opened (two
+// other stations fill the capture up to it). The tab counts packets with
+// their share of the period: from 30 s on, when the early visitor is silent,
+// srv has 1,060 frames a period, 550 of them to 10.0.0.1 and 300 from it.
+// With a display window of one minute and one item, the early visitor's
+// line goes a minute after its last frame.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "displays/CDisplayDoc.h"
+#include "displays/DeviceConversation.h"
+#include "displays/DeviceFrm.h"
+#include "displays/DisplayTemplates.h"
+#include "platform/ui/CommandTarget.h"
+#include "shell/CWardlineApp.h"
+#include "tests/displays/PacedDisplayFixture.h"
+#include "tests/displays/SummaryScene.h"
+#include "tests/support/Screenshot.h"
+
+namespace {
+
+using displaytest::SummaryScene;
+using namespace paced_display;
+using monitor_harness::ForEachFrameTime;
+using monitor_harness::UdpDataLengthFor;
+
+constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
+constexpr std::uint64_t kIntervalUs = 300 * kSecondUs;
+// The longest the release and the opening of the view may take.
+constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
+constexpr std::uint32_t kSceneSeconds = 150;
+
+constexpr std::uint64_t CeilTo(std::uint64_t us, std::uint64_t stepUs)
+{
+    return FloorTo(us + stepUs - 1, stepUs);
+}
+
+std::string StationIp(std::uint8_t station)
+{
+    return "10.0.0." + std::to_string(station);
+}
+
+// The settings the tab reads when it opens.
+struct TabSettings {
+    int m_DataTimeout = 60;
+    int m_DataItems = 10;
+};
+
+class DeviceConversationLiveTest : public PacedDisplayTest {
+protected:
+    // The application on the capture, names not looked up; the capture
+    // released to the wall clock's period and srv's window opened there,
+    // before the scene's first frame.
+    void Start(const TabSettings& settings)
+    {
+        const std::uint64_t wallUs = WallNowUs();
+        const std::uint64_t startUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
+        m_Scene = std::make_unique<SummaryScene>(CeilTo(wallUs + 30 * kSecondUs, kIntervalUs), kSceneSeconds);
+        std::vector<StationStream> streams = m_Scene->Streams();
+        streams.push_back({4, 5, {{startUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
+        Profile().WriteProfileInt("Configuration", "DisableDNS", 1);
+        StartOnCapture(streams, startUs, {{"srv", StationIp(SummaryScene::kServer)}});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_App->IsDnsDisabled());
+        InstallDisplayTemplates(*m_App);
+        AppProfile& profile = m_App->GetProfile();
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Traffic Type", 0));
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Show Percent", 1));
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Sample Rate", 10));
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Timeout", settings.m_DataTimeout));
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Items", settings.m_DataItems));
+        // The conversation action takes its first due time from the wall
+        // clock: the window opens in the wall clock's period the capture is
+        // released to.
+        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
+        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
+        ASSERT_LT(m_LastRunUs, m_Scene->m_StartUs) << "the start-up took too long";
+        ReleaseUntil(m_LastRunUs);
+        ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
+        ASSERT_EQ(FloorTo(WallNowUs(), kPeriodUs), m_LastRunUs) << "the view took too long to open";
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* tab = dynamic_cast<DeviceConversation*>(widget))
+                m_Tab = tab;
+        ASSERT_NE(m_Tab, nullptr);
+        ASSERT_TRUE(m_Tab->IsInitialised());
+        ASSERT_EQ(m_Tab->GetTable()->m_DataTimeout, settings.m_DataTimeout);
+    }
+
+    // Moves the capture on period by period to `us`; `check` sees each
+    // period's end.
+    void RunTo(std::uint64_t us, const std::function<void(std::uint64_t)>& check = {})
+    {
+        for (std::uint64_t t = m_LastRunUs + kPeriodUs; t <= us && !HasFatalFailure(); t += kPeriodUs) {
+            ReleaseUntil(t);
+            m_LastRunUs = t;
+            if (check && !HasFatalFailure())
+                check(t);
+        }
+    }
+
+    // The line of a station, null for none.
+    const QTreeWidgetItem* Line(std::uint8_t station) const
+    {
+        const QTreeWidget& list = *m_Tab->GetList();
+        const QString name = QString::fromStdString(StationIp(station));
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            if (list.topLevelItem(i)->text(0) == name)
+                return list.topLevelItem(i);
+        return nullptr;
+    }
+    static std::string Cell(const QTreeWidgetItem* line, int column)
+    {
+        return line != nullptr ? line->text(column).trimmed().toStdString() : std::string("<no line>");
+    }
+    // The time of the last frame before `us` from `source` to `destination`.
+    std::uint64_t LastFrameBefore(std::uint8_t source, std::uint8_t destination, std::uint64_t us) const
+    {
+        std::uint64_t last = 0;
+        for (const StationStream& stream : m_Scene->Streams()) {
+            if (stream.m_Source != source || stream.m_Destination != destination)
+                continue;
+            ForEachFrameTime(stream, [&](std::uint64_t time) {
+                if (time < us)
+                    last = std::max(last, time);
+            });
+        }
+        return last;
+    }
+    static std::string TimeText(std::uint64_t us)
+    {
+        return monitor_harness::FromMicroseconds(us).Format("%b %d, %H:%M:%S");
+    }
+
+    std::unique_ptr<SummaryScene> m_Scene;
+    DeviceConversation* m_Tab = nullptr;
+    std::uint64_t m_LastRunUs = 0;
+};
+
+TEST_F(DeviceConversationLiveTest, FromThirtySecondsTheClientsLineReadsItsPacketsAndShareOfThePeriod)
+{
+    Start({});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::uint64_t quietUs = m_Scene->m_StartUs + SummaryScene::kEarlyVisitorSeconds * kSecondUs;
+    RunTo(quietUs);
+    int checked = 0;
+    RunTo(quietUs + 4 * kPeriodUs, [&](std::uint64_t t) {
+        SCOPED_TRACE("period ending " + std::to_string((t - m_Scene->m_StartUs) / kSecondUs) + " s into the scene");
+        const QTreeWidgetItem* client = Line(SummaryScene::kClient);
+        EXPECT_EQ(Cell(client, DeviceConversation::COLUMN_DATA_OUT), "550 (52%)");
+        EXPECT_EQ(Cell(client, DeviceConversation::COLUMN_DATA_IN), "300 (28%)");
+        EXPECT_EQ(Cell(client, DeviceConversation::COLUMN_TIME_OUT),
+                  TimeText(LastFrameBefore(SummaryScene::kServer, SummaryScene::kClient, t)));
+        EXPECT_EQ(Cell(client, DeviceConversation::COLUMN_TIME_IN),
+                  TimeText(LastFrameBefore(SummaryScene::kClient, SummaryScene::kServer, t)));
+        // The client, the six visitors and the early visitor, kept by the
+        // hour-long display window.
+        EXPECT_EQ(m_Tab->GetList()->topLevelItemCount(), 2 + SummaryScene::kVisitorCount);
+        ++checked;
+    });
+    EXPECT_EQ(checked, 4);
+
+    // The filled tab, for a person to look at.
+    m_Tab->resize(900, 600);
+    EXPECT_FALSE(SaveScreenshot(*m_Tab, QStringLiteral("DeviceConversation")).isEmpty());
+}
+
+TEST_F(DeviceConversationLiveTest, WithAOneMinuteWindowTheEarlyVisitorsLineGoesAMinuteAfterItsLastFrame)
+{
+    Start({.m_DataTimeout = 1, .m_DataItems = 1});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::uint64_t lastUs = LastFrameBefore(SummaryScene::kEarlyVisitor, SummaryScene::kServer, m_Scene->m_EndUs);
+    ASSERT_GT(lastUs, m_Scene->m_StartUs);
+    RunTo(m_Scene->m_StartUs + 2 * kPeriodUs);
+    ASSERT_NE(Line(SummaryScene::kEarlyVisitor), nullptr);
+    std::uint64_t goneAtUs = 0;
+    RunTo(lastUs + 80 * kSecondUs, [&](std::uint64_t t) {
+        const bool present = Line(SummaryScene::kEarlyVisitor) != nullptr;
+        if (!present && goneAtUs == 0)
+            goneAtUs = t;
+        if (goneAtUs != 0) {
+            EXPECT_FALSE(present) << "back at " << (t - lastUs) / kSecondUs << " s";
+        }
+        // 10.0.0.1, seen first, stays.
+        EXPECT_NE(Line(SummaryScene::kClient), nullptr);
+    });
+    ASSERT_NE(goneAtUs, 0u) << "the early visitor's line stayed";
+    EXPECT_GE(goneAtUs, lastUs + 60 * kSecondUs);
+    EXPECT_LE(goneAtUs, lastUs + 70 * kSecondUs);
+}
+
+// The main window's commands go to the window's shown tab: once the
+// conversation tab is shown, its pause and graphics switches are reached
+// through the command route, as the main window's buttons reach them.
+TEST_F(DeviceConversationLiveTest, TheMainWindowsCommandsReachTheShownConversationTab)
+{
+    Start({});
+    ASSERT_FALSE(HasFatalFailure());
+    auto* frame = dynamic_cast<DeviceFrm*>(m_Tab->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    ui::CmdUI before(CDisplayConversations::ID_PAUSE);
+    ui::RouteUpdate(before);
+    EXPECT_FALSE(before.Check().has_value()) << "the summary tab is shown: no one answers for pause";
+
+    frame->GetTabWindow()->setCurrentWidget(m_Tab);
+    ASSERT_TRUE(ui::RouteCommand(CDisplayConversations::ID_PAUSE));
+    EXPECT_TRUE(m_Tab->IsPaused());
+    ui::CmdUI pause(CDisplayConversations::ID_PAUSE);
+    ASSERT_TRUE(ui::RouteUpdate(pause));
+    EXPECT_EQ(pause.Check().value_or(0), 1);
+    ASSERT_TRUE(ui::RouteCommand(CDisplayConversations::ID_VIEW_GRAPH));
+    EXPECT_EQ(m_Tab->GetTable()->m_ViewGraph, 0);
+    EXPECT_FALSE(m_Tab->GetMainChartView()->isVisibleTo(m_Tab));
+    EXPECT_TRUE(m_Tab->GetList()->isVisibleTo(m_Tab));
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// A device window's protocol tab on live data: the summary scene
+// (tests/displays/SummaryScene.h) around the server "srv" (10.0.0.2), from a
+// 5-minute boundary of the capture that comes after srv's window opened (two
+// other stations fill the capture up to it). 10.0.0.1 sends srv 5 ICMP echo
+// requests a second and srv answers each: at the session layer the tab
+// reads 50 echo requests received and 50 echo replies sent a period. The
+// layer commands post a new request only for another layer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "displays/CDisplayDoc.h"
+#include "displays/DeviceProtocol.h"
+#include "displays/DisplayTemplates.h"
+#include "platform/ui/CommandTarget.h"
+#include "shell/CWardlineApp.h"
+#include "tests/displays/PacedDisplayFixture.h"
+#include "tests/displays/SummaryScene.h"
+#include "tests/support/Screenshot.h"
+
+namespace {
+
+using displaytest::SummaryScene;
+using namespace paced_display;
+using monitor_harness::UdpDataLengthFor;
+
+constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
+constexpr std::uint64_t kIntervalUs = 300 * kSecondUs;
+// The longest the release and the opening of the view may take.
+constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
+constexpr std::uint32_t kSceneSeconds = 90;
+
+// The protocol-table names of the scene's protocols.
+const QString kEchoRequest = QStringLiteral("ICMP Echo");
+const QString kEchoReply = QStringLiteral("ICMP Echo Reply");
+const QString kIp = QStringLiteral("IP (Internet Protocol)");
+
+constexpr std::uint64_t CeilTo(std::uint64_t us, std::uint64_t stepUs)
+{
+    return FloorTo(us + stepUs - 1, stepUs);
+}
+
+class DeviceProtocolLiveTest : public PacedDisplayTest {
+protected:
+    // The application on the capture, names not looked up; the capture
+    // released to the wall clock's period and srv's window opened there,
+    // before the scene's first frame. Packets, without shares.
+    void Start()
+    {
+        const std::uint64_t wallUs = WallNowUs();
+        const std::uint64_t startUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
+        m_Scene = std::make_unique<SummaryScene>(CeilTo(wallUs + 30 * kSecondUs, kIntervalUs), kSceneSeconds);
+        std::vector<StationStream> streams = m_Scene->Streams();
+        streams.push_back({4, 5, {{startUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
+        Profile().WriteProfileInt("Configuration", "DisableDNS", 1);
+        StartOnCapture(streams, startUs, {{"srv", "10.0.0.2"}});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_App->IsDnsDisabled());
+        InstallDisplayTemplates(*m_App);
+        AppProfile& profile = m_App->GetProfile();
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Traffic Type", 0));
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Show Percent", 0));
+        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Sample Rate", 10));
+        // The protocol actions take their first due time from the wall
+        // clock: the window opens in the wall clock's period the capture is
+        // released to.
+        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
+        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
+        ASSERT_LT(m_LastRunUs, m_Scene->m_StartUs) << "the start-up took too long";
+        ReleaseUntil(m_LastRunUs);
+        ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
+        ASSERT_EQ(FloorTo(WallNowUs(), kPeriodUs), m_LastRunUs) << "the view took too long to open";
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* tab = dynamic_cast<DeviceProtocol*>(widget))
+                m_Tab = tab;
+        ASSERT_NE(m_Tab, nullptr);
+        ASSERT_TRUE(m_Tab->IsInitialised());
+        ASSERT_EQ(m_Tab->GetLayer(), ProtocolView::LAYER_SESSION);
+        ASSERT_TRUE(m_Tab->IsExpanded());
+    }
+
+    // Moves the capture on period by period to `us`; `check` sees each
+    // period's end.
+    void RunTo(std::uint64_t us, const std::function<void(std::uint64_t)>& check = {})
+    {
+        for (std::uint64_t t = m_LastRunUs + kPeriodUs; t <= us && !HasFatalFailure(); t += kPeriodUs) {
+            ReleaseUntil(t);
+            m_LastRunUs = t;
+            if (check && !HasFatalFailure())
+                check(t);
+        }
+    }
+
+    // The line of a protocol, null for none.
+    const QTreeWidgetItem* Line(const QString& name) const
+    {
+        const QTreeWidget& list = *m_Tab->GetList();
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            if (list.topLevelItem(i)->text(0) == name)
+                return list.topLevelItem(i);
+        return nullptr;
+    }
+    static std::string Cell(const QTreeWidgetItem* line, int column)
+    {
+        return line != nullptr ? line->text(column).trimmed().toStdString() : std::string("<no line>");
+    }
+    // The list's names, for a failure message.
+    std::string Names() const
+    {
+        std::string names;
+        const QTreeWidget& list = *m_Tab->GetList();
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            names += "[" + list.topLevelItem(i)->text(0).toStdString() + "] ";
+        return names;
+    }
+    bool ExpandEnabled()
+    {
+        ui::CmdUI state(ProtocolView::ID_EXPAND);
+        EXPECT_TRUE(m_Tab->OnUpdateCommand(state));
+        return state.Enabled().value_or(false);
+    }
+    // Messages posted to the monitor while `act` runs (kept from it).
+    std::size_t PostsDuring(const std::function<void()>& act)
+    {
+        m_App->m_Posted.clear();
+        m_App->m_KeepPosts = true;
+        act();
+        m_App->m_KeepPosts = false;
+        const std::size_t posts = m_App->m_Posted.size();
+        m_App->m_Posted.clear();
+        return posts;
+    }
+
+    std::unique_ptr<SummaryScene> m_Scene;
+    DeviceProtocol* m_Tab = nullptr;
+    std::uint64_t m_LastRunUs = 0;
+};
+
+TEST_F(DeviceProtocolLiveTest, AtTheSessionLayerEchoRequestsShowAsDataInAndEchoRepliesAsDataOut)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    RunTo(m_Scene->m_StartUs + kPeriodUs);
+    int checked = 0;
+    RunTo(m_Scene->m_StartUs + 4 * kPeriodUs, [&](std::uint64_t t) {
+        SCOPED_TRACE("period ending " + std::to_string((t - m_Scene->m_StartUs) / kSecondUs) + " s into the scene; " +
+                     Names());
+        const QTreeWidgetItem* request = Line(kEchoRequest);
+        const QTreeWidgetItem* reply = Line(kEchoReply);
+        EXPECT_EQ(Cell(request, DeviceProtocol::COLUMN_DATA_IN), "50");
+        EXPECT_EQ(Cell(request, DeviceProtocol::COLUMN_DATA_OUT), "0");
+        EXPECT_EQ(Cell(reply, DeviceProtocol::COLUMN_DATA_OUT), "50");
+        EXPECT_EQ(Cell(reply, DeviceProtocol::COLUMN_DATA_IN), "0");
+        ++checked;
+    });
+    EXPECT_EQ(checked, 3);
+
+    // The filled tab, for a person to look at.
+    m_Tab->resize(900, 600);
+    EXPECT_FALSE(SaveScreenshot(*m_Tab, QStringLiteral("DeviceProtocol")).isEmpty());
+}
+
+TEST_F(DeviceProtocolLiveTest, AtTheNetworkLayerTheListHasIpAndOnlyAnotherLayerPostsARequest)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    RunTo(m_Scene->m_StartUs + 2 * kPeriodUs);
+    EXPECT_TRUE(ExpandEnabled());
+    EXPECT_EQ(PostsDuring([&] { m_Tab->OnCommand(ProtocolView::ID_LAYER_SESSION); }), 0u);
+
+    m_Tab->OnCommand(ProtocolView::ID_LAYER_NETWORK);
+    ASSERT_EQ(m_Tab->GetLayer(), ProtocolView::LAYER_NETWORK);
+    EXPECT_EQ(m_Tab->GetList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(ExpandEnabled());
+    RunTo(m_LastRunUs + 2 * kPeriodUs);
+    EXPECT_NE(Line(kIp), nullptr) << Names();
+    EXPECT_EQ(PostsDuring([&] { m_Tab->OnCommand(ProtocolView::ID_LAYER_NETWORK); }), 0u);
+    EXPECT_GT(PostsDuring([&] { m_Tab->OnCommand(ProtocolView::ID_LAYER_TRANSPORT); }), 0u);
+}
+
+} // namespace

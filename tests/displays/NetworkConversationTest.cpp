@@ -1,0 +1,82 @@
+// The network conversation tab on a document whose host table holds one row
+// per station (the network document's per-station totals, made here from
+// hand-built replies): both directions together, the later of the last
+// times, and charts that plot both directions whatever the traffic view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QTreeWidget>
+
+#include "displays/NetworkConversation.h"
+#include "tests/displays/ConversationViewFixture.h"
+
+namespace {
+
+using namespace displays_test;
+
+class NetworkConversationTest : public ConversationViewFixture<NetworkConversation> {
+protected:
+    void Totals(const ConversationReplyBuilder& builder)
+    {
+        m_Doc.m_Hosts.m_Rows.UpdateHostTotals(*builder.Build()->GetArray());
+        m_Doc.UpdateViews(nullptr, HINT_HOSTS);
+    }
+};
+
+TEST_F(NetworkConversationTest, EachStationShowsItsTrafficBothWaysAndItsLastChange)
+{
+    m_Table.m_TrafficView = CDisplayConversations::VIEW_OUT_ONLY;
+    Open();
+    HostAddress* other = Host("00:00:00:00:00:02", "10.0.0.2");
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    Totals(ConversationReplyBuilder()
+               .Station(m_Station, {{a, {100, 1, AtSecond(3)}, {10, 1, AtSecond(2)}}})
+               .Station(other, {{a, {7, 1}, {}}}));
+    Totals(ConversationReplyBuilder()
+               .Station(m_Station, {{a, {900, 9, AtSecond(5)}, {50, 3, AtSecond(7)}}})
+               .Station(other, {{a, {7, 1}, {}}}));
+
+    ASSERT_EQ(List().topLevelItemCount(), 2);
+    EXPECT_EQ(List().headerItem()->text(NetworkConversation::COLUMN_LAST_CHANGE).toStdString(), "Last Change");
+    const QTreeWidgetItem* line = LineNamed("10.0.0.1");
+    ASSERT_NE(line, nullptr);
+    // 8 frames out and 2 in this period, all there was.
+    EXPECT_EQ(Cell(line, NetworkConversation::COLUMN_CURRENT), "10 (100%)");
+    EXPECT_EQ(Cell(line, NetworkConversation::COLUMN_TOTAL), "12 (92%)");
+    EXPECT_EQ(Cell(line, NetworkConversation::COLUMN_LAST_CHANGE), AtSecond(7).Format("%b %d, %H:%M:%S"));
+    // Out only is asked for, in and out are plotted.
+    EXPECT_DOUBLE_EQ(m_View->GetChartItemValue(CDisplayConversations::CHART_MAIN, 0), 100.0);
+    EXPECT_DOUBLE_EQ(m_View->GetChartItemValue(CDisplayConversations::CHART_STRIP, 0), 12.0 / 13.0 * 100.0);
+}
+
+TEST_F(NetworkConversationTest, AStationLeftOutOfAReplyTakesItsLineWithIt)
+{
+    Open();
+    HostAddress* other = Host("00:00:00:00:00:02", "10.0.0.2");
+    HostAddress* third = Host("00:00:00:00:00:03", "10.0.0.3");
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    Totals(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}).Station(other, {{a, {7, 1}, {}}}));
+    Totals(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}).Station(third, {{a, {7, 5}, {}}}));
+
+    ASSERT_EQ(List().topLevelItemCount(), 2);
+    EXPECT_EQ(LineNamed("10.0.0.2"), nullptr);
+    EXPECT_EQ(Cell(LineNamed("10.0.0.3"), NetworkConversation::COLUMN_TOTAL), "5 (83%)");
+}
+
+TEST_F(NetworkConversationTest, TheLastChangeColumnSortsByTime)
+{
+    Open();
+    HostAddress* other = Host("00:00:00:00:00:02", "10.0.0.2");
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    Totals(ConversationReplyBuilder()
+               .Station(m_Station, {{a, {100, 1, AtSecond(90)}, {}}})
+               .Station(other, {{a, {7, 1, AtSecond(100)}, {}}}));
+    m_View->SortByColumn(NetworkConversation::COLUMN_LAST_CHANGE);
+    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "10.0.0.1");
+    m_View->SortByColumn(NetworkConversation::COLUMN_LAST_CHANGE);
+    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "10.0.0.2");
+}
+
+} // namespace
