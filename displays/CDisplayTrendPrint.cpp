@@ -12,10 +12,7 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
-#include <QDateTime>
 #include <QFont>
-#include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,24 +20,16 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/DisplayPrint.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
 
-// The printed text is 9 points high.
-constexpr int kPrintPoints = 9;
 // The resolution the chart's fonts and lines are made for.
 constexpr qreal kScreenDpi = 96.0;
 // On screen the legend starts with these widths; printing uses them until
 // the view has kept widths of its own.
 constexpr int kDefaultPercents[] = {60, 20, 20, 0};
-
-// The time after the page header: English month names whatever the locale.
-QString PrintTimeText()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDateTime::currentDateTime(), QStringLiteral(" - MMMM dd yyyy, HH:mm "));
-}
 
 // Draws the chart into `target` on a printer of `dpi`. The chart is laid out
 // for the moment at the target's size in screen pixels, so that its labels
@@ -120,12 +109,9 @@ bool CDisplayTrend::PrintTo(QPrinter& printer)
     // The font's pixel height on the printer, and the line height: the
     // font's whole height, so that lines neither overlap nor run off the
     // page.
-    const int dpiY = printer.logicalDpiY();
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Normal);
-    font.setPixelSize(std::max(1, dpiY * kPrintPoints / 72));
-    const int lineHeight = std::max(font.pixelSize(), QFontMetrics(font, &printer).height());
+    const DisplayPrintFont print = MakeDisplayPrintFont(printer);
+    const QFont& font = print.m_Font;
+    const int lineHeight = print.m_LineHeight;
     const int pageWidth = printer.width();
     const int pageHeight = printer.height();
 
@@ -159,7 +145,8 @@ bool CDisplayTrend::PrintTo(QPrinter& printer)
     if (!painter.begin(&printer))
         return false;
     painter.setFont(font);
-    const QString time = PrintTimeText();
+    // The time after the page header.
+    const QString time = DisplayPrintTime(QStringLiteral(" - MMMM dd yyyy, HH:mm "));
     for (int page = firstPage; page <= lastPage; ++page) {
         if (page > firstPage)
             printer.newPage();
