@@ -352,9 +352,18 @@ void CDisplaySummary::DrawPanels()
     const int left = metrics.horizontalAdvance(GetSideText(CHART_BANDWIDTH, TEXT_TITLE)) + kTextGap;
     const int right = metrics.horizontalAdvance(GetSideText(CHART_PACKETS, TEXT_UPDATE_RATE)) + kTextGap;
     const int panel = third / 3;
+    // The scale's numbers smaller than the side texts, so that they fit
+    // below the bars.
+    QFont labels = PanelFont(third);
+    labels.setPixelSize(std::max(1, fontHeight * 2 / 3));
     for (int chart = 0; chart < kChartCount; ++chart)
-        if (QChartView* view = m_Charts[static_cast<std::size_t>(chart)])
+        if (QChartView* view = m_Charts[static_cast<std::size_t>(chart)]) {
             view->setGeometry(left, chart * panel, std::max(0, width() - left - right), panel);
+            for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal)) {
+                axis->setLabelsFont(labels);
+                axis->setTruncateLabels(false);
+            }
+        }
     ApplyScales();
 }
 

@@ -133,6 +133,8 @@ TEST_F(DeviceSummaryLiveTest, TheBarsShowTheLastPeriodAndTheLastFiveMinutesPerSe
 
     // The filled tab, for a person to look at.
     m_Summary->resize(900, 600);
+    // The charts lay themselves out on the event loop.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(SaveScreenshot(*m_Summary, QStringLiteral("DeviceSummary")).isEmpty());
 }
 
