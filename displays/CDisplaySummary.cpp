@@ -437,6 +437,22 @@ void CDisplaySummary::Destroy()
 
 // ---- Printing ----------------------------------------------------------------------------
 
+bool CDisplaySummary::OnCommand(unsigned id)
+{
+    if (id != ID_PRINT)
+        return ui::View::OnCommand(id);
+    OnFilePrint();
+    return true;
+}
+
+bool CDisplaySummary::OnUpdateCommand(ui::CmdUI& ui)
+{
+    if (ui.GetId() != ID_PRINT)
+        return ui::View::OnUpdateCommand(ui);
+    ui.Enable(m_Initialised);
+    return true;
+}
+
 void CDisplaySummary::OnFilePrint()
 {
     if (!m_Initialised)

@@ -83,6 +83,11 @@ public:
     // The caption kept until the tree exists.
     const QString& GetKeptCaption() const { return m_KeptCaption; }
 
+    // The print command.
+    static constexpr unsigned ID_PRINT = 57607;
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(ui::CmdUI& ui) override;
+
     // Prints the header and the tree's rows onto one page; false when the
     // view has nothing to print or the printer cannot be opened.
     bool PrintTo(QPrinter& printer);

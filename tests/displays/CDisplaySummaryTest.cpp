@@ -19,6 +19,7 @@
 #include <QValueAxis>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -32,6 +33,7 @@
 #include "displays/DeviceFrm.h"
 #include "displays/DisplayTemplates.h"
 #include "foundation/Timestamp.h"
+#include "platform/ui/CommandTarget.h"
 #include "platform/ui/DocTemplate.h"
 #include "shell/ViewAdmin.h"
 #include "tests/shell/MonitorControlSupport.h"
@@ -393,6 +395,9 @@ TEST_F(SummaryViewTest, PrintsAHeaderWithTheObjectNameAndTheTreesRows)
     ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
     Summary* summary = OpenDevice("srv");
     ASSERT_NE(summary, nullptr);
+    ui::CmdUI print(Summary::ID_PRINT);
+    EXPECT_TRUE(summary->OnUpdateCommand(print));
+    EXPECT_EQ(print.Enabled(), std::optional<bool>(true));
     const std::string path = (m_Root / "summary.pdf").string();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -428,9 +433,12 @@ TEST_F(SummaryViewTest, PrintsAHeaderWithTheObjectNameAndTheTreesRows)
         }
 }
 
-TEST_F(SummaryViewTest, AViewThatShowsNothingPrintsNothing)
+TEST_F(SummaryViewTest, AViewThatShowsNothingOffersNoPrintAndPrintsNothing)
 {
     Summary summary;
+    ui::CmdUI print(Summary::ID_PRINT);
+    EXPECT_TRUE(summary.OnUpdateCommand(print));
+    EXPECT_EQ(print.Enabled(), std::optional<bool>(false));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString((m_Root / "none.pdf").string()));
