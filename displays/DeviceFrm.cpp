@@ -9,6 +9,8 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceConversation.h"
 #include "displays/DeviceProtocol.h"
+#include "displays/CDisplaySummary.h"
+#include "displays/ClassSummary.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayPlaceholderView.h"
 #include "platform/ui/MessageBox.h"
@@ -75,7 +77,8 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
 {
     m_TabWindow = MakeTabWindow(*this);
     ui::Document* document = context.m_pCurrentDoc;
-    m_TabViews[TAB_SUMMARY] = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab);
+    m_TabViews[TAB_SUMMARY] = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab,
+                                         []() -> ui::View* { return new CDisplaySummary(); });
     m_TabViews[TAB_TRENDS] = AddViewTab(*this, *m_TabWindow, context, document, kStringTrendsTab,
                                         []() -> ui::View* { return new DeviceTrend(); });
     m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab,
@@ -99,16 +102,21 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
 
 void DeviceFrm::InitialUpdateFrame(ui::Document* document, bool makeVisible)
 {
-    // Bound before it is shown, so the window appears with its caption and
-    // tabs.
-    ui::Frame::InitialUpdateFrame(document, false);
+    // Bound before its views' first update and before it is shown, so the
+    // views find their tabs as they stay and the window appears with its
+    // caption and tabs.
     BindDocument(dynamic_cast<CDisplayDoc*>(document));
+    ui::Frame::InitialUpdateFrame(document, false);
     if (makeVisible)
         ActivateFrame();
 }
 
 void DeviceFrm::BindDocument(CDisplayDoc* document)
 {
+    // Once: the summary view binds the frame again at its first update.
+    if (m_Bound)
+        return;
+    m_Bound = true;
     m_Document = document;
     // The log view takes its owner, its device filter and its registration
     // with the event log here, once the tab holds the event log's view.
@@ -155,21 +163,25 @@ bool ClassFrm::OnCreateClient(ui::CreateContext& context)
 {
     m_TabWindow = MakeTabWindow(*this);
     ui::Document* document = context.m_pCurrentDoc;
-    ui::View* summary = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab);
+    ui::View* summary = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab,
+                                   []() -> ui::View* { return new ClassSummary(); });
     m_LayoutView = AddViewTab(*this, *m_TabWindow, context, document, kStringLayoutTab);
     return summary != nullptr && m_LayoutView;
 }
 
 void ClassFrm::InitialUpdateFrame(ui::Document* document, bool makeVisible)
 {
-    ui::Frame::InitialUpdateFrame(document, false);
     BindDocument(dynamic_cast<CDisplayDoc*>(document));
+    ui::Frame::InitialUpdateFrame(document, false);
     if (makeVisible)
         ActivateFrame();
 }
 
 void ClassFrm::BindDocument(CDisplayDoc* document)
 {
+    if (m_Bound)
+        return;
+    m_Bound = true;
     m_Document = document;
     ExplorerInfo* item = document != nullptr ? document->GetExplorerItem() : nullptr;
     // "Class View: " followed by the class's name; without an open class

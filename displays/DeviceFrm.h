@@ -33,7 +33,7 @@ public:
     bool OnCreateClient(ui::CreateContext& context) override;
     void InitialUpdateFrame(ui::Document* document, bool makeVisible) override;
     // Remembers the document, sets the caption and removes the tabs whose
-    // view the item switches off. Called once, at the first update.
+    // view the item switches off. Only the first call binds.
     void BindDocument(CDisplayDoc* document);
     CDisplayDoc* GetDocument() const { return m_Document; }
     QTabWidget* GetTabWindow() const { return m_TabWindow; }
@@ -52,6 +52,7 @@ private:
     std::array<QPointer<ui::View>, 5> m_TabViews;
     QPointer<ui::View> m_LogView;
     CDisplayDoc* m_Document = nullptr;
+    bool m_Bound = false;
 };
 
 class ClassFrm : public ui::Frame {
@@ -65,7 +66,7 @@ public:
     bool OnCreateClient(ui::CreateContext& context) override;
     void InitialUpdateFrame(ui::Document* document, bool makeVisible) override;
     // Remembers the document, sets the caption and opens the tab the
-    // document keeps as its active one.
+    // document keeps as its active one. Only the first call binds.
     void BindDocument(CDisplayDoc* document);
     CDisplayDoc* GetDocument() const { return m_Document; }
     QTabWidget* GetTabWindow() const { return m_TabWindow; }
@@ -75,4 +76,5 @@ private:
     QPointer<QTabWidget> m_TabWindow;
     QPointer<ui::View> m_LayoutView;
     CDisplayDoc* m_Document = nullptr;
+    bool m_Bound = false;
 };
