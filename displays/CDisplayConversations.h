@@ -276,6 +276,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // F1: the tab's help topic.
+    void keyPressEvent(QKeyEvent* event) override;
     // The tab's index in the document's m_ActivePsTab: 2 conversations, 3 protocols.
     virtual int GetTabIndex() const { return 2; }
     // The line the host commands act on: the menu line, else the selected one.
