@@ -173,6 +173,9 @@ public:
     // ---- Shared steps --------------------------------------------------------------
     // Every chart item and every list line removed; line count 0.
     void ClearContents();
+    // When initialised: cancels the request (telling the monitor), empties
+    // the charts and the list and keeps the column widths in the document.
+    void Destroy();
     // New charts by the table's chart style (the strip chart always one
     // horizontal stacked bar); their items go.
     void BuildCharts();
@@ -286,12 +289,6 @@ protected:
     const CConvData* FindRow(const ConvLine& line) const;
     // Blanks every line's first column.
     void BlankNames();
-public:
-    // When initialised: cancels the request (telling the monitor), empties
-    // the charts and the list and keeps the column widths in the document.
-    void Destroy();
-
-protected:
     // The client width the list's columns are measured in.
     int ClientWidth() const;
 
