@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHorizontalStackedBarSeries>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPieSeries>
@@ -212,6 +213,17 @@ void CDisplayConversations::contextMenuEvent(QContextMenuEvent* event)
         event->reason() == QContextMenuEvent::Mouse ? event->pos() : m_List->mapTo(this, QPoint(0, 0));
     ShowContextMenu(point);
     event->accept();
+}
+
+void CDisplayConversations::keyPressEvent(QKeyEvent* event)
+{
+    CWardlineApp* app = CWardlineApp::Instance();
+    if (event->key() == Qt::Key_F1 && app != nullptr) {
+        app->WinHelp(static_cast<unsigned>(GetHelpTopic()), CWardlineApp::kHelpContext);
+        event->accept();
+        return;
+    }
+    ui::View::keyPressEvent(event);
 }
 
 // ---- Column widths ---------------------------------------------------------------------

@@ -175,6 +175,9 @@ public:
     // ---- Shared steps --------------------------------------------------------------
     // Every chart item and every list line removed; line count 0.
     void ClearContents();
+    // When initialised: cancels the request (telling the monitor), empties
+    // the charts and the list and keeps the column widths in the document.
+    void Destroy();
     // New charts by the table's chart style (the strip chart always one
     // horizontal stacked bar); their items go.
     void BuildCharts();
@@ -287,6 +290,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // F1: the tab's help topic.
+    void keyPressEvent(QKeyEvent* event) override;
     // The tab's index in the document's m_ActivePsTab: 2 conversations, 3 protocols.
     virtual int GetTabIndex() const { return 2; }
     // The line the host commands act on: the menu line, else the selected one.
@@ -295,12 +300,6 @@ protected:
     const CConvData* FindRow(const ConvLine& line) const;
     // Blanks every line's first column.
     void BlankNames();
-public:
-    // When initialised: cancels the request (telling the monitor), empties
-    // the charts and the list and keeps the column widths in the document.
-    void Destroy();
-
-protected:
     // The client width the list's columns are measured in.
     int ClientWidth() const;
 

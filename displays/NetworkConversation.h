@@ -8,7 +8,13 @@
 class NetworkConversation : public CDisplayConversations {
     Q_OBJECT
 public:
-    enum Column : int { COLUMN_NAME = 0, COLUMN_CURRENT = 1, COLUMN_TOTAL = 2, COLUMN_LAST_CHANGE = 3, COLUMN_COUNT = 4 };
+    enum Column : int {
+        COLUMN_NAME = 0,
+        COLUMN_CURRENT = 1,
+        COLUMN_TOTAL = 2,
+        COLUMN_LAST_CHANGE = 3,
+        COLUMN_COUNT = 4,
+    };
 
     explicit NetworkConversation(QWidget* parent = nullptr);
     ~NetworkConversation() override;

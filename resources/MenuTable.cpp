@@ -165,7 +165,8 @@ constexpr MenuItem kTrendView[] = {
 
 // Conversation tabs.
 constexpr MenuItem kConversationTest[] = {Cmd("ActiveTest", kActiveTest), Cmd("Trace", kTrace)};
-constexpr MenuItem kConversationView[] = {Cmd("Percent", 33031), Cmd("Isolate this item", 33061), Cmd("Stop Isolate", 33062)};
+constexpr MenuItem kConversationView[] = {
+    Cmd("Percent", 33031), Cmd("Isolate this item", 33061), Cmd("Stop Isolate", 33062)};
 constexpr MenuItem kConversationNames[] = {
     Cmd("MAC", 33009),
     Cmd("Network Address", 33010),

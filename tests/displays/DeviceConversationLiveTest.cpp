@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Traffic Type", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Show Percent", 1));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Sample Rate", 10));
-        ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
+        ASSERT_TRUE(
+            profile.WriteProfileInt("Device\\srv", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Timeout", settings.m_DataTimeout));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Items", settings.m_DataItems));
         // The conversation action takes its first due time from the wall

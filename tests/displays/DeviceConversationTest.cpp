@@ -312,6 +312,28 @@ TEST_F(DeviceConversationTest, TheContextMenuMarksTheNameTypeAndPercentAndGreysD
     EXPECT_NE(action(CDisplayConversations::ID_SETTINGS), nullptr);
 }
 
+TEST_F(DeviceConversationTest, TheListAndGraphSwitchesNeverHideBothPanes)
+{
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}));
+    m_View->OnCommand(CDisplayConversations::ID_VIEW_GRAPH);
+    EXPECT_EQ(m_Table.m_ViewGraph, 0);
+    EXPECT_FALSE(m_View->GetMainChartView()->isVisibleTo(m_View.get()));
+    // The list goes too: the charts come back.
+    m_View->OnCommand(CDisplayConversations::ID_VIEW_LIST);
+    EXPECT_EQ(m_Table.m_ViewList, 0);
+    EXPECT_EQ(m_Table.m_ViewGraph, 1);
+    EXPECT_TRUE(m_View->GetMainChartView()->isVisibleTo(m_View.get()));
+    EXPECT_FALSE(List().isVisibleTo(m_View.get()));
+    // The list made anew from the rows.
+    EXPECT_EQ(m_View->GetLineCount(), 1);
+    m_View->OnCommand(CDisplayConversations::ID_VIEW_GRAPH);
+    EXPECT_EQ(m_Table.m_ViewGraph, 0);
+    EXPECT_EQ(m_Table.m_ViewList, 1);
+    EXPECT_TRUE(List().isVisibleTo(m_View.get()));
+}
+
 TEST_F(DeviceConversationTest, AcceptedSettingsAskAgainWhenTheRateChangesAndStartTheLinesAfresh)
 {
     Open();
