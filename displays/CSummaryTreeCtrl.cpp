@@ -25,23 +25,23 @@ constexpr unsigned kStringDevice = 109;
 constexpr unsigned kStringBlankColumn = 605;
 constexpr unsigned kStringTestTime = 624;
 
-// The section and column texts of the tree.
-constexpr const char* kTextFiveMinutes = "5 Min.";
-constexpr const char* kTextOneHour = "1 Hour";
-constexpr const char* kTextEightHours = "8 Hour";
-constexpr const char* kTextBandwidth = "Bandwidth";
-constexpr const char* kTextTopHosts = "Top Hosts";
-constexpr const char* kTextTopProtocols = "Top Protocols";
-constexpr const char* kTextPercent = "%";
-constexpr const char* kTextBytes = "Bytes";
-constexpr const char* kTextPackets = "Packets";
-constexpr const char* kTextEvents = "Events";
-constexpr const char* kTextActiveTest = "Active Test";
-constexpr const char* kTextCurrentSample = "Current Sample";
-constexpr const char* kTextTotalBytes = "Tot Bytes";
-constexpr const char* kTextTotalPackets = "Tot Packets";
-constexpr const char* kTextCurrentBytes = "Cur Bytes";
-constexpr const char* kTextNotConfigured = "Not configured";
+// The section and column texts of the tree (string table).
+constexpr unsigned kTextFiveMinutes = 364;
+constexpr unsigned kTextOneHour = 365;
+constexpr unsigned kTextEightHours = 366;
+constexpr unsigned kTextBandwidth = 626;
+constexpr unsigned kTextTopHosts = 627;
+constexpr unsigned kTextTopProtocols = 628;
+constexpr unsigned kTextPercent = 631;
+constexpr unsigned kTextBytes = 632;
+constexpr unsigned kTextPackets = 633;
+constexpr unsigned kTextEvents = 634;
+constexpr unsigned kTextActiveTest = 635;
+constexpr unsigned kTextCurrentSample = 636;
+constexpr unsigned kTextTotalBytes = 637;
+constexpr unsigned kTextTotalPackets = 638;
+constexpr unsigned kTextCurrentBytes = 639;
+constexpr unsigned kTextNotConfigured = 647;
 constexpr const char* kUnknownName = "???";
 
 constexpr int kImageSize = 16;
@@ -50,7 +50,7 @@ constexpr std::array<double, CSummaryTreeCtrl::kColumnCount> kColumnShares = {0.
 // Width of every column at creation.
 constexpr int kInitialColumnWidth = 100;
 // The names of the interval rows, in slot order.
-constexpr std::array<const char*, 3> kIntervalNames = {kTextFiveMinutes, kTextOneHour, kTextEightHours};
+constexpr std::array<unsigned, 3> kIntervalNames = {kTextFiveMinutes, kTextOneHour, kTextEightHours};
 
 QString Resource(unsigned id)
 {
@@ -167,7 +167,7 @@ void SummaryTreeItem::ShowPendingTexts()
 CSummaryTreeCtrl::CSummaryTreeCtrl(QWidget* parent)
     : QTreeWidget(parent),
       m_TimeFormat(LoadResourceString(kStringTestTime)),
-      m_CurrentSampleLabel(QString::fromLatin1(kTextCurrentSample))
+      m_CurrentSampleLabel(Resource(kTextCurrentSample))
 {
     setColumnCount(kColumnCount);
     setHeaderHidden(true);
@@ -245,9 +245,9 @@ SummaryTreeItem* CSummaryTreeCtrl::AddNode(QTreeWidgetItem* parent, const QStrin
 
 void CSummaryTreeCtrl::SetTitles(SummaryTreeItem* header)
 {
-    header->SetPendingText(1, QString::fromLatin1(kTextTotalBytes));
-    header->SetPendingText(2, QString::fromLatin1(kTextTotalPackets));
-    header->SetPendingText(3, QString::fromLatin1(kTextCurrentBytes));
+    header->SetPendingText(1, Resource(kTextTotalBytes));
+    header->SetPendingText(2, Resource(kTextTotalPackets));
+    header->SetPendingText(3, Resource(kTextCurrentBytes));
     header->SetPendingText(4, Resource(kStringBlankColumn));
     ShowTexts(header);
 }
@@ -259,39 +259,39 @@ void CSummaryTreeCtrl::BuildTree()
     const bool classMode = m_Mode == MODE_CLASS;
     m_Root = AddNode(nullptr, m_RootTitle, m_Mode == MODE_NETWORK ? kImageNetwork : kImageDevice);
 
-    QString bandwidth = QString::fromLatin1(kTextBandwidth);
+    QString bandwidth = Resource(kTextBandwidth);
     if (m_Mode == MODE_DEVICE && m_MaxBandwidth > 0) {
         if (const CCfgDevice* record = Document() != nullptr ? Document()->GetDeviceRecord() : nullptr)
             bandwidth = QString::fromStdString(CBandwidth::FormatSpeed(record->GetMaxBandwidth())) +
                         QLatin1Char(' ') + bandwidth;
     }
     m_Bandwidth = AddNode(m_Root, bandwidth, kImageBandwidth);
-    m_Bandwidth->SetPendingText(1, QString::fromLatin1(kTextPercent));
-    m_Bandwidth->SetPendingText(2, QString::fromLatin1(kTextBytes));
-    m_Bandwidth->SetPendingText(3, QString::fromLatin1(kTextPackets));
+    m_Bandwidth->SetPendingText(1, Resource(kTextPercent));
+    m_Bandwidth->SetPendingText(2, Resource(kTextBytes));
+    m_Bandwidth->SetPendingText(3, Resource(kTextPackets));
     m_Bandwidth->SetPendingText(4, Resource(kStringBlankColumn));
     ShowTexts(m_Bandwidth);
     m_CurrentSample = AddNode(m_Bandwidth, m_CurrentSampleLabel, kImageValueRow);
     for (std::size_t slot = 0; slot < m_Intervals.size(); ++slot)
-        m_Intervals[slot] = AddNode(m_Bandwidth, QString::fromLatin1(kIntervalNames[slot]), kImageValueRow);
+        m_Intervals[slot] = AddNode(m_Bandwidth, Resource(kIntervalNames[slot]), kImageValueRow);
 
     if (classMode) {
         m_DevicesHeader = AddNode(m_Root, Resource(kStringDevice), kImageDevice);
         SetTitles(m_DevicesHeader);
     } else {
-        m_HostsHeader = AddNode(m_Root, QString::fromLatin1(kTextTopHosts), kImageHosts);
+        m_HostsHeader = AddNode(m_Root, Resource(kTextTopHosts), kImageHosts);
         SetTitles(m_HostsHeader);
         for (int rank = 0; rank < kTopCount; ++rank)
             m_Hosts.push_back(AddNode(m_HostsHeader, QString(), kImageValueRow));
-        m_ProtocolsHeader = AddNode(m_Root, QString::fromLatin1(kTextTopProtocols), kImageProtocols);
+        m_ProtocolsHeader = AddNode(m_Root, Resource(kTextTopProtocols), kImageProtocols);
         SetTitles(m_ProtocolsHeader);
         for (int rank = 0; rank < kTopCount; ++rank)
             m_Protocols.push_back(AddNode(m_ProtocolsHeader, QString(), kImageValueRow));
     }
-    m_Events = AddNode(m_Root, QString::fromLatin1(kTextEvents), kImageEvents);
+    m_Events = AddNode(m_Root, Resource(kTextEvents), kImageEvents);
     if (m_Mode == MODE_DEVICE) {
-        m_ActiveTest = AddNode(m_Root, QString::fromLatin1(kTextActiveTest), kImageActiveTest);
-        m_ActiveTest->SetPendingText(1, QString::fromLatin1(kTextNotConfigured));
+        m_ActiveTest = AddNode(m_Root, Resource(kTextActiveTest), kImageActiveTest);
+        m_ActiveTest->SetPendingText(1, Resource(kTextNotConfigured));
         ShowTexts(m_ActiveTest);
     }
 
