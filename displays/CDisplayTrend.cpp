@@ -243,6 +243,9 @@ void CDisplayTrend::PostPeriodCaption()
 {
     CDisplayDoc* document = GetDisplayDocument();
     QObject* summary = document != nullptr ? document->GetSummaryView() : nullptr;
+    // A summary view that registers later (the tabs take their first
+    // update one after another) gets the caption with the next update.
+    m_CaptionPending = summary == nullptr;
     if (summary == nullptr)
         return;
     // Queued: the summary view takes the text on its next turn of the event
@@ -1003,8 +1006,11 @@ void CDisplayTrend::OnUpdate(ui::View*, long hint, void*)
         CDisplayDoc* document = GetDisplayDocument();
         ExplorerInfo* object = document != nullptr ? document->GetExplorerItem() : nullptr;
         if (object != nullptr && object->IsTrendViewEnabled()) {
-            if (hint == HINT_TREND)
+            if (hint == HINT_TREND) {
+                if (m_CaptionPending)
+                    PostPeriodCaption();
                 TakeTrendUpdate();
+            }
             else if (hint == HINT_REFRESH_ALL)
                 Restart(true);
         }

@@ -312,6 +312,8 @@ protected:
     int m_SyncedCount = 0;
     int m_NextColourIndex = 0;
     int m_UpdateCounter = 0;
+    // The period caption has not reached a summary view yet.
+    bool m_CaptionPending = false;
     bool m_Loaded = false;
     bool m_Initialised = false;
     std::map<std::string, std::unique_ptr<CTrendDataSum>> m_ItemMap;

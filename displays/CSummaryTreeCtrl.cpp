@@ -1,6 +1,8 @@
 // CSummaryTreeCtrl: the summary tab's tree of values.
 #include "displays/CSummaryTreeCtrl.h"
 
+#include <QStyle>
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
@@ -206,7 +208,9 @@ void CSummaryTreeCtrl::Place(int width, int height)
     const QRect wanted(0, height / 3, width, height - height / 3);
     if (geometry() != wanted)
         setGeometry(wanted);
-    const int usable = std::max(0, width - kPlaceMargin);
+    // The tree is taller than its place once its sections are open: room
+    // is kept for the vertical scroll bar, so the last column is not cut.
+    const int usable = std::max(0, width - kPlaceMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
     for (int column = 0; column < kColumnCount; ++column)
         setColumnWidth(column, static_cast<int>(usable * kColumnShares[static_cast<std::size_t>(column)]));
 }
@@ -337,10 +341,10 @@ void CSummaryTreeCtrl::SetRootTitle(const QString& title)
 
 void CSummaryTreeCtrl::SetCurrentSampleCaption(const QString& text)
 {
-    if (m_CurrentSample == nullptr) {
-        m_CurrentSampleLabel = text;
+    // Kept for a rebuilt tree too.
+    m_CurrentSampleLabel = text;
+    if (m_CurrentSample == nullptr)
         return;
-    }
     m_CurrentSample->SetPendingText(0, text);
     ShowTexts(m_CurrentSample);
 }

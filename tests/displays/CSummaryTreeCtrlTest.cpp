@@ -7,6 +7,8 @@
 // print-out reads. A picture of a filled tree is saved for a person.
 #include <gtest/gtest.h>
 
+#include <QStyle>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,13 +227,16 @@ TEST_F(SummaryTreeTest, PlacedBelowTheChartsWithColumnsOfFortyAndTwentyPercent)
     CSummaryTreeCtrl& tree = OpenDevice();
     EXPECT_TRUE(tree.isVisibleTo(m_View.get()));
     EXPECT_EQ(tree.geometry(), QRect(0, kTreeHeight / 3, kTreeWidth, kTreeHeight - kTreeHeight / 3));
-    EXPECT_EQ(tree.columnWidth(0), 240);
+    // Beside the 6-pixel margin, room for the vertical scroll bar.
+    const int bar = tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree);
+    const int usable = kTreeWidth - 6 - bar;
+    EXPECT_EQ(tree.columnWidth(0), static_cast<int>(usable * 0.4));
     for (int column = 1; column < 4; ++column)
-        EXPECT_EQ(tree.columnWidth(column), 120) << column;
+        EXPECT_EQ(tree.columnWidth(column), static_cast<int>(usable * 0.2)) << column;
     EXPECT_EQ(tree.columnWidth(4), 0);
 
-    m_View->Place(306, 300);
-    EXPECT_EQ(tree.geometry(), QRect(0, 100, 306, 200));
+    m_View->Place(306 + bar, 300);
+    EXPECT_EQ(tree.geometry(), QRect(0, 100, 306 + bar, 200));
     EXPECT_EQ(tree.columnWidth(0), 120);
     EXPECT_EQ(tree.columnWidth(1), 60);
 }

@@ -14,6 +14,7 @@
 
 #include "displays/CDisplayDoc.h"
 #include "displays/CDisplaySummary.h"
+#include "displays/CSummaryTreeCtrl.h"
 #include "displays/DisplayTemplates.h"
 #include "shell/CWardlineApp.h"
 #include "tests/displays/PacedDisplayFixture.h"
@@ -116,6 +117,11 @@ TEST_F(DeviceSummaryLiveTest, TheBarsShowTheLastPeriodAndTheLastFiveMinutesPerSe
     RunTo(m_SceneUs + 60 * kSecondUs);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(ServerFrames(m_SceneUs + 50 * kSecondUs, m_SceneUs + 60 * kSecondUs), 1'060u);
+    // The trend tab's period names the current-sample row; it comes as a
+    // queued call.
+    QCoreApplication::processEvents();
+    ASSERT_NE(m_Summary->GetTree()->GetCurrentSampleNode(), nullptr);
+    EXPECT_EQ(m_Summary->GetTree()->GetCurrentSampleNode()->text(0), QStringLiteral("Last 10(seconds)"));
     EXPECT_DOUBLE_EQ(m_Summary->GetBarValue(Summary::CHART_PACKETS, Summary::BAR_CURRENT), 106);
     EXPECT_DOUBLE_EQ(m_Summary->GetBarValue(Summary::CHART_BYTES, Summary::BAR_CURRENT), 10'600);
 
