@@ -28,12 +28,8 @@ void CDisplayConversations::OnFilePrint()
 {
     if (!m_Initialised || m_Table == nullptr)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!PrintTo(printer))
-        ui::MessageBox("The list could not be printed.", ui::MB_OK, ui::MB_ICONERROR);
+    print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
+                                "The list could not be printed.");
 }
 
 bool CDisplayConversations::PrintTo(QPrinter& printer)

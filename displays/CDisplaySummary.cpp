@@ -457,12 +457,8 @@ void CDisplaySummary::OnFilePrint()
 {
     if (!m_Initialised)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!PrintTo(printer))
-        ui::MessageBox("The summary could not be printed.", ui::MB_OK, ui::MB_ICONERROR);
+    print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
+                                "The summary could not be printed.");
 }
 
 bool CDisplaySummary::PrintTo(QPrinter& printer)

@@ -57,12 +57,8 @@ void CDisplayTrend::OnFilePrint()
 {
     if (m_Legend == nullptr || m_Settings == nullptr)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!PrintTo(printer))
-        ui::MessageBox("The trend could not be printed.", ui::MB_OK, ui::MB_ICONERROR);
+    print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
+                                "The trend could not be printed.");
 }
 
 std::vector<int> CDisplayTrend::ColumnPercents(const std::vector<int>& widths, int width)

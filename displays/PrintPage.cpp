@@ -7,8 +7,11 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRect>
+
+#include "platform/ui/MessageBox.h"
 
 namespace print_page {
 
@@ -43,6 +46,16 @@ void PrintColumns::Draw(QPainter& painter, int column, int x, int y, int lineHei
         return;
     const Qt::Alignment align = (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
     painter.drawText(QRect(x, y, right - x, lineHeight), static_cast<int>(align) | Qt::TextSingleLine, text);
+}
+
+void PrintWithDialog(QWidget* parent, const std::function<bool(QPrinter&)>& print, const char* failure)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!print(printer))
+        ui::MessageBox(failure, ui::MB_OK, ui::MB_ICONERROR);
 }
 
 } // namespace print_page

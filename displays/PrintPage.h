@@ -3,6 +3,7 @@
 // names, and columns laid across the page by their width percentages.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QFont>
@@ -10,6 +11,7 @@
 
 class QPainter;
 class QPrinter;
+class QWidget;
 
 namespace print_page {
 
@@ -44,5 +46,9 @@ public:
 private:
     std::vector<int> m_Left;
 };
+
+// The printer dialog over `parent`; once accepted, `print` prints onto the
+// chosen printer, and a failure is shown with `failure`.
+void PrintWithDialog(QWidget* parent, const std::function<bool(QPrinter&)>& print, const char* failure);
 
 } // namespace print_page
