@@ -208,6 +208,7 @@ constexpr StringEntry kStrings[] = {
     {655, "Enabled"},
     {656, "Disabled"},
     {3280, "Device %s has no address type: its view cannot be opened."},
+    {3287, "Cannot start program: "},
 };
 
 } // namespace
