@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -75,7 +74,7 @@ std::string ExpandWord(std::string_view word, const ProgramPlaceholders& values)
 
 std::string StartError(int code)
 {
-    return LoadResourceString(IDS_CANNOT_START_PROGRAM) + std::strerror(code);
+    return LoadResourceString(IDS_CANNOT_START_PROGRAM) + std::generic_category().message(code);
 }
 
 // Waits for the one child `pid` on a detached thread and hands its wait

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -43,7 +43,7 @@ bool PlaySound(const std::string& fileName, std::string& error, LaunchedProgram*
         return false;
     }
     if (::access(fileName.c_str(), R_OK) != 0) {
-        error = "Cannot play sound file " + fileName + ": " + std::strerror(errno);
+        error = "Cannot play sound file " + fileName + ": " + std::generic_category().message(errno);
         return false;
     }
     std::string player = FindOnPath("paplay");
