@@ -52,6 +52,10 @@ void CCfgWardline::SetDefaults()
     m_EventClearMinutes = 10;
     m_SaveEventStatus = false;
     m_EventStatusEntries = 100;
+    m_SmtpServer.clear();
+    m_SmtpPort = 587;
+    m_SmtpSender.clear();
+    m_SmtpTlsMode = kSmtpTlsStartTls;
 }
 
 bool CCfgWardline::CheckDBVersion(std::string& errorText) const
@@ -148,5 +152,6 @@ bool CCfgWardline::operator==(const CCfgWardline& o) const
            m_UseDefaultLogGroupLevel == o.m_UseDefaultLogGroupLevel && m_DefaultLogGroup == o.m_DefaultLogGroup &&
            m_DefaultLogLevel == o.m_DefaultLogLevel && m_SpareNumberD == o.m_SpareNumberD &&
            m_EventClearMinutes == o.m_EventClearMinutes && m_SaveEventStatus == o.m_SaveEventStatus &&
-           m_EventStatusEntries == o.m_EventStatusEntries;
+           m_EventStatusEntries == o.m_EventStatusEntries && m_SmtpServer == o.m_SmtpServer &&
+           m_SmtpPort == o.m_SmtpPort && m_SmtpSender == o.m_SmtpSender && m_SmtpTlsMode == o.m_SmtpTlsMode;
 }

@@ -259,6 +259,10 @@ TEST_F(CConfigTest, EveryStoredSettingComesBack)
     s.SetCreateLocalDevices(true);
     s.SetEventMonitorDisabled(true);
     s.SetNewDeviceClass("Servers");
+    s.SetSmtpServer("mail.example.net");
+    s.SetSmtpPort(465);
+    s.SetSmtpSender("korvane@example.net");
+    s.SetSmtpTlsMode(CCfgWardline::kSmtpTlsImplicit);
     s.SetMessagingUserName("ops");
     ASSERT_TRUE(s.SetMessagingPassword("HunterTwo-Mail"));
     s.SetPasswordProtected(true);
@@ -286,6 +290,43 @@ TEST_F(CConfigTest, EveryStoredSettingComesBack)
     EXPECT_TRUE(*loaded == s);
     EXPECT_EQ(loaded->GetMessagingPassword(), "HunterTwo-Mail");
     EXPECT_TRUE(loaded->CheckConfigPassword("Sesame-Config"));
+}
+
+TEST_F(CConfigTest, VersionOneFileGainsTheMailColumnsAndKeepsEveryOtherRow)
+{
+    // A version-1 file: the settings table without the mail columns, and
+    // rows of its own in the settings and another table.
+    ASSERT_EQ(Sqlite(m_File, "ALTER TABLE CFGWARDLINE DROP COLUMN SmtpServer; ALTER TABLE CFGWARDLINE DROP COLUMN "
+                             "SmtpPort; ALTER TABLE CFGWARDLINE DROP COLUMN SmtpSender; ALTER TABLE CFGWARDLINE "
+                             "DROP COLUMN SmtpTlsMode; PRAGMA user_version = 1; UPDATE CFGWARDLINE SET "
+                             "NewDeviceClass = 'Servers', EventClearMinutes = 7; INSERT INTO CFGNETWORK "
+                             "(NETWORKNAME, Description) VALUES ('lan', 'the office')")
+                  .status,
+              0);
+    const std::string otherRows = "SELECT * FROM CFGNETWORK; SELECT ID, DBVersion, NewDeviceClass, "
+                                  "EventClearMinutes, MessagingPassword, UseDefaultMessagingLogon FROM CFGWARDLINE";
+    const std::string before = Sqlite(m_File, otherRows).output;
+    ASSERT_EQ(Sqlite(m_File, "PRAGMA user_version").output, "1\n");
+
+    {
+        auto config = OpenStore();
+        auto settings = config->LoadSystemSettings();
+        ASSERT_NE(settings, nullptr) << config->GetErrorText();
+        EXPECT_EQ(settings->GetNewDeviceClass(), "Servers");
+        EXPECT_EQ(settings->GetSmtpServer(), "");
+        EXPECT_EQ(settings->GetSmtpPort(), 587);
+        EXPECT_EQ(settings->GetSmtpSender(), "");
+        EXPECT_EQ(settings->GetSmtpTlsMode(), CCfgWardline::kSmtpTlsStartTls);
+    }
+    EXPECT_EQ(Sqlite(m_File, "PRAGMA user_version").output, "2\n");
+    EXPECT_EQ(Sqlite(m_File, "SELECT SmtpServer, SmtpPort, SmtpSender, SmtpTlsMode FROM CFGWARDLINE").output,
+              "|587||1\n");
+    EXPECT_EQ(Sqlite(m_File, otherRows).output, before);
+    // A second open finds nothing left to do.
+    const std::string migrated = Dump(m_File);
+    auto again = OpenStore();
+    again.reset();
+    EXPECT_EQ(Dump(m_File), migrated);
 }
 
 TEST_F(CConfigTest, SecretsAreNeverInTheFileInTheClear)
@@ -327,6 +368,9 @@ TEST_F(CConfigTest, RowsOutOfRangeAreRefusedWithTheColumnNamed)
         {"UPDATE CFGWARDLINE SET NewDeviceClass = x'00ff'", "NewDeviceClass"},
         {"UPDATE CFGWARDLINE SET DBVersion = 'DBV2.0a '", "Database not compatible"},
         {"DELETE FROM CFGWARDLINE", "row ID 1 of table CFGWARDLINE is missing"},
+        {"UPDATE CFGWARDLINE SET SmtpPort = 0", "mail server port 0"},
+        {"UPDATE CFGWARDLINE SET SmtpPort = 65536", "mail server port 65536"},
+        {"UPDATE CFGWARDLINE SET SmtpTlsMode = 3", "mail security mode 3"},
     };
     for (const auto& c : cases) {
         const fs::path file = Path(std::string("range-") + std::to_string(&c - cases) + ".kvt");
