@@ -96,6 +96,21 @@ bool CCfgWardline::SetMessagingPasswordStored(const std::string& stored)
     return SetMessagingPassword(stored);
 }
 
+platform::mail::MailSettings CCfgWardline::GetMailSettings() const
+{
+    platform::mail::MailSettings mail;
+    mail.server = m_SmtpServer;
+    mail.port = m_SmtpPort;
+    mail.sender = m_SmtpSender;
+    mail.tlsMode = static_cast<platform::mail::TlsMode>(m_SmtpTlsMode);
+    mail.useDefaultLogon = m_UseDefaultMessagingLogon;
+    if (!m_UseDefaultMessagingLogon) {
+        mail.userName = m_MessagingUserName;
+        mail.password = GetMessagingPassword();
+    }
+    return mail;
+}
+
 bool CCfgWardline::SetConfigPassword(const std::string& plain)
 {
     if (plain.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "platform/mail/MailService.h"
 
 class CCfgWardline {
 public:
@@ -132,6 +133,9 @@ public:
     void SetSmtpSender(std::string value) { m_SmtpSender = std::move(value); }
     std::int32_t GetSmtpTlsMode() const { return m_SmtpTlsMode; }
     void SetSmtpTlsMode(std::int32_t value) { m_SmtpTlsMode = value; }
+    // What the mail service sends with: the server settings and, unless the
+    // default messaging logon is used, the messaging user and password.
+    platform::mail::MailSettings GetMailSettings() const;
 
     // The stored-only archive items (spare text, spare numbers A to D),
     // carried by every load and save of the archive form.
