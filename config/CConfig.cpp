@@ -285,7 +285,14 @@ bool CConfig::Open(const std::filesystem::path& file)
             m_ErrorText = LoadResourceString(558);
             return false;
         }
-        MigrateSchema(*database);
+        try {
+            MigrateSchema(*database);
+        } catch (const DatabaseError& error) {
+            m_ErrorText = std::string("The configuration database is of an earlier version and could not be "
+                                      "brought up to date: ") +
+                          error.what();
+            return false;
+        }
         m_Database = std::move(database);
     } catch (const DatabaseError& error) {
         m_ErrorText = error.what();

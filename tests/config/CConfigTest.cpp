@@ -329,6 +329,30 @@ TEST_F(CConfigTest, VersionOneFileGainsTheMailColumnsAndKeepsEveryOtherRow)
     EXPECT_EQ(Dump(m_File), migrated);
 }
 
+TEST_F(CConfigTest, VersionOneFileThatCannotBeWrittenIsRefusedAndLeftAsItWas)
+{
+    ASSERT_EQ(Sqlite(m_File, "ALTER TABLE CFGWARDLINE DROP COLUMN SmtpTlsMode; PRAGMA user_version = 1").status, 0);
+    const std::string before = Dump(m_File);
+    fs::permissions(m_File, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(m_Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    auto open = [this] {
+        CConfig config;
+        const bool opened = config.Open(m_File);
+        return std::string(opened ? "opened" : "refused") + ": " + config.GetErrorText();
+    };
+    std::string answer;
+    if (::geteuid() == 0) {
+        if (::getpwnam("nobody") == nullptr)
+            GTEST_SKIP() << "no user nobody to open the read-only file as";
+        answer = RunAsNobody(open).value_or("the test could not run as nobody");
+    } else {
+        answer = open();
+    }
+    EXPECT_EQ(answer.rfind("refused: The configuration database is of an earlier version", 0), 0u) << answer;
+    EXPECT_EQ(Dump(m_File), before);
+}
+
 TEST_F(CConfigTest, SecretsAreNeverInTheFileInTheClear)
 {
     // An earlier writer left both passwords in the clear.
