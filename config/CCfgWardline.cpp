@@ -52,6 +52,10 @@ void CCfgWardline::SetDefaults()
     m_EventClearMinutes = 10;
     m_SaveEventStatus = false;
     m_EventStatusEntries = 100;
+    m_SmtpServer.clear();
+    m_SmtpPort = 587;
+    m_SmtpSender.clear();
+    m_SmtpTlsMode = kSmtpTlsStartTls;
 }
 
 bool CCfgWardline::CheckDBVersion(std::string& errorText) const
@@ -90,6 +94,21 @@ bool CCfgWardline::SetMessagingPasswordStored(const std::string& stored)
     }
     m_MessagingPassword.clear();
     return SetMessagingPassword(stored);
+}
+
+platform::mail::MailSettings CCfgWardline::GetMailSettings() const
+{
+    platform::mail::MailSettings mail;
+    mail.server = m_SmtpServer;
+    mail.port = m_SmtpPort;
+    mail.sender = m_SmtpSender;
+    mail.tlsMode = static_cast<platform::mail::TlsMode>(m_SmtpTlsMode);
+    mail.useDefaultLogon = m_UseDefaultMessagingLogon;
+    if (!m_UseDefaultMessagingLogon) {
+        mail.userName = m_MessagingUserName;
+        mail.password = GetMessagingPassword();
+    }
+    return mail;
 }
 
 bool CCfgWardline::SetConfigPassword(const std::string& plain)
@@ -148,5 +167,6 @@ bool CCfgWardline::operator==(const CCfgWardline& o) const
            m_UseDefaultLogGroupLevel == o.m_UseDefaultLogGroupLevel && m_DefaultLogGroup == o.m_DefaultLogGroup &&
            m_DefaultLogLevel == o.m_DefaultLogLevel && m_SpareNumberD == o.m_SpareNumberD &&
            m_EventClearMinutes == o.m_EventClearMinutes && m_SaveEventStatus == o.m_SaveEventStatus &&
-           m_EventStatusEntries == o.m_EventStatusEntries;
+           m_EventStatusEntries == o.m_EventStatusEntries && m_SmtpServer == o.m_SmtpServer &&
+           m_SmtpPort == o.m_SmtpPort && m_SmtpSender == o.m_SmtpSender && m_SmtpTlsMode == o.m_SmtpTlsMode;
 }

@@ -1,6 +1,6 @@
 // CCfgWardline: the one record of system-wide settings (messaging logon,
 // event defaults, the reset-totals schedule, new-device handling, capture
-// limits, database version). Stored as row ID 1 of CFGWARDLINE and as the
+// limits, database version, the mail server). Stored as row ID 1 of CFGWARDLINE and as the
 // first record of a configuration archive; the two forms carry different
 // subsets of the fields. Both passwords are held only in protected form:
 // the configuration password as a salted slow hash, the messaging password
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "platform/mail/MailService.h"
 
 class CCfgWardline {
 public:
@@ -118,6 +119,24 @@ public:
     std::int32_t GetEventStatusEntries() const { return m_EventStatusEntries; }
     void SetEventStatusEntries(std::int32_t value) { m_EventStatusEntries = value; }
 
+    // The mail server that notifications and reports go out through: host
+    // name (empty: no mail), port, the sender's address and how the
+    // connection is secured (SmtpTls*).
+    static constexpr std::int32_t kSmtpTlsNone = 0;
+    static constexpr std::int32_t kSmtpTlsStartTls = 1;
+    static constexpr std::int32_t kSmtpTlsImplicit = 2;
+    std::string GetSmtpServer() const { return m_SmtpServer; }
+    void SetSmtpServer(std::string value) { m_SmtpServer = std::move(value); }
+    std::int32_t GetSmtpPort() const { return m_SmtpPort; }
+    void SetSmtpPort(std::int32_t value) { m_SmtpPort = value; }
+    std::string GetSmtpSender() const { return m_SmtpSender; }
+    void SetSmtpSender(std::string value) { m_SmtpSender = std::move(value); }
+    std::int32_t GetSmtpTlsMode() const { return m_SmtpTlsMode; }
+    void SetSmtpTlsMode(std::int32_t value) { m_SmtpTlsMode = value; }
+    // What the mail service sends with: the server settings and, unless the
+    // default messaging logon is used, the messaging user and password.
+    platform::mail::MailSettings GetMailSettings() const;
+
     // The stored-only archive items (spare text, spare numbers A to D),
     // carried by every load and save of the archive form.
     std::string GetSpareText() const { return m_SpareText; }
@@ -172,4 +191,8 @@ private:
     std::int32_t m_EventClearMinutes;
     bool m_SaveEventStatus;
     std::int32_t m_EventStatusEntries;
+    std::string m_SmtpServer;
+    std::int32_t m_SmtpPort;
+    std::string m_SmtpSender;
+    std::int32_t m_SmtpTlsMode;
 };

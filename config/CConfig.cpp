@@ -38,8 +38,40 @@ constexpr const char* kWardlineColumns =
     "SaveEventStatus, EventStatusEntries, EventMonitorDisabled, DefaultLogGroup, DefaultLogLevel, "
     "ActiveTestingDisabled, MessagingUserName, MessagingPassword, UseDefaultMessagingLogon, CsvLoggingEnabled, "
     "CsvLoggingFrequency, SpareFlag23, SpareFlag24, SpareFlag25, PacketCaptureEnabled, CaptureFileFormat, "
-    "FixedLengthCaptureFile, CaptureFileSize, MaxPacketSize";
-constexpr int kWardlineColumnCount = 30;
+    "FixedLengthCaptureFile, CaptureFileSize, MaxPacketSize, SmtpServer, SmtpPort, SmtpSender, SmtpTlsMode";
+constexpr int kWardlineColumnCount = 34;
+
+// The settings columns that schema version 2 added, as a version-1 file
+// gains them (the defaults of a new database).
+constexpr const char* kMailColumnsAdded[][2] = {
+    {"SmtpServer", "TEXT NOT NULL DEFAULT ''"},
+    {"SmtpPort", "INTEGER NOT NULL DEFAULT 587"},
+    {"SmtpSender", "TEXT NOT NULL DEFAULT ''"},
+    {"SmtpTlsMode", "INTEGER NOT NULL DEFAULT 1"},
+};
+
+// Brings an older configuration database up to the current schema in one
+// transaction: either every step is made or none.
+void MigrateSchema(Database& database)
+{
+    std::int64_t version = 0;
+    {
+        Statement read = database.Prepare("PRAGMA user_version");
+        if (read.Step())
+            version = read.ReadInt64(0);
+    }
+    if (version >= kConfigSchemaVersion)
+        return;
+    Transaction transaction(database);
+    for (const auto& column : kMailColumnsAdded) {
+        Statement has = database.Prepare("SELECT count(*) FROM pragma_table_info('CFGWARDLINE') WHERE name = ?1");
+        has.BindText(1, column[0]);
+        if (has.Step() && has.ReadInt64(0) == 0)
+            database.Execute(std::string("ALTER TABLE CFGWARDLINE ADD COLUMN ") + column[0] + " " + column[1]);
+    }
+    database.Execute("PRAGMA user_version = " + std::to_string(kConfigSchemaVersion));
+    transaction.Commit();
+}
 
 constexpr const char* kNetworkColumns =
     "NETWORKNAME, Description, AdapterAddress, Column4Flag, Column5Date, Column6Flag, Column7Text, ReportWord0, "
@@ -156,6 +188,10 @@ void BindWardline(Statement& statement, const CCfgWardline& s)
     statement.BindBool(i++, s.IsFixedLengthCaptureFile());
     statement.BindInt32(i++, s.GetCaptureFileSize());
     statement.BindInt32(i++, s.GetMaxPacketSize());
+    statement.BindText(i++, s.GetSmtpServer());
+    statement.BindInt32(i++, s.GetSmtpPort());
+    statement.BindText(i++, s.GetSmtpSender());
+    statement.BindInt32(i++, s.GetSmtpTlsMode());
 }
 
 void BindNetwork(Statement& statement, const CCfgNet& n)
@@ -247,6 +283,14 @@ bool CConfig::Open(const std::filesystem::path& file)
         check.BindText(1, kTableWardline);
         if (!check.Step() || check.ReadInt64(0) != 1) {
             m_ErrorText = LoadResourceString(558);
+            return false;
+        }
+        try {
+            MigrateSchema(*database);
+        } catch (const DatabaseError& error) {
+            m_ErrorText = std::string("The configuration database is of an earlier version and could not be "
+                                      "brought up to date: ") +
+                          error.what();
             return false;
         }
         m_Database = std::move(database);
@@ -419,6 +463,20 @@ std::unique_ptr<CCfgWardline> CConfig::LoadSystemSettings()
         s.SetFixedLengthCaptureFile(select.ReadBool(c++));
         s.SetCaptureFileSize(select.ReadInt32(c++));
         s.SetMaxPacketSize(select.ReadInt32(c++));
+        s.SetSmtpServer(select.ReadText(c++));
+        const std::int32_t port = select.ReadInt32(c++);
+        if (port < 1 || port > 65535)
+            throw DatabaseError("The mail server port " + std::to_string(port) +
+                                    " in CFGWARDLINE is out of range (1 to 65535)",
+                                0);
+        s.SetSmtpPort(port);
+        s.SetSmtpSender(select.ReadText(c++));
+        const std::int32_t tlsMode = select.ReadInt32(c++);
+        if (tlsMode < CCfgWardline::kSmtpTlsNone || tlsMode > CCfgWardline::kSmtpTlsImplicit)
+            throw DatabaseError("The mail security mode " + std::to_string(tlsMode) +
+                                    " in CFGWARDLINE is out of range (0 none, 1 STARTTLS, 2 TLS)",
+                                0);
+        s.SetSmtpTlsMode(tlsMode);
         s.SetNew(false);
     });
     if (!read)

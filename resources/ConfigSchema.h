@@ -10,4 +10,4 @@ const char* ConfigDatabaseSchema();
 // PRAGMA application_id of a configuration database ("KVTC").
 inline constexpr std::int32_t kConfigApplicationId = 0x4B565443;
 // PRAGMA user_version of the schema above.
-inline constexpr std::int32_t kConfigSchemaVersion = 1;
+inline constexpr std::int32_t kConfigSchemaVersion = 2;

@@ -5,7 +5,7 @@
 -- exactly. Row ids are never reused, except report ids: they are membership
 -- bits, and a new report takes the lowest free id from 1 to 128.
 PRAGMA application_id = 1263948867;
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 CREATE TABLE CFGWARDLINE (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -38,7 +38,11 @@ CREATE TABLE CFGWARDLINE (
     CaptureFileFormat INTEGER NOT NULL DEFAULT 0,
     FixedLengthCaptureFile INTEGER NOT NULL DEFAULT 0,
     CaptureFileSize INTEGER NOT NULL DEFAULT 0,
-    MaxPacketSize INTEGER NOT NULL DEFAULT 0
+    MaxPacketSize INTEGER NOT NULL DEFAULT 0,
+    SmtpServer TEXT NOT NULL DEFAULT '',
+    SmtpPort INTEGER NOT NULL DEFAULT 587,
+    SmtpSender TEXT NOT NULL DEFAULT '',
+    SmtpTlsMode INTEGER NOT NULL DEFAULT 1
 );
 
 CREATE TABLE CFGDEVICE (

@@ -81,10 +81,18 @@ constexpr StringEntry kStrings[] = {
     {247, "Review period cannot be 0"},
     {248, "Sample rate must be less than Review Period"},
     {260, "Threshold"},
+    {267, "%a %d %b %H:%M"},
     {268, "Active"},
     {269, "Ack"},
     {270, "Clear"},
+    {272, "Log Group: "},
+    {273, "Database: "},
+    {274, "Korvane reports: "},
+    {275, "Sent by Korvane, the network traffic monitor."},
     {276, "Cannot resove IP address for %1."},
+    {277, "Mail logon failed"},
+    {278, "Mail recipient not valid: "},
+    {279, "Mail not sent: "},
     {289, "Could not identify address - add this device using the Configure menu option."},
     {291, "Sample"},
     {292, "Frequency"},
@@ -209,6 +217,7 @@ constexpr StringEntry kStrings[] = {
     {656, "Disabled"},
     {3280, "Device %s has no address type: its view cannot be opened."},
     {3287, "Cannot start program: "},
+    {57344, "Korvane"},
 };
 
 } // namespace

@@ -127,6 +127,11 @@ CWardlineApp* CWardlineApp::Instance()
 
 // ---- Start-up -------------------------------------------------------------------
 
+bool CWardlineApp::IsMailAvailable() const
+{
+    return m_Settings && !m_Settings->GetSmtpServer().empty();
+}
+
 bool CWardlineApp::InitInstance()
 {
     // 1. Program folder and help file: the program's name with ".chm" beside
@@ -140,8 +145,8 @@ bool CWardlineApp::InitInstance()
     m_IgnoringReplies = false;
     m_EventEditorOpen = false;
     m_LogGroupEditorOpen = false;
-    // 3. Mail: no mail service yet.
-    m_MailAvailable = false;
+    // 3. Mail needs no start-up: it is available while the system settings
+    //    name a mail server (IsMailAvailable).
     // The engine's messages to this thread are handled on the Qt loop.
     m_Dispatcher = std::make_unique<ui::QueueDispatcher>(
         GetQueue(), [this](const platform::QueueEntry& entry) { DispatchQueueEntry(entry); });

@@ -279,7 +279,8 @@ public:
     void SetEventEditorOpen(bool open) { m_EventEditorOpen = open; }
     bool IsLogGroupEditorOpen() const { return m_LogGroupEditorOpen; }
     void SetLogGroupEditorOpen(bool open) { m_LogGroupEditorOpen = open; }
-    bool IsMailAvailable() const { return m_MailAvailable; }
+    // True while the system settings name a mail server.
+    bool IsMailAvailable() const;
 
     // ---- Display documents after a configuration change --------------------
     void RebindDeviceDocuments(const ExplorerInfo& item, ExplorerInfo* replacement);
@@ -417,7 +418,6 @@ private:
     // Read by IsMacReported on any thread.
     std::atomic<bool> m_MacOnlyReporting{false};
     std::atomic<bool> m_MacOnlyReverse{false};
-    bool m_MailAvailable = false;
     std::string m_HelpFile;
     std::string m_HelpFileCopy;
     int m_MonitorState = 0;

@@ -259,6 +259,10 @@ TEST_F(CConfigTest, EveryStoredSettingComesBack)
     s.SetCreateLocalDevices(true);
     s.SetEventMonitorDisabled(true);
     s.SetNewDeviceClass("Servers");
+    s.SetSmtpServer("mail.example.net");
+    s.SetSmtpPort(465);
+    s.SetSmtpSender("korvane@example.net");
+    s.SetSmtpTlsMode(CCfgWardline::kSmtpTlsImplicit);
     s.SetMessagingUserName("ops");
     ASSERT_TRUE(s.SetMessagingPassword("HunterTwo-Mail"));
     s.SetPasswordProtected(true);
@@ -286,6 +290,67 @@ TEST_F(CConfigTest, EveryStoredSettingComesBack)
     EXPECT_TRUE(*loaded == s);
     EXPECT_EQ(loaded->GetMessagingPassword(), "HunterTwo-Mail");
     EXPECT_TRUE(loaded->CheckConfigPassword("Sesame-Config"));
+}
+
+TEST_F(CConfigTest, VersionOneFileGainsTheMailColumnsAndKeepsEveryOtherRow)
+{
+    // A version-1 file: the settings table without the mail columns, and
+    // rows of its own in the settings and another table.
+    ASSERT_EQ(Sqlite(m_File, "ALTER TABLE CFGWARDLINE DROP COLUMN SmtpServer; ALTER TABLE CFGWARDLINE DROP COLUMN "
+                             "SmtpPort; ALTER TABLE CFGWARDLINE DROP COLUMN SmtpSender; ALTER TABLE CFGWARDLINE "
+                             "DROP COLUMN SmtpTlsMode; PRAGMA user_version = 1; UPDATE CFGWARDLINE SET "
+                             "NewDeviceClass = 'Servers', EventClearMinutes = 7; INSERT INTO CFGNETWORK "
+                             "(NETWORKNAME, Description) VALUES ('lan', 'the office')")
+                  .status,
+              0);
+    const std::string otherRows = "SELECT * FROM CFGNETWORK; SELECT ID, DBVersion, NewDeviceClass, "
+                                  "EventClearMinutes, MessagingPassword, UseDefaultMessagingLogon FROM CFGWARDLINE";
+    const std::string before = Sqlite(m_File, otherRows).output;
+    ASSERT_EQ(Sqlite(m_File, "PRAGMA user_version").output, "1\n");
+
+    {
+        auto config = OpenStore();
+        auto settings = config->LoadSystemSettings();
+        ASSERT_NE(settings, nullptr) << config->GetErrorText();
+        EXPECT_EQ(settings->GetNewDeviceClass(), "Servers");
+        EXPECT_EQ(settings->GetSmtpServer(), "");
+        EXPECT_EQ(settings->GetSmtpPort(), 587);
+        EXPECT_EQ(settings->GetSmtpSender(), "");
+        EXPECT_EQ(settings->GetSmtpTlsMode(), CCfgWardline::kSmtpTlsStartTls);
+    }
+    EXPECT_EQ(Sqlite(m_File, "PRAGMA user_version").output, "2\n");
+    EXPECT_EQ(Sqlite(m_File, "SELECT SmtpServer, SmtpPort, SmtpSender, SmtpTlsMode FROM CFGWARDLINE").output,
+              "|587||1\n");
+    EXPECT_EQ(Sqlite(m_File, otherRows).output, before);
+    // A second open finds nothing left to do.
+    const std::string migrated = Dump(m_File);
+    auto again = OpenStore();
+    again.reset();
+    EXPECT_EQ(Dump(m_File), migrated);
+}
+
+TEST_F(CConfigTest, VersionOneFileThatCannotBeWrittenIsRefusedAndLeftAsItWas)
+{
+    ASSERT_EQ(Sqlite(m_File, "ALTER TABLE CFGWARDLINE DROP COLUMN SmtpTlsMode; PRAGMA user_version = 1").status, 0);
+    const std::string before = Dump(m_File);
+    fs::permissions(m_File, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(m_Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    auto open = [this] {
+        CConfig config;
+        const bool opened = config.Open(m_File);
+        return std::string(opened ? "opened" : "refused") + ": " + config.GetErrorText();
+    };
+    std::string answer;
+    if (::geteuid() == 0) {
+        if (::getpwnam("nobody") == nullptr)
+            GTEST_SKIP() << "no user nobody to open the read-only file as";
+        answer = RunAsNobody(open).value_or("the test could not run as nobody");
+    } else {
+        answer = open();
+    }
+    EXPECT_EQ(answer.rfind("refused: The configuration database is of an earlier version", 0), 0u) << answer;
+    EXPECT_EQ(Dump(m_File), before);
 }
 
 TEST_F(CConfigTest, SecretsAreNeverInTheFileInTheClear)
@@ -327,6 +392,9 @@ TEST_F(CConfigTest, RowsOutOfRangeAreRefusedWithTheColumnNamed)
         {"UPDATE CFGWARDLINE SET NewDeviceClass = x'00ff'", "NewDeviceClass"},
         {"UPDATE CFGWARDLINE SET DBVersion = 'DBV2.0a '", "Database not compatible"},
         {"DELETE FROM CFGWARDLINE", "row ID 1 of table CFGWARDLINE is missing"},
+        {"UPDATE CFGWARDLINE SET SmtpPort = 0", "mail server port 0"},
+        {"UPDATE CFGWARDLINE SET SmtpPort = 65536", "mail server port 65536"},
+        {"UPDATE CFGWARDLINE SET SmtpTlsMode = 3", "mail security mode 3"},
     };
     for (const auto& c : cases) {
         const fs::path file = Path(std::string("range-") + std::to_string(&c - cases) + ".kvt");

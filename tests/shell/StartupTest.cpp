@@ -75,6 +75,10 @@ TEST_F(StartupTest, FirstStartOffersTheDefaultDatabaseInTheSettingsFolderAndCrea
             EXPECT_NE(app.GetTemplate(index), nullptr) << index;
         EXPECT_TRUE(app.IsConfigAccessGranted());
         EXPECT_FALSE(app.IsMailAvailable());
+        // Mail is available while the settings name a mail server.
+        app.GetSystemSettings()->SetSmtpServer("mail.example.net");
+        EXPECT_TRUE(app.IsMailAvailable());
+        app.GetSystemSettings()->SetSmtpServer("");
         ASSERT_NE(app.GetLogDoc(), nullptr);
         EXPECT_TRUE(app.GetLogDoc()->IsInitialized());
         // The test's monitor never starts: the start-up dialog logged that.

@@ -55,7 +55,8 @@ TEST_F(CfgDumpTest, CreatesADatabaseAndPrintsItsRecords)
     for (const char* line : {"[CFGWARDLINE]\nDBVersion=DBV2.0a\n", "EventClearMinutes=10\n",
                              "ResetTotalsTime=1910-01-01 08:00:00 (3654.333333)\n", "MessagingPassword=(set)\n",
                              "ConfigPassword=(none)\n", "[CFGNETWORK]\nName=LAN\n",
-                             "AdapterAddress=00:a0:24:5b:1c:0f\n", "Column5Date=null\n", "ReportWord0=0x00000005\n"})
+                             "AdapterAddress=00:a0:24:5b:1c:0f\n", "Column5Date=null\n", "ReportWord0=0x00000005\n",
+                             "SmtpServer=\nSmtpPort=587\nSmtpSender=\nSmtpTlsMode=1\n"})
         EXPECT_NE(result.output.find(line), std::string::npos) << line << " in\n" << result.output;
     EXPECT_EQ(result.output.find("HunterTwo"), std::string::npos);
 }

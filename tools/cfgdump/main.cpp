@@ -123,7 +123,11 @@ void PrintSettings(const CCfgWardline& s)
               << "CaptureFileFormat=" << Value(s.GetCaptureFileFormat()) << "\n"
               << "FixedLengthCaptureFile=" << Flag(s.IsFixedLengthCaptureFile()) << "\n"
               << "CaptureFileSize=" << Value(s.GetCaptureFileSize()) << "\n"
-              << "MaxPacketSize=" << Value(s.GetMaxPacketSize()) << "\n";
+              << "MaxPacketSize=" << Value(s.GetMaxPacketSize()) << "\n"
+              << "SmtpServer=" << Value(s.GetSmtpServer()) << "\n"
+              << "SmtpPort=" << Value(s.GetSmtpPort()) << "\n"
+              << "SmtpSender=" << Value(s.GetSmtpSender()) << "\n"
+              << "SmtpTlsMode=" << Value(s.GetSmtpTlsMode()) << "\n";
 }
 
 void PrintNetwork(const CCfgNet& n)
