@@ -58,6 +58,9 @@ public:
     // reset when the normal condition is detected.
     bool CheckResetWhenNormal();
 
+    // Closes the row's popup when one is open and forgets it.
+    void CloseNotifications();
+
     EventInfo* GetEventInfo() const { return m_Event; }
     SystemEventInfo* GetSystemEventInfo() const { return m_System.get(); }
     // Configured rows: the owner item is live; system rows: false.
@@ -67,6 +70,9 @@ public:
 
     int m_RaiseCount = 0;
     bool m_Reported = false;
+    // The owner item's status count holds this row (counted at its first
+    // report, given back once when it goes).
+    bool m_StatusCounted = false;
     // The open "Event Report" popup of this row, or nullptr.
     LogPopup* m_Popup = nullptr;
     platform::OleDateTime m_Time;

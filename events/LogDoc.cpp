@@ -1,10 +1,18 @@
-// LogDoc: the event log's system events and its daily event file.
+// LogDoc: the event log's rows, transactions, hints and daily event file.
 #include "events/LogDoc.h"
 
+#include <QMetaObject>
+#include <QObject>
+
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
+#include "config/CCfgEvent.h"
+#include "config/CCfgLogGroupLevel.h"
 #include "config/CCfgWardline.h"
+#include "config/EventInfo.h"
+#include "config/ExplorerInfo.h"
 #include "events/EventLogHost.h"
 #include "foundation/Schedule.h"
 #include "resources/StringTable.h"
@@ -73,7 +81,13 @@ void LogDoc::CLogFile::WriteTransaction(const LogTransaction& transaction)
 
 LogDoc::LogDoc() : m_LogFile(std::make_unique<CLogFile>()) {}
 
-LogDoc::~LogDoc() = default;
+LogDoc::~LogDoc()
+{
+    // Popups close while every row is still there to hear of it.
+    for (const auto& [id, row] : m_Active)
+        row->CloseNotifications();
+    m_Active.clear();
+}
 
 void LogDoc::Initialize(EventLogHost& host, const platform::OleDateTime& day)
 {
@@ -107,16 +121,234 @@ void LogDoc::DisableLogging()
     m_Host->RaiseEventLogSystemEvent(kStringLoggingDisabled);
 }
 
-void LogDoc::AddSystemEvent(int id, const std::string& text)
+// ---- Rows ---------------------------------------------------------------------------
+
+EventActive* LogDoc::FindActiveEvent(std::uint64_t id) const
 {
-    SystemEvent entry;
-    entry.id = id;
-    entry.time = GetCurrentTimestamp();
-    entry.text = text;
-    m_SystemEvents.push_back(std::move(entry));
-    AddTransaction(LoadResourceString(kStringSystemName), LogTransaction::KIND_SYSTEM,
-                   LogTransaction::OBJECT_SYSTEM, LogTransaction::ACTION_ACTIVE, id, text);
+    const auto found = m_Active.find(id);
+    return found != m_Active.end() ? found->second.get() : nullptr;
 }
+
+CCfgLogGroupLevel* LogDoc::FindLevel(const EventActive& entry) const
+{
+    const EventInfo* event = entry.GetEventInfo();
+    if (m_Host == nullptr || event == nullptr)
+        return nullptr;
+    return m_Host->FindEventLogLevel(entry.m_PrimaryGroup, event->GetLevelName(1));
+}
+
+int LogDoc::GetSystemClearMinutes() const
+{
+    const CCfgWardline* settings = m_Host != nullptr ? m_Host->GetEventLogSettings() : nullptr;
+    return settings != nullptr ? settings->GetEventClearMinutes() : kDefaultClearMinutes;
+}
+
+EventActive& LogDoc::AddRow(std::unique_ptr<EventActive> row)
+{
+    EventActive& added = *row;
+    m_Active.emplace(row->GetId(), std::move(row));
+    return added;
+}
+
+namespace {
+
+int StatusOf(const EventInfo& event)
+{
+    const CCfgEvent* record = event.GetEventRecord();
+    return record != nullptr ? CCfgEvent::StatusUpdateToItemStatus(record->GetStatusUpdate()) : 0;
+}
+
+} // namespace
+
+// ---- Configured events ------------------------------------------------------------------
+
+void LogDoc::RaiseEvent(EventInfo& event, const platform::OleDateTime& time)
+{
+    EventActive* entry = event.GetActive();
+    if (entry == nullptr)
+        entry = &AddRow(std::make_unique<EventActive>(*this, ++m_LastEntryId, event, time));
+    if (entry->m_Reported)
+        return;
+    entry->CountRaise();
+    if (!entry->m_Reported)
+        return;
+    const std::uint64_t id = entry->GetId();
+    NotifyViews(kHintEventReported, id);
+    AddTransaction(event.GetObjectName(), event.GetKind(), event.GetObjectType(), LogTransaction::ACTION_ACTIVE, 0,
+                   std::string());
+    // The owner's status counts the row once, however often it is reported.
+    if (!entry->m_StatusCounted) {
+        if (ExplorerInfo* owner = event.GetOwner()) {
+            owner->IncrementStatusCount(StatusOf(event));
+            entry->m_StatusCounted = true;
+        }
+    }
+    RunNotifications(*entry);
+}
+
+void LogDoc::ClearEvent(EventInfo& event)
+{
+    EventActive* entry = event.GetActive();
+    if (entry == nullptr || !entry->m_Reported)
+        return;
+    if (!entry->CheckResetWhenNormal())
+        return;
+    entry->m_NextAction = EventActive::kNextClear;
+    ClearActiveEvent(*entry);
+}
+
+void LogDoc::WithdrawEvent(EventInfo& event)
+{
+    EventActive* entry = event.GetActive();
+    if (entry == nullptr)
+        return;
+    NotifyViews(kHintEventRemoved, entry->GetId());
+    entry->m_Stage = EventActive::kStageWithdrawn;
+    RemoveActiveEvent(*entry);
+}
+
+void LogDoc::AcknowledgeEvent(EventActive& entry)
+{
+    if (entry.GetKind() != EventActive::kKindConfigured || entry.GetEventInfo() == nullptr)
+        return;
+    entry.CloseNotifications();
+    entry.m_Stage = entry.m_NextAction;
+    entry.m_NextAction = entry.ComputeNextAction(entry.m_Stage);
+    const EventInfo& event = *entry.GetEventInfo();
+    NotifyViews(kHintEventAcknowledged, entry.GetId());
+    AddTransaction(event.GetObjectName(), event.GetKind(), event.GetObjectType(), LogTransaction::ACTION_ACK, 0,
+                   std::string());
+}
+
+void LogDoc::ClearActiveEvent(EventActive& entry)
+{
+    if (entry.GetKind() == EventActive::kKindSystem) {
+        NotifyViews(kHintSystemRemoved, entry.GetId());
+        RemoveActiveEvent(entry);
+        return;
+    }
+    entry.m_Stage = entry.m_NextAction;
+    entry.m_NextAction = entry.ComputeNextAction(entry.m_Stage);
+    entry.CloseNotifications();
+    NotifyViews(kHintEventRemoved, entry.GetId());
+    RemoveActiveEvent(entry);
+}
+
+void LogDoc::RemoveActiveEvent(EventActive& entry)
+{
+    const auto found = m_Active.find(entry.GetId());
+    if (found == m_Active.end())
+        return;
+    // Out of the list before it is deleted: what its deletion sets off (a
+    // popup closing) finds it gone.
+    std::unique_ptr<EventActive> row = std::move(found->second);
+    m_Active.erase(found);
+    EventInfo* event = row->GetEventInfo();
+    if (event != nullptr && row->m_StatusCounted) {
+        if (ExplorerInfo* owner = event->GetOwner())
+            owner->DecrementStatusCount(StatusOf(*event));
+    }
+}
+
+void LogDoc::RemoveEventsOfObject(const ExplorerInfo& item)
+{
+    std::vector<EventActive*> rows;
+    for (const auto& [id, row] : m_Active)
+        if (row->GetEventInfo() != nullptr && row->GetEventInfo()->GetOwner() == &item)
+            rows.push_back(row.get());
+    for (EventActive* row : rows) {
+        NotifyViews(kHintEventRemoved, row->GetId());
+        row->m_Stage = EventActive::kStageWithdrawn;
+        RemoveActiveEvent(*row);
+    }
+}
+
+int LogDoc::CountActiveEvents(const ExplorerInfo& item) const
+{
+    int count = 0;
+    for (const auto& [id, row] : m_Active)
+        if (row->GetEventInfo() != nullptr && row->GetEventInfo()->GetOwner() == &item)
+            ++count;
+    return count;
+}
+
+void LogDoc::TickActiveEvents()
+{
+    // Ids of the rows as the tick starts: an action may remove other rows
+    // (a popup closing) and adds none that should count down this minute.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(m_Active.size());
+    for (const auto& [id, row] : m_Active)
+        ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        EventActive* entry = FindActiveEvent(id);
+        if (entry == nullptr || entry->m_Countdown <= 0)
+            continue;
+        if (--entry->m_Countdown > 0)
+            continue;
+        if (entry->m_Stage == EventActive::kStageWithdrawn || entry->m_NextAction == EventActive::kNextNone) {
+            RemoveActiveEvent(*entry);
+        } else if (entry->m_NextAction == EventActive::kNextAcknowledge) {
+            // A row that was never reported was never shown or logged: it
+            // leaves quietly instead of being acknowledged.
+            if (entry->m_Reported || entry->m_StatusCounted)
+                AcknowledgeEvent(*entry);
+            else
+                RemoveActiveEvent(*entry);
+        } else if (entry->m_NextAction == EventActive::kNextClear) {
+            ClearActiveEvent(*entry);
+        }
+    }
+}
+
+// ---- System events ---------------------------------------------------------------------
+
+bool LogDoc::PostSystemEvent(int messageId, const std::string& text)
+{
+    EventLogHost* host = m_Host;
+    if (host == nullptr)
+        return false;
+    auto info = std::make_unique<SystemEventInfo>();
+    info->m_MessageId = messageId;
+    info->m_Time = platform::OleDateTime::GetCurrentTime();
+    info->m_Text = text;
+    if (!host->PostEventLogMessage(WM_Log_SystemEvent, reinterpret_cast<std::uintptr_t>(info.get())))
+        return false;
+    info.release(); // the receiving thread owns it now
+    return true;
+}
+
+std::string LogDoc::SystemEventText(const SystemEventInfo& info)
+{
+    std::string text = info.m_MessageId > 0 ? LoadResourceString(static_cast<unsigned>(info.m_MessageId)) : std::string();
+    if (!info.m_Text.empty())
+        text += " " + info.m_Text;
+    return text;
+}
+
+void LogDoc::AddSystemEvent(int messageId, const std::string& text)
+{
+    auto info = std::make_unique<SystemEventInfo>();
+    info->m_MessageId = messageId;
+    info->m_Time = platform::OleDateTime::GetCurrentTime();
+    info->m_Text = text;
+    AddSystemEvent(std::move(info));
+}
+
+void LogDoc::AddSystemEvent(std::unique_ptr<SystemEventInfo> info)
+{
+    if (info == nullptr)
+        return;
+    const int messageId = info->m_MessageId;
+    const std::string text = info->m_Text;
+    const platform::OleDateTime time = info->m_Time;
+    EventActive& row = AddRow(std::make_unique<EventActive>(*this, ++m_LastEntryId, std::move(info), time));
+    NotifyViews(kHintSystemAdded, row.GetId());
+    AddTransaction(LoadResourceString(kStringSystemName), LogTransaction::KIND_SYSTEM, LogTransaction::OBJECT_SYSTEM,
+                   LogTransaction::ACTION_ACTIVE, messageId, text);
+}
+
+// ---- Transactions ------------------------------------------------------------------------
 
 void LogDoc::AddTransaction(const std::string& objectName, int kind, int objectType, int action, int messageId,
                             const std::string& messageText)
@@ -130,6 +362,16 @@ void LogDoc::AddTransaction(const std::string& objectName, int kind, int objectT
     transaction.m_ObjectName = objectName;
     transaction.m_ObjectType = objectType;
     transaction.m_Kind = kind;
+    const CCfgWardline* settings = m_Host != nullptr ? m_Host->GetEventLogSettings() : nullptr;
+    const std::size_t entries =
+        settings != nullptr ? static_cast<std::size_t>(std::max(0, settings->GetEventStatusEntries())) : 100;
+    if (entries > 0) {
+        while (m_Transactions.size() >= entries)
+            m_Transactions.pop_back();
+        m_Transactions.push_front(transaction);
+    } else {
+        m_Transactions.clear();
+    }
     WriteTransaction(transaction);
 }
 
@@ -144,4 +386,32 @@ void LogDoc::WriteTransaction(const LogTransaction& transaction)
         DisableLogging();
 }
 
-void LogDoc::TickActiveEvents() {}
+// ---- Views and windows -------------------------------------------------------------------
+
+void LogDoc::NotifyViews(int hint, std::uint64_t entryId)
+{
+    if (m_Host != nullptr)
+        m_Host->UpdateEventLogViews(hint, entryId);
+    // Windows that went since they registered are forgotten.
+    std::erase_if(m_Windows, [](const Window& window) { return window.window.isNull(); });
+    for (const Window& window : m_Windows) {
+        // Queued with the window as context: a window deleted before the
+        // call runs gets nothing.
+        QMetaObject::invokeMethod(
+            window.window.data(), [onHint = window.onHint, hint, entryId] { onHint(hint, entryId); },
+            Qt::QueuedConnection);
+    }
+}
+
+void LogDoc::RegisterWindow(QObject* window, std::function<void(int hint, std::uint64_t entryId)> onHint)
+{
+    if (window == nullptr || !onHint)
+        return;
+    UnregisterWindow(window);
+    m_Windows.push_back(Window{QPointer<QObject>(window), std::move(onHint)});
+}
+
+void LogDoc::UnregisterWindow(QObject* window)
+{
+    std::erase_if(m_Windows, [window](const Window& entry) { return entry.window.data() == window; });
+}

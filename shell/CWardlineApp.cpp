@@ -244,6 +244,30 @@ std::string CWardlineApp::GetEventLogDatabaseName()
     return m_SystemDoc != nullptr ? m_SystemDoc->GetDatabaseName() : std::string();
 }
 
+CCfgLogGroupLevel* CWardlineApp::FindEventLogLevel(const std::string& groupName, const std::string& levelName)
+{
+    return m_SystemDoc != nullptr ? m_SystemDoc->FindLogGroupLevel(groupName, levelName) : nullptr;
+}
+
+void CWardlineApp::UpdateEventLogViews(int hint, std::uint64_t entryId)
+{
+    ui::DocTemplate* documentTemplate = GetTemplate(TEMPLATE_LOG_VIEW);
+    if (documentTemplate == nullptr)
+        return;
+    for (ui::Document* document : documentTemplate->GetDocuments())
+        document->UpdateAllViews(nullptr, hint, LogDoc::ObjectOfEntryId(entryId));
+}
+
+bool CWardlineApp::PostEventLogMessage(std::uint32_t number, std::uintptr_t wParam)
+{
+    return GetQueue().Post(number, wParam, nullptr);
+}
+
+bool CWardlineApp::SendEventLogMail(platform::mail::MailMessage)
+{
+    return false;
+}
+
 bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt)
 {
     for (;;) {

@@ -256,7 +256,7 @@ public:
     EventRegistrationStandIn& GetEventRegistration() { return m_EventRegistration; }
     ViewAdmin& GetViewAdministration() { return m_ViewAdministration; }
 
-    void OnSystemEvent(std::unique_ptr<LogDoc::SystemEvent> event);
+    void OnSystemEvent(std::unique_ptr<SystemEventInfo> event);
     void OnReportRequest(std::uintptr_t which, void* report);
     void OnActiveTestResult(std::unique_ptr<ActiveTestResult> result);
     void OnActiveTestEventRaised(std::uint64_t requestId, int value);
@@ -311,6 +311,11 @@ public:
     std::string GetEventLogDatabaseName() override;
     // Handed to the event log at once, as AddSystemEvent does.
     void RaiseEventLogSystemEvent(int id) override { AddSystemEvent(id, std::string()); }
+    CCfgLogGroupLevel* FindEventLogLevel(const std::string& groupName, const std::string& levelName) override;
+    void UpdateEventLogViews(int hint, std::uint64_t entryId) override;
+    // Thread-safe: the queue of this thread takes the message.
+    bool PostEventLogMessage(std::uint32_t number, std::uintptr_t wParam) override;
+    bool SendEventLogMail(platform::mail::MailMessage message) override;
 
     // ---- What start-up made, for the windows and tests ------------------------
     CWardlineSystemDoc& GetSystemDoc() { return *m_SystemDoc; }

@@ -43,10 +43,10 @@ void CWardlineApp::SetEventEvaluation(EventEvaluation* evaluation)
 
 void CWardlineApp::AddSystemEvent(int id, const std::string& text)
 {
-    auto event = std::make_unique<LogDoc::SystemEvent>();
-    event->id = id;
-    event->time.SetNow();
-    event->text = text;
+    auto event = std::make_unique<SystemEventInfo>();
+    event->m_MessageId = id;
+    event->m_Time = platform::OleDateTime::GetCurrentTime();
+    event->m_Text = text;
     OnSystemEvent(std::move(event));
 }
 
@@ -56,7 +56,7 @@ void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
     // User-interface messages: plain objects, the first parameter.
     switch (number) {
     case WM_Log_SystemEvent:
-        OnSystemEvent(TakeObject<LogDoc::SystemEvent>(entry.wParam));
+        OnSystemEvent(TakeObject<SystemEventInfo>(entry.wParam));
         return;
     case WM_Report_Request:
         OnReportRequest(entry.wParam, entry.lParam);
@@ -145,12 +145,12 @@ void CWardlineApp::OnExplorerItemChanged(std::uint64_t serial)
         }
 }
 
-void CWardlineApp::OnSystemEvent(std::unique_ptr<LogDoc::SystemEvent> event)
+void CWardlineApp::OnSystemEvent(std::unique_ptr<SystemEventInfo> event)
 {
     // Before the system settings are loaded there is nothing to log into.
     if (event == nullptr || m_LogDoc == nullptr || m_Settings == nullptr)
         return;
-    m_LogDoc->AddSystemEvent(event->id, event->text);
+    m_LogDoc->AddSystemEvent(std::move(event));
 }
 
 void CWardlineApp::OnReportRequest(std::uintptr_t, void*)

@@ -34,6 +34,7 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/RefusingTrigger.h"
 #include "tests/support/TextFiles.h"
+#include "tests/support/SystemEvents.h"
 
 namespace {
 
@@ -382,7 +383,7 @@ protected:
     }
     bool LoggingFailed() const
     {
-        for (const auto& event : m_App->GetLogDoc()->GetSystemEvents())
+        for (const auto& event : SystemEventsOf(*m_App->GetLogDoc()))
             if (event.id == 609 && event.text == "Cannot start data logging for srv")
                 return true;
         return false;

@@ -9,9 +9,11 @@
 
 #include "config/CCfgWardline.h"
 #include "events/EventLogHost.h"
+#include "tests/events/EventLogFakeHost.h"
 #include "events/LogDoc.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
+#include "tests/support/SystemEvents.h"
 
 namespace {
 
@@ -20,30 +22,6 @@ namespace fs = std::filesystem;
 const std::string kHeader = "Date,Time,Object,Event,Action,Message\r\n";
 const platform::OleDateTime kDay(2002, 12, 13, 14, 5, 9);
 constexpr int kHighTrafficVolume = 1;
-
-// The application as the event log sees it: a settings record with file
-// logging on, a database "net.kvt" in a folder of the test's own, and the
-// system events and program setting the log hands it.
-class FakeHost : public EventLogHost {
-public:
-    explicit FakeHost(std::string folder) : m_Folder(std::move(folder))
-    {
-        m_Settings.SetCsvLoggingEnabled(true);
-        m_Settings.SetSaveEventStatus(true);
-    }
-
-    CCfgWardline* GetEventLogSettings() override { return &m_Settings; }
-    std::string GetEventLogDatabaseFolder() override { return m_Folder; }
-    std::string GetEventLogDatabaseName() override { return m_Name; }
-    void WriteEventLogSetting(const std::string& path) override { m_EventLogSetting = path; }
-    void RaiseEventLogSystemEvent(int id) override { m_Raised.push_back(id); }
-
-    CCfgWardline m_Settings;
-    std::string m_Folder;
-    std::string m_Name = "net.kvt";
-    std::string m_EventLogSetting;
-    std::vector<int> m_Raised;
-};
 
 LogTransaction Transaction(const platform::OleDateTime& time, const std::string& object, int objectType, int kind,
                            int action, int messageId = 0, const std::string& text = std::string())
@@ -128,8 +106,8 @@ TEST_F(LogDocTest, InitializeOpensTheFileOfTodayAndSystemEventsAreLoggedWithThei
     EXPECT_EQ(file.filename().string(), platform::OleDateTime::GetCurrentTime().Format("Event_%Y_%m_%d.txt"));
 
     log.AddSystemEvent(492, "on eth0");
-    ASSERT_EQ(log.GetSystemEvents().size(), 1u);
-    EXPECT_EQ(log.GetSystemEvents()[0].text, "on eth0");
+    ASSERT_EQ(SystemEventsOf(log).size(), 1u);
+    EXPECT_EQ(SystemEventsOf(log)[0].text, "on eth0");
     const std::string text = ReadFile(file);
     const std::string tail = ",\"System\",\"Monitor has been reset on eth0\",\"Active\",\"on eth0\"\r\n";
     ASSERT_GE(text.size(), kHeader.size() + tail.size());

@@ -25,6 +25,7 @@
 #include "tests/capture/VethPairTestSupport.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SystemEvents.h"
 
 namespace {
 
@@ -148,10 +149,10 @@ TEST_F(ApplicationLiveTest, TheProgramMonitorsAVethAndMakesADeviceForAHostTalkin
     EXPECT_EQ(SqliteOutput(file, "SELECT DEVName || ',' || Address FROM CFGDEVICE WHERE DEVName = '" + peerDevice + "'"),
               peerDevice + "," + pair.m_MacB + "\n");
     bool logged = false;
-    for (const auto& event : app.GetLogDoc()->GetSystemEvents())
+    for (const auto& event : SystemEventsOf(*app.GetLogDoc()))
         logged = logged || (event.id == 411 && event.text == pair.m_MacB);
     EXPECT_TRUE(logged);
-    EXPECT_EQ(app.GetLogDoc()->GetSystemEvents().front().id, 493);
+    EXPECT_EQ(SystemEventsOf(*app.GetLogDoc()).front().id, 493);
 
     app.ExitInstance();
 }

@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/SystemEvents.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(EventLogStartupTest, ALogFolderTakenByAPlainFileSwitchesLoggingOffWithOne
     app.SetCommandLine(Root() + "/Nets/Office");
     ASSERT_TRUE(app.InitInstance());
     int disabled = 0;
-    for (const auto& event : app.GetLogDoc()->GetSystemEvents())
+    for (const auto& event : SystemEventsOf(*app.GetLogDoc()))
         disabled += event.id == LogDoc::kStringLoggingDisabled ? 1 : 0;
     EXPECT_EQ(disabled, 1);
     ASSERT_NE(app.GetSystemSettings(), nullptr);

@@ -44,6 +44,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "tests/support/DialogScript.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/SystemEvents.h"
 
 namespace {
 
@@ -285,8 +286,8 @@ TEST_F(MessageRoutingTest, SystemEventsAreLoggedOnlyOnceTheSettingsAreLoaded)
     {
         // No settings yet: discarded (and freed).
         TestApp app;
-        auto event = std::make_unique<LogDoc::SystemEvent>();
-        event->id = 493;
+        auto event = std::make_unique<SystemEventInfo>();
+        event->m_MessageId = 493;
         ASSERT_TRUE(app.GetQueue().Post(CWardlineApp::WM_Log_SystemEvent,
                                         reinterpret_cast<std::uintptr_t>(event.release()), nullptr));
         while (const auto entry = app.GetQueue().Get())
@@ -295,14 +296,14 @@ TEST_F(MessageRoutingTest, SystemEventsAreLoggedOnlyOnceTheSettingsAreLoaded)
         EXPECT_EQ(app.GetLogDoc(), nullptr);
     }
     StartApp();
-    const std::size_t logged = m_App->GetLogDoc()->GetSystemEvents().size();
-    auto event = std::make_unique<LogDoc::SystemEvent>();
-    event->id = 802;
-    event->text = "from another thread";
+    const std::size_t logged = SystemEventsOf(*m_App->GetLogDoc()).size();
+    auto event = std::make_unique<SystemEventInfo>();
+    event->m_MessageId = 802;
+    event->m_Text = "from another thread";
     PostUi(CWardlineApp::WM_Log_SystemEvent, reinterpret_cast<std::uintptr_t>(event.release()), nullptr);
     PostUi(CWardlineApp::WM_Log_SystemEvent, 0, nullptr); // null: nothing
     Pump();
-    const auto& events = m_App->GetLogDoc()->GetSystemEvents();
+    const auto& events = SystemEventsOf(*m_App->GetLogDoc());
     ASSERT_EQ(events.size(), logged + 1);
     EXPECT_EQ(events.back().id, 802);
     EXPECT_EQ(events.back().text, "from another thread");

@@ -22,6 +22,7 @@
 #include "monitor/MonitorStateMessage.h"
 #include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/SystemEvents.h"
 
 namespace shelltest {
 
@@ -177,7 +178,7 @@ protected:
     std::vector<int> SystemEventIds() const
     {
         std::vector<int> ids;
-        for (const auto& event : m_App->GetLogDoc()->GetSystemEvents())
+        for (const auto& event : SystemEventsOf(*m_App->GetLogDoc()))
             ids.push_back(event.id);
         return ids;
     }

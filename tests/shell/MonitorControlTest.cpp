@@ -12,6 +12,7 @@
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
+#include "tests/support/SystemEvents.h"
 
 #include "config/CWardlineSystemDoc.h"
 #include "monitor/MonitorControlMessage.h"
@@ -329,7 +330,7 @@ TEST_F(MonitorControlTest, AHostGetsOneDeviceAndAKnownIpAddressRaisesNothing)
     // "Server" has 10.1.1.1.
     Deliver(AddressMessage(12, "", "10.1.1.1", ""));
     EXPECT_EQ(SystemEventIds().size(), events + 1);
-    const auto& log = m_App->GetLogDoc()->GetSystemEvents();
+    const auto& log = SystemEventsOf(*m_App->GetLogDoc());
     EXPECT_EQ(log.back().id, 411);
     EXPECT_EQ(log.back().text, "02:00:00:00:00:77");
 }

@@ -16,6 +16,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScopedCapabilityDrop.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SystemEvents.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ TEST_F(StartupTest, FirstStartOffersTheDefaultDatabaseInTheSettingsFolderAndCrea
         ASSERT_NE(app.GetLogDoc(), nullptr);
         EXPECT_TRUE(app.GetLogDoc()->IsInitialized());
         // The test's monitor never starts: the start-up dialog logged that.
-        ASSERT_EQ(app.GetLogDoc()->GetSystemEvents().size(), 1u);
-        EXPECT_EQ(app.GetLogDoc()->GetSystemEvents()[0].id, 494);
+        ASSERT_EQ(SystemEventsOf(*app.GetLogDoc()).size(), 1u);
+        EXPECT_EQ(SystemEventsOf(*app.GetLogDoc())[0].id, 494);
         EXPECT_FALSE(SaveScreenshot(*app.GetMainFrame(), QStringLiteral("first-window")).isEmpty());
 
         EXPECT_EQ(app.ExitInstance(), 0);
@@ -343,8 +344,8 @@ TEST_F(StartupTest, StartUpDialogStartsTheMonitorAndExitStopsIt)
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(app.IsMonitorThreadStarted());
     EXPECT_NE(g_MonitorThread.load(), nullptr);
-    ASSERT_FALSE(app.GetLogDoc()->GetSystemEvents().empty());
-    EXPECT_EQ(app.GetLogDoc()->GetSystemEvents()[0].id, 493);
+    ASSERT_FALSE(SystemEventsOf(*app.GetLogDoc()).empty());
+    EXPECT_EQ(SystemEventsOf(*app.GetLogDoc())[0].id, 493);
     app.ExitInstance();
     EXPECT_EQ(g_MonitorThread.load(), nullptr);
 }
@@ -384,7 +385,7 @@ TEST_F(StartupTest, WithoutTheRightsToCaptureTheStartUpDialogAndASystemEventName
     EXPECT_NE(status.indexOf(QStringLiteral("no rights to capture")), -1) << status.toStdString();
     EXPECT_NE(status.indexOf(QStringLiteral("as root")), -1) << status.toStdString();
     EXPECT_NE(status.indexOf(QString::fromStdString(remedy)), -1) << status.toStdString();
-    const auto& events = app.GetLogDoc()->GetSystemEvents();
+    const auto& events = SystemEventsOf(*app.GetLogDoc());
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].id, 493);
     EXPECT_EQ(events[1].id, 494);

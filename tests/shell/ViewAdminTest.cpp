@@ -24,6 +24,7 @@
 #include "shell/ViewAdmin.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/WindowFactories.h"
+#include "tests/support/SystemEvents.h"
 
 namespace shelltest {
 namespace {
@@ -98,7 +99,7 @@ protected:
     std::vector<std::string> SystemEventTexts() const
     {
         std::vector<std::string> texts;
-        for (const auto& event : m_App->GetLogDoc()->GetSystemEvents())
+        for (const auto& event : SystemEventsOf(*m_App->GetLogDoc()))
             texts.push_back(event.text);
         return texts;
     }
