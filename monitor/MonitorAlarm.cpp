@@ -33,6 +33,53 @@ std::unique_ptr<MonitorAction> MonitorAlarm::CloneForSelection(int selectionInde
     return std::make_unique<MonitorAlarm>(*this, selectionIndex);
 }
 
+void MonitorAlarm::PrepareAdapters(const AdapterSet* adapters)
+{
+    MonitorStatistic::PrepareAdapters(adapters);
+    // Only the installed alarm decides; its sub-actions follow it.
+    if (m_Repetitions != 1 || m_ParentAction != nullptr)
+        return;
+    // The due time lies on the period grid, at most one period after the
+    // alarm was made; the frames it counts are those from its installation
+    // on. Dividing them by the whole period would understate the rate by
+    // the part of the period that passed before the installation.
+    const std::int64_t period = m_Period.GetRaw();
+    const std::int64_t least = kMinimumPeriod.GetRaw();
+    const Timestamp start = GetClock().Now();
+    if (start.IsNull())
+        return;
+    std::int64_t ahead = static_cast<std::int64_t>(m_UpdateTime.GetFileTime() - start.GetFileTime());
+    if (ahead >= period)
+        return; // a whole period (or a clock that went back): as made
+    if (ahead < least) {
+        // Installed at, after or just before the due time: too little left
+        // to measure. The sample runs on to the first boundary that leaves
+        // enough.
+        const std::int64_t steps = (least - ahead + period - 1) / period;
+        m_UpdateTime.AddRaw(static_cast<std::uint64_t>(steps * period));
+        ahead += steps * period;
+    }
+    SetMeasuredInterval(TimeSpan(ahead, TimeUnitRaw), static_cast<double>(ahead) / static_cast<double>(period));
+}
+
+void MonitorAlarm::SetMeasuredInterval(const TimeSpan& interval, double share)
+{
+    // Each action has the capacity of its own selection for one period.
+    const double capacity = m_Capacity * share;
+    if (m_TemplateDataElement) {
+        m_TemplateDataElement->SetParameters(interval, m_StatisticMode, m_StatisticEvaluation, m_RateBase, 0.0);
+        m_TemplateDataElement->SetCapacity(capacity);
+    }
+    if (m_Data) {
+        m_Data->SetParameters(interval, m_StatisticMode, m_StatisticEvaluation, m_RateBase, 0.0);
+        m_Data->SetCapacity(capacity);
+    }
+    for (std::size_t i = 0; i < GetSubActionCount(); ++i) {
+        if (auto* sub = dynamic_cast<MonitorAlarm*>(GetSubAction(i)))
+            sub->SetMeasuredInterval(interval, share);
+    }
+}
+
 bool MonitorAlarm::EvaluateThresholds()
 {
     if (m_SelectionType == SELECTION_MERGED)

@@ -41,6 +41,14 @@ public:
     void SendInitialize() override;
     // A MonitorAlarm for the selection at the index.
     std::unique_ptr<MonitorAction> CloneForSelection(int selectionIndex) override;
+    // The install handler's first step: the statistic parameters and the
+    // link capacity. An alarm that evaluates only once (repetitions 1)
+    // then measures from now on: its due time stays on the period grid, so
+    // what it sees is the rest of the current period, and its rows take
+    // that span as their interval (and link capacity), so the one rate it
+    // evaluates is the rate of the traffic it saw. With less than the
+    // shortest period left it measures the rest and the whole next period.
+    void PrepareAdapters(const AdapterSet* adapters) override;
 
     // Merged: the list evaluated with the sum of the rows' values. Other
     // alarms: every sub-action's evaluation, all of them. True when any
@@ -67,5 +75,9 @@ public:
     static const MemberDumpTable<MonitorAlarm> s_MemberTable;
 
 private:
+    // The rows (and the template, and every sub-action's rows) measure over
+    // `interval`, with `share` of the link capacity of one period.
+    void SetMeasuredInterval(const TimeSpan& interval, double share);
+
     AlarmThresholds m_Thresholds;
 };

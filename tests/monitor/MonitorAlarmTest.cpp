@@ -1,8 +1,9 @@
 // Alarms on a live address world, built as the event code builds them: an
 // update only in a period in which a threshold fired, carrying renumbered
 // copies of the fired thresholds; an initialize reply without thresholds;
-// repetitions; discrete alarms whose thresholds live in their sub-actions; a
-// station watched in both directions; memory running out.
+// repetitions; a one-shot installed part-way into a period; discrete alarms
+// whose thresholds live in their sub-actions; a station watched in both
+// directions; memory running out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -383,6 +384,61 @@ TEST_F(AlarmTest, RunningOutOfMemoryWhileGivingSubActionsTheirCopiesPassesOn)
         }
     }
     EXPECT_TRUE(added);
+}
+
+TEST_F(AlarmTest, AOneShotInstalledPartWayIntoAPeriodRatesWhatItSawInEveryShape)
+{
+    // Ten-second periods; the alarm is installed 4 s into one and sees 10
+    // frames a second for the 6 s left: 10 a second, over the threshold of
+    // 9 (over the whole period it would read 6). Merged, with an open source
+    // (a row per source, made from the template) and discrete (the
+    // threshold in each sub-action).
+    const struct {
+        const char* m_Name;
+        std::vector<std::unique_ptr<Tuple>> (*m_Selections)();
+        bool m_Discrete;
+    } cases[] = {
+        {"merged", [] { return Sessions({kDns}); }, false},
+        {"open source",
+         [] {
+             std::vector<std::unique_ptr<Tuple>> open;
+             open.push_back(std::make_unique<Tuple>(KEY_Source));
+             return open;
+         },
+         false},
+        {"discrete", [] { return Sessions({kDns, kNtp}); }, true},
+    };
+    std::uint64_t identifier = 30;
+    double period = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        m_Replies.clear();
+        m_Clock.Set(AtSeconds(period + 4));
+        auto alarm = std::make_unique<MonitorAlarm>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
+                                                    TimeSpan(10, TimeUnitSeconds), 1, m_Clock);
+        alarm->SetStatisticParameters(MonitorDataStatistic::MODE_PACKETS, MonitorDataStatistic::EVALUATE_RATE,
+                                      1000.0, 0.0);
+        for (auto& selection : c.m_Selections())
+            alarm->AddSelection(std::move(selection));
+        ASSERT_TRUE(c.m_Discrete ? alarm->SelectDiscrete() : alarm->SelectMerged());
+        ASSERT_TRUE(alarm->AddThreshold(std::make_unique<AlarmThreshold>(9.0, AlarmThreshold::MODE_CROSSING, kUnset,
+                                                                         AlarmThreshold::MODE_UNSET)));
+        alarm->SetReplyThread(&m_App);
+        alarm->PrepareAdapters(nullptr); // as the install handler does
+        ASSERT_NE(Install(std::move(alarm)), nullptr);
+        for (double second = period + 4; second < period + 10; ++second) {
+            Frames(10, second);
+            EndOfSecond(second);
+        }
+        EXPECT_EQ(m_Pools.m_AlarmPool.Find(identifier), nullptr);
+        const auto updates = Updates();
+        ASSERT_EQ(updates.size(), 1u);
+        ASSERT_EQ(updates[0]->GetThresholdCount(), 1u);
+        EXPECT_EQ(updates[0]->GetThreshold(0)->GetCurrentValueAsInt(), 10);
+        EXPECT_EQ(updates[0]->GetArray()->GetAt(0)->GetStatistic().GetPackets(), 60);
+        ++identifier;
+        period += 10;
+    }
 }
 
 TEST_F(AlarmTest, DumpListsTheThresholds)

@@ -2,7 +2,7 @@
 // builds them, on stations sending at known rates: a rate alarm reports the
 // rise over its threshold and the fall back under it, and nothing else; an
 // alarm on a station in both directions measures what it sends and what it
-// receives.
+// receives; an alarm installed part-way into a period rates what it saw.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,15 +43,16 @@ void PrintTo(const Crossing& c, std::ostream* out)
          << ", packets " << c.m_Packets << "}";
 }
 
-class AlarmThreadTest : public ::testing::Test {
+// A monitor on a capture of stations sending at known rates, its clock
+// starting where the capture does; collects the crossings of the alarms.
+class AlarmHarnessFixture {
 protected:
-    void SetUp() override
+    void StartOn(const std::vector<pcapgen::Frame>& frames, std::uint64_t clockStartUs)
     {
-        const RateScene scene(kBoundaryUs, kSeconds, 4);
-        const std::string path = m_Folder.Write("rates.pcap", scene.Frames());
+        const std::string path = m_Folder.Write("rates.pcap", frames);
         ASSERT_FALSE(path.empty());
         m_Harness = std::make_unique<MonitorHarness>(std::vector<std::string>{"file:" + path},
-                                                     FromMicroseconds(kBoundaryUs));
+                                                     FromMicroseconds(clockStartUs));
         m_Harness->m_OnMessage = [this](ThreadMessage& message) {
             if (message.m_Number != WM_Alarm_Triggered)
                 return;
@@ -74,12 +75,14 @@ protected:
     }
 
     // An alarm as the event code builds it for an event measuring packets
-    // as a rate per second over one-second samples, with the threshold as a
-    // crossing upper level; installed by message.
-    void InstallAlarm(std::uint64_t identifier, std::vector<std::unique_ptr<Tuple>> selections, double threshold)
+    // as a rate per second over samples of `seconds`, with the threshold as
+    // a crossing upper level; installed by message.
+    void InstallAlarm(std::uint64_t identifier, std::vector<std::unique_ptr<Tuple>> selections, double threshold,
+                      std::int64_t seconds = 1, std::uint32_t repetitions = 0)
     {
         auto alarm = std::make_unique<MonitorAlarm>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
-                                                    TimeSpan(1, TimeUnitSeconds), 0, m_Harness->Clock());
+                                                    TimeSpan(seconds, TimeUnitSeconds), repetitions,
+                                                    m_Harness->Clock());
         alarm->SetStatisticParameters(MonitorDataStatistic::MODE_PACKETS, MonitorDataStatistic::EVALUATE_RATE,
                                       1000.0, 0.0);
         for (auto& selection : selections)
@@ -92,12 +95,12 @@ protected:
             [&] { return !m_Harness->Updates(WM_Alarm_Initialize, identifier).empty(); }));
     }
 
-    // Runs the capture, then two quiet seconds after it.
-    void Run()
+    // Runs the capture, then the clock on to `untilUs`.
+    void RunUntil(std::uint64_t untilUs)
     {
         ASSERT_TRUE(m_Harness->SendStart());
         ASSERT_TRUE(m_Harness->WaitForFileEnd());
-        ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(kBoundaryUs + (kSeconds + 2) * kSecondUs)));
+        ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(untilUs)));
         ASSERT_TRUE(m_Harness->Settle());
     }
 
@@ -113,6 +116,14 @@ protected:
     ScratchFolder m_Folder;
     std::unique_ptr<MonitorHarness> m_Harness;
     std::vector<Crossing> m_Crossings;
+};
+
+class AlarmThreadTest : public ::testing::Test, protected AlarmHarnessFixture {
+protected:
+    void SetUp() override { StartOn(RateScene(kBoundaryUs, kSeconds, 4).Frames(), kBoundaryUs); }
+
+    // Runs the capture, then two quiet seconds after it.
+    void Run() { RunUntil(kBoundaryUs + (kSeconds + 2) * kSecondUs); }
 };
 
 TEST_F(AlarmThreadTest, ARateAlarmReportsTheRiseAndTheFallOnly)
@@ -144,5 +155,65 @@ TEST_F(AlarmThreadTest, AStationInBothDirectionsMeasuresWhatItSendsAndReceives)
     EXPECT_EQ(CrossingsOf(2), (std::vector<Crossing>{{2, 260, true, 260}, {2, 160, false, 160}}));
     EXPECT_EQ(CrossingsOf(3), (std::vector<Crossing>{{3, 210, true, 210}, {3, 110, false, 110}}));
 }
+
+// An event with a sample of a minute and a threshold of 90 frames a second,
+// on a station that sends a steady 100 frames a second from the moment the
+// alarm is installed, some way into a period of the minute grid. The alarm
+// of an interval-scheduled event (repetitions 1) evaluates once: it reports
+// the rate of the traffic it saw, and so fires. An unlimited alarm's first
+// evaluation is of the rest of the period, taken over the whole period; it
+// fires one period later.
+struct SampleCase {
+    const char* m_Name;
+    std::uint64_t m_IntoPeriodMs; // when the alarm is installed
+    std::uint32_t m_Repetitions;
+    std::int64_t m_Packets; // the frames of the evaluation that fires
+    bool m_Stays;           // still installed at the end
+};
+
+void PrintTo(const SampleCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class AlarmSampleTest : public ::testing::TestWithParam<SampleCase>, protected AlarmHarnessFixture {
+protected:
+    static constexpr std::int64_t kPeriodSeconds = 60;
+    static constexpr std::uint64_t kPeriodUs = kPeriodSeconds * kSecondUs;
+    // The first minute boundary after the usual start: the alarm is
+    // installed in the period that it opens.
+    static constexpr std::uint64_t kMinuteUs = (kBoundaryUs / kPeriodUs + 1) * kPeriodUs;
+    // The end of the next whole period, and of the traffic.
+    static constexpr std::uint64_t kEndUs = kMinuteUs + 2 * kPeriodUs;
+};
+
+TEST_P(AlarmSampleTest, FiresWithTheRateOfTheTrafficItMeasured)
+{
+    const SampleCase& c = GetParam();
+    const std::uint64_t installUs = kMinuteUs + c.m_IntoPeriodMs * 1000;
+    const StationStream steady{RateScene::kA, RateScene::kB, {{installUs, kEndUs, 100}}, 1029, 53};
+    StartOn(StationRateFrames({steady}), installUs);
+    if (HasFatalFailure())
+        return;
+    std::vector<std::unique_ptr<Tuple>> a;
+    a.push_back(StationSelection(RateScene::kA, KEY_Source));
+    InstallAlarm(1, std::move(a), 90.0, kPeriodSeconds, c.m_Repetitions);
+    RunUntil(kEndUs + kSecondUs);
+    EXPECT_EQ(CrossingsOf(1), (std::vector<Crossing>{{1, 100, true, c.m_Packets}}));
+    EXPECT_EQ(g_AlarmPool.GetCount(), c.m_Stays ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, AlarmSampleTest,
+    ::testing::Values(
+        // The rest of the period, 43 s: 4300 frames over 43 s, not over 60.
+        SampleCase{"AOneShot17SecondsIntoThePeriodMeasuresTheRestOfIt", 17'000, 1, 4300, false},
+        SampleCase{"AOneShotOnTheBoundaryMeasuresTheWholePeriod", 0, 1, 6000, false},
+        // Half a second left is too little: it measures that and the whole
+        // next period.
+        SampleCase{"AOneShotHalfASecondBeforeTheBoundaryMeasuresOnToTheNextOne", 59'500, 1, 6050, false},
+        // The rest of the period reads 71; the next whole period 100.
+        SampleCase{"AnUnlimitedAlarm17SecondsIntoThePeriodFiresOnTheNextWholeOne", 17'000, 0, 6000, true}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.m_Name); });
 
 } // namespace
