@@ -17,6 +17,7 @@
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/TsharkTestSupport.h"
 #include "tools/replay/IntervalReplay.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ TEST(IntervalReplayTest, IsoTimes)
 std::vector<std::pair<std::int64_t, std::int64_t>> PcapTimes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadStream(in);
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     const auto word = [&bytes](std::size_t at) {
         return std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16) |
                (std::uint32_t{bytes[at + 3]} << 24);

@@ -16,6 +16,7 @@
 #include "capture/source/PacketDump.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/SnoopFileReader.h"
+#include "tests/support/TextFiles.h"
 
 using namespace capture_test;
 
@@ -31,7 +32,8 @@ std::uint64_t FileTime(std::int64_t seconds, std::uint32_t micros)
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = ReadStream(in);
+    return {text.begin(), text.end()};
 }
 
 std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at)

@@ -16,6 +16,7 @@
 
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/TsharkTestSupport.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ TEST(ReplayToolTest, RejectsWhatItCannotRead)
 std::set<std::string> SourceMacs(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadStream(in);
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     std::set<std::string> macs;
     std::size_t at = 24;
     while (at + 16 <= bytes.size()) {
@@ -232,7 +234,7 @@ TEST(PcapGenTest, DeterministicWithTheHostsAsked)
     const std::string other = GenerateFile(folder, "other.pcap", {"--seed", "10", "--frames", "4000", "--hosts", "300"});
     auto read = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return ReadStream(in);
     };
     EXPECT_EQ(read(first), read(second));
     EXPECT_NE(read(first), read(other));
@@ -251,7 +253,8 @@ struct Record {
 std::vector<Record> ReadRecords(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadStream(in);
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     auto le32 = [&bytes](std::size_t at) {
         return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
     };
@@ -423,7 +426,7 @@ TEST(PcapGenTest, NewFlowScenarios)
     TempFolder folder;
     auto read = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return ReadStream(in);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_What);

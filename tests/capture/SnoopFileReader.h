@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TextFiles.h"
+
 namespace capture_test {
 
 struct SnoopRecord {
@@ -46,7 +48,8 @@ inline SnoopFile ReadSnoopFile(const std::filesystem::path& path)
         file.m_Error = "cannot open " + path.string();
         return file;
     }
-    const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = ReadStream(in);
+    const std::vector<std::uint8_t> b(text.begin(), text.end());
     static const std::uint8_t kId[8] = {'s', 'n', 'o', 'o', 'p', 0, 0, 0};
     if (b.size() < 16 || !std::equal(kId, kId + 8, b.begin())) {
         file.m_Error = "no snoop file header";

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/TextFiles.h"
 
 extern char** environ;
 
@@ -128,7 +129,7 @@ inline RunResult CachedRun(const std::vector<std::string>& args, const TempFolde
     if (std::ifstream kept{path, std::ios::binary}) {
         RunResult result;
         result.m_Status = 0;
-        result.m_Out.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
+        result.m_Out = ReadStream(kept);
         return result;
     }
     RunResult run = RunProgram(args, folder);

@@ -14,6 +14,7 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/ScopedCapabilityDrop.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ TEST_P(UnusableSettingsTest, IsReportedInAMessageBoxAndOnStderr)
     if (c.damage == Damage::SettingsFileIsRandomBytes) {
         // The damaged file is kept aside and the settings start afresh.
         std::ifstream kept(m_Home / "HKCU.reg.corrupt", std::ios::binary);
-        const std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        const std::string keptBytes = ReadStream(kept);
         EXPECT_EQ(keptBytes, kRandomBytes);
         EXPECT_EQ(Profile().GetProfileString("Configuration", "Name"), "Net.kvt");
     }

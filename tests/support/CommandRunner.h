@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TextFiles.h"
+
 extern char** environ;
 
 // Quotes a word for the shell.
@@ -198,6 +200,6 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const std::fil
     ::waitpid(pid, &status, 0);
     result.m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream err(errPath);
-    result.m_Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    result.m_Err = ReadStream(err);
     return result;
 }

@@ -9,16 +9,27 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// What is left of a stream, in one call (a byte-by-byte iterator copy is
+// slow in unoptimised builds, and test files reach tens of megabytes).
+inline std::string ReadStream(std::istream& in)
+{
+    std::ostringstream out;
+    if (in && in.peek() != std::char_traits<char>::eof())
+        out << in.rdbuf();
+    return out.str();
+}
+
 // The file's bytes; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadStream(in);
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)

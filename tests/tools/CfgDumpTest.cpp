@@ -17,6 +17,7 @@
 #include "config/CConfig.h"
 #include "config/CCfgWardline.h"
 #include "resources/StringTable.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -447,7 +448,7 @@ TEST_F(CfgDumpTest, TreeOfACorruptDatabaseFailsAndLeavesItAsItWas)
     std::string bytes;
     {
         std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        { const std::string text = ReadStream(in); bytes.assign(text.begin(), text.end()); }
     }
     ASSERT_GT(bytes.size(), 4096u);
     for (std::size_t at = 4096; at < bytes.size(); ++at)
@@ -465,7 +466,7 @@ TEST_F(CfgDumpTest, TreeOfACorruptDatabaseFailsAndLeavesItAsItWas)
     std::string after;
     {
         std::ifstream in(file, std::ios::binary);
-        after.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        { const std::string text = ReadStream(in); after.assign(text.begin(), text.end()); }
     }
     EXPECT_TRUE(after == bytes) << "the file was changed";
     EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
