@@ -43,14 +43,13 @@ void LogDoc::RunNotifications(EventActive& entry)
     const CCfgLogGroupLevel* found = m_Host->FindEventLogLevel(entry.m_PrimaryGroup, levelName);
     if (found == nullptr)
         return;
-    // A copy: what a notification sets off (a popup's own event loop, a
-    // settings edit) cannot pull the record away under the others.
+    // A copy: the steps below do not rely on the record staying in place.
     const CCfgLogGroupLevel level = *found;
     const std::uint64_t id = entry.GetId();
     if (level.IsReportViaDialog())
         ShowPopup(entry, level);
-    // The row stays while the popup shows (it never runs a nested loop), but
-    // each step looks it up again all the same.
+    // The popup runs no event loop of its own, so the row is still there;
+    // each step checks all the same.
     if (level.IsReportViaEmail() && FindActiveEvent(id) == &entry)
         SendMailNotice(entry, level);
     if (level.IsReportViaMultimedia() && FindActiveEvent(id) == &entry)

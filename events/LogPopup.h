@@ -23,7 +23,7 @@ public:
     static constexpr int IDC_EVENT = 1177;
     static constexpr int IDC_USER_EVENT_TEXT = 1178;
     static constexpr int IDC_LEVEL_TEXT = 1179;
-    // The window's caption (the dialog's template number is 251).
+    // The dialog's template number.
     static constexpr int kTemplate = 251;
 
     struct Texts {
