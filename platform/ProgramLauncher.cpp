@@ -19,7 +19,7 @@ extern char** environ;
 
 namespace {
 
-// "Cannot start program: "
+// "Cannot start program:", followed by a blank and the system's text.
 constexpr unsigned IDS_CANNOT_START_PROGRAM = 3287;
 
 bool IsWordSpace(char c)
@@ -74,7 +74,7 @@ std::string ExpandWord(std::string_view word, const ProgramPlaceholders& values)
 
 std::string StartError(int code)
 {
-    return LoadResourceString(IDS_CANNOT_START_PROGRAM) + std::generic_category().message(code);
+    return LoadResourceString(IDS_CANNOT_START_PROGRAM) + " " + std::generic_category().message(code);
 }
 
 // Waits for the one child `pid` on a detached thread and hands its wait

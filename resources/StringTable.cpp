@@ -91,8 +91,8 @@ constexpr StringEntry kStrings[] = {
     {275, "Sent by Korvane, the network traffic monitor."},
     {276, "Cannot resove IP address for %1."},
     {277, "Mail logon failed"},
-    {278, "Mail recipient not valid: "},
-    {279, "Mail not sent: "},
+    {278, "Mail recipient not valid:"},
+    {279, "Mail not sent:"},
     {289, "Could not identify address - add this device using the Configure menu option."},
     {291, "Sample"},
     {292, "Frequency"},
@@ -216,7 +216,7 @@ constexpr StringEntry kStrings[] = {
     {655, "Enabled"},
     {656, "Disabled"},
     {3280, "Device %s has no address type: its view cannot be opened."},
-    {3287, "Cannot start program: "},
+    {3287, "Cannot start program:"},
     {57344, "Korvane"},
 };
 

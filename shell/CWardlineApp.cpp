@@ -105,6 +105,7 @@ CWardlineApp::CWardlineApp()
 CWardlineApp::~CWardlineApp()
 {
     StopMonitor();
+    m_MailService.reset();
     m_Dispatcher.reset();
     m_MainFrame.reset();
     m_SystemDoc.reset();
@@ -230,6 +231,9 @@ int CWardlineApp::ExitInstance()
         entry.reset();
     m_SystemDoc.reset();
     m_Settings.reset();
+    // Mails still queued are dropped (each posts its "not sent" event, which
+    // nobody logs any more) before the log goes.
+    m_MailService.reset();
     m_LogDoc.reset();
     return settingsSaved ? 0 : kExitSettingsNotSaved;
 }
@@ -263,9 +267,39 @@ bool CWardlineApp::PostEventLogMessage(std::uint32_t number, std::uintptr_t wPar
     return GetQueue().Post(number, wParam, nullptr);
 }
 
-bool CWardlineApp::SendEventLogMail(platform::mail::MailMessage)
+bool CWardlineApp::SendEventLogMail(platform::mail::MailMessage message)
 {
-    return false;
+    if (!IsMailAvailable() || m_LogDoc == nullptr)
+        return false;
+    if (!m_MailService)
+        m_MailService = std::make_unique<platform::mail::MailService>();
+    // The settings as they stand now (an edit of the system settings takes
+    // effect at the next mail).
+    platform::mail::MailSettings settings = m_Settings->GetMailSettings();
+    settings.timeoutSeconds = kMailTimeoutSeconds;
+    settings.caFile = m_MailCertificateFile;
+    m_MailService->Configure(std::move(settings));
+    // The outcome comes on the mail thread (or at once, for a mail refused
+    // before any connection): it touches nothing but the log's thread-safe
+    // post. The service is stopped before the log is deleted.
+    LogDoc* log = m_LogDoc.get();
+    m_MailService->Send(std::move(message), [log](const platform::mail::MailOutcome& outcome) {
+        using platform::mail::MailResult;
+        switch (outcome.result) {
+        case MailResult::sent:
+            return;
+        case MailResult::logonFailed:
+            log->PostSystemEvent(LogDoc::kStringMailLogonFailed);
+            return;
+        case MailResult::recipientNotValid:
+            log->PostSystemEvent(LogDoc::kStringMailRecipientNotValid, outcome.detail);
+            return;
+        default:
+            log->PostSystemEvent(LogDoc::kStringMailNotSent, outcome.detail);
+            return;
+        }
+    });
+    return true;
 }
 
 bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt)

@@ -32,6 +32,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/RequestRegistry.h"
 #include "platform/DateTime.h"
+#include "platform/mail/MailService.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/AppProfile.h"
 #include "shell/EventEvaluationStandIn.h"
@@ -75,6 +76,8 @@ public:
     static constexpr int kExitStartupFailed = 1;
     // The program ran, but its settings could not be saved at the end.
     static constexpr int kExitSettingsNotSaved = 3;
+    // Seconds a notification mail's whole exchange with the server may take.
+    static constexpr long kMailTimeoutSeconds = 30;
     // The "Database Selection" dialog's result for "create this database".
     static constexpr int kResultCreate = 1078;
     // Registry section of the program settings.
@@ -315,7 +318,14 @@ public:
     void UpdateEventLogViews(int hint, std::uint64_t entryId) override;
     // Thread-safe: the queue of this thread takes the message.
     bool PostEventLogMessage(std::uint32_t number, std::uintptr_t wParam) override;
+    // Queues the mail with the system settings' server and login (a 30 s
+    // exchange); a mail that is refused or not sent raises a system event
+    // (277 logon failed, 278 recipient not valid, 279 not sent), posted from
+    // the mail thread. False when no server is set.
     bool SendEventLogMail(platform::mail::MailMessage message) override;
+    // Certificates the mail service trusts instead of the system's (a mail
+    // server with a certificate of its own).
+    void SetMailCertificateFile(std::string file) { m_MailCertificateFile = std::move(file); }
 
     // ---- What start-up made, for the windows and tests ------------------------
     CWardlineSystemDoc& GetSystemDoc() { return *m_SystemDoc; }
@@ -406,6 +416,10 @@ private:
     int m_ResetSecondCounter = 0;
     int m_ResetMinuteCounter = 0;
     std::unique_ptr<LogDoc> m_LogDoc;
+    // Made at the first mail; stopped before the event log goes, since its
+    // thread posts the log's system events.
+    std::unique_ptr<platform::mail::MailService> m_MailService;
+    std::string m_MailCertificateFile;
     std::array<QString, 5> m_ClipboardFormats;
     std::array<std::unique_ptr<QMenu>, 2> m_Menus;
     std::array<std::unique_ptr<ui::DocTemplate>, TEMPLATE_COUNT> m_Templates;

@@ -21,7 +21,7 @@ constexpr unsigned kNotSent = 279;
 
 MailOutcome Refusal(MailResult result, unsigned id, const std::string& detail)
 {
-    return MailOutcome{result, LoadResourceString(id) + detail};
+    return MailOutcome{result, LoadResourceString(id) + " " + detail, detail};
 }
 
 bool HasControlCharacter(const std::string& text)
@@ -185,7 +185,7 @@ MailOutcome MailService::Check(const MailSettings& settings, const MailMessage& 
         if (HasControlCharacter(settings.userName) || HasControlCharacter(settings.password))
             return Refusal(MailResult::notValid, kNotSent, "the login holds a control character");
     }
-    return MailOutcome{MailResult::sent, {}};
+    return MailOutcome{MailResult::sent, {}, {}};
 }
 
 MailOutcome MailService::SendNow(const MailSettings& settings, const MailMessage& message,
@@ -234,9 +234,9 @@ MailOutcome MailService::SendNow(const MailSettings& settings, const MailMessage
 
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK)
-        return MailOutcome{MailResult::sent, {}};
+        return MailOutcome{MailResult::sent, {}, {}};
     if (code == CURLE_LOGIN_DENIED)
-        return MailOutcome{MailResult::logonFailed, LoadResourceString(kLogonFailed)};
+        return MailOutcome{MailResult::logonFailed, LoadResourceString(kLogonFailed), {}};
     std::string reason = curl_easy_strerror(code);
     if (error[0] != '\0' && reason != error)
         reason += std::string(" (") + error + ")";

@@ -47,6 +47,9 @@ struct MailOutcome {
     // The text for the user when the mail was not sent: "Mail logon failed",
     // "Mail recipient not valid: " + address, "Mail not sent: " + reason.
     std::string text;
+    // What follows the message in `text`: the address or the reason; empty
+    // for a refused login.
+    std::string detail;
 };
 
 class MailService {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,8 @@ public:
     {
         if (!m_MailAvailable)
             return false;
+        if (m_OnMail)
+            m_OnMail();
         m_Mails.push_back(std::move(message));
         return true;
     }
@@ -79,6 +82,8 @@ public:
     std::vector<std::pair<int, std::uint64_t>> m_Hints;
     bool m_MailAvailable = true;
     std::vector<platform::mail::MailMessage> m_Mails;
+    // Runs as each mail is handed over (to see what had happened by then).
+    std::function<void()> m_OnMail;
     bool m_PostsSucceed = true;
 
 private:
