@@ -2,6 +2,9 @@
 // cleared and removed on the minute ticks, what is logged for each, the
 // owner's status counts, the capped transaction list, the hints and their
 // row ids, and system events posted from another thread.
+#include <QCoreApplication>
+#include <QObject>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -205,6 +208,33 @@ TEST_F(LogDocRows, WithdrawingAnEventOrItsObjectRemovesItsRowsWithTheirIds)
     EXPECT_EQ(m_Log.CountActiveEvents(m_Item), 0);
     ASSERT_EQ(m_Log.GetActiveEvents().size(), 1u) << "the system row stays";
     EXPECT_EQ(m_Item.GetStatusCount(kWarning), 0);
+}
+
+TEST_F(LogDocRows, RegisteredWindowsGetTheRowIdLaterAndAWindowDeletedMeanwhileGetsNothing)
+{
+    std::vector<std::pair<int, std::uint64_t>> seen;
+    int seenByGone = 0;
+    QObject window;
+    auto gone = std::make_unique<QObject>();
+    m_Log.RegisterWindow(&window, [&](int hint, std::uint64_t id) { seen.emplace_back(hint, id); });
+    m_Log.RegisterWindow(gone.get(), [&](int, std::uint64_t) { ++seenByGone; });
+    EventInfo& event = AddEvent(0, true);
+    Raise(event);
+    const std::uint64_t id = event.GetActive()->GetId();
+    m_Log.ClearEvent(event);
+    gone.reset();
+    EXPECT_TRUE(seen.empty()) << "posted, not called at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::uint64_t>>{{LogDoc::kHintEventReported, id},
+                                                                {LogDoc::kHintEventRemoved, id}}));
+    EXPECT_EQ(seenByGone, 0);
+    // The row has gone by the time the window reads the hints: its id finds
+    // nothing rather than a freed row.
+    EXPECT_EQ(m_Log.FindActiveEvent(id), nullptr);
+    m_Log.UnregisterWindow(&window);
+    m_Log.AddSystemEvent(492, "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 // ---- System rows and the transaction list ----------------------------------------------
