@@ -96,7 +96,7 @@ CWardlineApp::CWardlineApp()
     services.messages = this;
     services.views = &m_ViewAdministration;
     services.shortcuts = &m_ShortcutBars;
-    services.events = &m_EventRegistration;
+    services.events = &m_EventHandler;
     services.logTabs = &m_LogTabs;
     services.items = &m_ItemNotifier;
     m_SystemDoc = std::make_unique<CWardlineSystemDoc>(services);
@@ -107,6 +107,7 @@ CWardlineApp::~CWardlineApp()
     StopMonitor();
     m_Dispatcher.reset();
     m_MainFrame.reset();
+    m_LogDoc.reset();
     m_SystemDoc.reset();
     for (auto& entry : m_Templates)
         entry.reset();
@@ -228,9 +229,11 @@ int CWardlineApp::ExitInstance()
     m_MainFrame.reset();
     for (auto& entry : m_Templates)
         entry.reset();
+    // The event log's rows point at the system document's event entries:
+    // the log goes first.
+    m_LogDoc.reset();
     m_SystemDoc.reset();
     m_Settings.reset();
-    m_LogDoc.reset();
     return settingsSaved ? 0 : kExitSettingsNotSaved;
 }
 
