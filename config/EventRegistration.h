@@ -11,7 +11,8 @@ public:
     // Registers the entry's event with the monitor while registration is on
     // and the monitor runs; otherwise nothing.
     virtual void RegisterEvent(EventInfo& entry) = 0;
-    // Withdraws a registered entry (cancels its alarm, clears its active
-    // event) and forgets it; an entry never registered is ignored.
+    // The entry is about to go (it, its device or its network is removed,
+    // replaced or cut): a registered entry's alarm is cancelled and the
+    // entry forgotten; registered or not, its row of the event log goes.
     virtual void UnregisterEvent(EventInfo& entry) = 0;
 };

@@ -536,6 +536,13 @@ bool CutRecord(const KindParts<RecordT>& parts, RecordT& record, StoreFirst stor
         return false;
     }
     committed(item);
+    if constexpr (Kind::kRegistersEvents) {
+        // The cut item keeps its entries only as the source of a paste:
+        // they are watched no longer and stand for no row of the event log.
+        if (item != nullptr)
+            for (int i = 0; i < item->GetEventCount(); ++i)
+                parts.services.events->UnregisterEvent(*item->GetEvent(i));
+    }
     if (item != nullptr) {
         TakeOutOfTree(*parts.services.explorer, *item);
         parts.map.erase(name);

@@ -64,6 +64,7 @@ CMainFrame::CMainFrame(CWardlineApp& app, QWidget* parent) : ui::MainWindowBase(
         if (LogDoc* log = m_App.GetLogDoc())
             log->TickActiveEvents();
     };
+    m_Work.rearmDueEvents = [this] { m_App.GetEventHandler().RearmDueEvents(); };
 }
 
 CMainFrame::~CMainFrame() = default;

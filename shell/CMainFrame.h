@@ -69,7 +69,8 @@ public:
         // The active-test status dialog handed to the manager thread.
         std::function<void(QDialog*)> activeTestAttach;
         // Every minute while the alarms are registered: re-arming the
-        // events scheduled by interval.
+        // events scheduled by interval (by default
+        // CEventHandler::RearmDueEvents).
         std::function<void()> rearmDueEvents;
         // Every report tick: starting the reports that are due.
         std::function<void()> postDueReport;

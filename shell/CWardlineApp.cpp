@@ -96,7 +96,7 @@ CWardlineApp::CWardlineApp()
     services.messages = this;
     services.views = &m_ViewAdministration;
     services.shortcuts = &m_ShortcutBars;
-    services.events = &m_EventRegistration;
+    services.events = &m_EventHandler;
     services.logTabs = &m_LogTabs;
     services.items = &m_ItemNotifier;
     m_SystemDoc = std::make_unique<CWardlineSystemDoc>(services);
@@ -108,6 +108,7 @@ CWardlineApp::~CWardlineApp()
     m_MailService.reset();
     m_Dispatcher.reset();
     m_MainFrame.reset();
+    m_LogDoc.reset();
     m_SystemDoc.reset();
     for (auto& entry : m_Templates)
         entry.reset();
@@ -229,12 +230,13 @@ int CWardlineApp::ExitInstance()
     m_MainFrame.reset();
     for (auto& entry : m_Templates)
         entry.reset();
-    m_SystemDoc.reset();
-    m_Settings.reset();
     // Mails still queued are dropped (each posts its "not sent" event, which
-    // nobody logs any more) before the log goes.
+    // nobody logs any more) before the log goes; the event log's rows point
+    // at the system document's event entries, so the log goes before it.
     m_MailService.reset();
     m_LogDoc.reset();
+    m_SystemDoc.reset();
+    m_Settings.reset();
     return settingsSaved ? 0 : kExitSettingsNotSaved;
 }
 

@@ -35,8 +35,7 @@
 #include "platform/mail/MailService.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/AppProfile.h"
-#include "shell/EventEvaluationStandIn.h"
-#include "shell/EventRegistrationStandIn.h"
+#include "shell/CEventHandler.h"
 #include "shell/ExplorerItemNotifier.h"
 #include "shell/ForwardingExplorerTree.h"
 #include "shell/LogTabsStandIn.h"
@@ -253,10 +252,10 @@ public:
     void DispatchQueueEntry(const platform::QueueEntry& entry);
     // The ids of display requests, event alarms and other replies' owners.
     RequestRegistry& GetRequestRegistry() { return m_Requests; }
-    // Where alarm and active-test values are evaluated (the stand-in until
-    // the event handler exists); null restores the stand-in.
+    // Where alarm and active-test values are evaluated (the event handler
+    // unless a test puts its own there); null restores the event handler.
     void SetEventEvaluation(EventEvaluation* evaluation);
-    EventRegistrationStandIn& GetEventRegistration() { return m_EventRegistration; }
+    CEventHandler& GetEventHandler() { return m_EventHandler; }
     ViewAdmin& GetViewAdministration() { return m_ViewAdministration; }
 
     void OnSystemEvent(std::unique_ptr<SystemEventInfo> event);
@@ -381,10 +380,10 @@ private:
     ForwardingExplorerTree m_ExplorerTree;
     ViewAdmin m_ViewAdministration{*this};
     ShortcutBarsStandIn m_ShortcutBars;
-    EventRegistrationStandIn m_EventRegistration;
-    EventEvaluationStandIn m_EventEvaluationStandIn;
-    EventEvaluation* m_EventEvaluation = &m_EventEvaluationStandIn;
     RequestRegistry m_Requests;
+    // After the registry: it unregisters its ids when it goes.
+    CEventHandler m_EventHandler{*this};
+    EventEvaluation* m_EventEvaluation = &m_EventHandler;
     LogTabsStandIn m_LogTabs;
     // Item state changes posted to this thread's queue for the explorer and
     // shortcut windows.

@@ -38,7 +38,7 @@ std::unique_ptr<Object> TakeObject(std::uintptr_t parameter)
 
 void CWardlineApp::SetEventEvaluation(EventEvaluation* evaluation)
 {
-    m_EventEvaluation = evaluation != nullptr ? evaluation : &m_EventEvaluationStandIn;
+    m_EventEvaluation = evaluation != nullptr ? evaluation : &m_EventHandler;
 }
 
 void CWardlineApp::AddSystemEvent(int id, const std::string& text)

@@ -389,21 +389,16 @@ void CWardlineApp::RegisterAllEvents()
 {
     // The event handler registers only while the flag is set.
     m_AlarmsRegistered = true;
-    for (const auto& item : m_SystemDoc->GetItems()) {
-        if (item->GetKind() != ExplorerInfo::KIND_DEVICE && item->GetKind() != ExplorerInfo::KIND_NETWORK)
-            continue;
-        if (item->GetDevice() == nullptr && item->GetNetwork() == nullptr)
-            continue; // a root
-        for (int index = 0; index < item->GetEventCount(); ++index)
-            m_EventRegistration.RegisterEvent(*item->GetEvent(index));
-    }
+    std::vector<ExplorerInfo*> items;
+    items.reserve(m_SystemDoc->GetItems().size());
+    for (const auto& item : m_SystemDoc->GetItems())
+        items.push_back(item.get());
+    m_EventHandler.RegisterAllEvents(items);
 }
 
 void CWardlineApp::UnregisterAllEvents()
 {
-    for (const auto& item : m_SystemDoc->GetItems())
-        for (int index = 0; index < item->GetEventCount(); ++index)
-            m_EventRegistration.UnregisterEvent(*item->GetEvent(index));
+    m_EventHandler.UnregisterAll();
 }
 
 // ---- Automatic reset of the monitor's totals ----------------------------------------

@@ -508,7 +508,12 @@ TEST_F(DeviceEditTest, CutAndPasteUnderTheOldName)
 {
     ExplorerInfo* web = Device("web");
     CCfgDevice* record = web->GetDevice();
+    for (int i = 0; i < web->GetEventCount(); ++i)
+        m_Fakes->events.RegisterEvent(*web->GetEvent(i));
     ASSERT_TRUE(m_Doc->DeleteDeviceDBOnly(*record));
+    // Its events are watched no longer.
+    EXPECT_TRUE(m_Fakes->events.m_Registered.empty());
+    EXPECT_EQ(m_Fakes->events.m_UnregisterCalls, 2);
     // Gone from store, tree, map and shortcut bars; kept in memory for the
     // paste under the cut name.
     EXPECT_EQ(record->GetName(), "DELxxyyzzDELweb");

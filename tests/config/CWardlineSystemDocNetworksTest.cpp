@@ -244,7 +244,12 @@ TEST_F(NetworkEditTest, CutNetworkLeavesStoreTreeAndMapButStaysAsPasteSource)
 {
     ExplorerInfo* item = Item("Net1");
     CCfgNet& network = Network("Net1");
+    for (int i = 0; i < item->GetEventCount(); ++i)
+        m_Fakes->events.RegisterEvent(*item->GetEvent(i));
     ASSERT_TRUE(m_Doc->DeleteNetworkDBOnly(network));
+    // Its events are watched no longer.
+    EXPECT_TRUE(m_Fakes->events.m_Registered.empty());
+    EXPECT_EQ(m_Fakes->events.m_UnregisterCalls, 2);
     EXPECT_EQ(NetworkRows(), "Net2\n");
     EXPECT_EQ(EventRows(), "");
     EXPECT_EQ(Item("Net1"), nullptr);

@@ -15,6 +15,7 @@
 #include "tests/support/SystemEvents.h"
 
 #include "config/CWardlineSystemDoc.h"
+#include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateAddressMessage.h"
 #include "shell/CDlg_Startup.h"
@@ -155,7 +156,7 @@ TEST_F(MonitorControlTest, FirstStartAnswerRunsTheMonitorAndRegistersTheEventsLa
     EXPECT_FALSE(m_App->IsFirstStart());
     EXPECT_TRUE(m_App->IsAlarmsRegistered());
     // The device's and the network's events.
-    EXPECT_EQ(m_App->GetEventRegistration().GetRegisteredCount(), 2u);
+    EXPECT_EQ(m_App->GetEventHandler().GetRegisteredCount(), 2u);
     // The device that asks for data logging has its view-less logging document.
     const auto logging = TestDocumentsOf(*m_App, CWardlineApp::TEMPLATE_DEVICE_LOGGING);
     ASSERT_EQ(logging.size(), 1u);
@@ -169,13 +170,14 @@ TEST_F(MonitorControlTest, FirstStartAnswerRunsTheMonitorAndRegistersTheEventsLa
 
     Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
     EXPECT_EQ(m_App->Posted<MonitorControlLookupMessage>().size(), 2u);
-    EXPECT_EQ(m_App->GetEventRegistration().GetRegisterCount(), 2u);
+    // Only the device's alarm: the network is bound to no adapter yet.
+    EXPECT_EQ(m_App->Posted<MonitorAlarmRequestMessage>().size(), 1u);
     EXPECT_EQ(TestDocumentsOf(*m_App, CWardlineApp::TEMPLATE_DEVICE_LOGGING).size(), 1u);
 
     // Stopping the monitor withdraws the events.
     m_App->StopMonitor();
     EXPECT_FALSE(m_App->IsAlarmsRegistered());
-    EXPECT_EQ(m_App->GetEventRegistration().GetRegisteredCount(), 0u);
+    EXPECT_EQ(m_App->GetEventHandler().GetRegisteredCount(), 0u);
 }
 
 TEST_F(MonitorControlTest, WithLookUpsOnNoLookUpMessageIsEverSent)
@@ -194,7 +196,8 @@ TEST_F(MonitorControlTest, ARestartKeepsEventMonitoringAndAFailedPostDoesNotSile
     StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
     m_App->SetDnsDisabled(true);
     Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
-    ASSERT_EQ(m_App->GetEventRegistration().GetRegisterCount(), 2u);
+    // The device's alarm (the network is bound to no adapter yet).
+    ASSERT_EQ(m_App->Posted<MonitorAlarmRequestMessage>().size(), 1u);
 
     m_App->RestartMonitor();
     EXPECT_TRUE(m_App->IsIgnoringReplies());
@@ -205,8 +208,8 @@ TEST_F(MonitorControlTest, ARestartKeepsEventMonitoringAndAFailedPostDoesNotSile
     EXPECT_FALSE(m_App->IsIgnoringReplies());
     // The restart deleted the monitor's alarms: the events were registered
     // again.
-    EXPECT_EQ(m_App->GetEventRegistration().GetRegisterCount(), 4u);
-    EXPECT_EQ(m_App->GetEventRegistration().GetRegisteredCount(), 2u);
+    EXPECT_EQ(m_App->Posted<MonitorAlarmRequestMessage>().size(), 2u);
+    EXPECT_EQ(m_App->GetEventHandler().GetRegisteredCount(), 2u);
     EXPECT_TRUE(m_App->IsAlarmsRegistered());
 
     // A restart that cannot be posted gets no answer: replies flow on.
