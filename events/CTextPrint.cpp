@@ -1,20 +1,211 @@
 // CTextPrint: fixed-width text to a raw printer queue and to two copies.
 #include "events/CTextPrint.h"
 
-namespace platform {
-class RawPrintJob {};
-} // namespace platform
+#include "events/CDlgChoosePrinter.h"
+#include "platform/RawPrintJob.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDialog>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr char kDocumentName[] = "Korvane";
+
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
+
+// Characters (UTF-8 sequences) in `text`: a cut never splits one.
+int CharacterCount(const std::string& text)
+{
+    int count = 0;
+    for (char c : text)
+        if (!IsContinuationByte(c))
+            ++count;
+    return count;
+}
+
+// The first `width` characters of `text`.
+std::string FirstCharacters(const std::string& text, int width)
+{
+    int seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsContinuationByte(text[i]))
+            continue;
+        if (seen == width)
+            return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+// A comma-separated field in double quotes; a quote inside is doubled so
+// that the field, and the row, stay whole.
+std::string Quoted(const std::string& text)
+{
+    std::string field = "\"";
+    for (char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    return field + '"';
+}
+
+} // namespace
 
 CTextPrint::CTextPrint() = default;
 CTextPrint::~CTextPrint() = default;
-bool CTextPrint::OpenOutput(bool) { return false; }
-bool CTextPrint::OpenOutputWithDialog(QWidget*) { return false; }
-bool CTextPrint::ChoosePrinter(QWidget*) { return false; }
-bool CTextPrint::PrintTitle(const std::string&) { return false; }
-void CTextPrint::SetColumns(int) {}
-bool CTextPrint::AddColumn(const std::string&) { return false; }
-bool CTextPrint::AddNumberColumn(const std::string&) { return false; }
-void CTextPrint::BlankLines(int) {}
-bool CTextPrint::WriteLine(const std::string&) { return false; }
-bool CTextPrint::CloseOutput() { return false; }
-bool CTextPrint::StartJob(QWidget*, bool) { return false; }
+
+void CTextPrint::ReadPageMetrics()
+{
+    m_LineWidth = kRawPageColumns;
+    m_LinesPerPage = kRawPageLines;
+}
+
+bool CTextPrint::OpenOutput(bool textOnly)
+{
+    if (m_PrinterOpen)
+        return false;
+    m_Text.clear();
+    m_CsvText.clear();
+    if (textOnly) {
+        m_TextOnly = true;
+        m_LineWidth = kTextOnlyLineWidth;
+        return true;
+    }
+    m_TextOnly = false;
+    const std::string name = platform::GetDefaultPrintDestination();
+    if (name.empty())
+        return false;
+    m_PrinterName = name;
+    ReadPageMetrics();
+    return StartJob(nullptr, false);
+}
+
+bool CTextPrint::OpenOutputWithDialog(QWidget* parent)
+{
+    if (m_PrinterOpen)
+        return false;
+    if (!ChoosePrinter(parent))
+        return false;
+    return StartJob(parent, true);
+}
+
+bool CTextPrint::ChoosePrinter(QWidget* parent)
+{
+    CDlgChoosePrinter dialog(platform::GetPrintDestinations(), platform::GetDefaultPrintDestination(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    std::string name = dialog.GetPrinterName();
+    if (name.empty())
+        return false;
+    m_PrinterName = std::move(name);
+    ReadPageMetrics();
+    return true;
+}
+
+bool CTextPrint::StartJob(QWidget*, bool showError)
+{
+    auto job = std::make_unique<platform::RawPrintJob>();
+    if (!job->Open(m_PrinterName, kDocumentName)) {
+        if (showError)
+            ui::MessageBox(ui::FormatString(QStringLiteral("Cannot open printer %s, error code %ld"),
+                                            {m_PrinterName, job->GetErrorCode()}),
+                           ui::MB_OK, ui::MB_ICONERROR);
+        return false;
+    }
+    m_Job = std::move(job);
+    m_PrinterOpen = true;
+    // A new document starts on a new page.
+    m_PageLineCount = 0;
+    return true;
+}
+
+bool CTextPrint::PrintTitle(const std::string& text)
+{
+    const int indent = (m_LineWidth - CharacterCount(text)) / 2;
+    const bool written = WriteLine(std::string(static_cast<std::size_t>(std::max(indent, 0)), ' ') + text);
+    BlankLines(2);
+    m_CsvText += Quoted(text) + "\r\n";
+    return written;
+}
+
+void CTextPrint::SetColumns(int n)
+{
+    m_ColumnsPerLine = std::max(n, 1);
+    m_ColumnWidth = std::max(m_LineWidth, 1) / m_ColumnsPerLine;
+    m_ColumnIndex = 0;
+}
+
+bool CTextPrint::AddColumn(const std::string& text)
+{
+    return AddField(text, Quoted(text));
+}
+
+bool CTextPrint::AddNumberColumn(const std::string& text)
+{
+    return AddField(text, text);
+}
+
+bool CTextPrint::AddField(const std::string& text, const std::string& csvField)
+{
+    // Columns were never set: one column of the whole line.
+    if (m_ColumnsPerLine < 1)
+        SetColumns(1);
+    if (m_ColumnIndex == 0)
+        m_CurrentLine.clear();
+    m_CsvText += csvField + ",";
+    const int length = CharacterCount(text);
+    if (length < m_ColumnWidth)
+        m_CurrentLine += text + std::string(static_cast<std::size_t>(m_ColumnWidth - length), ' ');
+    else
+        m_CurrentLine += FirstCharacters(text, m_ColumnWidth);
+    if (++m_ColumnIndex < m_ColumnsPerLine)
+        return true;
+    const bool written = WriteLine(m_CurrentLine);
+    m_CsvText += "\r\n";
+    m_ColumnIndex = 0;
+    return written;
+}
+
+void CTextPrint::BlankLines(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        WriteLine(std::string());
+        m_CsvText += "\r\n";
+    }
+}
+
+bool CTextPrint::WriteLine(const std::string& text)
+{
+    std::string line = text + "\r\n";
+    m_Text += line;
+    if (m_TextOnly)
+        return true;
+    if (++m_PageLineCount >= m_LinesPerPage && m_LinesPerPage > 0) {
+        // The form feed goes to the printer only.
+        line += '\f';
+        m_PageLineCount = 0;
+    }
+    if (!m_PrinterOpen)
+        return false;
+    return m_Job->Write(line.data(), line.size());
+}
+
+bool CTextPrint::CloseOutput()
+{
+    if (!m_PrinterOpen)
+        return false;
+    WriteLine("\f");
+    const bool closed = m_Job->Close();
+    m_Job.reset();
+    m_PrinterOpen = false;
+    return closed;
+}

@@ -42,10 +42,12 @@ public:
 
     // A line of its own, centred in the line width, then two blank lines.
     bool PrintTitle(const std::string& text);
-    // n columns of line width / n characters each (the whole line for 0).
+    // n columns of line width / n characters each (one column of the whole
+    // line for 0 or less).
     void SetColumns(int n);
-    // One column: padded with blanks or cut to the column width; the line is
-    // written when it is full.
+    // One column: padded with blanks or cut to the column width (counted in
+    // characters); the line is written when it is full. The comma-separated
+    // copy gets the whole text in double quotes, a quote inside doubled.
     bool AddColumn(const std::string& text);
     // The same, unquoted in the comma-separated copy.
     bool AddNumberColumn(const std::string& text);
@@ -67,7 +69,10 @@ public:
     bool IsPrinterOpen() const { return m_PrinterOpen; }
 
 private:
+    // A raw queue has no font to measure: its page is the raw page.
+    void ReadPageMetrics();
     bool StartJob(QWidget* parent, bool showError);
+    bool AddField(const std::string& text, const std::string& csvField);
 
     bool m_TextOnly = false;
     std::string m_Text;
@@ -78,7 +83,7 @@ private:
     int m_ColumnIndex = 0;
     int m_ColumnWidth = 0;
     int m_LineWidth = kTextOnlyLineWidth;
-    int m_LinesPerPage = 0;
+    int m_LinesPerPage = kRawPageLines;
     std::string m_PrinterName;
     bool m_PrinterOpen = false;
     std::unique_ptr<platform::RawPrintJob> m_Job;
