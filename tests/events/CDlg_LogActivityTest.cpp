@@ -1,13 +1,17 @@
 // The "Log Activity" window: its rows and numbers as the event log adds and
 // drops transactions, a transaction logged while the list is still being
 // filled, the texts of system events, sorting by each column, the columns'
-// shares of the width, the printed list, and the log and the window each
-// outliving the other.
+// shares of the width, the printed list (as text, and as a job on a CUPS
+// scheduler of the test's own), and the log and the window each outliving
+// the other.
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -25,8 +29,11 @@
 #include "events/CTextPrint.h"
 #include "events/LogDoc.h"
 #include "tests/events/EventLogFakeHost.h"
+#include "tests/support/CupsServer.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -290,27 +297,106 @@ TEST_F(LogActivityTest, TheColumnsShareTheListsWidthAsAQuarterAFifthNearAThirdAn
 
 // ---- Printing ------------------------------------------------------------------------
 
-TEST_F(LogActivityTest, PrintsTheTitlesABlankLineAndEveryRowInFourColumns)
+// A printed line of four columns of `width` characters each.
+std::string PrintedLine(const CDlg_LogActivity::RowTexts& texts, std::size_t width)
+{
+    std::string line;
+    for (const std::string& column : texts)
+        line += column.substr(0, width) + std::string(width - std::min(column.size(), width), ' ');
+    return line + "\r\n";
+}
+
+// The titles, a blank line and every row as shown.
+std::string PrintedList(const CDlg_LogActivity& dialog, std::size_t width)
+{
+    std::string text = PrintedLine({"Object Name", "Event", "Time", "Action"}, width) + "\r\n";
+    for (const auto& row : dialog.GetRows())
+        text += PrintedLine(row, width);
+    return text;
+}
+
+TEST_F(LogActivityTest, PrintsTheTitlesABlankLineAndEveryRowAsShownInFourColumns)
+{
+    LogDevices(2);
+    m_Log.AddSystemEvent(kMonitorStarted, "on eth0");
+    CDlg_LogActivity& dialog = Open();
+    dialog.SortByColumn(CDlg_LogActivity::COLUMN_OBJECT_NAME);
+    CTextPrint print;
+    ASSERT_TRUE(print.OpenOutput(true));
+    EXPECT_TRUE(dialog.PrintList(print));
+    // Text only: 120 characters a line, so four columns of 30.
+    EXPECT_EQ(print.GetText(), PrintedList(dialog, 30));
+    // In the order shown, not the log's.
+    EXPECT_LT(print.GetText().find("dev1"), print.GetText().find("dev2"));
+}
+
+// Picks the queue in the destination chooser and presses OK, or cancels it.
+DialogScript::Action ChooseQueue(const std::string& queue)
+{
+    return [queue](QWidget* chooser) {
+        if (queue.empty()) {
+            modal::PressStandardButton(chooser, QMessageBox::Cancel);
+            return;
+        }
+        auto* list = chooser->findChild<QListWidget*>(QStringLiteral("printers"));
+        ASSERT_NE(list, nullptr);
+        const QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(queue), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1u);
+        list->setCurrentItem(items.first());
+        modal::PressStandardButton(chooser, QMessageBox::Ok);
+    };
+}
+
+// "Print" on a CUPS scheduler of the test's own, whose raw queues write
+// their jobs to files.
+class LogActivityPrintTest : public LogActivityTest {
+protected:
+    void SetUp() override
+    {
+        const std::string why = CupsServer::Unavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        m_Server = std::make_unique<CupsServer>();
+        ASSERT_TRUE(m_Server->Ready()) << m_Server->Log();
+        ASSERT_TRUE(m_Server->AddRawQueue("Q")) << m_Server->Log();
+        ASSERT_TRUE(m_Server->AddRawQueue("P")) << m_Server->Log();
+        ASSERT_TRUE(m_Server->SetServerDefault("Q")) << m_Server->Log();
+    }
+    void PressPrint(CDlg_LogActivity& dialog, const std::string& queue)
+    {
+        auto* button = dialog.findChild<QPushButton*>(QString::number(CDlg_LogActivity::ID_PRINT));
+        ASSERT_NE(button, nullptr);
+        DialogScript script;
+        script.Expect(QStringLiteral("Print"), ChooseQueue(queue));
+        button->click();
+    }
+
+    std::unique_ptr<CupsServer> m_Server;
+};
+
+TEST_F(LogActivityPrintTest, PrintSendsTheListToTheChosenQueueAndEndsTheJob)
+{
+    LogDevices(2);
+    m_Log.AddSystemEvent(kMonitorStarted, "on eth0");
+    CDlg_LogActivity& dialog = Open();
+    PressPrint(dialog, "P");
+
+    const std::vector<CupsServer::Job> jobs = m_Server->FinishedJobs("P");
+    ASSERT_EQ(jobs.size(), 1u) << m_Server->Log();
+    EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED) << m_Server->Log();
+    // A raw queue's line is 80 characters: four columns of 20; the job ends
+    // with a line holding a form feed.
+    EXPECT_EQ(ReadFile(m_Server->DeviceFile("P")), PrintedList(dialog, 20) + "\f\r\n");
+    EXPECT_TRUE(m_Server->FinishedJobs("Q").empty());
+}
+
+TEST_F(LogActivityPrintTest, CancellingTheChooserPrintsNothing)
 {
     LogDevices(2);
     CDlg_LogActivity& dialog = Open();
-    CTextPrint print;
-    if (!print.OpenOutput(true))
-        GTEST_SKIP() << "this build's text printer collects no text";
-    EXPECT_TRUE(dialog.PrintList(print));
-
-    // Text only: 120 characters a line, so four columns of 30.
-    auto line = [](const CDlg_LogActivity::RowTexts& texts) {
-        std::string text;
-        for (const std::string& column : texts)
-            text += column.substr(0, 30) + std::string(30 - std::min<std::size_t>(column.size(), 30), ' ');
-        return text + "\r\n";
-    };
-    std::string expected = line({"Object Name", "Event", "Time", "Action"}) + "\r\n";
-    for (const auto& row : dialog.GetRows())
-        expected += line(row);
-    EXPECT_EQ(print.GetText(), expected);
-    EXPECT_NE(print.GetText().find("dev2"), std::string::npos);
+    PressPrint(dialog, "");
+    EXPECT_TRUE(m_Server->FinishedJobs("Q").empty());
+    EXPECT_TRUE(m_Server->FinishedJobs("P").empty());
 }
 
 // ---- Closing -------------------------------------------------------------------------
