@@ -14,6 +14,7 @@
 #include "config/EventInfo.h"
 #include "config/ExplorerInfo.h"
 #include "events/EventLogHost.h"
+#include "events/LogActivityTarget.h"
 #include "foundation/Schedule.h"
 #include "resources/StringTable.h"
 
@@ -23,19 +24,38 @@ namespace {
 constexpr unsigned kActionStrings[] = {268, 269, 270, 490, 329, 330};
 constexpr unsigned kStringOtherAction = 331;
 
-std::string ActionName(int action)
-{
-    if (action >= 0 && action < static_cast<int>(std::size(kActionStrings)))
-        return LoadResourceString(kActionStrings[action]);
-    return LoadResourceString(kStringOtherAction);
-}
-
 std::string Quoted(const std::string& field)
 {
     return "\"" + CleanLogField(field) + "\"";
 }
 
 } // namespace
+
+std::string LogDoc::ActionName(int action)
+{
+    if (action >= 0 && action < static_cast<int>(std::size(kActionStrings)))
+        return LoadResourceString(kActionStrings[action]);
+    return LoadResourceString(kStringOtherAction);
+}
+
+std::string LogDoc::TransactionEventText(const LogTransaction& transaction)
+{
+    switch (transaction.m_ObjectType) {
+    case LogTransaction::OBJECT_DEVICE:
+    case LogTransaction::OBJECT_NETWORK:
+        return GetEventKindName(transaction.m_Kind);
+    case LogTransaction::OBJECT_SYSTEM: {
+        std::string event = transaction.m_MessageId > 0
+                                ? LoadResourceString(static_cast<unsigned>(transaction.m_MessageId))
+                                : std::string();
+        if (!transaction.m_MessageText.empty())
+            event += " " + transaction.m_MessageText;
+        return event;
+    }
+    default:
+        return std::string();
+    }
+}
 
 // ---- The event file ----------------------------------------------------------
 
@@ -50,23 +70,18 @@ bool LogDoc::CLogFile::OpenDaily(const std::string& folder, const platform::OleD
 std::string LogDoc::CLogFile::FormatTransaction(const LogTransaction& transaction)
 {
     std::string object;
-    std::string event;
     switch (transaction.m_ObjectType) {
     case LogTransaction::OBJECT_DEVICE:
     case LogTransaction::OBJECT_NETWORK:
         object = transaction.m_ObjectName;
-        event = GetEventKindName(transaction.m_Kind);
         break;
     case LogTransaction::OBJECT_SYSTEM:
         object = LoadResourceString(kStringSystemObject);
-        event = transaction.m_MessageId > 0 ? LoadResourceString(static_cast<unsigned>(transaction.m_MessageId))
-                                            : std::string();
-        if (!transaction.m_MessageText.empty())
-            event += " " + transaction.m_MessageText;
         break;
     default:
         break;
     }
+    const std::string event = TransactionEventText(transaction);
     return FormatLogDateTime(transaction.m_Time) + Quoted(object) + "," + Quoted(event) + "," +
            Quoted(ActionName(transaction.m_Action)) + "," + Quoted(transaction.m_MessageText);
 }
@@ -83,6 +98,8 @@ LogDoc::LogDoc() : m_LogFile(std::make_unique<CLogFile>()) {}
 
 LogDoc::~LogDoc()
 {
+    if (LogActivityTarget* dialog = std::exchange(m_ActivityDialog, nullptr))
+        dialog->DetachFromLog();
     // Popups close while every row is still there to hear of it.
     for (const auto& [id, row] : m_Active)
         row->CloseNotifications();
@@ -354,6 +371,7 @@ void LogDoc::AddTransaction(const std::string& objectName, int kind, int objectT
                             const std::string& messageText)
 {
     LogTransaction transaction;
+    transaction.m_Id = ++m_LastTransactionId;
     transaction.m_MessageId = messageId;
     if (messageId != 0)
         transaction.m_MessageText = messageText;
@@ -362,17 +380,41 @@ void LogDoc::AddTransaction(const std::string& objectName, int kind, int objectT
     transaction.m_ObjectName = objectName;
     transaction.m_ObjectType = objectType;
     transaction.m_Kind = kind;
-    const CCfgWardline* settings = m_Host != nullptr ? m_Host->GetEventLogSettings() : nullptr;
-    const std::size_t entries =
-        settings != nullptr ? static_cast<std::size_t>(std::max(0, settings->GetEventStatusEntries())) : 100;
+    const std::size_t entries = static_cast<std::size_t>(GetMaximumEntries());
+    // The window is told by id as each transaction goes: what it hears
+    // never points into the list, which moves as it changes.
+    while (!m_Transactions.empty() && m_Transactions.size() >= std::max<std::size_t>(entries, 1)) {
+        const std::uint64_t dropped = m_Transactions.back().m_Id;
+        m_Transactions.pop_back();
+        if (m_ActivityDialog != nullptr)
+            m_ActivityDialog->RemoveTransactionRow(dropped);
+    }
     if (entries > 0) {
-        while (m_Transactions.size() >= entries)
-            m_Transactions.pop_back();
         m_Transactions.push_front(transaction);
-    } else {
-        m_Transactions.clear();
+        // The window takes the row whether or not it is still filling its
+        // list: it holds the row back until the fill is done. Nothing here
+        // waits for it.
+        if (m_ActivityDialog != nullptr)
+            m_ActivityDialog->AddTransactionRow(transaction);
     }
     WriteTransaction(transaction);
+}
+
+int LogDoc::GetMaximumEntries() const
+{
+    const CCfgWardline* settings = m_Host != nullptr ? m_Host->GetEventLogSettings() : nullptr;
+    return settings != nullptr ? std::max(0, settings->GetEventStatusEntries()) : 100;
+}
+
+void LogDoc::SetActivityDialog(LogActivityTarget* dialog)
+{
+    m_ActivityDialog = dialog;
+}
+
+void LogDoc::ClearActivityDialog(const LogActivityTarget* dialog)
+{
+    if (m_ActivityDialog == dialog)
+        m_ActivityDialog = nullptr;
 }
 
 void LogDoc::WriteTransaction(const LogTransaction& transaction)

@@ -34,6 +34,7 @@ class EventInfo;
 class ExplorerInfo;
 class QObject;
 class EventLogHost;
+class LogActivityTarget;
 
 class LogDoc {
 public:
@@ -154,8 +155,25 @@ public:
     // Writes a transaction to the event file when it is open; a write that
     // fails leaves the file closed and switches logging off.
     void WriteTransaction(const LogTransaction& transaction);
+    // The name of an action code ("Active", "Ack", ..., "Other").
+    static std::string ActionName(int action);
+    // The event of a transaction: the kind's name for a device or network,
+    // the message (then a blank and the text when there is one) for the
+    // system, else nothing.
+    static std::string TransactionEventText(const LogTransaction& transaction);
     // Newest first.
     const std::deque<LogTransaction>& GetTransactions() const { return m_Transactions; }
+    // The most transactions kept: the settings' "Entries" (100 before the
+    // settings are loaded; never below 0).
+    int GetMaximumEntries() const;
+
+    // ---- The "Log Activity" window ---------------------------------------------------
+    // The open window hears of every transaction added and dropped from now
+    // on; at most one is kept (a second replaces the first).
+    void SetActivityDialog(LogActivityTarget* dialog);
+    // Forgets the window, when it is the one kept.
+    void ClearActivityDialog(const LogActivityTarget* dialog);
+    LogActivityTarget* GetActivityDialog() const { return m_ActivityDialog; }
 
     // ---- Views and windows -------------------------------------------------------
     // Every log view document gets the hint at once; every registered window
@@ -199,6 +217,8 @@ private:
     std::uint64_t m_LastEntryId = 0;
     std::map<std::uint64_t, std::unique_ptr<EventActive>> m_Active;
     std::deque<LogTransaction> m_Transactions;
+    std::uint64_t m_LastTransactionId = 0;
+    LogActivityTarget* m_ActivityDialog = nullptr;
     struct Window {
         QPointer<QObject> window;
         std::function<void(int, std::uint64_t)> onHint;

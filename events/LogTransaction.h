@@ -3,6 +3,7 @@
 // daily event file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -22,6 +23,9 @@ struct LogTransaction {
     // The kind of a system event.
     static constexpr int KIND_SYSTEM = 2001;
 
+    // Given by the event log, unique for its lifetime: a transaction is
+    // found again by it (the list it sits in moves as it grows).
+    std::uint64_t m_Id = 0;
     // String number of a system event's message; 0 for configured events.
     int m_MessageId = 0;
     // Extra text of a system event (kept only with a message id).

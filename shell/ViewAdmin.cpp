@@ -15,6 +15,8 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/DisplayDocument.h"
 #include "config/ExplorerInfo.h"
+#include "events/CDlg_LogActivity.h"
+#include "events/LogDoc.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
@@ -481,7 +483,20 @@ void ViewAdmin::OpenLogActivityDialog()
         m_LogActivity->activateWindow();
         return;
     }
-    // The log-activity dialog comes with the log views; nothing to make yet.
+    LogDoc* log = m_App.GetLogDoc();
+    if (log == nullptr)
+        return;
+    // Modeless and without a parent: it deletes itself when closed, and is
+    // forgotten here as it closes, so that the next command makes a new one.
+    auto* dialog = new CDlg_LogActivity(*log);
+    m_LogActivity = dialog;
+    QObject::connect(dialog, &QDialog::finished, &m_Receiver, [this, closed = QPointer<QDialog>(dialog)] {
+        if (m_LogActivity == closed)
+            ClearLogActivityDialog();
+    });
+    dialog->OnInitDialog();
+    dialog->show();
+    dialog->activateWindow();
 }
 
 CDlgNames* ViewAdmin::OpenAddressDetailsDialog(const std::string& name, const std::string& mac,

@@ -88,6 +88,8 @@ public:
     void OpenLogActivityDialog();
     void ClearActiveTestMonitorDialog() { m_ActiveTestMonitor = nullptr; }
     void ClearLogActivityDialog() { m_LogActivity = nullptr; }
+    // The open "Log Activity" window, or null.
+    QDialog* GetLogActivityDialog() const { return m_LogActivity; }
     // The modeless "Name Detail" dialog of a host: its DNS name, MAC, IP
     // and IPX address texts (each empty when unknown). The dialog deletes
     // itself when closed; the pointer is for the caller's immediate use.

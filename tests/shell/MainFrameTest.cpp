@@ -1,7 +1,9 @@
 // The main window: its bars and toolbar, the status panes, the two timers'
 // periodic work driven tick by tick, the commands it takes, a new or another
 // database for the next start, and what closing it stops.
+#include <QApplication>
 #include <QDockWidget>
+#include <QPointer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QTimer>
@@ -9,11 +11,14 @@
 
 #include <vector>
 
+#include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
+#include "events/CDlg_LogActivity.h"
 #include "monitor/MonitorControlMessage.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/CMainFrame.h"
 #include "shell/ExplorerWindow.h"
+#include "shell/ViewAdmin.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/WindowFactories.h"
 #include "tests/support/Screenshot.h"
@@ -162,6 +167,45 @@ TEST_F(MainFrameTest, ResetCommandLogsTheResetAndRestartsTheMonitor)
     EXPECT_NE(std::find(ids.begin(), ids.end(), 492), ids.end());
     EXPECT_EQ(m_App->Posted<MonitorControlRestartMessage>().size(), 1u);
     EXPECT_TRUE(m_App->IsIgnoringReplies());
+}
+
+TEST_F(MainFrameTest, TheLogActivityCommandOpensOneWindowActivatesItAgainAndForgetsItOnceClosed)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    ViewAdmin& views = m_App->GetViewAdministration();
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_LOG_ACTIVITY));
+    QPointer<QDialog> first = views.GetLogActivityDialog();
+    ASSERT_NE(first, nullptr);
+    auto* dialog = qobject_cast<CDlg_LogActivity*>(first.data());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(m_App->GetLogDoc()->GetActivityDialog(), dialog);
+    EXPECT_EQ(dialog->GetNumberOfEntries(), static_cast<int>(m_App->GetLogDoc()->GetTransactions().size()));
+
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_LOG_ACTIVITY));
+    EXPECT_EQ(views.GetLogActivityDialog(), first);
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        open += qobject_cast<CDlg_LogActivity*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+    EXPECT_EQ(open, 1);
+
+    first->close();
+    EXPECT_EQ(views.GetLogActivityDialog(), nullptr);
+    EXPECT_EQ(m_App->GetLogDoc()->GetActivityDialog(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_LOG_ACTIVITY));
+    ASSERT_NE(views.GetLogActivityDialog(), nullptr);
+    EXPECT_TRUE(views.GetLogActivityDialog()->isVisible());
+}
+
+TEST_F(MainFrameTest, TheLogActivityCommandOpensNothingWhileNoEntriesAreKept)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    m_App->GetSystemSettings()->SetEventStatusEntries(0);
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_LOG_ACTIVITY));
+    EXPECT_EQ(m_App->GetViewAdministration().GetLogActivityDialog(), nullptr);
 }
 
 // ---- Default windows ----------------------------------------------------------------
