@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "capture/hosts/HostAddress.h"
+#include "foundation/IpAddress.h"
+#include "foundation/IpxAddress.h"
+#include "foundation/MacAddress.h"
 #include "platform/Archive.h"
 
 CCfgDevice::CCfgDevice(const CCfgDevice& source)
@@ -164,4 +168,35 @@ bool CCfgDevice::operator==(const CCfgDevice& o) const
            m_SpareTextA == o.m_SpareTextA && m_SpareTextB == o.m_SpareTextB && m_SpareTextC == o.m_SpareTextC &&
            m_SpareTextD == o.m_SpareTextD && m_Column4Flag == o.m_Column4Flag && m_DeviceClass == o.m_DeviceClass &&
            m_Description == o.m_Description && m_Name == o.m_Name && m_MaxBandwidth == o.m_MaxBandwidth;
+}
+
+std::unique_ptr<HostAddress> CCfgDevice::MakeHostAddress() const
+{
+    const std::string text = GetAddress();
+    switch (GetAddressType()) {
+    case CCfgDevice::kAddressMac: {
+        MacAddress mac;
+        if (!mac.SetFromText(text, true))
+            return nullptr;
+        return std::make_unique<HostAddress>(&mac, HostAddressAuthoritative, true);
+    }
+    case CCfgDevice::kAddressIp:
+    case CCfgDevice::kAddressDomain: {
+        IpAddress ip;
+        if (!ip.SetFromText(text, true))
+            return nullptr;
+        return std::make_unique<HostAddress>(&ip, HostAddressAuthoritative, true);
+    }
+    case CCfgDevice::kAddressIpx: {
+        IpxAddress ipx;
+        if (!ipx.SetFromText(text, true))
+            return nullptr;
+        auto host = std::make_unique<HostAddress>(&ipx, HostAddressAuthoritative, true);
+        if (!host->HasIpx())
+            return nullptr;
+        return host;
+    }
+    default:
+        return nullptr;
+    }
 }

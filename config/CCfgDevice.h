@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "config/ReportMembership.h"
@@ -14,6 +15,8 @@
 namespace platform {
 class Archive;
 }
+
+class HostAddress;
 
 class CCfgDevice {
 public:
@@ -67,6 +70,10 @@ public:
     void SetAddressType(int value) { m_AddressType = value; }
     void PutAddressType(int value) { m_AddressType = value; }
     std::string GetAddress() const { return m_Address; }
+    // The address as a host of the capture engine, parsed by the address
+    // type (MAC; IP and domain as IP; IPX); null for a text that does not
+    // parse or a type without an address form.
+    std::unique_ptr<HostAddress> MakeHostAddress() const;
     void SetAddress(std::string value) { m_Address = std::move(value); }
     std::string GetIconName() const { return m_IconName; }
     void SetIconName(std::string value) { m_IconName = std::move(value); }

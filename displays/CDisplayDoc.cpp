@@ -309,33 +309,7 @@ void CDisplayDoc::CancelAllRequests()
 
 std::unique_ptr<HostAddress> CDisplayDoc::MakeDeviceHost(const CCfgDevice& device)
 {
-    const std::string text = device.GetAddress();
-    switch (device.GetAddressType()) {
-    case CCfgDevice::kAddressMac: {
-        MacAddress mac;
-        if (!mac.SetFromText(text, true))
-            return nullptr;
-        return std::make_unique<HostAddress>(&mac, HostAddressAuthoritative, true);
-    }
-    case CCfgDevice::kAddressIp:
-    case CCfgDevice::kAddressDomain: {
-        IpAddress ip;
-        if (!ip.SetFromText(text, true))
-            return nullptr;
-        return std::make_unique<HostAddress>(&ip, HostAddressAuthoritative, true);
-    }
-    case CCfgDevice::kAddressIpx: {
-        IpxAddress ipx;
-        if (!ipx.SetFromText(text, true))
-            return nullptr;
-        auto host = std::make_unique<HostAddress>(&ipx, HostAddressAuthoritative, true);
-        if (!host->HasIpx())
-            return nullptr;
-        return host;
-    }
-    default:
-        return nullptr;
-    }
+    return device.MakeHostAddress();
 }
 
 std::unique_ptr<Tuple> CDisplayDoc::MakeDeviceTuple(const CCfgDevice& device, TupleKey key, int side)

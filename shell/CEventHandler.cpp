@@ -52,36 +52,6 @@ bool IsActiveTestKind(int kind)
     return kind == EVENT_SLOW_RESPONSE || kind == EVENT_DEVICE_NO_RESPONSE || kind == EVENT_DEVICE_RESPONDS;
 }
 
-// The device's configured address as a host, by its address type; null
-// for an address that does not parse or a type without an address form.
-std::unique_ptr<HostAddress> MakeHost(const CCfgDevice& device)
-{
-    const std::string text = device.GetAddress();
-    switch (device.GetAddressType()) {
-    case CCfgDevice::kAddressMac: {
-        MacAddress mac;
-        if (!mac.SetFromText(text, true))
-            return nullptr;
-        return std::make_unique<HostAddress>(&mac, HostAddressAuthoritative, true);
-    }
-    case CCfgDevice::kAddressIp:
-    case CCfgDevice::kAddressDomain: {
-        IpAddress ip;
-        if (!ip.SetFromText(text, true))
-            return nullptr;
-        return std::make_unique<HostAddress>(&ip, HostAddressAuthoritative, true);
-    }
-    case CCfgDevice::kAddressIpx: {
-        IpxAddress ipx;
-        if (!ipx.SetFromText(text, true))
-            return nullptr;
-        return std::make_unique<HostAddress>(&ipx, HostAddressAuthoritative, true);
-    }
-    default:
-        return nullptr;
-    }
-}
-
 // The tuple field a protocol of that layer code goes into; 0 for a layer
 // that selects nothing (application).
 std::uint32_t KeyOfLayer(int layerCode)
@@ -177,7 +147,7 @@ bool CEventHandler::RegisterEvent(EventInfo& event, bool force)
         if (IsActiveTestKind(event.GetKind()))
             return false; // measured by the active tests, which post by the id
         const CCfgDevice* device = DeviceOf(event);
-        const std::unique_ptr<HostAddress> host = device != nullptr ? MakeHost(*device) : nullptr;
+        const std::unique_ptr<HostAddress> host = device != nullptr ? device->MakeHostAddress() : nullptr;
         if (host == nullptr)
             return false;
         const int direction = record->GetDirection();
