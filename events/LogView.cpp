@@ -168,8 +168,7 @@ void LogView::OnInitialUpdate()
     if (m_ViewKind == KIND_ALL_EVENTS)
         m_ShowSystemEvents = true;
     m_Initialized = true;
-    // The ids first: offering an entry may not change the list, but the
-    // list is the event log's.
+    // Every active entry is offered by its id, as a hint would offer it.
     std::vector<std::pair<std::uint64_t, bool>> entries;
     for (const auto& [id, entry] : m_Log.GetActiveEvents())
         entries.emplace_back(id, entry->GetKind() == EventActive::kKindSystem);
