@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 
 #include "displays/CDisplayDoc.h"
-#include "displays/PrintPage.h"
+#include "platform/ui/PrintPage.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {

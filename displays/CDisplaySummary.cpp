@@ -23,7 +23,7 @@
 #include "displays/CSummaryTreeCtrl.h"
 #include "displays/DeviceFrm.h"
 #include "displays/DisplayColourTable.h"
-#include "displays/PrintPage.h"
+#include "platform/ui/PrintPage.h"
 #include "monitor/MonitorDataStatistic.h"
 #include "platform/ui/MessageBox.h"
 

@@ -19,7 +19,7 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
 #include "displays/DisplayColourTable.h"
-#include "displays/PrintPage.h"
+#include "platform/ui/PrintPage.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 
+#include "config/CCfgDevice.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceConversation.h"
@@ -13,7 +14,10 @@
 #include "displays/ClassSummary.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayPlaceholderView.h"
+#include "events/LogDoc.h"
+#include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/CWardlineApp.h"
 
 namespace {
 
@@ -65,6 +69,21 @@ void RemoveViewTab(QTabWidget& tabs, QPointer<ui::View>& view)
     delete view.data();
 }
 
+// The view of a display window's " : Log" tab: the event log's events,
+// all of them until the frame is bound to its object. Without an event log
+// (no application has started) the tab holds a placeholder.
+ui::View* NewLogTabView(const QString& label)
+{
+    CWardlineApp* app = CWardlineApp::Instance();
+    LogDoc* log = app != nullptr ? app->GetLogDoc() : nullptr;
+    if (log == nullptr)
+        return new DisplayPlaceholderView(label);
+    auto* view = new LogView(*log);
+    view->Configure(LogView::KIND_DEVICE);
+    view->SetFilterMode(LogView::FILTER_LOG_GROUP);
+    return view;
+}
+
 } // namespace
 
 // ---- DeviceFrm ---------------------------------------------------------------------------
@@ -86,7 +105,8 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
     m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab,
                                            []() -> ui::View* { return new DeviceProtocol(); });
     // The log view shows the event log, not the frame's document.
-    m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab);
+    m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab,
+                                     [] { return NewLogTabView(ui::LoadString(kStringLogTab)); });
     m_LogView = m_TabViews[TAB_LOG];
     for (const QPointer<ui::View>& view : m_TabViews)
         if (!view)
@@ -118,9 +138,21 @@ void DeviceFrm::BindDocument(CDisplayDoc* document)
         return;
     m_Bound = true;
     m_Document = document;
-    // The log view takes its owner, its device filter and its registration
-    // with the event log here, once the tab holds the event log's view.
     ExplorerInfo* item = document != nullptr ? document->GetExplorerItem() : nullptr;
+    const bool open = document != nullptr && document->IsObjectOpen();
+    // The log tab shows the device's events once the window shows a device,
+    // and hears of them from the event log until the window closes.
+    if (auto* log = qobject_cast<LogView*>(m_LogView.data())) {
+        log->SetOwnerDocument(document, open);
+        log->SetDeviceName(open && item != nullptr ? item->GetName() : std::string());
+        log->RegisterWithEventLog();
+        if (open) {
+            const CCfgDevice* record = document->GetDeviceRecord();
+            if (record != nullptr)
+                log->SetDeviceName(record->GetName());
+            log->SetFilterMode(LogView::FILTER_DEVICE);
+        }
+    }
     if (document != nullptr && document->IsObjectOpen() && item != nullptr)
         SetCaption(QString::fromStdString(item->GetDisplayTitle()));
     else
@@ -148,8 +180,9 @@ void DeviceFrm::OnRefreshDisplay()
 
 void DeviceFrm::closeEvent(QCloseEvent* event)
 {
-    // The log view leaves the event log here, once the tab holds the event
-    // log's view; then the frame closes as any other.
+    // The log view leaves the event log; then the frame closes as any other.
+    if (auto* log = qobject_cast<LogView*>(m_LogView.data()))
+        log->UnregisterFromEventLog();
     ui::Frame::closeEvent(event);
 }
 

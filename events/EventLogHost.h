@@ -1,9 +1,9 @@
 // EventLogHost: what the event log needs of the application that owns it:
 // the system settings record, where the configuration database lives, the
 // program setting that names the event file, a way to raise a system event
-// of its own, the log-group levels, the log views, the mail service and a
-// thread-safe post to the user-interface thread. User-interface thread
-// only, except PostEventLogMessage.
+// of its own, the log-group levels, the log views, the mail service, the
+// main window's selected event and a thread-safe post to the user-interface
+// thread. User-interface thread only, except PostEventLogMessage.
 #pragma once
 
 #include <cstdint>
@@ -43,4 +43,7 @@ public:
     // thread of its own and raises a system event when it is not sent.
     // False when no mail can be sent at all (no server is set).
     virtual bool SendEventLogMail(platform::mail::MailMessage message) = 0;
+    // A log view's row was chosen (context menu or double click): the main
+    // window keeps its row id as the selected event.
+    virtual void SelectLogEvent(std::uint64_t entryId) { (void)entryId; }
 };

@@ -1,5 +1,5 @@
 // Menu table contents: the context menus 210 (explorer, log-group
-// parameters) and 222 (shortcut bars, display and editor views).
+// parameters) and 222 (shortcut bars, display, log and editor views).
 #include "resources/MenuTable.h"
 
 #include <iterator>
@@ -201,6 +201,10 @@ constexpr MenuItem kProtocolView[] = {
 constexpr MenuItem kAdapter[] = {
     Cmd("Create I/F", 32982), Cmd("Assign I/F", 32983), Cmd("Clear I/F", 32984), Sep(), Cmd("Details", 32985)};
 
+// Log views: the row's next action.
+constexpr MenuItem kOutputLog[] = {Cmd("&Acknowledge", 32910)};
+constexpr MenuItem kOutputLogReset[] = {Cmd("&Reset", 32912)};
+
 // Event filter tree.
 constexpr MenuItem kCfgEvent[] = {Cmd("&Clear", 33024)};
 
@@ -217,8 +221,8 @@ constexpr MenuItem kMenu222[] = {
     Popup("View-Conversation1", kConversationView1), // 9
     EmptyPopup(),                                 // 10
     Popup("ViewProtocol1", kProtocolView),        // 11
-    EmptyPopup(),                                 // 12
-    EmptyPopup(),                                 // 13
+    Popup("Output-Log1", kOutputLog),             // 12
+    Popup("Output-LogReset", kOutputLogReset),    // 13
     Popup("CfgEvent1", kCfgEvent),                // 14
 };
 

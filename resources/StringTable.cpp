@@ -14,6 +14,7 @@ struct StringEntry {
 // Keep sorted by id; the test suite checks the order.
 constexpr StringEntry kStrings[] = {
     {3, "Korvane Quill Mark 2.01d(S18)"},
+    {86, "Event"},
     {96, "Name"},
     {98, "Number"},
     {99, "Korvane Name"},
@@ -80,7 +81,14 @@ constexpr StringEntry kStrings[] = {
     {246, "Sample rate cannot be 0"},
     {247, "Review period cannot be 0"},
     {248, "Sample rate must be less than Review Period"},
+    {259, "All"},
     {260, "Threshold"},
+    {261, "Object"},
+    {262, "Status"},
+    {263, "Date - Time"},
+    {264, "Group"},
+    {265, "Message"},
+    {266, "Level"},
     {267, "%a %d %b %H:%M"},
     {268, "Active"},
     {269, "Ack"},

@@ -15,6 +15,7 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "events/LogDoc.h"
+#include "events/OutputWindow.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Frame.h"
@@ -183,7 +184,12 @@ void CMainFrame::CreateDockingBars()
     m_LogBar = new QDockWidget(ui::LoadString(kStringLog), this);
     m_LogBar->setObjectName(QStringLiteral("Log"));
     m_LogBar->setAllowedAreas(Qt::AllDockWidgetAreas);
-    m_LogBar->setWidget(new QWidget(m_LogBar));
+    if (LogDoc* log = m_App.GetLogDoc()) {
+        m_OutputWindow = new OutputWindow(*log, m_LogBar);
+        m_LogBar->setWidget(m_OutputWindow);
+    } else {
+        m_LogBar->setWidget(new QWidget(m_LogBar));
+    }
     addDockWidget(Qt::BottomDockWidgetArea, m_LogBar);
 
     resizeDocks({m_ShortcutBar, m_ExplorerBar}, {w / 10, 2 * w / 10}, Qt::Horizontal);

@@ -17,6 +17,7 @@
 
 class CWardlineApp;
 class ExplorerWindow;
+class OutputWindow;
 class QDialog;
 class QDockWidget;
 class QLabel;
@@ -121,6 +122,8 @@ public:
     QDockWidget* ExplorerBar() const { return m_ExplorerBar; }
     QDockWidget* LogBar() const { return m_LogBar; }
     ExplorerWindow* GetExplorerWindow() const { return m_ExplorerWindow; }
+    // The "Log" bar's tabs (null without an event log).
+    OutputWindow* GetOutputWindow() const { return m_OutputWindow; }
     QToolBar* UserInterfaceBar() const { return m_UserInterfaceBar; }
     bool IsReportTimerActive() const;
 
@@ -162,4 +165,5 @@ private:
     QDockWidget* m_ExplorerBar = nullptr;
     QDockWidget* m_LogBar = nullptr;
     ExplorerWindow* m_ExplorerWindow = nullptr;
+    OutputWindow* m_OutputWindow = nullptr;
 };

@@ -14,6 +14,9 @@
 
 #include "config/CWardlineSystemDoc.h"
 #include "events/LogDoc.h"
+#include "events/LogTemplateDoc.h"
+#include "events/LogView.h"
+#include "events/OutputWindow.h"
 #include "foundation/RunFlags.h"
 #include "foundation/ThreadPool.h"
 #include "foundation/TimeSpan.h"
@@ -97,9 +100,15 @@ CWardlineApp::CWardlineApp()
     services.views = &m_ViewAdministration;
     services.shortcuts = &m_ShortcutBars;
     services.events = &m_EventHandler;
-    services.logTabs = &m_LogTabs;
+    services.logTabs = this;
     services.items = &m_ItemNotifier;
     m_SystemDoc = std::make_unique<CWardlineSystemDoc>(services);
+
+    // The log windows: a view of the event log made once the log exists.
+    m_TemplateFactories[TEMPLATE_LOG_VIEW] = TemplateFactories{
+        [] { return std::unique_ptr<ui::Document>(std::make_unique<LogTemplateDoc>()); },
+        []() -> ui::Frame* { return new LogFrm; },
+        [this]() -> ui::View* { return m_LogDoc != nullptr ? new LogView(*m_LogDoc) : nullptr; }};
 }
 
 CWardlineApp::~CWardlineApp()
@@ -213,7 +222,7 @@ bool CWardlineApp::InitInstance()
     // 20. The windows of the last run, or the default ones.
     m_MainFrame->RestoreLayout(m_UseWorkspace);
     // 21. The "Log" bar's tabs.
-    m_LogTabs.ResetLogTabs();
+    ResetLogTabs();
     // 22-23.
     LoadMonitorResetSchedule();
     m_MainFrame->UpdateMonitorStatePane();
@@ -262,6 +271,19 @@ void CWardlineApp::UpdateEventLogViews(int hint, std::uint64_t entryId)
         return;
     for (ui::Document* document : documentTemplate->GetDocuments())
         document->UpdateAllViews(nullptr, hint, LogDoc::ObjectOfEntryId(entryId));
+}
+
+void CWardlineApp::SelectLogEvent(std::uint64_t entryId)
+{
+    if (m_MainFrame != nullptr)
+        m_MainFrame->SetSelectedEvent(entryId);
+}
+
+void CWardlineApp::ResetLogTabs()
+{
+    if (m_MainFrame != nullptr)
+        if (OutputWindow* output = m_MainFrame->GetOutputWindow())
+            output->ResetLogTabs();
 }
 
 bool CWardlineApp::PostEventLogMessage(std::uint32_t number, std::uintptr_t wParam)
@@ -344,6 +366,9 @@ bool CWardlineApp::LoadConfigurationIfNeeded()
     if (m_ConfigurationLoaded)
         return false;
     m_ConfigurationLoaded = m_SystemDoc->LoadConfiguration();
+    // The log groups may have changed with the configuration.
+    if (m_ConfigurationLoaded)
+        ResetLogTabs();
     return m_ConfigurationLoaded;
 }
 

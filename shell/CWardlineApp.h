@@ -25,6 +25,7 @@
 
 #include "capture/source/AdapterSet.h"
 #include "config/CCfgWardline.h"
+#include "config/LogTabs.h"
 #include "config/MemoryApplicationState.h"
 #include "config/MessageBoxes.h"
 #include "events/EventLogHost.h"
@@ -38,7 +39,6 @@
 #include "shell/CEventHandler.h"
 #include "shell/ExplorerItemNotifier.h"
 #include "shell/ForwardingExplorerTree.h"
-#include "shell/LogTabsStandIn.h"
 #include "shell/ShortcutBarsStandIn.h"
 #include "shell/ViewAdmin.h"
 
@@ -66,6 +66,7 @@ class CWardlineApp : public ApplicationServices,
                      public MemoryApplicationState,
                      public MessageBoxes,
                      public EventLogHost,
+                     public LogTabs,
                      public ui::CommandTarget {
 public:
     // Exit codes of the start-up failures.
@@ -322,6 +323,14 @@ public:
     // (277 logon failed, 278 recipient not valid, 279 not sent), posted from
     // the mail thread. False when no server is set.
     bool SendEventLogMail(platform::mail::MailMessage message) override;
+    // The main window keeps the row as its selected event.
+    void SelectLogEvent(std::uint64_t entryId) override;
+
+    // ---- LogTabs -------------------------------------------------------------------
+    // The "Log" bar's tabs start again with one tab "All" (nothing before
+    // the main window exists).
+    void ResetLogTabs() override;
+
     // Certificates the mail service trusts instead of the system's (a mail
     // server with a certificate of its own).
     void SetMailCertificateFile(std::string file) { m_MailCertificateFile = std::move(file); }
@@ -384,7 +393,6 @@ private:
     // After the registry: it unregisters its ids when it goes.
     CEventHandler m_EventHandler{*this};
     EventEvaluation* m_EventEvaluation = &m_EventHandler;
-    LogTabsStandIn m_LogTabs;
     // Item state changes posted to this thread's queue for the explorer and
     // shortcut windows.
     ExplorerItemNotifier m_ItemNotifier{GetQueue()};

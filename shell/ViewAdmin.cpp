@@ -17,6 +17,8 @@
 #include "config/ExplorerInfo.h"
 #include "events/CDlg_LogActivity.h"
 #include "events/LogDoc.h"
+#include "events/LogTemplateDoc.h"
+#include "events/LogView.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
@@ -53,6 +55,24 @@ ExplorerInfo* ItemOf(ui::Document* document)
     if (auto* display = dynamic_cast<DisplayDocument*>(document))
         return display->GetExplorerItem();
     return nullptr;
+}
+
+// What view administration asks of a log document: its kind, the name it
+// was opened with and whether another part of the program made it.
+struct LogDocumentInfo {
+    int kind = 0;
+    std::string name;
+    bool administered = true;
+};
+
+std::optional<LogDocumentInfo> LogInfoOf(ui::Document* document)
+{
+    if (auto* log = dynamic_cast<LogTemplateDoc*>(document))
+        return LogDocumentInfo{log->GetLogKind(), log->GetLogGroupName(), log->IsAdministered()};
+    if (AdministeredDocument* administered = Administered(document))
+        return LogDocumentInfo{administered->GetLogKind(), administered->GetFilterName(),
+                               administered->IsAdministered()};
+    return std::nullopt;
 }
 
 ui::Frame* FrameOfFirstView(ui::Document* document)
@@ -210,12 +230,11 @@ bool ViewAdmin::OpenNetworkView(ExplorerInfo& network)
 void ViewAdmin::OpenLogView(const std::string& filterName)
 {
     for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_LOG_VIEW)) {
-        AdministeredDocument* log = Administered(document);
-        if (log == nullptr || log->IsAdministered())
+        const std::optional<LogDocumentInfo> log = LogInfoOf(document);
+        if (!log || log->administered)
             continue;
-        const bool matches = (log->GetLogKind() == AdministeredDocument::LOG_KIND_GROUP &&
-                              log->GetFilterName() == filterName) ||
-                             (log->GetLogKind() == AdministeredDocument::LOG_KIND_ALL_EVENTS && filterName.empty());
+        const bool matches = (log->kind == AdministeredDocument::LOG_KIND_GROUP && log->name == filterName) ||
+                             (log->kind == AdministeredDocument::LOG_KIND_ALL_EVENTS && filterName.empty());
         if (!matches)
             continue;
         if (ui::Frame* frame = FrameOfFirstView(document))
@@ -225,8 +244,10 @@ void ViewAdmin::OpenLogView(const std::string& filterName)
     OpenRequest request;
     request.templateIndex = CWardlineApp::TEMPLATE_LOG_VIEW;
     request.name = filterName;
-    request.prepare = [](ui::Document*, AdministeredDocument* log) {
-        if (log != nullptr)
+    request.prepare = [](ui::Document* document, AdministeredDocument* log) {
+        if (auto* logDocument = dynamic_cast<LogTemplateDoc*>(document))
+            logDocument->SetAdministered(false);
+        else if (log != nullptr)
             log->SetAdministered(false);
         return true;
     };
@@ -568,12 +589,19 @@ void ViewAdmin::CloseClassWindows(ExplorerInfo& classItem, bool now)
 void ViewAdmin::CloseLogWindows(ExplorerInfo& logGroup)
 {
     for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_LOG_VIEW)) {
-        AdministeredDocument* log = Administered(document);
-        if (log == nullptr || log->GetLogKind() != AdministeredDocument::LOG_KIND_GROUP ||
-            log->GetFilterName() != logGroup.GetName())
-            continue;
-        for (ui::View* view : document->GetViews())
-            CloseFrame(view->GetParentFrame(), false);
+        for (ui::View* view : document->GetViews()) {
+            // A log view answers with the group it shows; another view by
+            // its document's name.
+            bool matches = false;
+            if (auto* logView = dynamic_cast<LogView*>(view)) {
+                matches = logView->GetFilterMode() == LogView::FILTER_LOG_GROUP &&
+                          logView->GetLogGroupName() == logGroup.GetName();
+            } else if (const std::optional<LogDocumentInfo> log = LogInfoOf(document)) {
+                matches = log->kind == AdministeredDocument::LOG_KIND_GROUP && log->name == logGroup.GetName();
+            }
+            if (matches)
+                CloseFrame(view->GetParentFrame(), false);
+        }
     }
 }
 

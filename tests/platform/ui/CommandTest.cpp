@@ -292,6 +292,8 @@ TEST(MenuTable, PopupsByPositionCarryTheirNamesAndEntries)
                 "Network Address", "Domain Detail", "Domain Summary", "Configured Name", "-", "Percent",
                 "Isolate this item", "Stop Isolate", "Pause", "-", "Settings", "&Print..."}},
         {222, 8, "Adapter1", {"Create I/F", "Assign I/F", "Clear I/F", "-", "Details"}},
+        {222, 12, "Output-Log1", {"&Acknowledge"}},
+        {222, 13, "Output-LogReset", {"&Reset"}},
         {222, 14, "CfgEvent1", {"&Clear"}},
     };
     for (const PopupCase& c : cases) {

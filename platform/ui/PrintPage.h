@@ -1,6 +1,6 @@
-// What the printed lists of the display views share: the 9-point font and
-// its line height on a printer, the time of printing with English month
-// names, and columns laid across the page by their width percentages.
+// What printed lists share: the 9-point font and its line height on a
+// printer, the time of printing with English month names, and columns laid
+// across the page by their width percentages.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
-// What the printed lists of the display views share.
-#include "displays/PrintPage.h"
+// What printed lists share.
+#include "platform/ui/PrintPage.h"
 
 #include <algorithm>
 
