@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
@@ -31,7 +32,6 @@ constexpr unsigned kNotYetAvailable[] = {
     CMainFrame::ID_VIEW_TOOLBARS,                    // toolbar customising
     32801,                                           // log selection
     1254,                                            // automatic discovery
-    CMainFrame::ID_LOG_ACTIVITY,                     // log activity dialog
     33051,                                           // report selection
 };
 // Configuration dialogs that wait for configuration access; they open
@@ -138,6 +138,12 @@ bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
     case ID_SYSTEM_SETTINGS:
         ui.Enable(access);
         return true;
+    case ID_LOG_ACTIVITY: {
+        // Nothing to list while the event log keeps no entries.
+        const CCfgWardline* settings = m_App.GetSystemSettings();
+        ui.Enable(settings != nullptr && settings->GetEventStatusEntries() > 0);
+        return true;
+    }
     case ID_ACTIVE_TEST_STATUS:
         ui.Enable(m_App.IsActiveTesting());
         return true;

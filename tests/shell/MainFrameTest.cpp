@@ -77,11 +77,11 @@ TEST_F(MainFrameTest, TheWindowHasItsThreeBarsInTheirPlacesAndTheToolbarWithItsT
         commands.push_back(ui::CommandIdOf(*action));
     EXPECT_EQ(commands, (std::vector<unsigned>{59393, 32858, 32775, 57607, 57609, 32941, 32800, 57649, 57652, 57651,
                                                57650, 32972}));
-    // Without a document window nothing prints or arranges; the windows of
-    // the network selection and the log activity are not there yet.
+    // Without a document window nothing prints or arranges; the network
+    // selection window is not there yet. The log activity opens.
     for (QAction* action : bar->actions()) {
         const unsigned id = ui::CommandIdOf(*action);
-        const bool enabled = id == 59393 || id == 32775;
+        const bool enabled = id == 59393 || id == 32775 || id == CMainFrame::ID_LOG_ACTIVITY;
         EXPECT_EQ(action->isEnabled(), enabled) << id;
     }
 
@@ -173,6 +173,7 @@ TEST_F(MainFrameTest, TheLogActivityCommandOpensOneWindowActivatesItAgainAndForg
 {
     StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
     ViewAdmin& views = m_App->GetViewAdministration();
+    EXPECT_TRUE(Update(CMainFrame::ID_LOG_ACTIVITY).Enabled());
     ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_LOG_ACTIVITY));
     QPointer<QDialog> first = views.GetLogActivityDialog();
     ASSERT_NE(first, nullptr);
