@@ -42,7 +42,7 @@ protected:
         m_Views.clear();
     }
 
-    struct EventSpec {
+    struct EventFields {
         std::string object;
         bool network = false;
         std::string primaryGroup = "G";
@@ -52,27 +52,27 @@ protected:
         std::string message = "over the limit";
     };
 
-    EventInfo& AddEvent(const EventSpec& spec)
+    EventInfo& AddEvent(const EventFields& fields)
     {
         auto record = std::make_unique<CCfgEvent>();
         record->SetKind(EVENT_HIGH_TRAFFIC_VOLUME);
         record->SetCount(0);
-        record->SetPrimaryGroup(spec.primaryGroup);
-        record->SetPrimaryLevel(spec.primaryLevel);
-        record->SetSecondaryGroup(spec.secondaryGroup);
-        record->SetSecondaryLevel(spec.secondaryLevel);
-        record->SetMessageText(spec.message);
+        record->SetPrimaryGroup(fields.primaryGroup);
+        record->SetPrimaryLevel(fields.primaryLevel);
+        record->SetSecondaryGroup(fields.secondaryGroup);
+        record->SetSecondaryLevel(fields.secondaryLevel);
+        record->SetMessageText(fields.message);
         auto event = std::make_unique<EventInfo>();
         event->SetKind(EVENT_HIGH_TRAFFIC_VOLUME);
-        if (spec.network) {
+        if (fields.network) {
             auto network = std::make_unique<CCfgNet>();
-            network->SetName(spec.object);
+            network->SetName(fields.object);
             event->SetObjectType(EventInfo::kObjectNetwork);
             event->SetConfigObject(network.get());
             m_Networks.push_back(std::move(network));
         } else {
             auto device = std::make_unique<CCfgDevice>();
-            device->SetName(spec.object);
+            device->SetName(fields.object);
             event->SetObjectType(EventInfo::kObjectDevice);
             event->SetConfigObject(device.get());
             m_Devices.push_back(std::move(device));
