@@ -38,20 +38,27 @@ std::string LogDoc::ActionName(int action)
     return LoadResourceString(kStringOtherAction);
 }
 
+namespace {
+
+// A system event as shown: its message, then its text after one blank.
+std::string MessageWithText(int messageId, const std::string& text)
+{
+    std::string shown = messageId > 0 ? LoadResourceString(static_cast<unsigned>(messageId)) : std::string();
+    if (!text.empty())
+        shown += " " + text;
+    return shown;
+}
+
+} // namespace
+
 std::string LogDoc::TransactionEventText(const LogTransaction& transaction)
 {
     switch (transaction.m_ObjectType) {
     case LogTransaction::OBJECT_DEVICE:
     case LogTransaction::OBJECT_NETWORK:
         return GetEventKindName(transaction.m_Kind);
-    case LogTransaction::OBJECT_SYSTEM: {
-        std::string event = transaction.m_MessageId > 0
-                                ? LoadResourceString(static_cast<unsigned>(transaction.m_MessageId))
-                                : std::string();
-        if (!transaction.m_MessageText.empty())
-            event += " " + transaction.m_MessageText;
-        return event;
-    }
+    case LogTransaction::OBJECT_SYSTEM:
+        return MessageWithText(transaction.m_MessageId, transaction.m_MessageText);
     default:
         return std::string();
     }
@@ -337,10 +344,7 @@ bool LogDoc::PostSystemEvent(int messageId, const std::string& text)
 
 std::string LogDoc::SystemEventText(const SystemEventInfo& info)
 {
-    std::string text = info.m_MessageId > 0 ? LoadResourceString(static_cast<unsigned>(info.m_MessageId)) : std::string();
-    if (!info.m_Text.empty())
-        text += " " + info.m_Text;
-    return text;
+    return MessageWithText(info.m_MessageId, info.m_Text);
 }
 
 void LogDoc::AddSystemEvent(int messageId, const std::string& text)

@@ -18,18 +18,6 @@ std::string EventTimeText(const EventActive& entry)
     return entry.m_Time.Format(LoadResourceString(LogDoc::kStringEventTimeFormat));
 }
 
-// The row's time (a local wall-clock time) as seconds since 1970.
-std::time_t EventUnixTime(const EventActive& entry)
-{
-    platform::SystemTime local{};
-    platform::FileTime localFile = 0;
-    platform::FileTime utc = 0;
-    if (!entry.m_Time.GetAsSystemTime(local) || !platform::SystemTimeToFileTime(local, localFile) ||
-        !platform::LocalFileTimeToFileTime(localFile, utc))
-        return 0;
-    return platform::FileTimeToUnixTime(utc);
-}
-
 } // namespace
 
 void LogDoc::RunNotifications(EventActive& entry)
@@ -98,7 +86,7 @@ bool LogDoc::SendMailNotice(EventActive& entry, const CCfgLogGroupLevel& level)
     fields.levelDescription = level.GetDescription();
     fields.databaseFolder = m_Host->GetEventLogDatabaseFolder();
     fields.databaseFile = m_Host->GetEventLogDatabaseName();
-    fields.eventTime = EventUnixTime(entry);
+    fields.eventTimeText = EventTimeText(entry);
     // The mail service checks the address and the subject before it
     // connects, and raises the system event of a mail that is not sent.
     return m_Host->SendEventLogMail(platform::mail::BuildEventMail(fields, level.GetEmailAddress()));

@@ -43,11 +43,9 @@ void CWardlineApp::SetEventEvaluation(EventEvaluation* evaluation)
 
 void CWardlineApp::AddSystemEvent(int id, const std::string& text)
 {
-    auto event = std::make_unique<SystemEventInfo>();
-    event->m_MessageId = id;
-    event->m_Time = platform::OleDateTime::GetCurrentTime();
-    event->m_Text = text;
-    OnSystemEvent(std::move(event));
+    // Before the system settings are loaded there is nothing to log into.
+    if (m_LogDoc != nullptr && m_Settings != nullptr)
+        m_LogDoc->AddSystemEvent(id, text);
 }
 
 void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)

@@ -11,17 +11,6 @@ constexpr const char* kLineEnd = "\r\n";
 
 } // namespace
 
-std::string FormatEventTime(std::time_t time)
-{
-    std::tm local{};
-    if (::localtime_r(&time, &local) == nullptr)
-        return {};
-    char text[64];
-    const std::string format = LoadResourceString(267);
-    const std::size_t length = std::strftime(text, sizeof text, format.c_str(), &local);
-    return std::string(text, length);
-}
-
 std::string JoinDatabasePath(const std::string& folder, const std::string& file)
 {
     if (folder.empty())
@@ -36,7 +25,7 @@ MailMessage BuildEventMail(const EventMailFields& f, const std::string& recipien
     MailMessage message;
     message.recipient = recipient;
     message.subject = LoadResourceString(57344) + " " + f.kindName + " " + f.objectName;
-    message.body = LoadResourceString(274) + f.kindName + " @ " + FormatEventTime(f.eventTime) + kLineEnd;
+    message.body = LoadResourceString(274) + f.kindName + " @ " + f.eventTimeText + kLineEnd;
     message.body += f.objectTypeText + " " + f.objectName + " " + f.objectDescription + kLineEnd;
     message.body += LoadResourceString(272) + f.groupName + " " + f.levelName + " " + f.levelDescription + kLineEnd;
     message.body += LoadResourceString(273) + JoinDatabasePath(f.databaseFolder, f.databaseFile) + kLineEnd;

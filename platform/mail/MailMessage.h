@@ -2,7 +2,6 @@
 // an event notification mail, built the same way for every caller.
 #pragma once
 
-#include <ctime>
 #include <string>
 
 namespace platform::mail {
@@ -25,7 +24,7 @@ struct EventMailFields {
     std::string levelDescription;  // and description
     std::string databaseFolder;    // folder of the configuration database
     std::string databaseFile;      // its file name
-    std::time_t eventTime = 0;     // shown in local time
+    std::string eventTimeText;     // the event time as notifications show it
 };
 
 // The notification mail to one recipient. Subject: "Korvane " + kind + " " +
@@ -36,9 +35,6 @@ struct EventMailFields {
 //   Database: <folder>/<file>
 //   <footer>
 MailMessage BuildEventMail(const EventMailFields& fields, const std::string& recipient);
-
-// The event time as notifications show it ("%a %d %b %H:%M", local time).
-std::string FormatEventTime(std::time_t time);
 
 // The database's full name: folder and file joined by one "/".
 std::string JoinDatabasePath(const std::string& folder, const std::string& file);

@@ -13,7 +13,6 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/MailService.h"
 #include "resources/StringTable.h"
-#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TempHome.h"
 
@@ -40,13 +39,12 @@ EventMailFields HighTraffic()
     f.levelDescription = "wake someone";
     f.databaseFolder = "/var/lib/korvane";
     f.databaseFile = "KorvaneConfig.kvt";
-    f.eventTime = 1781605800; // Tue 16 Jun 2026 10:30 UTC
+    f.eventTimeText = "Tue 16 Jun 10:30";
     return f;
 }
 
 TEST(MailMessageTest, NotificationHasTheSubjectAndCrLfLinesOfAnEventMail)
 {
-    ScopedTimeZone utc("UTC");
     const MailMessage m = BuildEventMail(HighTraffic(), "ops@example.net");
     EXPECT_EQ(m.recipient, "ops@example.net");
     EXPECT_EQ(m.subject, "Korvane High Traffic Volume srv");
