@@ -539,6 +539,33 @@ INSTANTIATE_TEST_SUITE_P(Networks, ReplaceNetworkTest, ::testing::ValuesIn(kRepl
                              return std::string(info.param.name);
                          });
 
+TEST_F(NetworkEditTest, EventsTheEditorRemovedFromTheCopyLeaveStoreAndRegistration)
+{
+    ExplorerInfo* net1 = Item("Net1");
+    for (int i = 0; i < net1->GetEventCount(); ++i)
+        m_Fakes->events.RegisterEvent(*net1->GetEvent(i));
+    ExplorerInfo copy;
+    copy.CopyFrom(*net1);
+    ASSERT_TRUE(copy.RemoveEvent(copy.GetEvent(0)));
+
+    ExplorerInfo* item = m_Doc->ReplaceNetwork(*net1, copy);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(EventRows(), "Net1:1002:low\n");
+    ASSERT_EQ(item->GetEventCount(), 1);
+    EXPECT_EQ(m_Fakes->events.m_Registered, std::set<const EventInfo*>{item->GetEvent(0)});
+    EXPECT_EQ(m_Doc->GetNetworkEvents().size(), 1u);
+
+    // The last one removed too: no event row is left.
+    ExplorerInfo empty;
+    empty.CopyFrom(*item);
+    ASSERT_TRUE(empty.RemoveEvent(empty.GetEvent(0)));
+    ASSERT_NE(m_Doc->ReplaceNetwork(*item, empty), nullptr);
+    EXPECT_EQ(EventRows(), "");
+    EXPECT_TRUE(m_Fakes->events.m_Registered.empty());
+    EXPECT_TRUE(m_Doc->GetNetworkEvents().empty());
+    EXPECT_EQ(NetworkRows(), "Net2\nNet1\n");
+}
+
 TEST_F(NetworkEditTest, ReplacingUnderANameAnotherNetworkHoldsIsRefused)
 {
     ExplorerInfo* net1 = Item("Net1");

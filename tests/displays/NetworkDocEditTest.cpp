@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,11 @@ struct RefusedCommitCase {
     const char* change;
     const char* table;
 };
+
+void PrintTo(const RefusedCommitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RefusedNetworkCommitTest : public NetworkDocEditTest,
                                  public ::testing::WithParamInterface<RefusedCommitCase> {};
