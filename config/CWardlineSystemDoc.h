@@ -218,6 +218,20 @@ public:
     // events and the record leave memory, and no item points at them.
     bool DeleteNetwork(CCfgNet& network);
     bool DeleteNetworkEvents(ExplorerInfo& item);
+    // The network editor's commit: the stored network of `previous` is
+    // replaced by the edit copy `edited` (its record and events; the name may
+    // change) in one transaction that deletes the old row and event rows and
+    // writes the edited ones; then in memory: the old item leaves the tree,
+    // the map, the lists, the event handling and the shortcut bars (it stays
+    // alive with no record), and a new item of the document's own takes the
+    // copy's record and events, which are registered. Returns the new item;
+    // nullptr, with nothing changed in the store or in memory, when the
+    // store refused (the database-error box says why) or the new name is
+    // empty or another's. The caller keeps the edit copy. The adapter
+    // binding, capture switch and report membership stay the stored
+    // record's; reports that listed the old item list the new one in its
+    // place, and the new item keeps the old one's view switches.
+    ExplorerInfo* ReplaceNetwork(ExplorerInfo& previous, ExplorerInfo& edited);
     // The cut: row and event rows leave the store, the item leaves tree, map
     // and shortcut bars; the record leaves the network list and stays only
     // as the paste source, under the "DELxxyyzzDEL" name (a record never

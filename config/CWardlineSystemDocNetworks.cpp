@@ -8,6 +8,9 @@
 #include "config/CWardlineSystemDoc.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
 
 #include "config/StoreTransaction.h"
 #include "config/SystemDocEditing.h"
@@ -123,6 +126,109 @@ bool CWardlineSystemDoc::DeleteNetwork(CCfgNet& network)
     if (!TakeFrom(m_Networks, &network))
         TakeFrom(m_CutNetworks, &network);
     return true;
+}
+
+ExplorerInfo* CWardlineSystemDoc::ReplaceNetwork(ExplorerInfo& previous, ExplorerInfo& edited)
+{
+    CCfgNet* old = previous.GetNetwork();
+    const CCfgNet* given = edited.GetNetwork();
+    if (old == nullptr || given == nullptr || !IsListed(m_Networks, old))
+        return nullptr;
+    // Another of the document's items is no edit copy: its event records are
+    // the document's and would end up shared by two items.
+    if (&edited != &previous && IsOwnedItem(m_Items, &edited))
+        return nullptr;
+    NameMap& map = m_Services.application->GetNetworkMap();
+    const std::string oldName = old->GetName();
+    const std::string newName = given->GetName();
+    if (newName.empty() || !IsNameFreeFor(map, newName, previous)) {
+        ShowNameInUse(*m_Services.messages);
+        return nullptr;
+    }
+
+    // The row as it is stored and then kept. The adapter binding, the
+    // capture switch and the report membership are not the network editor's
+    // to change (the adapter dialogs and the report editor write them, also
+    // while the editor is open): they stay those of the stored record.
+    auto row = std::make_unique<CCfgNet>();
+    row->CopyAll(*given);
+    row->SetAdapterAddress(old->GetAdapterAddress());
+    row->SetAdapterIndex(old->GetAdapterIndex());
+    row->SetCaptureEnabled(old->IsCaptureEnabled());
+    for (int i = 0; i < CCfgNet::kReportWordCount; ++i)
+        row->SetReportWord(old->GetReportWord(i), i);
+    auto eventRows = CopyEventRecords<CCfgNetworkEvent>(edited, newName);
+    // Room is made before the store is written: once the transaction is
+    // committed, memory follows without a step that can fail.
+    m_Networks.reserve(m_Networks.size() + 1);
+    m_NetworkEvents.reserve(m_NetworkEvents.size() + eventRows.size());
+    m_Items.reserve(m_Items.size() + 1);
+    // The old row and its event rows go and the edited ones come in one
+    // transaction: a refusal at any step leaves the stored network as it was.
+    const bool stored = !old->IsNew();
+    const char* failed = StoreInOneTransaction(
+        *m_Store, "ReplaceNetwork(1)",
+        [&] { return !stored || (m_Store->DeleteNetworkEvents(oldName) && m_Store->DeleteNetwork(oldName)); },
+        "ReplaceNetwork(2)",
+        [&] { return m_Store->SaveNetwork(*row) && RewriteEvents(*m_Store, ConstPointers(eventRows), *row); });
+    if (failed != nullptr) {
+        ShowDatabaseError(failed);
+        return nullptr;
+    }
+
+    // A network shown as running keeps that image.
+    const int flag = previous.GetTreeItem() != kNoTreeItem && previous.GetImage() == kImageNetworkRunning ? 1 : 0;
+    row->SetNew(false);
+    CCfgNet& record = *row;
+    m_Networks.push_back(std::move(row));
+    ExplorerInfo* item = NewItem();
+    item->SetText(edited.GetText());
+    // The view switches are the windows' (an edit copy has none of its own):
+    // the network's windows go on showing what they showed.
+    item->CopyViewSettings(previous);
+    // The item is a network before it takes the entries (how it counts them
+    // depends on that).
+    item->SetRecord(&record);
+    item->SetName(newName);
+    item->SetKind(ExplorerInfo::KIND_NETWORK);
+    AdoptEventEntries(edited, *item, m_NetworkEvents, newName, &record);
+    MarkEventsStored(*item);
+
+    // The old item leaves the explorer, the map, the event handling and the
+    // shortcut bars; it lives on without a record. An event record the new
+    // item took over (one the editor shared) stays.
+    std::set<const CCfgEvent*> taken;
+    for (int i = 0; i < item->GetEventCount(); ++i)
+        taken.insert(item->GetEvent(i)->GetEventRecord());
+    TakeOutOfTree(*m_Services.explorer, previous);
+    // Gone from the configuration, whether or not it was ever shown (a new
+    // network enters the tree only now).
+    previous.SetLive(false);
+    if (MappedItem(map, *old) == &previous)
+        map.erase(oldName);
+    for (int i = previous.GetEventCount() - 1; i >= 0; --i) {
+        EventInfo* entry = previous.GetEvent(i);
+        CCfgEvent* eventRecord = entry->GetEventRecord();
+        if (eventRecord == nullptr || !IsListed(m_NetworkEvents, eventRecord))
+            continue;
+        m_Services.events->UnregisterEvent(*entry);
+        previous.RemoveEvent(entry);
+        if (taken.count(eventRecord) == 0)
+            EraseListed(m_NetworkEvents, eventRecord);
+    }
+    m_Services.shortcuts->RemoveItemsOf(previous);
+    // The reports keep the network: the new item takes the old one's place.
+    for (const auto& report : m_Reports)
+        std::replace(report->GetItemList().begin(), report->GetItemList().end(), &previous, item);
+    DetachRecord(m_Items, static_cast<const CCfgNet*>(old));
+    EraseListed(m_Networks, old);
+
+    item->SetLive(true);
+    InsertNetworkNode(record, *item, flag);
+    for (int i = 0; i < item->GetEventCount(); ++i)
+        if (item->GetEvent(i)->GetEventRecord() != nullptr)
+            m_Services.events->RegisterEvent(*item->GetEvent(i));
+    return item;
 }
 
 bool CWardlineSystemDoc::DeleteNetworkEvents(ExplorerInfo& item)

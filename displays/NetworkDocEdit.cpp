@@ -2,28 +2,103 @@
 // record the document shows.
 #include "displays/NetworkDoc.h"
 
+#include <vector>
+
 #include "config/CCfgNet.h"
+#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
+#include "events/LogDoc.h"
+#include "platform/ui/DocTemplate.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
 
 bool NetworkDoc::BeginNetworkEdit()
 {
-    return false;
+    if (m_Record == nullptr)
+        return false;
+    if (m_EditItem)
+        return true;
+    // The copy is made from the item; a document without one has nothing to
+    // copy.
+    if (m_Item == nullptr)
+        return false;
+    auto copy = std::make_unique<ExplorerInfo>();
+    copy->CopyFrom(*m_Item);
+    if (copy->GetNetwork() == nullptr)
+        return false;
+    m_EditItem = std::move(copy);
+    m_Record = m_EditItem->GetNetwork();
+    return true;
 }
 
 bool NetworkDoc::CommitEdit()
 {
-    return false;
+    CWardlineApp* app = App();
+    if (app == nullptr || m_EditItem == nullptr || m_Item == nullptr)
+        return false;
+    ExplorerInfo* oldItem = m_Item;
+    // The store first, in one transaction: a refusal leaves the store, the
+    // system document, the event log and this edit as they were (the user
+    // may retry).
+    ExplorerInfo* newItem = app->GetSystemDoc().ReplaceNetwork(*oldItem, *m_EditItem);
+    if (newItem == nullptr)
+        return false;
+
+    // Raised events of the old item stand for a network that is gone.
+    if (LogDoc* log = app->GetLogDoc())
+        log->RemoveEventsOfObject(*oldItem);
+
+    // The old item has no record any more and the old record is gone: every
+    // network document that showed the network (this one, its display
+    // windows, its data-logging document) takes the new item and record
+    // before anything reads them.
+    std::vector<NetworkDoc*> showing{this};
+    for (const int which : {CWardlineApp::TEMPLATE_NETWORK_DISPLAY, CWardlineApp::TEMPLATE_NETWORK_CONFIG,
+                            CWardlineApp::TEMPLATE_NETWORK_LOGGING})
+        if (ui::DocTemplate* documents = app->GetTemplate(which))
+            for (ui::Document* document : documents->GetDocuments())
+                if (auto* network = dynamic_cast<NetworkDoc*>(document); network != nullptr && network != this)
+                    showing.push_back(network);
+    m_EditItem.reset();
+    for (NetworkDoc* document : showing) {
+        if (document->m_Item != oldItem)
+            continue;
+        document->BindItem(newItem);
+        // Another document's own open edit keeps showing its copy.
+        document->m_Record =
+            document->m_EditItem != nullptr ? document->m_EditItem->GetNetwork() : newItem->GetNetwork();
+        document->UpdateTitle();
+    }
+    app->RebindNetworkDocuments(*oldItem, newItem);
+    return true;
 }
 
 bool NetworkDoc::CancelEdit()
 {
+    if (m_EditItem) {
+        m_EditItem->DeleteRecords();
+        m_EditItem.reset();
+    }
+    m_Record = m_Item != nullptr ? m_Item->GetNetwork() : m_NewRecord.get();
     return true;
 }
 
-void NetworkDoc::UpdateNetworkRecord(CCfgNet*)
+void NetworkDoc::UpdateNetworkRecord(CCfgNet* record)
 {
+    if (record != nullptr) {
+        m_Record = record;
+        CWardlineApp* app = App();
+        if (app == nullptr)
+            return;
+        const auto& networks = app->GetNetworkMap();
+        const auto found = networks.find(record->GetName());
+        if (found == networks.end() || found->second == nullptr) {
+            if (m_Item != nullptr)
+                app->GetViewAdministration().CloseNetworkWindows(*m_Item);
+            return;
+        }
+        BindItem(found->second);
+    }
     UpdateTitle();
 }
 

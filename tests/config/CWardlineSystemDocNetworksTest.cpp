@@ -2,6 +2,7 @@
 // (read back with sqlite3 and by a second document) and the explorer hold
 // after each operation, and that a store failure changes none of them.
 #include <functional>
+#include <set>
 
 #include "SystemDocSnapshot.h"
 
@@ -64,6 +65,8 @@ public:
 
     // An item made by a failure case's preparation.
     ExplorerInfo* m_Prepared = nullptr;
+    // An editor's copy made by a failure case's preparation.
+    std::unique_ptr<ExplorerInfo> m_Copy;
 };
 
 // ---- Creating and adding ----------------------------------------------------
@@ -413,6 +416,174 @@ TEST_F(NetworkEditTest, NetworkEventsMadeAndRemovedInMemoryOnly)
     EXPECT_EQ(m_Doc->CreateNetworkEvent(noEdit, 1007), nullptr);
 }
 
+// ---- Replacing (the network editor's commit) ------------------------------------
+
+// The stored network is replaced by an edited copy (renamed or not, with a
+// changed description and one event more) in one transaction.
+struct ReplaceCase {
+    const char* name;
+    // The network edited: "Net1" (stored and shown) or a new one made by
+    // CreateNewNetworkQuiet that has not been added yet.
+    bool created;
+    const char* newName;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReplaceNetworkTest : public NetworkEditTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ReplaceNetworkTest, EditedCopyTakesTheStoredNetworksPlaceInOneGo)
+{
+    const ReplaceCase& c = GetParam();
+    const std::string newName = c.newName;
+    ExplorerInfo* previous = c.created ? m_Doc->CreateNewNetworkQuiet("Net3") : Item("Net1");
+    ASSERT_NE(previous, nullptr);
+    const std::string oldName = previous->GetName();
+    const int oldEvents = previous->GetEventCount();
+    for (int i = 0; i < oldEvents; ++i)
+        m_Fakes->events.RegisterEvent(*previous->GetEvent(i));
+    previous->SetViewSettingsLoaded(true);
+    previous->SetHostViewEnabled(false);
+    m_Doc->GetReportList().push_back(std::make_unique<CCfgReport>());
+    m_Doc->GetReportList().back()->GetItemList() = {Item("Net2"), previous};
+    const std::string storedAdapter = previous->GetNetwork()->GetAdapterAddress();
+    const std::uint32_t storedReports = previous->GetNetwork()->GetReportWord(0);
+
+    ExplorerInfo copy;
+    copy.CopyFrom(*previous);
+    copy.GetNetwork()->SetName(newName);
+    copy.GetNetwork()->SetDescription("edited");
+    // What the editor does not change: the stored record's values count.
+    copy.GetNetwork()->SetAdapterAddress("66:66:66:66:66:66");
+    copy.GetNetwork()->SetReportWord(0, 0);
+    copy.SetName(newName);
+    FakeDisplayDocument document;
+    document.m_EditItem = &copy;
+    document.m_Network = copy.GetNetwork();
+    ASSERT_NE(m_Doc->CreateNetworkEvent(document, 1005), nullptr);
+
+    ExplorerInfo* item = m_Doc->ReplaceNetwork(*previous, copy);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(Messages().m_Texts.empty());
+    EXPECT_NE(item, previous);
+    EXPECT_EQ(Item(newName), item);
+    if (newName != oldName) {
+        EXPECT_EQ(Item(oldName), nullptr);
+    }
+    const std::vector<std::string> nodes = c.created
+                                               ? std::vector<std::string>{"Net1 [10]", "Net2 [10]", newName + " [10]"}
+                                               : std::vector<std::string>{"Net2 [10]", newName + " [10]"};
+    EXPECT_EQ(NetworkNodes(), nodes);
+    ASSERT_NE(item->GetNetwork(), nullptr);
+    EXPECT_NE(item->GetNetwork(), copy.GetNetwork());
+    EXPECT_EQ(item->GetNetwork()->GetName(), newName);
+    EXPECT_EQ(item->GetNetwork()->GetDescription(), "edited");
+    EXPECT_EQ(item->GetNetwork()->GetAdapterAddress(), storedAdapter);
+    EXPECT_EQ(item->GetNetwork()->GetReportWord(0), storedReports);
+    EXPECT_FALSE(item->GetNetwork()->IsNew());
+    EXPECT_TRUE(item->AreViewSettingsLoaded());
+    EXPECT_FALSE(item->IsHostViewEnabled());
+    EXPECT_EQ(m_Doc->GetNetworks().size(), c.created ? 3u : 2u);
+    EXPECT_EQ(m_Doc->GetReportList().back()->GetItemList(), (std::vector<ExplorerInfo*>{Item("Net2"), item}));
+
+    // The old item lives on, out of everything and with no record.
+    EXPECT_FALSE(previous->IsLive());
+    EXPECT_EQ(previous->GetNetwork(), nullptr);
+    EXPECT_EQ(previous->GetEventCount(), 0);
+    EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{previous});
+
+    // The events go with it, each registered once, owned by the new record
+    // under the new name.
+    ASSERT_EQ(item->GetEventCount(), oldEvents + 1);
+    std::set<const EventInfo*> entries;
+    for (int i = 0; i < item->GetEventCount(); ++i) {
+        const EventInfo* entry = item->GetEvent(i);
+        entries.insert(entry);
+        EXPECT_EQ(std::get<CCfgNet*>(entry->GetConfigObject()), item->GetNetwork());
+        const auto* record = dynamic_cast<const CCfgNetworkEvent*>(entry->GetEventRecord());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetOwnerName(), newName);
+        EXPECT_FALSE(record->IsNew());
+    }
+    EXPECT_EQ(m_Fakes->events.m_Registered, entries);
+    EXPECT_EQ(m_Fakes->events.m_UnregisterCalls, oldEvents);
+    EXPECT_EQ(m_Doc->GetNetworkEvents().size(), static_cast<std::size_t>(item->GetEventCount()) + (c.created ? 2 : 0));
+
+    EXPECT_EQ(NetworkRows(), (c.created ? "Net1\nNet2\n" : "Net2\n") + newName + "\n");
+    const std::string events = c.created ? "Net1:1001:high\nNet1:1002:low\n" + newName + ":1005:\n"
+                                         : newName + ":1001:high\n" + newName + ":1002:low\n" + newName + ":1005:\n";
+    EXPECT_EQ(EventRows(), events);
+    EXPECT_EQ(Query("SELECT Description || ',' || AdapterAddress || ',' || ReportWord0 FROM CFGNETWORK WHERE "
+                    "NETWORKNAME = '" + newName + "'"),
+              "edited," + storedAdapter + "," + std::to_string(storedReports) + "\n");
+
+    // The document holds its own copies: the editor's copy can go.
+    copy.DeleteRecords();
+    auto reloaded = Reload();
+    const ExplorerInfo* again = reloaded->fakes.application.m_NetworkMap.at(newName);
+    EXPECT_EQ(again->GetEventCount(), item->GetEventCount());
+    EXPECT_EQ(again->GetNetwork()->GetDescription(), "edited");
+}
+
+const ReplaceCase kReplaceCases[] = {
+    {"KeepingItsName", false, "Net1"},
+    {"Renamed", false, "Uplink"},
+    {"NewNetworkEnteringMapAndTree", true, "Net3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Networks, ReplaceNetworkTest, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(NetworkEditTest, EventsTheEditorRemovedFromTheCopyLeaveStoreAndRegistration)
+{
+    ExplorerInfo* net1 = Item("Net1");
+    for (int i = 0; i < net1->GetEventCount(); ++i)
+        m_Fakes->events.RegisterEvent(*net1->GetEvent(i));
+    ExplorerInfo copy;
+    copy.CopyFrom(*net1);
+    ASSERT_TRUE(copy.RemoveEvent(copy.GetEvent(0)));
+
+    ExplorerInfo* item = m_Doc->ReplaceNetwork(*net1, copy);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(EventRows(), "Net1:1002:low\n");
+    ASSERT_EQ(item->GetEventCount(), 1);
+    EXPECT_EQ(m_Fakes->events.m_Registered, std::set<const EventInfo*>{item->GetEvent(0)});
+    EXPECT_EQ(m_Doc->GetNetworkEvents().size(), 1u);
+
+    // The last one removed too: no event row is left.
+    ExplorerInfo empty;
+    empty.CopyFrom(*item);
+    ASSERT_TRUE(empty.RemoveEvent(empty.GetEvent(0)));
+    ASSERT_NE(m_Doc->ReplaceNetwork(*item, empty), nullptr);
+    EXPECT_EQ(EventRows(), "");
+    EXPECT_TRUE(m_Fakes->events.m_Registered.empty());
+    EXPECT_TRUE(m_Doc->GetNetworkEvents().empty());
+    EXPECT_EQ(NetworkRows(), "Net2\nNet1\n");
+}
+
+TEST_F(NetworkEditTest, ReplacingUnderANameAnotherNetworkHoldsIsRefused)
+{
+    ExplorerInfo* net1 = Item("Net1");
+    for (const char* name : {"Net2", ""}) {
+        SCOPED_TRACE(name);
+        Messages().Clear();
+        ExplorerInfo copy;
+        copy.CopyFrom(*net1);
+        copy.GetNetwork()->SetName(name);
+        const std::string store = Dump(DatabaseFile());
+        const std::string memory = Snapshot();
+        EXPECT_EQ(m_Doc->ReplaceNetwork(*net1, copy), nullptr);
+        EXPECT_EQ(Dump(DatabaseFile()), store);
+        EXPECT_EQ(Snapshot(), memory);
+        EXPECT_EQ(Messages().m_Texts, std::vector<std::string>{"Name is already in use. Enter a new name."});
+    }
+}
+
 // ---- Store failures ---------------------------------------------------------
 
 struct FailureCase {
@@ -435,6 +606,19 @@ void MakeNet3(NetworkEditTest& t)
     ASSERT_NE(t.Doc().CreateNetworkEvent(document, 1003), nullptr);
 }
 
+// The editor's copy of Net1, renamed and with an event more.
+void EditNet1(NetworkEditTest& t)
+{
+    t.m_Copy = std::make_unique<ExplorerInfo>();
+    t.m_Copy->CopyFrom(*t.Item("Net1"));
+    t.m_Copy->GetNetwork()->SetName("Uplink");
+    t.m_Copy->SetName("Uplink");
+    FakeDisplayDocument document;
+    document.m_EditItem = t.m_Copy.get();
+    document.m_Network = t.m_Copy->GetNetwork();
+    ASSERT_NE(t.Doc().CreateNetworkEvent(document, 1005), nullptr);
+}
+
 std::vector<FailureCase> NetworkFailureCases()
 {
     const std::string insertNetwork = RefusingTrigger("INSERT", "CFGNETWORK");
@@ -446,6 +630,7 @@ std::vector<FailureCase> NetworkFailureCases()
     auto cutNet1 = [](NetworkEditTest& t) { return t.Doc().DeleteNetworkDBOnly(t.Network("Net1")); };
     auto addNet3 = [](NetworkEditTest& t) { return t.Doc().AddNetwork(*t.m_Prepared, 1); };
     auto pasteNet1 = [](NetworkEditTest& t) { return t.Doc().PasteNetwork(*t.Item("Net1"), "Net3") != nullptr; };
+    auto replaceNet1 = [](NetworkEditTest& t) { return t.Doc().ReplaceNetwork(*t.Item("Net1"), *t.m_Copy) != nullptr; };
     return {
         {"CreateQuiet", nullptr, insertNetwork,
          [](NetworkEditTest& t) { return t.Doc().CreateNewNetworkQuiet("Net3") != nullptr; }, "CreateNewNetworkQuiet"},
@@ -464,6 +649,10 @@ std::vector<FailureCase> NetworkFailureCases()
          "CopyNetworkEvents"},
         {"PasteRow", nullptr, insertNetwork, pasteNet1, "CreateNewNetworkQuiet"},
         {"PasteEvents", nullptr, insertEvent, pasteNet1, "CopyNetworkEvents"},
+        {"ReplaceOldRow", EditNet1, deleteNetwork, replaceNet1, "ReplaceNetwork(1)"},
+        {"ReplaceOldEventRows", EditNet1, deleteEvent, replaceNet1, "ReplaceNetwork(1)"},
+        {"ReplaceNewRow", EditNet1, insertNetwork, replaceNet1, "ReplaceNetwork(2)"},
+        {"ReplaceNewEventRows", EditNet1, insertEvent, replaceNet1, "ReplaceNetwork(2)"},
     };
 }
 
