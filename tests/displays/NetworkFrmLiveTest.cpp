@@ -80,6 +80,8 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Conversation Sample Rate", 10));
         ASSERT_TRUE(
             profile.WriteProfileInt("Network\\lan", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
+        // The trend of the interface's own traffic.
+        ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Trend View Type", 0));
         // The actions take their first due time from the wall clock.
         ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
         m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
@@ -176,7 +178,8 @@ TEST_F(NetworkFrmLiveTest, TheTabsShowEachStationsTotalsAndTheInterfacesRate)
     EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_BYTES, Summary::BAR_CURRENT),
                      static_cast<double>(periodOctets) / 10.0);
 
-    // The trend's one item is the interface, counted in bytes.
+    // The trend of the interface's own traffic has one item, the whole
+    // interface, counted in bytes.
     auto* trend = Tab<NetworkTrend>(NetworkFrm::TAB_TRENDS);
     ASSERT_NE(trend, nullptr);
     std::vector<std::string> items;
