@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@
 #include "displays/NetworkProtocol.h"
 #include "displays/NetworkSummary.h"
 #include "displays/NetworkTrend.h"
+#include "displays/SummaryRow.h"
+#include "displays/TrendElement.h"
+#include "foundation/TimeSpan.h"
+#include "monitor/MonitorDataStatistic.h"
 #include "events/LogView.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MainWindowBase.h"
@@ -137,6 +142,62 @@ TEST_F(NetworkWindowTest, LansWindowShowsItsSixTabsInOrderUnderTheNetworksName)
 
     m_Frame->resize(900, 600);
     EXPECT_FALSE(SaveScreenshot(*ui::MainWindowBase::Instance(), QStringLiteral("NetworkWindow")).isEmpty());
+}
+
+void SetTraffic(MonitorDataStatistic& statistic, std::int64_t octets, std::int64_t packets)
+{
+    statistic.Set(octets, packets, 0, 0, 0, 0, 0, 0, 0, 0, g_NullTime, g_NullTime);
+}
+
+// The current bars are the interface's last trend period as a rate, summed
+// over its trend elements; the window bars sum every row of the
+// interface's own summary.
+TEST_F(NetworkWindowTest, TheSummaryBarsSumTheInterfacesTrendAndSummaryRows)
+{
+    OpenLan();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* summary = dynamic_cast<NetworkSummary*>(m_Frame->GetTabView(NetworkFrm::TAB_SUMMARY));
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->IsInitialised());
+    CDisplayDoc& document = *m_Frame->GetDocument();
+
+    // Two stations' last 10-s period on a link of 10,000 octets a period.
+    TrendElementList& elements = document.GetTrendSettings()->m_Elements;
+    elements.RemoveAll();
+    const std::int64_t octets[] = {2'000, 500};
+    const std::int64_t packets[] = {20, 5};
+    for (int i = 0; i < 2; ++i) {
+        MonitorDataStatistic& current = elements.Append().m_Current;
+        current.SetParameters(TimeSpan(10, TimeUnitSeconds), MonitorDataStatistic::MODE_OCTETS,
+                              MonitorDataStatistic::EVALUATE_RAW, 0.0, 10'000.0);
+        SetTraffic(current, octets[i], packets[i]);
+    }
+    // Two rows, each window the same: 600,000 octets in, 300,000 out.
+    SummaryRowList& rows = *document.GetSummaryRows();
+    rows.RemoveAll();
+    SummaryRow& first = rows.Append(m_Lan, nullptr);
+    SummaryRow& second = rows.Append(m_Lan, nullptr);
+    for (std::size_t slot = 0; slot < SummaryRow::kSlotCount; ++slot) {
+        SetTraffic(first.m_Slots[slot].m_Received, 600'000, 6'000);
+        SetTraffic(second.m_Slots[slot].m_Sent, 300'000, 3'000);
+        first.m_Slots[slot].m_BandwidthPercent = 1.5;
+        second.m_Slots[slot].m_BandwidthPercent = 0.5;
+    }
+    summary->OnUpdate(nullptr, HINT_TREND, nullptr);
+    summary->OnUpdate(nullptr, HINT_SUMMARY, nullptr);
+
+    using Summary = CDisplaySummary;
+    EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_PACKETS, Summary::BAR_CURRENT), 2.5);
+    EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_BYTES, Summary::BAR_CURRENT), 250.0);
+    EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_BANDWIDTH, Summary::BAR_CURRENT), 25.0);
+    const double windows[] = {300.0, 3'600.0, 28'800.0};
+    for (int bar = Summary::BAR_5_MIN; bar <= Summary::BAR_8_HOUR; ++bar) {
+        SCOPED_TRACE("bar " + std::to_string(bar));
+        const double seconds = windows[bar - Summary::BAR_5_MIN];
+        EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_PACKETS, bar), 9'000.0 / seconds);
+        EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_BYTES, bar), 900'000.0 / seconds);
+        EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_BANDWIDTH, bar), 2.0);
+    }
 }
 
 struct SwitchCase {
