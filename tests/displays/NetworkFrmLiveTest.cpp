@@ -3,9 +3,9 @@
 // 10 a second of 100; srv sends 10.0.0.4, which only receives, 5 a second of
 // 100 (octets as the engine counts them). The conversation tab has one line
 // per station with its octets both ways since the capture began; the
-// summary's current bars read the interface's last period per second; the
-// trend's one item is the whole interface, named by what it counts. A
-// picture of the window is saved for a person.
+// summary's current bars read the interface's last period per second; a
+// trend of the interface's own traffic has one item, the whole interface,
+// named by what it counts. A picture of the window is saved for a person.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
