@@ -3,6 +3,8 @@
 #include "displays/CConvData.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
@@ -275,6 +277,77 @@ void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
             row.m_LastSent = latestSent;
         if (row.m_CurrentReceived.GetOctets() > 0)
             row.m_LastReceived = latestReceived;
+    }
+    RemoveUnseen();
+}
+
+void ConversationRowTable::UpdateStationTotals(const ConversationArray& elements)
+{
+    ClearSeen();
+    // Each way between two rows once: traffic from A to B is A's primary
+    // towards partner B and may also be B's secondary from partner A.
+    std::map<std::pair<CConvData*, CConvData*>, const MonitorDataStatistic*> flows;
+    const auto offer = [&flows](CConvData& from, CConvData& to, const MonitorDataStatistic& traffic) {
+        if (traffic.GetOctets() == 0 && traffic.GetPackets() == 0)
+            return;
+        const auto [entry, added] = flows.try_emplace({&from, &to}, &traffic);
+        if (!added && traffic.GetOctets() > entry->second->GetOctets())
+            entry->second = &traffic;
+    };
+    for (std::size_t e = 0; e < elements.GetSize(); ++e) {
+        const ConversationElement* element = elements.GetAt(e);
+        const Tuple* tuple = element != nullptr ? element->GetSelector() : nullptr;
+        const HostAddress* station = tuple != nullptr ? tuple->GetSource() : nullptr;
+        if (station == nullptr)
+            continue;
+        bool made = false;
+        // Rows are owned by pointer: appending partners leaves this one in place.
+        CConvData* row = &FindOrAppend(*station, made);
+        const ConversationList* list = element->GetList();
+        if (list == nullptr)
+            continue;
+        std::size_t position = 0;
+        while (const ConversationItem* item = list->GetNext(position)) {
+            const HostAddress* partner = item->GetAddress();
+            if (partner == nullptr)
+                continue;
+            CConvData& other = FindOrAppend(*partner, made);
+            offer(*row, other, item->GetPrimary());
+            offer(other, *row, item->GetSecondary());
+        }
+    }
+
+    struct Previous {
+        MonitorDataStatistic m_Sent;
+        MonitorDataStatistic m_Received;
+        Timestamp m_LatestSent = g_NullTime;
+        Timestamp m_LatestReceived = g_NullTime;
+    };
+    std::map<CConvData*, Previous> previous;
+    for (const auto& row : m_Rows) {
+        if (!row->m_Seen)
+            continue;
+        Previous& kept = previous[row.get()];
+        kept.m_Sent.Copy(row->m_TotalSent, true);
+        kept.m_Received.Copy(row->m_TotalReceived, true);
+        row->m_TotalSent.Clear();
+        row->m_TotalReceived.Clear();
+    }
+    for (const auto& [ends, traffic] : flows) {
+        CConvData* from = ends.first;
+        CConvData* to = ends.second;
+        from->m_TotalSent.Add(*traffic);
+        to->m_TotalReceived.Add(*traffic);
+        KeepLatest(previous[from].m_LatestSent, traffic->GetLastTime());
+        KeepLatest(previous[to].m_LatestReceived, traffic->GetLastTime());
+    }
+    for (auto& [row, kept] : previous) {
+        TakeIncrease(row->m_CurrentSent, row->m_TotalSent, kept.m_Sent);
+        TakeIncrease(row->m_CurrentReceived, row->m_TotalReceived, kept.m_Received);
+        if (row->m_CurrentSent.GetOctets() > 0)
+            row->m_LastSent = kept.m_LatestSent;
+        if (row->m_CurrentReceived.GetOctets() > 0)
+            row->m_LastReceived = kept.m_LatestReceived;
     }
     RemoveUnseen();
 }

@@ -80,6 +80,12 @@ public:
     // sums of its partners' traffic each way; stations the reply does not
     // list go.
     void UpdateHostTotals(const ConversationArray& elements);
+    // One row per host of an interface's reply, whether the reply lists it
+    // as a station or only as a partner: its traffic to every other host
+    // summed as sent and from every other host as received. Traffic one way
+    // between two hosts counts once, whichever ends report it (the larger
+    // report stands). Hosts the reply does not mention go.
+    void UpdateStationTotals(const ConversationArray& elements);
     // Deletes every row.
     void RemoveAll();
 

@@ -464,7 +464,10 @@ void CDisplayDoc::UpdateHostConversations(const ConversationArray& elements)
 
 void CDisplayDoc::UpdateHostTotals(const ConversationArray& elements)
 {
-    m_Hosts.m_Rows.UpdateHostTotals(elements);
+    // The reply of an interface lists each host as a station only for what
+    // it sent; a host that only receives is a partner. Every host gets its
+    // row with its traffic both ways.
+    m_Hosts.m_Rows.UpdateStationTotals(elements);
     UpdateViews(nullptr, HINT_HOSTS);
 }
 

@@ -1,8 +1,6 @@
 // DeviceFrm, ClassFrm: the tabbed windows of devices and classes.
 #include "displays/DeviceFrm.h"
 
-#include <functional>
-
 #include <QCloseEvent>
 
 #include "config/CCfgDevice.h"
@@ -13,11 +11,9 @@
 #include "displays/CDisplaySummary.h"
 #include "displays/ClassSummary.h"
 #include "displays/DeviceTrend.h"
-#include "displays/DisplayPlaceholderView.h"
-#include "events/LogDoc.h"
+#include "displays/DisplayFrameTabs.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
 
 namespace {
 
@@ -30,61 +26,12 @@ constexpr unsigned kStringDeviceViewCaption = 491;
 constexpr unsigned kStringClassViewCaption = 506;
 constexpr unsigned kStringLayoutTab = 616;
 
-// The tabbed window that fills a display frame.
-QTabWidget* MakeTabWindow(ui::Frame& frame)
-{
-    auto* tabs = new QTabWidget(&frame);
-    frame.setWidget(tabs);
-    return tabs;
-}
-
-// A tab's view, made as the frame makes its views: it joins `document`
-// (none: a view without document) and sits in the tab window.
-// Without a maker the tab holds a placeholder.
-ui::View* AddViewTab(ui::Frame& frame, QTabWidget& tabs, const ui::CreateContext& context, ui::Document* document,
-                     unsigned labelId, std::function<ui::View*()> makeView = {})
-{
-    const QString label = ui::LoadString(labelId);
-    ui::CreateContext tabContext = context;
-    tabContext.m_pCurrentDoc = document;
-    if (makeView)
-        tabContext.m_NewView = std::move(makeView);
-    else
-        tabContext.m_NewView = [label]() -> ui::View* { return new DisplayPlaceholderView(label); };
-    ui::View* view = frame.CreateView(tabContext, &tabs);
-    if (view != nullptr)
-        tabs.addTab(view, label);
-    return view;
-}
-
-// Takes the tab of `view` out of the window and deletes the view (it leaves
-// its document); nothing when the view is gone already.
-void RemoveViewTab(QTabWidget& tabs, QPointer<ui::View>& view)
-{
-    if (!view)
-        return;
-    const int index = tabs.indexOf(view);
-    if (index >= 0)
-        tabs.removeTab(index);
-    delete view.data();
-}
-
-// The view of a display window's " : Log" tab: the event log's events,
-// all of them until the frame is bound to its object. Without an event log
-// (no application has started) the tab holds a placeholder.
-ui::View* NewLogTabView(const QString& label)
-{
-    CWardlineApp* app = CWardlineApp::Instance();
-    LogDoc* log = app != nullptr ? app->GetLogDoc() : nullptr;
-    if (log == nullptr)
-        return new DisplayPlaceholderView(label);
-    auto* view = new LogView(*log);
-    view->Configure(LogView::KIND_DEVICE);
-    view->SetFilterMode(LogView::FILTER_LOG_GROUP);
-    return view;
-}
-
 } // namespace
+
+using display_tabs::AddViewTab;
+using display_tabs::MakeTabWindow;
+using display_tabs::NewLogTabView;
+using display_tabs::RemoveViewTab;
 
 // ---- DeviceFrm ---------------------------------------------------------------------------
 
@@ -106,7 +53,7 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
                                            []() -> ui::View* { return new DeviceProtocol(); });
     // The log view shows the event log, not the frame's document.
     m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab,
-                                     [] { return NewLogTabView(ui::LoadString(kStringLogTab)); });
+                                     [] { return NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE); });
     m_LogView = m_TabViews[TAB_LOG];
     for (const QPointer<ui::View>& view : m_TabViews)
         if (!view)

@@ -6,6 +6,8 @@
 #include "displays/ClassDoc.h"
 #include "displays/DeviceDoc.h"
 #include "displays/DeviceFrm.h"
+#include "displays/NetworkDoc.h"
+#include "displays/NetworkFrm.h"
 #include "shell/CWardlineApp.h"
 
 namespace {
@@ -20,16 +22,23 @@ std::unique_ptr<ui::Document> NewClassDoc()
     return std::make_unique<ClassDoc>();
 }
 
+std::unique_ptr<ui::Document> NewNetworkDoc()
+{
+    return std::make_unique<NetworkDoc>();
+}
+
 } // namespace
 
 void InstallDisplayTemplates(CWardlineApp& app)
 {
-    // The device and class frames make the views of their tabs themselves:
-    // the templates need no view factory.
+    // The device, class and network frames make the views of their tabs
+    // themselves: the templates need no view factory.
     app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_DISPLAY, NewDeviceDoc,
                              []() -> ui::Frame* { return new DeviceFrm; }, {});
     app.SetTemplateFactories(CWardlineApp::TEMPLATE_CLASS_DISPLAY, NewClassDoc,
                              []() -> ui::Frame* { return new ClassFrm; }, {});
+    app.SetTemplateFactories(CWardlineApp::TEMPLATE_NETWORK_DISPLAY, NewNetworkDoc,
+                             []() -> ui::Frame* { return new NetworkFrm; }, {});
     // Data logging: documents without frame or view.
     app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_LOGGING, NewDeviceDoc, {}, {});
 }

@@ -1,5 +1,5 @@
-// The document templates of the display windows: device and class windows
-// and the view-less device data-logging documents. The program installs
+// The document templates of the display windows: device, class and network
+// windows and the view-less device data-logging documents. The program installs
 // them before its start-up makes the templates; tests install them on their
 // application object.
 #pragma once

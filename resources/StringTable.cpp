@@ -14,6 +14,7 @@ struct StringEntry {
 // Keep sorted by id; the test suite checks the order.
 constexpr StringEntry kStrings[] = {
     {3, "Korvane Quill Mark 2.01d(S18)"},
+    {10, "Network View: "},
     {86, "Event"},
     {96, "Name"},
     {98, "Number"},

@@ -184,4 +184,69 @@ TEST_F(ConversationRowTest, StationRowsSumTheirPartnersEachWay)
     EXPECT_EQ(m_Rows.GetAt(0)->m_LastReceived, AtSecond(6));
 }
 
+// ---- An interface's hosts both ways ----------------------------------------------------
+
+class StationTotalsTest : public ConversationRowTest {
+protected:
+    void UpdateStations(const ConversationReplyBuilder& builder)
+    {
+        m_Rows.UpdateStationTotals(*builder.Build()->GetArray());
+    }
+    const CConvData* RowOf(const HostAddress* host) const { return m_Rows.Find(*host); }
+};
+
+TEST_F(StationTotalsTest, AHostThatOnlyReceivesHasItsRowWithWhatItReceived)
+{
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.11");
+    HostAddress* c = Host("00:00:00:00:00:0c", "10.0.0.12");
+    UpdateStations(ConversationReplyBuilder()
+                       .Station(m_Station, {{b, {100, 1, AtSecond(3)}, {}}})
+                       .Station(c, {{b, {50, 2, AtSecond(5)}, {}}, {m_Station, {20, 1, AtSecond(4)}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 3u);
+    const CConvData* a = RowOf(m_Station);
+    const CConvData* onlyReceives = RowOf(b);
+    const CConvData* sender = RowOf(c);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(onlyReceives, nullptr);
+    ASSERT_NE(sender, nullptr);
+    EXPECT_EQ(a->m_TotalSent.GetOctets(), 100);
+    EXPECT_EQ(a->m_TotalReceived.GetOctets(), 20);
+    EXPECT_EQ(onlyReceives->m_TotalSent.GetOctets(), 0);
+    EXPECT_EQ(onlyReceives->m_TotalReceived.GetOctets(), 150);
+    EXPECT_EQ(onlyReceives->m_TotalReceived.GetPackets(), 3);
+    EXPECT_EQ(onlyReceives->m_LastReceived, AtSecond(5));
+    EXPECT_EQ(sender->m_TotalSent.GetOctets(), 70);
+    EXPECT_EQ(sender->m_TotalReceived.GetOctets(), 0);
+    // A new row's whole traffic counts as new.
+    EXPECT_EQ(onlyReceives->m_CurrentReceived.GetOctets(), 150);
+}
+
+TEST_F(StationTotalsTest, TrafficReportedByBothEndsCountsOnce)
+{
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.11");
+    // A to B: 100 octets, B to A: 30, each seen from both sides.
+    UpdateStations(ConversationReplyBuilder()
+                       .Station(m_Station, {{b, {100, 1}, {30, 1}}})
+                       .Station(b, {{m_Station, {30, 1}, {100, 1}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 2u);
+    EXPECT_EQ(RowOf(m_Station)->m_TotalSent.GetOctets(), 100);
+    EXPECT_EQ(RowOf(m_Station)->m_TotalReceived.GetOctets(), 30);
+    EXPECT_EQ(RowOf(b)->m_TotalSent.GetOctets(), 30);
+    EXPECT_EQ(RowOf(b)->m_TotalReceived.GetOctets(), 100);
+}
+
+TEST_F(StationTotalsTest, TheNextReplyAdvancesTheCurrentsAndDropsHostsItDoesNotMention)
+{
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.11");
+    HostAddress* c = Host("00:00:00:00:00:0c", "10.0.0.12");
+    UpdateStations(ConversationReplyBuilder().Station(m_Station, {{b, {100, 1}, {}}, {c, {10, 1}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 3u);
+    UpdateStations(ConversationReplyBuilder().Station(m_Station, {{b, {160, 2}, {}}}));
+    ASSERT_EQ(m_Rows.GetCount(), 2u);
+    EXPECT_EQ(RowOf(c), nullptr);
+    EXPECT_EQ(RowOf(m_Station)->m_CurrentSent.GetOctets(), 50);
+    EXPECT_EQ(RowOf(b)->m_CurrentReceived.GetOctets(), 60);
+    EXPECT_EQ(RowOf(b)->m_TotalReceived.GetOctets(), 160);
+}
+
 } // namespace

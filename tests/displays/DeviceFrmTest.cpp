@@ -21,6 +21,8 @@
 #include "displays/DeviceFrm.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayTemplates.h"
+#include "displays/NetworkDoc.h"
+#include "displays/NetworkFrm.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MainWindowBase.h"
 #include "shell/CMainFrame.h"
@@ -106,10 +108,14 @@ std::string KindOf(Object* object)
         return "DeviceDoc";
     if (dynamic_cast<ClassDoc*>(object) != nullptr)
         return "ClassDoc";
+    if (dynamic_cast<NetworkDoc*>(object) != nullptr)
+        return "NetworkDoc";
     if (dynamic_cast<DeviceFrm*>(object) != nullptr)
         return "DeviceFrm";
     if (dynamic_cast<ClassFrm*>(object) != nullptr)
         return "ClassFrm";
+    if (dynamic_cast<NetworkFrm*>(object) != nullptr)
+        return "NetworkFrm";
     return "other";
 }
 
@@ -134,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     Displays, InstalledTemplateTest,
     ::testing::Values(TemplateCase{"DeviceDisplay", App::TEMPLATE_DEVICE_DISPLAY, "DeviceDoc", "DeviceFrm"},
                       TemplateCase{"ClassDisplay", App::TEMPLATE_CLASS_DISPLAY, "ClassDoc", "ClassFrm"},
+                      TemplateCase{"NetworkDisplay", App::TEMPLATE_NETWORK_DISPLAY, "NetworkDoc", "NetworkFrm"},
                       TemplateCase{"DeviceLoggingHasNoWindow", App::TEMPLATE_DEVICE_LOGGING, "DeviceDoc", "-"}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 

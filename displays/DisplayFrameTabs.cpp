@@ -1,0 +1,59 @@
+// The tabs of the display windows.
+#include "displays/DisplayFrameTabs.h"
+
+#include <QTabWidget>
+
+#include "displays/DisplayPlaceholderView.h"
+#include "events/LogDoc.h"
+#include "events/LogView.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/CWardlineApp.h"
+
+namespace display_tabs {
+
+QTabWidget* MakeTabWindow(ui::Frame& frame)
+{
+    auto* tabs = new QTabWidget(&frame);
+    frame.setWidget(tabs);
+    return tabs;
+}
+
+ui::View* AddViewTab(ui::Frame& frame, QTabWidget& tabs, const ui::CreateContext& context, ui::Document* document,
+                     unsigned labelId, std::function<ui::View*()> makeView)
+{
+    const QString label = ui::LoadString(labelId);
+    ui::CreateContext tabContext = context;
+    tabContext.m_pCurrentDoc = document;
+    if (makeView)
+        tabContext.m_NewView = std::move(makeView);
+    else
+        tabContext.m_NewView = [label]() -> ui::View* { return new DisplayPlaceholderView(label); };
+    ui::View* view = frame.CreateView(tabContext, &tabs);
+    if (view != nullptr)
+        tabs.addTab(view, label);
+    return view;
+}
+
+void RemoveViewTab(QTabWidget& tabs, QPointer<ui::View>& view)
+{
+    if (!view)
+        return;
+    const int index = tabs.indexOf(view);
+    if (index >= 0)
+        tabs.removeTab(index);
+    delete view.data();
+}
+
+ui::View* NewLogTabView(const QString& label, int viewKind)
+{
+    CWardlineApp* app = CWardlineApp::Instance();
+    LogDoc* log = app != nullptr ? app->GetLogDoc() : nullptr;
+    if (log == nullptr)
+        return new DisplayPlaceholderView(label);
+    auto* view = new LogView(*log);
+    view->Configure(viewKind);
+    view->SetFilterMode(LogView::FILTER_LOG_GROUP);
+    return view;
+}
+
+} // namespace display_tabs

@@ -1,0 +1,39 @@
+// What the tabbed display windows (device, class and network) share: the
+// tab window that fills the frame, a tab whose view the frame makes, the
+// removal of a tab with its view, and the view of a window's " : Log" tab.
+//
+// User-interface thread only.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "platform/ui/Frame.h"
+#include "platform/ui/View.h"
+
+class QTabWidget;
+
+namespace display_tabs {
+
+// The tabbed window that fills a display frame.
+QTabWidget* MakeTabWindow(ui::Frame& frame);
+
+// A tab's view, made as the frame makes its views: it joins `document`
+// (none: a view without document) and sits in the tab window under the
+// string `labelId`. Without a maker the tab holds a placeholder.
+ui::View* AddViewTab(ui::Frame& frame, QTabWidget& tabs, const ui::CreateContext& context, ui::Document* document,
+                     unsigned labelId, std::function<ui::View*()> makeView = {});
+
+// Takes the tab of `view` out of the window and deletes the view (it leaves
+// its document); nothing when the view is gone already.
+void RemoveViewTab(QTabWidget& tabs, QPointer<ui::View>& view);
+
+// The view of a display window's " : Log" tab: the event log's events of
+// the given view kind (LogView::KIND_DEVICE, KIND_NETWORK), all of them
+// until the frame is bound to its object. Without an event log (no
+// application has started) the tab holds a placeholder.
+ui::View* NewLogTabView(const QString& label, int viewKind);
+
+} // namespace display_tabs

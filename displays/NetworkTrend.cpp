@@ -1,0 +1,54 @@
+// NetworkTrend: names the items of a network interface's trend.
+#include "displays/NetworkTrend.h"
+
+#include <QKeyEvent>
+
+#include "capture/hosts/HostAddress.h"
+#include "displays/CDisplayDoc.h"
+#include "displays/TrendElement.h"
+#include "resources/StringTable.h"
+#include "shell/CWardlineApp.h"
+
+namespace {
+
+constexpr unsigned IDS_PACKETS = 352;
+constexpr unsigned IDS_BYTES = 353;
+
+} // namespace
+
+NetworkTrend::NetworkTrend(QWidget* parent) : DeviceTrend(parent) {}
+
+bool NetworkTrend::IsInterfaceElement(const TrendElement& element) const
+{
+    const TrendSettings* settings = GetTrendSettings();
+    if (settings != nullptr && settings->m_ViewType == 0)
+        return true;
+    const HostAddress* host = element.GetHost();
+    return host == nullptr || (!host->HasMac() && !host->HasIp() && !host->HasIpx());
+}
+
+std::string NetworkTrend::GetItemName(int index, int& mark, const TrendElement* element) const
+{
+    mark = 0;
+    const TrendSettings* settings = GetTrendSettings();
+    if (settings == nullptr)
+        return "???";
+    if (element == nullptr && index >= 0)
+        element = settings->m_Elements.GetAt(static_cast<std::size_t>(index));
+    if (element == nullptr)
+        return "???";
+    if (IsInterfaceElement(*element))
+        return LoadResourceString(settings->m_DataType == DATA_BYTES ? IDS_BYTES : IDS_PACKETS);
+    return DeviceTrend::GetItemName(index, mark, element);
+}
+
+void NetworkTrend::keyPressEvent(QKeyEvent* event)
+{
+    CWardlineApp* app = CWardlineApp::Instance();
+    if (event->key() == Qt::Key_F1 && app != nullptr) {
+        app->WinHelp(static_cast<unsigned>(GetHelpTopic()), CWardlineApp::kHelpContext);
+        event->accept();
+        return;
+    }
+    DeviceTrend::keyPressEvent(event);
+}
