@@ -278,3 +278,69 @@ void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
     }
     RemoveUnseen();
 }
+
+void ConversationRowTable::UpdateStationTotals(const ConversationArray& elements)
+{
+    ClearSeen();
+    // Each row's new totals are gathered over the whole reply first: a
+    // station is the element's own in one place and a partner in others.
+    struct Totals {
+        MonitorDataStatistic m_Sent;
+        MonitorDataStatistic m_Received;
+        Timestamp m_LastSent = g_NullTime;
+        Timestamp m_LastReceived = g_NullTime;
+    };
+    std::unordered_map<CConvData*, Totals> totals;
+    std::vector<CConvData*> order;
+    const auto totalsOf = [&](const HostAddress& host) -> Totals& {
+        bool made = false;
+        CConvData* row = &FindOrAppend(host, made);
+        const auto [entry, added] = totals.try_emplace(row);
+        if (added)
+            order.push_back(row);
+        return entry->second;
+    };
+    const auto count = [](MonitorDataStatistic& sum, Timestamp& latest, const MonitorDataStatistic& traffic) {
+        sum.Add(traffic);
+        KeepLatest(latest, traffic.GetLastTime());
+    };
+    for (std::size_t e = 0; e < elements.GetSize(); ++e) {
+        const ConversationElement* element = elements.GetAt(e);
+        const Tuple* tuple = element != nullptr ? element->GetSelector() : nullptr;
+        const HostAddress* station = tuple != nullptr ? tuple->GetSource() : nullptr;
+        if (station == nullptr)
+            continue;
+        // References into the map stay valid while it grows.
+        Totals& own = totalsOf(*station);
+        const ConversationList* list = element->GetList();
+        if (list == nullptr)
+            continue;
+        std::size_t position = 0;
+        while (const ConversationItem* item = list->GetNext(position)) {
+            // Primary: the station to the partner; secondary: back.
+            count(own.m_Sent, own.m_LastSent, item->GetPrimary());
+            count(own.m_Received, own.m_LastReceived, item->GetSecondary());
+            if (const HostAddress* partner = item->GetAddress()) {
+                Totals& other = totalsOf(*partner);
+                count(other.m_Received, other.m_LastReceived, item->GetPrimary());
+                count(other.m_Sent, other.m_LastSent, item->GetSecondary());
+            }
+        }
+    }
+    for (CConvData* row : order) {
+        Totals& sum = totals[row];
+        const MonitorDataStatistic previousSent(row->m_TotalSent);
+        const MonitorDataStatistic previousReceived(row->m_TotalReceived);
+        row->m_TotalSent.Clear();
+        row->m_TotalReceived.Clear();
+        row->m_TotalSent.Add(sum.m_Sent);
+        row->m_TotalReceived.Add(sum.m_Received);
+        TakeIncrease(row->m_CurrentSent, row->m_TotalSent, previousSent);
+        TakeIncrease(row->m_CurrentReceived, row->m_TotalReceived, previousReceived);
+        if (row->m_CurrentSent.GetOctets() > 0)
+            row->m_LastSent = sum.m_LastSent;
+        if (row->m_CurrentReceived.GetOctets() > 0)
+            row->m_LastReceived = sum.m_LastReceived;
+    }
+    RemoveUnseen();
+}

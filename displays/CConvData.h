@@ -80,6 +80,13 @@ public:
     // sums of its partners' traffic each way; stations the reply does not
     // list go.
     void UpdateHostTotals(const ConversationArray& elements);
+    // One row per station of a reply that lists each frame once, in the
+    // element of one of its two ends (an interface split by sending
+    // station): a station's row sums what it sent and received as an
+    // element's station and as a partner in other elements, so a station
+    // that only receives has its row too. Rows of stations the reply no
+    // longer lists go.
+    void UpdateStationTotals(const ConversationArray& elements);
     // Deletes every row.
     void RemoveAll();
 

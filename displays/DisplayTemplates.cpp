@@ -6,6 +6,7 @@
 #include "displays/ClassDoc.h"
 #include "displays/DeviceDoc.h"
 #include "displays/DeviceFrm.h"
+#include "displays/NetworkDoc.h"
 #include "shell/CWardlineApp.h"
 
 namespace {
@@ -13,6 +14,11 @@ namespace {
 std::unique_ptr<ui::Document> NewDeviceDoc()
 {
     return std::make_unique<DeviceDoc>();
+}
+
+std::unique_ptr<ui::Document> NewNetworkDoc()
+{
+    return std::make_unique<NetworkDoc>();
 }
 
 std::unique_ptr<ui::Document> NewClassDoc()
@@ -32,4 +38,5 @@ void InstallDisplayTemplates(CWardlineApp& app)
                              []() -> ui::Frame* { return new ClassFrm; }, {});
     // Data logging: documents without frame or view.
     app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_LOGGING, NewDeviceDoc, {}, {});
+    app.SetTemplateFactories(CWardlineApp::TEMPLATE_NETWORK_LOGGING, NewNetworkDoc, {}, {});
 }
