@@ -109,6 +109,15 @@ protected:
         return count;
     }
     std::filesystem::path LogFolder() const { return m_Home / "Control_log"; }
+    // The network logs in the log folder (the event log lives there too).
+    std::vector<std::string> NetworkLogs() const
+    {
+        std::vector<std::string> logs;
+        for (const std::string& name : FolderEntries(LogFolder()))
+            if (name.rfind("Net", 0) == 0)
+                logs.push_back(name);
+        return logs;
+    }
 };
 
 // An unknown name and a network bound to no adapter both give a document
@@ -195,17 +204,20 @@ INSTANTIATE_TEST_SUITE_P(
 // withdraws the requests.
 TEST_F(NetworkDocTest, AStartedLogHasItsFilesAndRequestsAndItsCloseWithdrawsThem)
 {
+    m_App->SetTemplateFactories(
+        CWardlineApp::TEMPLATE_NETWORK_LOGGING, [] { return std::make_unique<OpenNetworkDoc>(); },
+        [] { return nullptr; }, [] { return nullptr; });
     ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
     ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
     ASSERT_EQ(LoggingDocuments().size(), 1u);
-    auto* doc = static_cast<OpenNetworkDoc*>(dynamic_cast<NetworkDoc*>(LoggingDocuments()[0]));
+    auto* doc = dynamic_cast<OpenNetworkDoc*>(LoggingDocuments()[0]);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->IsLoggingDocument());
     EXPECT_EQ(CountPosted(WM_Trend_Install), 1u);
     EXPECT_EQ(CountPosted(WM_Conversation_Install), 2u);
 
     std::vector<std::string> logs;
-    for (const std::string& name : FolderEntries(LogFolder()))
+    for (const std::string& name : NetworkLogs())
         logs.push_back(name.substr(0, name.find("lan_") + 4));
     EXPECT_EQ(logs, (std::vector<std::string>{"NetConv_lan_", "NetProt_lan_", "NetSum_lan_"}));
 
@@ -246,7 +258,7 @@ TEST_F(NetworkDocTest, ALogKeepsTheDayItStartedWithWhenTheDayChanges)
         doc->UpdateViews(nullptr, HINT_HOSTS);
         doc->UpdateViews(nullptr, HINT_PROTOCOLS);
     }
-    EXPECT_EQ(FolderEntries(LogFolder()), (std::vector<std::string>{"NetConv_lan_" + startDay + ".txt",
+    EXPECT_EQ(NetworkLogs(), (std::vector<std::string>{"NetConv_lan_" + startDay + ".txt",
                                                                      "NetProt_lan_" + startDay + ".txt",
                                                                      "NetSum_lan_" + startDay + ".txt"}));
     std::stringstream summary(ReadFile(LogFolder() / ("NetSum_lan_" + startDay + ".txt")));
