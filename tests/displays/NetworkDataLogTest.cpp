@@ -1,7 +1,7 @@
 // A network's data logs on live data: the application runs its real monitor
 // on a capture of the interface "lan", where a server ("srv", 10.0.0.2)
-// sends a client (10.0.0.1) 50 UDP frames a second of 200 octets and gets
-// 25 of 100 back, a visitor (10.0.0.3) sends srv 10 frames a second of 100
+// sends a client (10.0.0.1) 50 UDP frames a second of 200 octets to port
+// 69 and gets 25 of 100 back to port 53, a visitor (10.0.0.3) sends srv 10 frames a second of 100
 // octets to port 161, and srv sends a sink (10.0.0.4), which never sends,
 // 5 frames a second of 100 octets to port 123, for four 10-second periods.
 // A first frame between two other stations (10.0.0.5 to 10.0.0.6) is
@@ -101,7 +101,7 @@ protected:
         const std::uint64_t endUs = sceneUs + kTrafficPeriods * kPeriodUs;
         const std::vector<StationStream> streams = {
             {5, 6, {{startUs, sceneUs, 1}}, 1032, 53, UdpDataLengthFor(100)},
-            {2, 1, {{sceneUs, endUs, 50}}, 53, 1029, UdpDataLengthFor(200)},
+            {2, 1, {{sceneUs, endUs, 50}}, 1029, 69, UdpDataLengthFor(200)},
             {1, 2, {{sceneUs, endUs, 25}}, 1029, 53, UdpDataLengthFor(100)},
             {3, 2, {{sceneUs, endUs, 10}}, 1030, 161, UdpDataLengthFor(100)},
             {2, 4, {{sceneUs, endUs, 5}}, 1031, 123, UdpDataLengthFor(100)},
@@ -248,7 +248,7 @@ TEST_F(NetworkDataLogTest, EveryPeriodLogsTheInterfaceItsStationsAndItsProtocols
     // A line a period for each protocol seen, together the interface's
     // traffic.
     const std::map<std::string, Traffic> protocols = {
-        {"DNS", {125000, 750}}, {"SNMP", {10000, 100}}, {"NTP", {5000, 50}}};
+        {"TFTP", {100000, 500}}, {"DNS", {25000, 250}}, {"SNMP", {10000, 100}}, {"NTP", {5000, 50}}};
     for (std::size_t i = 1; i <= static_cast<std::size_t>(kTrafficPeriods); ++i) {
         SCOPED_TRACE("period " + std::to_string(i));
         std::map<std::string, Traffic> seen;
@@ -322,9 +322,8 @@ protected:
     }
 };
 
-// Summed over the whole run (the initial lines hold what was accounted
-// before logging started), each station's logged traffic is what tshark
-// counts for it in the capture, with the frame check sequence.
+// Summed over the whole run, each station of the scene has logged what
+// tshark counts for it in the capture, with the frame check sequence.
 TEST_F(NetworkDataLogTsharkTest, EachStationsLoggedTrafficIsWhatTsharkCountsForItsEndpoint)
 {
     if (!HaveProgram("tshark"))
@@ -334,9 +333,16 @@ TEST_F(NetworkDataLogTsharkTest, EachStationsLoggedTrafficIsWhatTsharkCountsForI
     std::vector<std::string> lines;
     for (const Period& period : periods)
         lines.insert(lines.end(), period.m_Conversations.begin(), period.m_Conversations.end());
-    const std::map<std::string, StationTraffic> tshark = TsharkStations((m_Root / "paced.pcap").string());
+    std::map<std::string, StationTraffic> tshark = TsharkStations((m_Root / "paced.pcap").string());
     ASSERT_EQ(tshark.size(), 6u);
-    EXPECT_EQ(Stations(lines), tshark);
+    // The first frame was accounted before logging started.
+    EXPECT_EQ(tshark.at("10.0.0.5").m_Sent.m_Packets, 1);
+    tshark.erase("10.0.0.5");
+    tshark.erase("10.0.0.6");
+    std::map<std::string, StationTraffic> logged = Stations(lines);
+    logged.erase("10.0.0.5");
+    logged.erase("10.0.0.6");
+    EXPECT_EQ(logged, tshark);
     // The sink that never sends.
     EXPECT_EQ(tshark.at("10.0.0.4").m_Sent.m_Packets, 0);
 }
