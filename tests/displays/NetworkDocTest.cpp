@@ -14,12 +14,14 @@
 
 #include "config/CCfgNet.h"
 #include "config/CCfgWardline.h"
+#include "foundation/IpAddress.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DisplayTemplates.h"
 #include "displays/NetworkDoc.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorControlMessage.h"
 #include "platform/ui/DocTemplate.h"
+#include "tests/displays/ReplyBuilders.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/SystemEvents.h"
@@ -57,6 +59,8 @@ private:
 // A capture-file adapter has no hardware address: all zeros.
 constexpr const char* kAdapterMac = "00:00:00:00:00:00";
 
+using namespace displays_test;
+
 class OpenNetworkDoc : public NetworkDoc {
 public:
     using NetworkDoc::m_HostKey;
@@ -84,6 +88,13 @@ protected:
         m_App->m_Posted.clear();
     }
 
+    // Logging documents whose requests the test can read.
+    void MakeOpenLoggingDocuments()
+    {
+        m_App->SetTemplateFactories(
+            CWardlineApp::TEMPLATE_NETWORK_LOGGING, [] { return std::make_unique<OpenNetworkDoc>(); },
+            [] { return nullptr; }, [] { return nullptr; });
+    }
     ExplorerInfo* Item(const std::string& name)
     {
         auto& map = m_App->GetNetworkMap();
@@ -199,14 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LoggingStartCase{"LogFolderPathIsAPlainFile", "lan", true, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A started log: three files with their headers, the three requests posted,
-// one document per network however often it is started, and a close that
-// withdraws the requests.
+// A started log: three files, the three requests posted, one document per
+// network however often it is started, the requests posted again after a
+// monitor reset, and a close that withdraws them.
 TEST_F(NetworkDocTest, AStartedLogHasItsFilesAndRequestsAndItsCloseWithdrawsThem)
 {
-    m_App->SetTemplateFactories(
-        CWardlineApp::TEMPLATE_NETWORK_LOGGING, [] { return std::make_unique<OpenNetworkDoc>(); },
-        [] { return nullptr; }, [] { return nullptr; });
+    MakeOpenLoggingDocuments();
     ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
     ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
     ASSERT_EQ(LoggingDocuments().size(), 1u);
@@ -220,6 +229,15 @@ TEST_F(NetworkDocTest, AStartedLogHasItsFilesAndRequestsAndItsCloseWithdrawsThem
     for (const std::string& name : NetworkLogs())
         logs.push_back(name.substr(0, name.find("lan_") + 4));
     EXPECT_EQ(logs, (std::vector<std::string>{"NetConv_lan_", "NetProt_lan_", "NetSum_lan_"}));
+
+    // After a monitor reset or restart the requests are withdrawn and
+    // posted anew.
+    m_App->m_Posted.clear();
+    doc->RefreshAllViews();
+    EXPECT_EQ(CountPosted(WM_Trend_Uninstall), 1u);
+    EXPECT_EQ(CountPosted(WM_Conversation_Uninstall), 2u);
+    EXPECT_EQ(CountPosted(WM_Trend_Install), 1u);
+    EXPECT_EQ(CountPosted(WM_Conversation_Install), 2u);
 
     const std::vector<std::uint64_t> ids = {doc->m_TrendKey.m_Id, doc->m_HostKey.m_Id, doc->m_ProtocolKey.m_Id};
     for (const std::uint64_t id : ids)
@@ -270,6 +288,33 @@ TEST_F(NetworkDocTest, ALogKeepsTheDayItStartedWithWhenTheDayChanges)
     EXPECT_EQ(lines[1].rfind(firstDate + ",", 0), 0u) << lines[1];
     EXPECT_NE(lines[2].rfind(firstDate + ",", 0), 0u) << lines[2];
     EXPECT_NE(lines[2].find(",0,0,0.00"), std::string::npos) << lines[2];
+}
+
+// A station line: its text fields cleaned for a spreadsheet; a station that
+// only received in the period has its line too.
+TEST_F(NetworkDocTest, StationLinesAreCleanedForASpreadsheetAndIncludeStationsThatOnlyReceive)
+{
+    ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
+    ASSERT_EQ(LoggingDocuments().size(), 1u);
+    auto* doc = dynamic_cast<NetworkDoc*>(LoggingDocuments()[0]);
+    ASSERT_NE(doc, nullptr);
+    TestHosts hosts;
+    HostAddress* srv = hosts.Host("02:00:00:00:00:02", "10.0.0.2");
+    srv->GetIp()->SetName("=srv,main\"");
+    HostAddress* sink = hosts.Host("02:00:00:00:00:04", "10.0.0.4");
+    doc->UpdateHostConversations(*ConversationReplyBuilder().Station(srv, {{sink, {}, {}}}).Build()->GetArray());
+    doc->UpdateHostConversations(
+        *ConversationReplyBuilder().Station(srv, {{sink, {300, 3}, {}}}).Build()->GetArray());
+
+    ASSERT_EQ(NetworkLogs().size(), 3u);
+    std::stringstream file(ReadFile(LogFolder() / NetworkLogs()[0]));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line.substr(0, line.find('\r')));
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(lines[1].ends_with(",10.0.0.2,,'=srv_main,300,3,0,0,0,0")) << lines[1];
+    EXPECT_NE(lines[2].find(",10.0.0.4,"), std::string::npos) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(",0,0,0,300,3,0")) << lines[2];
 }
 
 } // namespace
