@@ -317,4 +317,16 @@ TEST_F(NetworkDocTest, StationLinesAreCleanedForASpreadsheetAndIncludeStationsTh
     EXPECT_TRUE(lines[2].ends_with(",0,0,0,300,3,0")) << lines[2];
 }
 
+// The program's start of data logging logs every network bound to an
+// adapter.
+TEST_F(NetworkDocTest, TheProgramsStartOfDataLoggingLogsEveryNetworkBoundToAnAdapter)
+{
+    m_App->StartCsvLogging();
+    ASSERT_EQ(LoggingDocuments().size(), 1u);
+    auto* doc = dynamic_cast<NetworkDoc*>(LoggingDocuments()[0]);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetExplorerItem(), Item("lan"));
+    EXPECT_TRUE(doc->IsLoggingDocument());
+}
+
 } // namespace
