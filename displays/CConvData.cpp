@@ -241,6 +241,42 @@ void KeepLatest(Timestamp& latest, const Timestamp& time)
         latest = time;
 }
 
+// One station's traffic over a reply, each way, with its latest times.
+struct StationSums {
+    MonitorDataStatistic m_Sent;
+    MonitorDataStatistic m_Received;
+    Timestamp m_LastSent = g_NullTime;
+    Timestamp m_LastReceived = g_NullTime;
+
+    void AddSent(const MonitorDataStatistic& traffic)
+    {
+        m_Sent.Add(traffic);
+        KeepLatest(m_LastSent, traffic.GetLastTime());
+    }
+    void AddReceived(const MonitorDataStatistic& traffic)
+    {
+        m_Received.Add(traffic);
+        KeepLatest(m_LastReceived, traffic.GetLastTime());
+    }
+};
+
+// The row's totals become the sums; its currents are what they grew by.
+void TakeSums(CConvData& row, const StationSums& sums)
+{
+    const MonitorDataStatistic previousSent(row.m_TotalSent);
+    const MonitorDataStatistic previousReceived(row.m_TotalReceived);
+    row.m_TotalSent.Clear();
+    row.m_TotalReceived.Clear();
+    row.m_TotalSent.Add(sums.m_Sent);
+    row.m_TotalReceived.Add(sums.m_Received);
+    TakeIncrease(row.m_CurrentSent, row.m_TotalSent, previousSent);
+    TakeIncrease(row.m_CurrentReceived, row.m_TotalReceived, previousReceived);
+    if (row.m_CurrentSent.GetOctets() > 0)
+        row.m_LastSent = sums.m_LastSent;
+    if (row.m_CurrentReceived.GetOctets() > 0)
+        row.m_LastReceived = sums.m_LastReceived;
+}
+
 } // namespace
 
 void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
@@ -254,27 +290,15 @@ void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
             continue;
         bool made = false;
         CConvData& row = FindOrAppend(*station, made);
-        const MonitorDataStatistic previousSent(row.m_TotalSent);
-        const MonitorDataStatistic previousReceived(row.m_TotalReceived);
-        row.m_TotalSent.Clear();
-        row.m_TotalReceived.Clear();
-        Timestamp latestSent = g_NullTime;
-        Timestamp latestReceived = g_NullTime;
+        StationSums sums;
         if (const ConversationList* list = element->GetList()) {
             std::size_t position = 0;
             while (const ConversationItem* item = list->GetNext(position)) {
-                row.m_TotalSent.Add(item->GetPrimary());
-                row.m_TotalReceived.Add(item->GetSecondary());
-                KeepLatest(latestSent, item->GetPrimary().GetLastTime());
-                KeepLatest(latestReceived, item->GetSecondary().GetLastTime());
+                sums.AddSent(item->GetPrimary());
+                sums.AddReceived(item->GetSecondary());
             }
         }
-        TakeIncrease(row.m_CurrentSent, row.m_TotalSent, previousSent);
-        TakeIncrease(row.m_CurrentReceived, row.m_TotalReceived, previousReceived);
-        if (row.m_CurrentSent.GetOctets() > 0)
-            row.m_LastSent = latestSent;
-        if (row.m_CurrentReceived.GetOctets() > 0)
-            row.m_LastReceived = latestReceived;
+        TakeSums(row, sums);
     }
     RemoveUnseen();
 }
@@ -282,27 +306,18 @@ void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
 void ConversationRowTable::UpdateStationTotals(const ConversationArray& elements)
 {
     ClearSeen();
-    // Each row's new totals are gathered over the whole reply first: a
-    // station is the element's own in one place and a partner in others.
-    struct Totals {
-        MonitorDataStatistic m_Sent;
-        MonitorDataStatistic m_Received;
-        Timestamp m_LastSent = g_NullTime;
-        Timestamp m_LastReceived = g_NullTime;
-    };
-    std::unordered_map<CConvData*, Totals> totals;
+    // Each row's sums are gathered over the whole reply first: a station is
+    // the element's own in one place and a partner in others. References
+    // into the map stay valid while it grows.
+    std::unordered_map<CConvData*, StationSums> sums;
     std::vector<CConvData*> order;
-    const auto totalsOf = [&](const HostAddress& host) -> Totals& {
+    const auto sumsOf = [&](const HostAddress& host) -> StationSums& {
         bool made = false;
         CConvData* row = &FindOrAppend(host, made);
-        const auto [entry, added] = totals.try_emplace(row);
+        const auto [entry, added] = sums.try_emplace(row);
         if (added)
             order.push_back(row);
         return entry->second;
-    };
-    const auto count = [](MonitorDataStatistic& sum, Timestamp& latest, const MonitorDataStatistic& traffic) {
-        sum.Add(traffic);
-        KeepLatest(latest, traffic.GetLastTime());
     };
     for (std::size_t e = 0; e < elements.GetSize(); ++e) {
         const ConversationElement* element = elements.GetAt(e);
@@ -310,37 +325,23 @@ void ConversationRowTable::UpdateStationTotals(const ConversationArray& elements
         const HostAddress* station = tuple != nullptr ? tuple->GetSource() : nullptr;
         if (station == nullptr)
             continue;
-        // References into the map stay valid while it grows.
-        Totals& own = totalsOf(*station);
+        StationSums& own = sumsOf(*station);
         const ConversationList* list = element->GetList();
         if (list == nullptr)
             continue;
         std::size_t position = 0;
         while (const ConversationItem* item = list->GetNext(position)) {
             // Primary: the station to the partner; secondary: back.
-            count(own.m_Sent, own.m_LastSent, item->GetPrimary());
-            count(own.m_Received, own.m_LastReceived, item->GetSecondary());
+            own.AddSent(item->GetPrimary());
+            own.AddReceived(item->GetSecondary());
             if (const HostAddress* partner = item->GetAddress()) {
-                Totals& other = totalsOf(*partner);
-                count(other.m_Received, other.m_LastReceived, item->GetPrimary());
-                count(other.m_Sent, other.m_LastSent, item->GetSecondary());
+                StationSums& other = sumsOf(*partner);
+                other.AddReceived(item->GetPrimary());
+                other.AddSent(item->GetSecondary());
             }
         }
     }
-    for (CConvData* row : order) {
-        Totals& sum = totals[row];
-        const MonitorDataStatistic previousSent(row->m_TotalSent);
-        const MonitorDataStatistic previousReceived(row->m_TotalReceived);
-        row->m_TotalSent.Clear();
-        row->m_TotalReceived.Clear();
-        row->m_TotalSent.Add(sum.m_Sent);
-        row->m_TotalReceived.Add(sum.m_Received);
-        TakeIncrease(row->m_CurrentSent, row->m_TotalSent, previousSent);
-        TakeIncrease(row->m_CurrentReceived, row->m_TotalReceived, previousReceived);
-        if (row->m_CurrentSent.GetOctets() > 0)
-            row->m_LastSent = sum.m_LastSent;
-        if (row->m_CurrentReceived.GetOctets() > 0)
-            row->m_LastReceived = sum.m_LastReceived;
-    }
+    for (CConvData* row : order)
+        TakeSums(*row, sums[row]);
     RemoveUnseen();
 }

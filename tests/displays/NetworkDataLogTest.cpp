@@ -23,6 +23,7 @@
 #include "displays/DisplayTemplates.h"
 #include "displays/NetworkDoc.h"
 #include "platform/ui/DocTemplate.h"
+#include "tests/displays/DataLogLines.h"
 #include "tests/displays/PacedDisplayFixture.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/TextFiles.h"
@@ -30,6 +31,9 @@
 namespace {
 
 using namespace paced_display;
+using displays_test::LogBody;
+using displays_test::LogLines;
+using displays_test::SplitFields;
 using monitor_harness::CountedFrameOctets;
 using monitor_harness::UdpDataLengthFor;
 
@@ -40,33 +44,6 @@ constexpr int kTrafficPeriods = 4;
 constexpr std::uint64_t kSceneDelayUs = 2'000;
 // The latest into its first period the logging may start.
 constexpr std::uint64_t kStartMarginUs = 4 * kSecondUs;
-
-std::vector<std::string> Split(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, ','))
-        fields.push_back(field);
-    if (!line.empty() && line.back() == ',')
-        fields.emplace_back();
-    return fields;
-}
-
-// The lines of a text file whose lines end in CR LF.
-std::vector<std::string> Lines(const std::filesystem::path& file)
-{
-    std::vector<std::string> lines;
-    std::stringstream in(ReadFile(file));
-    std::string line;
-    while (std::getline(in, line)) {
-        EXPECT_TRUE(!line.empty() && line.back() == '\r') << file << ": " << line;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // Octets and packets one way.
 struct Traffic {
@@ -138,13 +115,7 @@ protected:
     // The lines of a log after its header.
     std::vector<std::string> Body(const std::string& prefix) const
     {
-        const std::filesystem::path file = LogFile(prefix);
-        if (file.empty())
-            return {};
-        std::vector<std::string> lines = Lines(file);
-        if (!lines.empty())
-            lines.erase(lines.begin());
-        return lines;
+        return LogBody(std::filesystem::path(Home()) / "Control_log", prefix + "lan_");
     }
 
     // What one period added to the three logs.
@@ -180,7 +151,7 @@ protected:
     {
         std::map<std::string, StationTraffic> stations;
         for (const std::string& line : lines) {
-            const std::vector<std::string> fields = Split(line);
+            const std::vector<std::string> fields = SplitFields(line);
             EXPECT_EQ(fields.size(), 12u) << line;
             if (fields.size() != 12u)
                 continue;
@@ -209,7 +180,7 @@ TEST_F(NetworkDataLogTest, EveryPeriodLogsTheInterfaceItsStationsAndItsProtocols
         const std::filesystem::path file = LogFile(prefix);
         ASSERT_FALSE(file.empty()) << prefix;
         EXPECT_EQ(file.filename().string(), prefix + "lan_" + m_StartDay + ".txt");
-        const std::vector<std::string> lines = Lines(file);
+        const std::vector<std::string> lines = LogLines(file);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], header);
     }
@@ -223,7 +194,7 @@ TEST_F(NetworkDataLogTest, EveryPeriodLogsTheInterfaceItsStationsAndItsProtocols
         SCOPED_TRACE("period " + std::to_string(i));
         const bool traffic = i <= static_cast<std::size_t>(kTrafficPeriods);
         ASSERT_EQ(periods[i].m_Summary.size(), 1u);
-        const std::vector<std::string> fields = Split(periods[i].m_Summary[0]);
+        const std::vector<std::string> fields = SplitFields(periods[i].m_Summary[0]);
         ASSERT_EQ(fields.size(), 5u) << periods[i].m_Summary[0];
         EXPECT_EQ(fields[2], traffic ? "140000" : "0");
         EXPECT_EQ(fields[3], traffic ? "900" : "0");
@@ -253,7 +224,7 @@ TEST_F(NetworkDataLogTest, EveryPeriodLogsTheInterfaceItsStationsAndItsProtocols
         SCOPED_TRACE("period " + std::to_string(i));
         std::map<std::string, Traffic> seen;
         for (const std::string& line : periods[i].m_Protocols) {
-            const std::vector<std::string> fields = Split(line);
+            const std::vector<std::string> fields = SplitFields(line);
             ASSERT_EQ(fields.size(), 6u) << line;
             const std::string name = fields[2].substr(0, fields[2].find(' '));
             EXPECT_EQ(seen.count(name), 0u) << line;
@@ -300,7 +271,7 @@ protected:
         std::map<std::string, StationTraffic> counted;
         std::istringstream lines(frames.output);
         for (std::string line; std::getline(lines, line);) {
-            const std::vector<std::string> fields = Split(line);
+            const std::vector<std::string> fields = SplitFields(line);
             if (fields.size() != 3u || fields[2].empty())
                 continue;
             const auto octets = static_cast<std::int64_t>(std::stoull(fields[2]) + monitor_harness::kFrameCheckOctets);
