@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A started log: three files, the three requests posted, one document per
 // network however often it is started, the requests posted again after a
 // monitor reset, and a close that withdraws them.
-TEST_F(NetworkDocTest, AStartedLogHasItsFilesAndRequestsAndItsCloseWithdrawsThem)
+TEST_F(NetworkDocTest, AStartedLogHasItsFilesAndRequestsPostsThemAgainAfterAResetAndItsCloseWithdrawsThem)
 {
     MakeOpenLoggingDocuments();
     ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
