@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "capture/accounting/Tuple.h"
@@ -243,6 +244,42 @@ void KeepLatest(Timestamp& latest, const Timestamp& time)
         latest = time;
 }
 
+// One station's traffic over a reply, each way, with its latest times.
+struct StationSums {
+    MonitorDataStatistic m_Sent;
+    MonitorDataStatistic m_Received;
+    Timestamp m_LastSent = g_NullTime;
+    Timestamp m_LastReceived = g_NullTime;
+
+    void AddSent(const MonitorDataStatistic& traffic)
+    {
+        m_Sent.Add(traffic);
+        KeepLatest(m_LastSent, traffic.GetLastTime());
+    }
+    void AddReceived(const MonitorDataStatistic& traffic)
+    {
+        m_Received.Add(traffic);
+        KeepLatest(m_LastReceived, traffic.GetLastTime());
+    }
+};
+
+// The row's totals become the sums; its currents are what they grew by.
+void TakeSums(CConvData& row, const StationSums& sums)
+{
+    const MonitorDataStatistic previousSent(row.m_TotalSent);
+    const MonitorDataStatistic previousReceived(row.m_TotalReceived);
+    row.m_TotalSent.Clear();
+    row.m_TotalReceived.Clear();
+    row.m_TotalSent.Add(sums.m_Sent);
+    row.m_TotalReceived.Add(sums.m_Received);
+    TakeIncrease(row.m_CurrentSent, row.m_TotalSent, previousSent);
+    TakeIncrease(row.m_CurrentReceived, row.m_TotalReceived, previousReceived);
+    if (row.m_CurrentSent.GetOctets() > 0)
+        row.m_LastSent = sums.m_LastSent;
+    if (row.m_CurrentReceived.GetOctets() > 0)
+        row.m_LastReceived = sums.m_LastReceived;
+}
+
 } // namespace
 
 void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
@@ -256,27 +293,15 @@ void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
             continue;
         bool made = false;
         CConvData& row = FindOrAppend(*station, made);
-        const MonitorDataStatistic previousSent(row.m_TotalSent);
-        const MonitorDataStatistic previousReceived(row.m_TotalReceived);
-        row.m_TotalSent.Clear();
-        row.m_TotalReceived.Clear();
-        Timestamp latestSent = g_NullTime;
-        Timestamp latestReceived = g_NullTime;
+        StationSums sums;
         if (const ConversationList* list = element->GetList()) {
             std::size_t position = 0;
             while (const ConversationItem* item = list->GetNext(position)) {
-                row.m_TotalSent.Add(item->GetPrimary());
-                row.m_TotalReceived.Add(item->GetSecondary());
-                KeepLatest(latestSent, item->GetPrimary().GetLastTime());
-                KeepLatest(latestReceived, item->GetSecondary().GetLastTime());
+                sums.AddSent(item->GetPrimary());
+                sums.AddReceived(item->GetSecondary());
             }
         }
-        TakeIncrease(row.m_CurrentSent, row.m_TotalSent, previousSent);
-        TakeIncrease(row.m_CurrentReceived, row.m_TotalReceived, previousReceived);
-        if (row.m_CurrentSent.GetOctets() > 0)
-            row.m_LastSent = latestSent;
-        if (row.m_CurrentReceived.GetOctets() > 0)
-            row.m_LastReceived = latestReceived;
+        TakeSums(row, sums);
     }
     RemoveUnseen();
 }
@@ -284,13 +309,26 @@ void ConversationRowTable::UpdateHostTotals(const ConversationArray& elements)
 void ConversationRowTable::UpdateStationTotals(const ConversationArray& elements)
 {
     ClearSeen();
+    // Every host the reply mentions gets its row, as an element's station
+    // or only as a partner (a station that only receives), in reply order.
+    std::vector<CConvData*> order;
+    std::set<CConvData*> listed;
+    const auto rowOf = [&](const HostAddress& host) {
+        bool made = false;
+        // Rows are owned by pointer: appending others leaves this one in place.
+        CConvData* row = &FindOrAppend(host, made);
+        if (listed.insert(row).second)
+            order.push_back(row);
+        return row;
+    };
     // Each way between two rows once: traffic from A to B is A's primary
-    // towards partner B and may also be B's secondary from partner A.
+    // towards partner B and may also be B's secondary from partner A; the
+    // larger report stands.
     std::map<std::pair<CConvData*, CConvData*>, const MonitorDataStatistic*> flows;
-    const auto offer = [&flows](CConvData& from, CConvData& to, const MonitorDataStatistic& traffic) {
+    const auto offer = [&flows](CConvData* from, CConvData* to, const MonitorDataStatistic& traffic) {
         if (traffic.GetOctets() == 0 && traffic.GetPackets() == 0)
             return;
-        const auto [entry, added] = flows.try_emplace({&from, &to}, &traffic);
+        const auto [entry, added] = flows.try_emplace({from, to}, &traffic);
         if (!added && traffic.GetOctets() > entry->second->GetOctets())
             entry->second = &traffic;
     };
@@ -300,9 +338,7 @@ void ConversationRowTable::UpdateStationTotals(const ConversationArray& elements
         const HostAddress* station = tuple != nullptr ? tuple->GetSource() : nullptr;
         if (station == nullptr)
             continue;
-        bool made = false;
-        // Rows are owned by pointer: appending partners leaves this one in place.
-        CConvData* row = &FindOrAppend(*station, made);
+        CConvData* row = rowOf(*station);
         const ConversationList* list = element->GetList();
         if (list == nullptr)
             continue;
@@ -311,43 +347,17 @@ void ConversationRowTable::UpdateStationTotals(const ConversationArray& elements
             const HostAddress* partner = item->GetAddress();
             if (partner == nullptr)
                 continue;
-            CConvData& other = FindOrAppend(*partner, made);
-            offer(*row, other, item->GetPrimary());
-            offer(other, *row, item->GetSecondary());
+            CConvData* other = rowOf(*partner);
+            offer(row, other, item->GetPrimary());
+            offer(other, row, item->GetSecondary());
         }
     }
-
-    struct Previous {
-        MonitorDataStatistic m_Sent;
-        MonitorDataStatistic m_Received;
-        Timestamp m_LatestSent = g_NullTime;
-        Timestamp m_LatestReceived = g_NullTime;
-    };
-    std::map<CConvData*, Previous> previous;
-    for (const auto& row : m_Rows) {
-        if (!row->m_Seen)
-            continue;
-        Previous& kept = previous[row.get()];
-        kept.m_Sent.Copy(row->m_TotalSent, true);
-        kept.m_Received.Copy(row->m_TotalReceived, true);
-        row->m_TotalSent.Clear();
-        row->m_TotalReceived.Clear();
-    }
+    std::map<CConvData*, StationSums> sums;
     for (const auto& [ends, traffic] : flows) {
-        CConvData* from = ends.first;
-        CConvData* to = ends.second;
-        from->m_TotalSent.Add(*traffic);
-        to->m_TotalReceived.Add(*traffic);
-        KeepLatest(previous[from].m_LatestSent, traffic->GetLastTime());
-        KeepLatest(previous[to].m_LatestReceived, traffic->GetLastTime());
+        sums[ends.first].AddSent(*traffic);
+        sums[ends.second].AddReceived(*traffic);
     }
-    for (auto& [row, kept] : previous) {
-        TakeIncrease(row->m_CurrentSent, row->m_TotalSent, kept.m_Sent);
-        TakeIncrease(row->m_CurrentReceived, row->m_TotalReceived, kept.m_Received);
-        if (row->m_CurrentSent.GetOctets() > 0)
-            row->m_LastSent = kept.m_LatestSent;
-        if (row->m_CurrentReceived.GetOctets() > 0)
-            row->m_LastReceived = kept.m_LatestReceived;
-    }
+    for (CConvData* row : order)
+        TakeSums(*row, sums[row]);
     RemoveUnseen();
 }

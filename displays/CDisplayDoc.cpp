@@ -489,6 +489,39 @@ void CDisplayDoc::AdjustTrendAction(MonitorAction*) {}
 void CDisplayDoc::AddTrendSelection(MonitorAction*) {}
 void CDisplayDoc::AddConversationSelection(MonitorConversation*) {}
 
+// ---- Data-logging documents ------------------------------------------------------------------
+
+void CDisplayDoc::PostDataLoggingRequests(int interval)
+{
+    m_Protocols.m_Layer = 1;
+    m_Protocols.m_SampleRate = interval;
+    m_Protocols.m_DataTimeout = 0;
+    RequestProtocolConversations(true, true);
+    m_Hosts.m_SampleRate = interval;
+    m_Hosts.m_DataTimeout = 0;
+    RequestHostConversations(true);
+    m_Trend.m_UpdateRate = interval;
+    m_Trend.m_ViewType = 0;
+    RequestTrend(true);
+}
+
+void CDisplayDoc::RepostDataLoggingRequests(int interval)
+{
+    CancelProtocolConversations(true);
+    CancelHostConversations(true);
+    CancelTrend(true);
+    PostDataLoggingRequests(interval);
+}
+
+MonitorDataStatistic CDisplayDoc::SumCurrentTrendTraffic() const
+{
+    MonitorDataStatistic sum;
+    for (std::size_t i = 0; i < m_Trend.m_Elements.GetCount(); ++i)
+        if (const TrendElement* element = m_Trend.m_Elements.GetAt(i))
+            sum.Add(element->m_Current);
+    return sum;
+}
+
 // ---- Other operations ----------------------------------------------------------------------
 
 void CDisplayDoc::PrepareTrendSampling()

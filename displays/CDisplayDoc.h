@@ -324,6 +324,19 @@ protected:
     enum TrendKeySet : int { TREND_KEYS_DEVICE = 0, TREND_KEYS_NETWORK = 1, TREND_KEYS_CLASS = 2 };
     void LoadTrendKeys(const std::string& section, TrendKeySet keys);
 
+    // ---- Data-logging documents -------------------------------------------
+    // The three requests of a logging document, forced, every `interval`
+    // seconds: the protocols of the session layer (a flat table, no display
+    // window), the conversations (no display window) and the trend.
+    void PostDataLoggingRequests(int interval);
+    // After the monitor's data were reset or restarted (a restart deletes
+    // every action): the requests withdrawn, their tables emptied and the
+    // requests posted anew, so the lines go on.
+    void RepostDataLoggingRequests(int interval);
+    // The traffic of the last period: the current statistics of every trend
+    // element summed.
+    MonitorDataStatistic SumCurrentTrendTraffic() const;
+
     ExplorerInfo* m_Item = nullptr;
     TrendSettings m_Trend;
     DisplayTable m_Hosts;

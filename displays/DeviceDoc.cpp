@@ -3,19 +3,15 @@
 // and the edit copy of the device configuration view.
 #include "displays/DeviceDoc.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "capture/accounting/Tuple.h"
-#include "capture/decode/ProtocolTable.h"
 #include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
-#include "foundation/IpAddress.h"
-#include "foundation/IpxAddress.h"
-#include "foundation/MacAddress.h"
+#include "displays/DataLogFields.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
 #include "monitor/MonitorDataStatistic.h"
@@ -35,27 +31,9 @@ constexpr unsigned kStringSummaryHeader = 613;
 constexpr unsigned kStringConversationHeader = 614;
 constexpr unsigned kStringProtocolHeader = 615;
 
-// A configured name as part of a file name: path separators and control
-// characters become "_", so the file stays in its folder.
-std::string CleanFileNamePart(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '_';
-    return out;
-}
-
-std::string FormatNumbers(const char* format, double a, double b, double c)
-{
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, format, a, b, c);
-    return buffer;
-}
-
 std::string Now()
 {
-    return FormatLogDateTime(platform::OleDateTime::GetCurrentTime());
+    return data_log::LineStart();
 }
 
 } // namespace
@@ -493,20 +471,15 @@ bool DeviceDoc::StartDataLogging()
 
     const CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
     const std::string folder = LogFolderPath(systemDoc.GetDatabasePath(), systemDoc.GetDatabaseName());
-    const std::string name = CleanFileNamePart(m_Item->GetName());
-    const platform::OleDateTime today = platform::OleDateTime::GetCurrentTime();
-    const bool opened = PrepareLogFolder(folder) && m_SummaryLog->OpenDaily(folder + "/DevSum_" + name, today) &&
-                        m_ConversationLog->OpenDaily(folder + "/DevConv_" + name, today) &&
-                        m_ProtocolLog->OpenDaily(folder + "/DevProt_" + name, today);
-    if (!opened) {
+    const data_log::LogSet logs{
+        {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()},
+        {"DevSum_", "DevConv_", "DevProt_"},
+        {LoadResourceString(kStringSummaryHeader), LoadResourceString(kStringConversationHeader),
+         LoadResourceString(kStringProtocolHeader) + ",% Bandwidth"}};
+    if (!data_log::OpenLogSet(folder, m_Item->GetName(), logs)) {
         StopDataLogging();
         return false;
     }
-    m_SummaryLog->WriteHeaderIfEmpty(LoadResourceString(kStringSummaryHeader));
-    m_ConversationLog->WriteHeaderIfEmpty(LoadResourceString(kStringConversationHeader));
-    m_ProtocolLog->WriteHeaderIfEmpty(LoadResourceString(kStringProtocolHeader) + ",% Bandwidth");
-    for (CDeviceLogFile* file : {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()})
-        file->CloseAfterWrite();
 
     // Set first: the protocol table of a logging document is flat.
     m_Logging = true;
@@ -516,16 +489,7 @@ bool DeviceDoc::StartDataLogging()
 
 void DeviceDoc::PostLoggingRequests(int interval)
 {
-    m_Protocols.m_Layer = 1;
-    m_Protocols.m_SampleRate = interval;
-    m_Protocols.m_DataTimeout = 0;
-    RequestProtocolConversations(true, false);
-    m_Hosts.m_SampleRate = interval;
-    m_Hosts.m_DataTimeout = 0;
-    RequestHostConversations(true);
-    m_Trend.m_UpdateRate = interval;
-    m_Trend.m_ViewType = 0;
-    RequestTrend(true);
+    PostDataLoggingRequests(interval);
 }
 
 void DeviceDoc::StopDataLogging()
@@ -551,12 +515,8 @@ void DeviceDoc::WriteLogRecord(ui::View*, long hint)
         // The monitor's data were reset or restarted (a restart deletes
         // every action): the tables start again and the three requests are
         // posted anew, so the lines go on.
-        if (m_Logging && m_SummaryLog) {
-            CancelProtocolConversations(true);
-            CancelHostConversations(true);
-            CancelTrend(true);
-            PostLoggingRequests(m_SummaryLog->m_Interval);
-        }
+        if (m_Logging && m_SummaryLog)
+            RepostDataLoggingRequests(m_SummaryLog->m_Interval);
         break;
     default:
         break;
@@ -567,81 +527,28 @@ void DeviceDoc::WriteSummaryLine()
 {
     if (!m_SummaryLog)
         return;
-    MonitorDataStatistic sum;
-    for (std::size_t i = 0; i < m_Trend.m_Elements.GetCount(); ++i)
-        sum.Add(m_Trend.m_Elements.GetAt(i)->m_Current);
-    m_SummaryLog->WriteLine(Now() + FormatSummaryFields(sum, *m_SummaryLog));
+    m_SummaryLog->WriteLine(Now() + FormatSummaryFields(SumCurrentTrendTraffic(), *m_SummaryLog));
     m_SummaryLog->CloseAfterWrite();
 }
 
 std::string DeviceDoc::FormatSummaryFields(const MonitorDataStatistic& sum, const CDeviceLogFile& file)
 {
-    const double octets = static_cast<double>(sum.GetOctets());
-    const double capacity = file.m_MaxBandwidth * file.m_Interval;
-    const double percent = capacity > 0.0 ? octets / capacity * 100.0 : sum.GetBandwidthUse() * 100.0;
-    return FormatNumbers("%.f,%.f,%.2f", octets, static_cast<double>(sum.GetPackets()), percent);
+    return data_log::FormatSummaryFields(sum, file.m_Interval, file.m_MaxBandwidth);
 }
 
 std::string DeviceDoc::FormatConversationLine(const CConvData& row)
 {
-    std::string mac;
-    std::string ip;
-    std::string ipx;
-    std::string dns;
-    if (const HostAddress* host = row.GetHost()) {
-        if (host->HasMac() && host->GetMac() != nullptr)
-            mac = host->GetMac()->GetName(0);
-        if (host->HasIp() && host->GetIp() != nullptr) {
-            ip = host->GetIp()->GetAddressText();
-            dns = host->GetIp()->GetName(0);
-        }
-        if (host->HasIpx() && host->GetIpx() != nullptr)
-            ipx = host->GetIpx()->GetName(0);
-    }
-    const MonitorDataStatistic& sent = row.m_CurrentSent;
-    const MonitorDataStatistic& received = row.m_CurrentReceived;
-    return CleanLogField(mac) + "," + CleanLogField(ip) + "," + CleanLogField(ipx) + "," + CleanLogField(dns) + "," +
-           FormatNumbers("%.f,%.f,%.f", static_cast<double>(sent.GetOctets()), static_cast<double>(sent.GetPackets()),
-                         sent.GetBandwidthUse() * 100.0) +
-           "," +
-           FormatNumbers("%.f,%.f,%.f", static_cast<double>(received.GetOctets()),
-                         static_cast<double>(received.GetPackets()), received.GetBandwidthUse() * 100.0);
+    return data_log::FormatConversationFields(row);
 }
 
 void DeviceDoc::WriteConversationLines()
 {
-    if (!m_ConversationLog)
-        return;
-    const ConversationRowTable& rows = m_Hosts.m_Rows;
-    const std::string now = Now();
-    for (std::size_t i = 0; i < rows.GetCount(); ++i) {
-        const CConvData* row = rows.GetAt(i);
-        // A partner that only sent or only received is logged as well.
-        if (row == nullptr || (row->m_CurrentSent.GetOctets() == 0 && row->m_CurrentReceived.GetOctets() == 0))
-            continue;
-        m_ConversationLog->WriteLine(now + FormatConversationLine(*row));
-    }
-    m_ConversationLog->CloseAfterWrite();
+    if (m_ConversationLog)
+        data_log::WriteConversationLines(*m_ConversationLog, m_Hosts.m_Rows);
 }
 
 void DeviceDoc::WriteProtocolLines()
 {
-    if (!m_ProtocolLog)
-        return;
-    const ProtocolValueTable& rows = m_Protocols.m_ProtocolRows;
-    const std::string now = Now();
-    for (std::size_t index = 0; index < rows.GetSize(); ++index) {
-        const PROT_VALUES* row = rows.GetAt(index);
-        // A protocol the device only received is logged as well.
-        if (row == nullptr || (row->m_FirstCurrent.GetOctets() == 0 && row->m_SecondCurrent.GetOctets() == 0))
-            continue;
-        MonitorDataStatistic sum = row->m_SecondCurrent;
-        sum.Add(row->m_FirstCurrent);
-        std::string name;
-        GetProtocolTableName(static_cast<int>(index), name);
-        m_ProtocolLog->WriteLine(now + CleanLogField(name) + "," +
-                                 FormatNumbers("%.f,%.f,%.2f", static_cast<double>(sum.GetOctets()),
-                                               static_cast<double>(sum.GetPackets()), sum.GetBandwidthUse() * 100.0));
-    }
-    m_ProtocolLog->CloseAfterWrite();
+    if (m_ProtocolLog)
+        data_log::WriteProtocolLines(*m_ProtocolLog, m_Protocols.m_ProtocolRows);
 }

@@ -17,6 +17,11 @@ std::unique_ptr<ui::Document> NewDeviceDoc()
     return std::make_unique<DeviceDoc>();
 }
 
+std::unique_ptr<ui::Document> NewNetworkDoc()
+{
+    return std::make_unique<NetworkDoc>();
+}
+
 std::unique_ptr<ui::Document> NewClassDoc()
 {
     return std::make_unique<ClassDoc>();
@@ -41,4 +46,5 @@ void InstallDisplayTemplates(CWardlineApp& app)
                              []() -> ui::Frame* { return new NetworkFrm; }, {});
     // Data logging: documents without frame or view.
     app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_LOGGING, NewDeviceDoc, {}, {});
+    app.SetTemplateFactories(CWardlineApp::TEMPLATE_NETWORK_LOGGING, NewNetworkDoc, {}, {});
 }

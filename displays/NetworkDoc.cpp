@@ -127,8 +127,12 @@ std::unique_ptr<Tuple> NetworkDoc::MakeInterfaceTuple(TupleKey key) const
 
 void NetworkDoc::AddTrendSelection(MonitorAction* action)
 {
-    if (GetInterfaceIndex() >= 0)
-        action->AddSelection(MakeInterfaceTuple(KEY_Source));
+    // Keyed by the interface itself: the monitor keeps one element for all
+    // of the interface's traffic. (Keyed by an empty source host it would
+    // keep one element per sending station.)
+    const int index = GetInterfaceIndex();
+    if (index >= 0)
+        action->AddSelection(std::make_unique<Tuple>(static_cast<std::uint16_t>(index), KEY_Interface));
 }
 
 void NetworkDoc::AddConversationSelection(MonitorConversation* conversation)
@@ -144,7 +148,11 @@ void NetworkDoc::AdjustTrendAction(MonitorAction* action)
 
 void NetworkDoc::UpdateHostConversations(const ConversationArray& elements)
 {
-    UpdateHostTotals(elements);
+    // The reply has one element per sending station of the interface (the
+    // selection's source host is open), each frame in its sender's element:
+    // every station's row takes what it sent and what it received.
+    m_Hosts.m_Rows.UpdateStationTotals(elements);
+    UpdateViews(nullptr, HINT_HOSTS);
 }
 
 // ---- Protocol distribution -------------------------------------------------------------

@@ -53,7 +53,7 @@ public:
     bool IsLoggingDocument() const override { return m_Logging; }
     void LoadObjectSettings(const std::string& section) override;
     bool IsObjectOpen() const override { return m_Open; }
-    // One row per station of the interface, its partners summed.
+    // One row per station of the interface with what it sent and received.
     void UpdateHostConversations(const ConversationArray& elements) override;
     // The interface's own summary (kind 5); in logging mode one window of
     // the logging interval (at least 300 s), else 5 min, 1 h and 8 h.

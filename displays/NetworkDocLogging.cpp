@@ -1,13 +1,52 @@
 // NetworkDoc: the view-less data-logging mode: three daily comma-separated
-// files of the interface's summary, stations and protocols.
+// files of the interface's traffic, its stations and its protocols.
 #include "displays/NetworkDoc.h"
+
+#include "config/CWardlineSystemDoc.h"
+#include "config/ExplorerInfo.h"
+#include "displays/DataLogFields.h"
+#include "resources/StringTable.h"
+#include "shell/CWardlineApp.h"
+
+namespace {
+
+constexpr unsigned kStringSummaryHeader = 613;
+constexpr unsigned kStringConversationHeader = 614;
+constexpr const char* kProtocolHeader = "Date,Time,Protocol,Bytes,Packets,% Bandwidth";
+
+} // namespace
 
 bool NetworkDoc::StartDataLogging()
 {
-    return false;
+    CWardlineApp* app = App();
+    if (app == nullptr || m_Item == nullptr || !m_Open)
+        return false;
+    const int interval = app->GetCsvLoggingInterval();
+    if (interval < 1)
+        return false;
+    m_SummaryLog = std::make_unique<CNetLogFile>(interval);
+    m_ConversationLog = std::make_unique<CNetLogFile>(interval);
+    m_ProtocolLog = std::make_unique<CNetLogFile>(interval);
+
+    const CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
+    const std::string folder = LogFolderPath(systemDoc.GetDatabasePath(), systemDoc.GetDatabaseName());
+    const data_log::LogSet logs{
+        {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()},
+        {"NetSum_", "NetConv_", "NetProt_"},
+        {LoadResourceString(kStringSummaryHeader), LoadResourceString(kStringConversationHeader), kProtocolHeader}};
+    if (!data_log::OpenLogSet(folder, m_Item->GetName(), logs)) {
+        StopDataLogging();
+        return false;
+    }
+    m_Logging = true;
+    PostLoggingRequests(interval);
+    return true;
 }
 
-void NetworkDoc::PostLoggingRequests(int) {}
+void NetworkDoc::PostLoggingRequests(int interval)
+{
+    PostDataLoggingRequests(interval);
+}
 
 void NetworkDoc::StopDataLogging()
 {
@@ -16,10 +55,50 @@ void NetworkDoc::StopDataLogging()
     m_ProtocolLog.reset();
 }
 
-void NetworkDoc::WriteLogRecord(ui::View*, long) {}
+void NetworkDoc::WriteLogRecord(ui::View*, long hint)
+{
+    switch (hint) {
+    case HINT_TREND:
+        WriteSummaryLine();
+        break;
+    case HINT_HOSTS:
+        WriteConversationLines();
+        break;
+    case HINT_PROTOCOLS:
+        WriteProtocolLines();
+        break;
+    case HINT_REFRESH_ALL:
+        // The monitor's data were reset or restarted (a restart deletes
+        // every action): the tables start again and the three requests are
+        // posted anew, so the lines go on.
+        if (m_Logging && m_SummaryLog)
+            RepostDataLoggingRequests(m_SummaryLog->m_Interval);
+        break;
+    default:
+        break;
+    }
+}
 
-void NetworkDoc::WriteSummaryLine() {}
+void NetworkDoc::WriteSummaryLine()
+{
+    if (!m_SummaryLog)
+        return;
+    // The interface's traffic of the last period. A network has no
+    // bandwidth of its own: the share is that of the adapter's link speed,
+    // as the monitor measures it.
+    m_SummaryLog->WriteLine(data_log::LineStart() +
+                            data_log::FormatSummaryFields(SumCurrentTrendTraffic(), m_SummaryLog->m_Interval, 0.0));
+    m_SummaryLog->CloseAfterWrite();
+}
 
-void NetworkDoc::WriteConversationLines() {}
+void NetworkDoc::WriteConversationLines()
+{
+    if (m_ConversationLog)
+        data_log::WriteConversationLines(*m_ConversationLog, m_Hosts.m_Rows);
+}
 
-void NetworkDoc::WriteProtocolLines() {}
+void NetworkDoc::WriteProtocolLines()
+{
+    if (m_ProtocolLog)
+        data_log::WriteProtocolLines(*m_ProtocolLog, m_Protocols.m_ProtocolRows);
+}

@@ -377,6 +377,10 @@ void CWardlineApp::StartCsvLogging()
         if (device != nullptr && device->IsCsvLoggingEnabled())
             m_ViewAdministration.StartDeviceLogging(*item);
     }
+    // Every configured network bound to an adapter logs its interface.
+    for (const auto& [name, item] : m_NetworkMap)
+        if (item != nullptr && item->GetKind() == ExplorerInfo::KIND_NETWORK)
+            m_ViewAdministration.StartNetworkLogging(*item);
 }
 
 void CWardlineApp::CreateReportDocument()

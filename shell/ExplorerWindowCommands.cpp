@@ -264,6 +264,7 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
     case ExplorerInfo::KIND_NETWORK:
         if (CCfgNet* network = item.GetNetwork()) {
             views.CloseNetworkWindows(item, true);
+            views.StopNetworkLogging(item);
             m_App.RebindNetworkDocuments(item, nullptr);
             doc.DeleteNetwork(*network);
         }

@@ -407,11 +407,25 @@ ui::Frame* ViewAdmin::ActivateNetworkSummary()
 
 bool ViewAdmin::StartDeviceLogging(ExplorerInfo& device)
 {
+    return StartLogging(CWardlineApp::TEMPLATE_DEVICE_LOGGING, device);
+}
+
+bool ViewAdmin::StartNetworkLogging(ExplorerInfo& network)
+{
+    // A network bound to no adapter has no traffic to log.
+    const CCfgNet* record = network.GetNetwork();
+    if (record == nullptr || record->GetAdapterIndex() == -1)
+        return false;
+    return StartLogging(CWardlineApp::TEMPLATE_NETWORK_LOGGING, network);
+}
+
+bool ViewAdmin::StartLogging(int templateIndex, ExplorerInfo& item)
+{
     if (!m_App.IsCsvLoggingEnabled())
         return false;
-    if (FindItemDocument(CWardlineApp::TEMPLATE_DEVICE_LOGGING, device) != nullptr)
+    if (FindItemDocument(templateIndex, item) != nullptr)
         return true;
-    ui::DocTemplate* docTemplate = m_App.GetTemplate(CWardlineApp::TEMPLATE_DEVICE_LOGGING);
+    ui::DocTemplate* docTemplate = m_App.GetTemplate(templateIndex);
     if (docTemplate == nullptr)
         return false;
     // A view-less document: made and opened by name, never given a frame.
@@ -420,15 +434,15 @@ bool ViewAdmin::StartDeviceLogging(ExplorerInfo& device)
         return false;
     AdministeredDocument* logging = Administered(document);
     if (logging != nullptr)
-        logging->SetExplorerItem(&device);
-    if (!document->OnOpenDocument(device.GetName())) {
+        logging->SetExplorerItem(&item);
+    if (!document->OnOpenDocument(item.GetName())) {
         docTemplate->RemoveDocument(document);
         delete document;
         return false;
     }
     const bool started = logging != nullptr && logging->StartDataLogging();
     if (!started) {
-        m_App.AddSystemEvent(kSystemEventLoggingFailed, LoadResourceString(kSystemEventLoggingFailed) + device.GetName());
+        m_App.AddSystemEvent(kSystemEventLoggingFailed, LoadResourceString(kSystemEventLoggingFailed) + item.GetName());
         // A document that logs nothing is not kept: it would make the next
         // start find it and report logging that does not happen.
         document->OnCloseDocument();
@@ -438,7 +452,17 @@ bool ViewAdmin::StartDeviceLogging(ExplorerInfo& device)
 
 void ViewAdmin::StopDeviceLogging(ExplorerInfo& device)
 {
-    while (ui::Document* document = FindItemDocument(CWardlineApp::TEMPLATE_DEVICE_LOGGING, device))
+    StopLogging(CWardlineApp::TEMPLATE_DEVICE_LOGGING, device);
+}
+
+void ViewAdmin::StopNetworkLogging(ExplorerInfo& network)
+{
+    StopLogging(CWardlineApp::TEMPLATE_NETWORK_LOGGING, network);
+}
+
+void ViewAdmin::StopLogging(int templateIndex, ExplorerInfo& item)
+{
+    while (ui::Document* document = FindItemDocument(templateIndex, item))
         document->OnCloseDocument();
 }
 

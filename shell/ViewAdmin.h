@@ -74,6 +74,9 @@ public:
     // The device's view-less data-logging document; false when CSV logging
     // is off or its start failed (system event 609).
     bool StartDeviceLogging(ExplorerInfo& device);
+    // The network's view-less data-logging document, the same way; nothing
+    // is started (false) for a network bound to no adapter.
+    bool StartNetworkLogging(ExplorerInfo& network);
     // Only while the monitor runs (else message box 519).
     void OpenTraceRouteDialog(const std::string& target, const std::string& address, const std::string& description);
     void OpenActiveTestDialogForAddress(const std::string& target, const std::string& address,
@@ -111,8 +114,14 @@ public:
     void CloseAllConfigurationWindows();
     // Stops the device's data logging (closes its logging document).
     void StopDeviceLogging(ExplorerInfo& device);
+    // Stops the network's data logging (closes its logging document).
+    void StopNetworkLogging(ExplorerInfo& network);
 
 private:
+    // The data-logging document of the item made with the template and
+    // started; the start's result.
+    bool StartLogging(int templateIndex, ExplorerInfo& item);
+    void StopLogging(int templateIndex, ExplorerInfo& item);
     // How a new window is opened: the document is made by the template,
     // bound to the item, given a frame, opened (by name, or as a new
     // document), prepared, shown, titled, captioned and activated.

@@ -18,12 +18,16 @@
 
 #include "config/CCfgWardline.h"
 #include "displays/DeviceDoc.h"
+#include "tests/displays/DataLogLines.h"
 #include "tests/displays/PacedDisplayFixture.h"
 #include "tests/support/TextFiles.h"
 
 namespace {
 
 using namespace paced_display;
+using displays_test::LogBody;
+using displays_test::LogLines;
+using displays_test::SplitFields;
 using monitor_harness::CountedFrameOctets;
 using monitor_harness::UdpDataLengthFor;
 
@@ -32,33 +36,6 @@ constexpr int kIntervalSeconds = 10;
 constexpr std::uint8_t kClient = 1;
 constexpr std::uint8_t kServer = 2;
 constexpr std::uint8_t kVisitor = 3;
-
-std::vector<std::string> Split(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, ','))
-        fields.push_back(field);
-    if (!line.empty() && line.back() == ',')
-        fields.emplace_back();
-    return fields;
-}
-
-// The lines of a text file whose lines end in CR LF.
-std::vector<std::string> Lines(const std::filesystem::path& file)
-{
-    std::vector<std::string> lines;
-    std::stringstream in(ReadFile(file));
-    std::string line;
-    while (std::getline(in, line)) {
-        EXPECT_TRUE(!line.empty() && line.back() == '\r') << file << ": " << line;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class DeviceDataLogTest : public PacedDisplayTest {
 protected:
@@ -103,13 +80,7 @@ protected:
     // The lines of a log after its header.
     std::vector<std::string> Body(const std::string& prefix) const
     {
-        const std::filesystem::path file = LogFile(prefix);
-        if (file.empty())
-            return {};
-        std::vector<std::string> lines = Lines(file);
-        if (!lines.empty())
-            lines.erase(lines.begin());
-        return lines;
+        return LogBody(std::filesystem::path(Home()) / "Control_log", prefix + "srv_");
     }
     std::vector<std::string> SummaryLines() const { return Body("DevSum_"); }
 
@@ -154,7 +125,7 @@ protected:
 
         std::map<std::string, std::vector<std::string>> partners;
         for (const std::string& line : period.m_Conversations) {
-            const std::vector<std::string> fields = Split(line);
+            const std::vector<std::string> fields = SplitFields(line);
             EXPECT_EQ(fields.size(), 12u) << line;
             if (fields.size() == 12u)
                 partners[fields[3]] = fields;
@@ -181,7 +152,7 @@ protected:
         std::int64_t packets = 0;
         int snmp = 0;
         for (const std::string& line : period.m_Protocols) {
-            const std::vector<std::string> fields = Split(line);
+            const std::vector<std::string> fields = SplitFields(line);
             EXPECT_EQ(fields.size(), 6u) << line;
             if (fields.size() != 6u)
                 continue;
@@ -213,7 +184,7 @@ TEST_F(DeviceDataLogTest, TheThreeLogsHaveTheirHeaders)
         const std::filesystem::path file = LogFile(prefix);
         ASSERT_FALSE(file.empty()) << prefix;
         EXPECT_EQ(file.filename().string().size(), (prefix + "srv_YYYY_MM_DD.txt").size()) << file;
-        const std::vector<std::string> lines = Lines(file);
+        const std::vector<std::string> lines = LogLines(file);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], header);
     }
@@ -269,20 +240,20 @@ TEST_F(DeviceDataLogTest, TheLinesReturnAfterAMonitorRestart)
     const std::vector<std::string> summary = after(SummaryLines(), first);
     ASSERT_GE(summary.size(), 2u) << "the lines did not come back";
     for (const std::string& line : summary) {
-        const std::vector<std::string> fields = Split(line);
+        const std::vector<std::string> fields = SplitFields(line);
         ASSERT_EQ(fields.size(), 5u) << line;
         EXPECT_GT(std::stoll(fields[2]), 0) << line;
     }
     bool visitorReceived = false;
     for (const std::string& line : after(Body("DevConv_"), firstConversations)) {
-        const std::vector<std::string> fields = Split(line);
+        const std::vector<std::string> fields = SplitFields(line);
         if (fields.size() == 12u && fields[3] == "10.0.0.3")
             visitorReceived = visitorReceived || (fields[6] == "0" && std::stoll(fields[9]) > 0);
     }
     EXPECT_TRUE(visitorReceived) << "the visitor's receive-only partner line";
     bool snmp = false;
     for (const std::string& line : after(Body("DevProt_"), firstProtocols)) {
-        const std::vector<std::string> fields = Split(line);
+        const std::vector<std::string> fields = SplitFields(line);
         snmp = snmp || (fields.size() == 6u && fields[2].rfind("SNMP", 0) == 0 && std::stoll(fields[3]) > 0);
     }
     EXPECT_TRUE(snmp) << "the visitor's protocol line";

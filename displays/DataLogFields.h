@@ -1,0 +1,62 @@
+// DataLogFields: what the device and network data logs have in common: the
+// log files of one object in the database's log folder, and the fields and
+// lines of their summary, conversation and protocol logs.
+//
+// User-interface thread only.
+#pragma once
+
+#include <array>
+#include <string>
+
+class CConvData;
+class CLogBaseFile;
+class ConversationRowTable;
+class MonitorDataStatistic;
+class ProtocolValueTable;
+
+namespace data_log {
+
+// A configured name as part of a file name: path separators and control
+// characters become "_", so the file stays in its folder.
+std::string CleanFileNamePart(const std::string& name);
+
+// Three numbers in a printf format of three doubles.
+std::string FormatNumbers(const char* format, double a, double b, double c);
+
+// The date and time fields of a line written now, with their commas.
+std::string LineStart();
+
+// The summary of one period: octets "%.f", packets "%.f" and the share of
+// the bandwidth "%.2f": the octets against `capacity` (octets a second)
+// over `interval` seconds when a capacity is given, else the statistic's
+// own bandwidth use.
+std::string FormatSummaryFields(const MonitorDataStatistic& sum, int interval, double capacity);
+
+// Host MAC, IP, IPX and DNS (each cleaned for a spreadsheet), then octets,
+// packets and bandwidth use of the row's current sent and received traffic.
+std::string FormatConversationFields(const CConvData& row);
+
+// One line per row that sent or received in the last period, then the file
+// is closed until the next write.
+void WriteConversationLines(CLogBaseFile& file, const ConversationRowTable& rows);
+
+// One line per protocol with traffic in either direction in the last
+// period (name, then the octets, packets and bandwidth use of both
+// directions together), then the file is closed until the next write.
+void WriteProtocolLines(CLogBaseFile& file, const ProtocolValueTable& rows);
+
+// The three logs of one object: base names (prefix + object name) and the
+// header each gets while it is empty.
+struct LogSet {
+    std::array<CLogBaseFile*, 3> files;
+    std::array<const char*, 3> prefixes;
+    std::array<std::string, 3> headers;
+};
+
+// Prepares `folder` and opens the set's files in it for today, named after
+// `objectName`, all with the same day: a file keeps that day for as long as
+// it is written. Empty files get their headers; every file is closed until
+// its first line. False when the folder or any file cannot be used.
+bool OpenLogSet(const std::string& folder, const std::string& objectName, const LogSet& set);
+
+} // namespace data_log
