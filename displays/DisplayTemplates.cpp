@@ -27,11 +27,6 @@ std::unique_ptr<ui::Document> NewClassDoc()
     return std::make_unique<ClassDoc>();
 }
 
-std::unique_ptr<ui::Document> NewNetworkDoc()
-{
-    return std::make_unique<NetworkDoc>();
-}
-
 } // namespace
 
 void InstallDisplayTemplates(CWardlineApp& app)

@@ -151,8 +151,7 @@ void NetworkDoc::UpdateHostConversations(const ConversationArray& elements)
     // The reply has one element per sending station of the interface (the
     // selection's source host is open), each frame in its sender's element:
     // every station's row takes what it sent and what it received.
-    m_Hosts.m_Rows.UpdateStationTotals(elements);
-    UpdateViews(nullptr, HINT_HOSTS);
+    UpdateHostTotals(elements);
 }
 
 // ---- Protocol distribution -------------------------------------------------------------

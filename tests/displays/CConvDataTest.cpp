@@ -201,8 +201,64 @@ protected:
     {
         const CConvData* row = m_Rows.Find(*host);
         if (row == nullptr)
-            return {    const CConvData* RowOf(const HostAddress* host) const { return m_Rows.Find(*host); }
+            return {};
+        return {row->m_CurrentSent.GetOctets(), row->m_CurrentSent.GetPackets(), row->m_CurrentReceived.GetOctets(),
+                row->m_CurrentReceived.GetPackets()};
+    }
+    // The scene's totals `scale` times over.
+    void UpdateScene(std::int64_t scale)
+    {
+        UpdateStations(ConversationReplyBuilder()
+                           .Station(m_Server, {{m_Station, {1000 * scale, 10 * scale, AtSecond(scale)}, {}},
+                                               {m_Sink, {100 * scale, 1 * scale, AtSecond(scale)}, {}}})
+                           .Station(m_Station, {{m_Server, {500 * scale, 5 * scale, AtSecond(scale)}, {}}})
+                           .Station(m_Visitor, {{m_Server, {200 * scale, 2 * scale, AtSecond(scale)}, {}}}));
+    }
+
+    HostAddress* m_Server = Host("00:00:00:00:00:02", "10.0.0.2");
+    HostAddress* m_Visitor = Host("00:00:00:00:00:03", "10.0.0.3");
+    HostAddress* m_Sink = Host("00:00:00:00:00:04", "10.0.0.4");
+    const CConvData* RowOf(const HostAddress* host) const { return m_Rows.Find(*host); }
 };
+
+TEST_F(StationTotalsTest, EveryStationHasWhatItSentAndReceivedAStationThatOnlyReceivesIncluded)
+{
+    UpdateScene(1);
+    UpdateScene(3);
+    ASSERT_EQ(m_Rows.GetCount(), 4u);
+    // The period between the replies: two thirds of the second's totals.
+    EXPECT_EQ(Current(m_Server), (std::vector<std::int64_t>{2200, 22, 1400, 14}));
+    EXPECT_EQ(Current(m_Station), (std::vector<std::int64_t>{1000, 10, 2000, 20}));
+    EXPECT_EQ(Current(m_Visitor), (std::vector<std::int64_t>{400, 4, 0, 0}));
+    EXPECT_EQ(Current(m_Sink), (std::vector<std::int64_t>{0, 0, 200, 2}));
+    const CConvData* sink = m_Rows.Find(*m_Sink);
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->m_TotalReceived.GetOctets(), 300);
+    EXPECT_EQ(sink->m_LastReceived, AtSecond(3));
+}
+
+// After the monitor's totals were reset the totals fall: the period shows
+// nothing rather than negative traffic, and the next one counts again.
+TEST_F(StationTotalsTest, FallingTotalsAfterAResetGiveNoNegativeTraffic)
+{
+    UpdateScene(5);
+    UpdateScene(1);
+    for (const HostAddress* host : {m_Server, m_Station, m_Visitor, m_Sink})
+        EXPECT_EQ(Current(host), (std::vector<std::int64_t>{0, 0, 0, 0}));
+    UpdateScene(2);
+    EXPECT_EQ(Current(m_Sink), (std::vector<std::int64_t>{0, 0, 100, 1}));
+}
+
+// Traffic a station's element lists as received (matched the other way
+// round) counts as sent by its partner.
+TEST_F(StationTotalsTest, TrafficReceivedFromAPartnerCountsAsThePartnersSending)
+{
+    UpdateStations(ConversationReplyBuilder().Station(m_Server, {{m_Sink, {}, {}}}));
+    UpdateStations(ConversationReplyBuilder().Station(m_Server, {{m_Sink, {100, 1}, {40, 2}}}));
+    EXPECT_EQ(Current(m_Server), (std::vector<std::int64_t>{100, 1, 40, 2}));
+    EXPECT_EQ(Current(m_Sink), (std::vector<std::int64_t>{40, 2, 100, 1}));
+}
+
 
 TEST_F(StationTotalsTest, AHostThatOnlyReceivesHasItsRowWithWhatItReceived)
 {
@@ -256,61 +312,6 @@ TEST_F(StationTotalsTest, TheNextReplyAdvancesTheCurrentsAndDropsHostsItDoesNotM
     EXPECT_EQ(RowOf(m_Station)->m_CurrentSent.GetOctets(), 50);
     EXPECT_EQ(RowOf(b)->m_CurrentReceived.GetOctets(), 60);
     EXPECT_EQ(RowOf(b)->m_TotalReceived.GetOctets(), 160);
-}
-        return {row->m_CurrentSent.GetOctets(), row->m_CurrentSent.GetPackets(), row->m_CurrentReceived.GetOctets(),
-                row->m_CurrentReceived.GetPackets()};
-    }
-    // The scene's totals `scale` times over.
-    void UpdateScene(std::int64_t scale)
-    {
-        UpdateStations(ConversationReplyBuilder()
-                           .Station(m_Server, {{m_Station, {1000 * scale, 10 * scale, AtSecond(scale)}, {}},
-                                               {m_Sink, {100 * scale, 1 * scale, AtSecond(scale)}, {}}})
-                           .Station(m_Station, {{m_Server, {500 * scale, 5 * scale, AtSecond(scale)}, {}}})
-                           .Station(m_Visitor, {{m_Server, {200 * scale, 2 * scale, AtSecond(scale)}, {}}}));
-    }
-
-    HostAddress* m_Server = Host("00:00:00:00:00:02", "10.0.0.2");
-    HostAddress* m_Visitor = Host("00:00:00:00:00:03", "10.0.0.3");
-    HostAddress* m_Sink = Host("00:00:00:00:00:04", "10.0.0.4");
-};
-
-TEST_F(StationTotalsTest, EveryStationHasWhatItSentAndReceivedAStationThatOnlyReceivesIncluded)
-{
-    UpdateScene(1);
-    UpdateScene(3);
-    ASSERT_EQ(m_Rows.GetCount(), 4u);
-    // The period between the replies: two thirds of the second's totals.
-    EXPECT_EQ(Current(m_Server), (std::vector<std::int64_t>{2200, 22, 1400, 14}));
-    EXPECT_EQ(Current(m_Station), (std::vector<std::int64_t>{1000, 10, 2000, 20}));
-    EXPECT_EQ(Current(m_Visitor), (std::vector<std::int64_t>{400, 4, 0, 0}));
-    EXPECT_EQ(Current(m_Sink), (std::vector<std::int64_t>{0, 0, 200, 2}));
-    const CConvData* sink = m_Rows.Find(*m_Sink);
-    ASSERT_NE(sink, nullptr);
-    EXPECT_EQ(sink->m_TotalReceived.GetOctets(), 300);
-    EXPECT_EQ(sink->m_LastReceived, AtSecond(3));
-}
-
-// After the monitor's totals were reset the totals fall: the period shows
-// nothing rather than negative traffic, and the next one counts again.
-TEST_F(StationTotalsTest, FallingTotalsAfterAResetGiveNoNegativeTraffic)
-{
-    UpdateScene(5);
-    UpdateScene(1);
-    for (const HostAddress* host : {m_Server, m_Station, m_Visitor, m_Sink})
-        EXPECT_EQ(Current(host), (std::vector<std::int64_t>{0, 0, 0, 0}));
-    UpdateScene(2);
-    EXPECT_EQ(Current(m_Sink), (std::vector<std::int64_t>{0, 0, 100, 1}));
-}
-
-// Traffic a station's element lists as received (matched the other way
-// round) counts as sent by its partner.
-TEST_F(StationTotalsTest, TrafficReceivedFromAPartnerCountsAsThePartnersSending)
-{
-    UpdateStations(ConversationReplyBuilder().Station(m_Server, {{m_Sink, {}, {}}}));
-    UpdateStations(ConversationReplyBuilder().Station(m_Server, {{m_Sink, {100, 1}, {40, 2}}}));
-    EXPECT_EQ(Current(m_Server), (std::vector<std::int64_t>{100, 1, 40, 2}));
-    EXPECT_EQ(Current(m_Sink), (std::vector<std::int64_t>{40, 2, 100, 1}));
 }
 
 } // namespace
