@@ -151,8 +151,9 @@ CDisplayDoc* NetworkLayoutView::GetDisplayDocument() const
 
 std::list<std::unique_ptr<LayoutElement>>* NetworkLayoutView::Elements() const
 {
+    // A closing document has let its elements go already.
     CDisplayDoc* document = GetDisplayDocument();
-    return document != nullptr ? &document->GetLayoutElements() : nullptr;
+    return document != nullptr && !document->IsClosing() ? &document->GetLayoutElements() : nullptr;
 }
 
 void NetworkLayoutView::OnInitialUpdate()
@@ -390,7 +391,7 @@ void NetworkLayoutView::DrawText(QPainter& painter, const LayoutElement& element
 
 void NetworkLayoutView::RepaintElement(const LayoutElement* element)
 {
-    if (element != nullptr)
+    if (element != nullptr && Elements() != nullptr)
         m_Canvas->update(PaintArea(*element));
 }
 
@@ -532,6 +533,8 @@ void NetworkLayoutView::OnButtonDown(const QPoint& point)
 
 void NetworkLayoutView::OnMouseMove(const QPoint& point)
 {
+    if (Elements() == nullptr)
+        return;
     switch (m_DrawMode) {
     case MODE_MOVING:
     case MODE_RESIZING:
@@ -572,6 +575,8 @@ void NetworkLayoutView::OnMouseMove(const QPoint& point)
 
 void NetworkLayoutView::OnButtonUp(const QPoint& point)
 {
+    if (Elements() == nullptr)
+        return;
     switch (m_DrawMode) {
     case MODE_MOVING:
     case MODE_RESIZING:
@@ -644,7 +649,7 @@ void NetworkLayoutView::OnDoubleClick(const QPoint& point)
 
 void NetworkLayoutView::OnFocusLost()
 {
-    if (m_DrawMode == MODE_IDLE)
+    if (m_DrawMode == MODE_IDLE || Elements() == nullptr)
         return;
     if (m_Selected != nullptr && (m_DrawMode == MODE_MOVING || m_DrawMode == MODE_RESIZING))
         ApplyPendingOffset(*m_Selected, m_DrawMode == MODE_RESIZING);
@@ -693,7 +698,8 @@ bool NetworkLayoutView::OnUpdateCommand(ui::CmdUI& ui)
         ui.Enable(m_Editing);
         return true;
     case ID_DELETE:
-        ui.Enable(m_Editing && m_Selected != nullptr && m_Selected->m_Type != LayoutElement::TYPE_DEVICE);
+        ui.Enable(m_Editing && Elements() != nullptr && m_Selected != nullptr &&
+                  m_Selected->m_Type != LayoutElement::TYPE_DEVICE);
         return true;
     case ID_PRINT:
         ui.Enable(m_Initialized);
