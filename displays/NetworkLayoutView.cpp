@@ -763,8 +763,13 @@ void NetworkLayoutView::OnAnnotate()
 
 QString NetworkLayoutView::ChooseBitmapFile()
 {
-    return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                        CDlg_DBPathName::ConvertFilter(ui::LoadString(kStringBitmapFilter)));
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(CDlg_DBPathName::ConvertFilter(ui::LoadString(kStringBitmapFilter)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 bool NetworkLayoutView::EditText(LayoutElement& element)

@@ -7,6 +7,7 @@
 // dialogs themselves are driven on their own. A picture of the diagram is
 // saved for a person.
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,12 +72,17 @@ public:
     // The elements the text dialog was run on.
     std::vector<const LayoutElement*> m_TextEdited;
     QString m_BitmapFile;
+    // The program's own file chooser instead of m_BitmapFile.
+    bool m_RealFileChooser = false;
     std::function<void(std::list<std::unique_ptr<LayoutElement>>&)> m_Devices;
     int m_DevicesRuns = 0;
     std::vector<const LayoutElement*> m_Drawn;
 
 protected:
-    QString ChooseBitmapFile() override { return m_BitmapFile; }
+    QString ChooseBitmapFile() override
+    {
+        return m_RealFileChooser ? NetworkLayoutView::ChooseBitmapFile() : m_BitmapFile;
+    }
     bool EditText(LayoutElement& element) override
     {
         m_TextEdited.push_back(&element);
@@ -317,6 +323,41 @@ TEST_F(NetworkLayoutViewTest, ABoxATextAndABitmapAreStoredAtOnceAsThreeNumberedE
     EXPECT_EQ(read[2]->m_Type, LayoutElement::TYPE_BITMAP);
     EXPECT_EQ(read[2]->m_Bitmap.size(), QSize(40, 24));
     EXPECT_EQ(FrameOf(*read[2]), (Frame{0, 0, 40, 24}));
+}
+
+TEST_F(NetworkLayoutViewTest, TheBitmapIsChosenAmongExistingBitmapFiles)
+{
+    const std::string path = MakeBitmap("switch.bmp", 30, 20);
+    EditingOn();
+    m_View->m_RealFileChooser = true;
+    QStringList filters;
+    bool existingOnly = false;
+    DialogScript script;
+    script.Expect(QStringLiteral("Open"), [&](QWidget* root) {
+        auto* chooser = qobject_cast<QFileDialog*>(root);
+        if (chooser == nullptr) {
+            ADD_FAILURE() << "the chooser is no file dialog";
+            root->close();
+            return;
+        }
+        filters = chooser->nameFilters();
+        existingOnly = chooser->fileMode() == QFileDialog::ExistingFile;
+        // The file's path typed into the chooser's name field; a chooser that
+        // takes no file is cancelled, never left open.
+        if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(path));
+        static_cast<QDialog*>(chooser)->accept();
+        if (chooser->isVisible()) {
+            ADD_FAILURE() << "the chooser took no file";
+            chooser->reject();
+        }
+    });
+    Command(View::ID_BITMAP);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Bitmap Files (*.bmp)")});
+    EXPECT_TRUE(existingOnly);
+    ASSERT_EQ(FreeElements().size(), 1u);
+    EXPECT_EQ(FreeElements()[0]->m_Text, path);
+    EXPECT_EQ(FrameOf(*FreeElements()[0]), (Frame{0, 0, 30, 20}));
 }
 
 TEST_F(NetworkLayoutViewTest, AFileThatIsNoBitmapAddsNothing)
