@@ -12,6 +12,7 @@
 #include "displays/ClassSummary.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayFrameTabs.h"
+#include "displays/NetworkLayoutView.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
 
@@ -145,7 +146,8 @@ bool ClassFrm::OnCreateClient(ui::CreateContext& context)
     ui::Document* document = context.m_pCurrentDoc;
     ui::View* summary = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab,
                                    []() -> ui::View* { return new ClassSummary(); });
-    m_LayoutView = AddViewTab(*this, *m_TabWindow, context, document, kStringLayoutTab);
+    m_LayoutView = AddViewTab(*this, *m_TabWindow, context, document, kStringLayoutTab,
+                              []() -> ui::View* { return new NetworkLayoutView(); });
     return summary != nullptr && m_LayoutView;
 }
 

@@ -10,7 +10,7 @@
 class ExplorerInfo;
 
 struct LayoutElement {
-    enum Type : int { TYPE_DEVICE = 0, TYPE_BITMAP = 4 };
+    enum Type : int { TYPE_DEVICE = 0, TYPE_LINE = 1, TYPE_BOX = 2, TYPE_TEXT = 3, TYPE_BITMAP = 4 };
 
     // The bitmap of a type-4 element.
     QImage m_Bitmap;
@@ -28,4 +28,10 @@ struct LayoutElement {
     int m_FontSize = 0;
     int m_FontWeight = 0;
     int m_FontItalic = 0;
+    // The layout view's own: the state-image mask of the status last drawn
+    // for a device (StateImageMaskOf), and the move not yet applied to the
+    // element's points while it is dragged. Neither is stored.
+    unsigned m_State = 0;
+    int m_OffsetX = 0;
+    int m_OffsetY = 0;
 };

@@ -208,6 +208,17 @@ constexpr MenuItem kOutputLogReset[] = {Cmd("&Reset", 32912)};
 // Event filter tree.
 constexpr MenuItem kCfgEvent[] = {Cmd("&Clear", 33024)};
 
+// Layout diagram: editing and what it adds.
+constexpr MenuItem kNetLayout[] = {
+    Cmd("Enable Editing", 33081),
+    Cmd("Draw Line", 33082),
+    Cmd("Draw Box", 33083),
+    Cmd("Annotate", 33084),
+    Cmd("Bitmap", 33085),
+    Cmd("Delete", 33086),
+    Cmd("Devices...", 33087),
+};
+
 constexpr MenuItem kMenu222[] = {
     Popup("Shortcut-Device1", kShortcutDevice),   // 0
     Popup("Shortcut-Network1", kShortcutNetwork), // 1
@@ -224,6 +235,7 @@ constexpr MenuItem kMenu222[] = {
     Popup("Output-Log1", kOutputLog),             // 12
     Popup("Output-LogReset", kOutputLogReset),    // 13
     Popup("CfgEvent1", kCfgEvent),                // 14
+    Popup("NetLayout1", kNetLayout),              // 15
 };
 
 constexpr MenuResource kMenus[] = {

@@ -201,6 +201,7 @@ constexpr StringEntry kStrings[] = {
     {614, "Date,Time,Host MAC,Host IP,Host IPX,Host DNS,TX Bytes,TX Packets,TX % Bandwidth,RX Bytes,RX Packets,RX % Bandwidth"},
     {615, "Date,Time,Protocol,Bytes,Packets"},
     {616, " : Layout"},
+    {617, "Bitmap Files (*.bmp)|*.bmp"},
     {620, "Network Interface:"},
     {621, "Devices"},
     {622, "Packet Size/Type"},

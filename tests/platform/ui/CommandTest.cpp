@@ -295,6 +295,8 @@ TEST(MenuTable, PopupsByPositionCarryTheirNamesAndEntries)
         {222, 12, "Output-Log1", {"&Acknowledge"}},
         {222, 13, "Output-LogReset", {"&Reset"}},
         {222, 14, "CfgEvent1", {"&Clear"}},
+        {222, 15, "NetLayout1",
+            {"Enable Editing", "Draw Line", "Draw Box", "Annotate", "Bitmap", "Delete", "Devices..."}},
     };
     for (const PopupCase& c : cases) {
         std::unique_ptr<QMenu> popup = ui::BuildPopup(c.menu, c.position);
@@ -385,7 +387,7 @@ TEST(MenuTable, UnknownMenuOrPositionGivesNone)
     EXPECT_EQ(ui::BuildMenu(128), nullptr);
     EXPECT_EQ(ui::BuildPopup(999, 0), nullptr);
     EXPECT_EQ(ui::BuildPopup(210, 16), nullptr);
-    EXPECT_EQ(ui::BuildPopup(222, 15), nullptr);
+    EXPECT_EQ(ui::BuildPopup(222, 16), nullptr);
     EXPECT_EQ(FindMenuPopup(222, 100), nullptr);
 }
 
