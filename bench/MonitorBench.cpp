@@ -2,10 +2,11 @@
 // file reads, ticking every 500 ms of capture time, with N standing queries
 // installed by message: trends whose one merged row takes every tuple, or
 // the partners or the summary of the generated stations 0..N-1 (10.0.0.1
-// and on) as the displays ask for them. Prints the frames, the ticks, the
+// and on) as the displays ask for them, alarms as configured events of
+// those stations make them, or a mix of the four kinds. Prints the frames, the ticks, the
 // longest tick and interval close, then (last) "frames per second: X" and
 // "peak memory: N KiB".
-//   korvane-monitor-bench [--actions N] [--kind trend|conversation|summary] [--advance SECONDS] FILE
+//   korvane-monitor-bench [--actions N] [--kind trend|conversation|summary|alarm|mixed] [--advance SECONDS] FILE
 // --advance moves the capture's clock on by that much after the last frame
 // (300 closes a five-minute interval over everything the file made live).
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "capture/accounting/Tuple.h"
+#include "monitor/AlarmThreshold.h"
 #include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorAlarm.h"
 #include "monitor/MonitorDataStatistic.h"
 #include "monitor/MonitorSummary.h"
 #include "monitor/MonitorTrend.h"
@@ -39,10 +42,29 @@ std::string StationText(long n)
 // The install request of query i of the kind, as the displays build them:
 // a trend is one merged row over every tuple (packets per period); a
 // conversation query lists the partners of station i both ways; a summary
-// keeps the three windows of station i as source and as destination.
-std::unique_ptr<ThreadMessage> MakeRequest(const std::string& kind, long i, const DataSetClock& clock)
+// keeps the three windows of station i as source and as destination; an
+// alarm watches the packet rate station i sends each 5 s against a
+// threshold it crosses both ways, as a configured event of the station
+// does. Mixed: the four kinds in turn.
+std::unique_ptr<ThreadMessage> MakeRequest(const std::string& requested, long i, const DataSetClock& clock)
 {
+    static const char* const kMixedKinds[] = {"trend", "conversation", "summary", "alarm"};
+    const std::string kind = requested == "mixed" ? kMixedKinds[i % 4] : requested;
     const auto identifier = static_cast<std::uint64_t>(i + 1);
+    if (kind == "alarm") {
+        auto selection = replay::MakeStationSelection(StationText(i));
+        if (!selection)
+            return nullptr;
+        auto alarm = std::make_unique<MonitorAlarm>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
+                                                    TimeSpan(5, TimeUnitSeconds), 0, clock);
+        alarm->SetStatisticParameters(MonitorDataStatistic::MODE_PACKETS, MonitorDataStatistic::EVALUATE_RATE, 1000.0,
+                                      0.0);
+        alarm->AddSelection(std::move(selection));
+        if (!alarm->SelectMerged())
+            return nullptr;
+        alarm->AddThreshold(std::make_unique<AlarmThreshold>(10.0, AlarmThreshold::MODE_CROSSING));
+        return std::make_unique<MonitorAlarmRequestMessage>(std::move(alarm), false, true);
+    }
     if (kind == "conversation") {
         auto query = replay::MakePartnersQuery(replay::MakeStationSelection(StationText(i)), clock, identifier);
         return query ? std::make_unique<MonitorConversationRequestMessage>(std::move(query), false, true) : nullptr;
@@ -82,7 +104,10 @@ int Usage(std::FILE* out = stderr)
                "  --actions N      N standing queries of the kind (default 0)\n"
                "  --kind KIND      trend: merged trends over every tuple (the default);\n"
                "                   conversation: the partners of station n (10.0.0.1 + n);\n"
-               "                   summary: the summary windows of station n\n"
+               "                   summary: the summary windows of station n;\n"
+               "                   alarm: a packet-rate alarm on what station n sends;\n"
+               "                   mixed: the four kinds in turn (trend, conversation,\n"
+               "                   summary, alarm)\n"
                "  --advance S      after the last frame, move the clock on S seconds\n",
                out);
     return out == stdout ? 0 : 2;
@@ -102,7 +127,8 @@ int main(int argc, char** argv)
         const std::string option = argv[next];
         if (option == "--kind") {
             kind = argv[next + 1];
-            if (kind != "trend" && kind != "conversation" && kind != "summary")
+            if (kind != "trend" && kind != "conversation" && kind != "summary" && kind != "alarm" &&
+                kind != "mixed")
                 return Usage();
             next += 2;
             continue;
