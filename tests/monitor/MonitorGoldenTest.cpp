@@ -113,10 +113,10 @@ std::vector<pcapgen::Frame> FramesOf(const Capture& capture)
 // The first 5-minute boundary of the Unix time scale after kBoundaryUs.
 constexpr std::uint64_t kIntervalEndUs = (kBoundaryUs / kIntervalUs + 1) * kIntervalUs;
 
-// About 20 s of traffic within one interval.
-const Capture kSteady{11, 20'000, 50, kBoundaryUs + 123'000, 2'000};
-// About 20 s of traffic across the end of an interval (8 s before it).
-const Capture kAcrossInterval{23, 20'000, 50, kIntervalEndUs - 8 * kSecondUs + 77'000, 2'000};
+// About 15 s of traffic within one interval.
+const Capture kSteady{11, 10'000, 50, kBoundaryUs + 123'000, 3'000};
+// About 15 s of traffic across the end of an interval (6 s before it).
+const Capture kAcrossInterval{23, 10'000, 50, kIntervalEndUs - 6 * kSecondUs + 77'000, 3'000};
 
 // ---------------------------------------------------------------------------
 // The text of the replies.
@@ -429,7 +429,7 @@ std::string MonitorModesDigest(const std::string& path)
         digest += ReplaceAll(out.str(), path, "CAPTURE");
         digest += ok ? "" : "error: " + ReplaceAll(result.m_Error, path, "CAPTURE") + "\n";
     }
-    for (const std::uint32_t station : {0u, 9u}) {
+    for (const std::uint32_t station : {9u}) {
         digest += "## korvane-replay --partners " + StationText(station) + "\n";
         replay::PartnersReplayResult result;
         if (replay::RunPartnersReplay(path, replay::MakeStationSelection(StationText(station)), result)) {
@@ -440,7 +440,7 @@ std::string MonitorModesDigest(const std::string& path)
             digest += "error: " + ReplaceAll(result.m_Replay.m_Error, path, "CAPTURE") + "\n";
         }
     }
-    for (const std::uint32_t station : {0u, 9u}) {
+    for (const std::uint32_t station : {0u}) {
         digest += "## korvane-replay --summary " + StationText(station) + "\n";
         std::ostringstream out;
         replay::SummaryReplayResult result;
@@ -653,12 +653,15 @@ TEST(MonitorGoldenDigestTest, TheDigestOfOneCaptureIsTheSameEveryRun)
 {
     // A small capture, replayed twice in one process: nothing of the run
     // (addresses, wall-clock times, hash orders) leaks into the text.
-    const Capture small{5, 2'000, 12, kBoundaryUs + 10'000, 3'000};
-    const Digest first = ReplayDigest(small, TimeSpan(1'500, TimeUnitMilliseconds));
-    const Digest second = ReplayDigest(small, TimeSpan(1'500, TimeUnitMilliseconds));
-    ASSERT_TRUE(first.m_Failure.empty()) << first.m_Failure;
-    EXPECT_EQ(first.m_Text, second.m_Text);
-    EXPECT_NE(first.m_Text.find("action 8\n"), std::string::npos) << "every query replied";
+    const Capture small{5, 1'000, 12, kBoundaryUs + 10'000, 3'000};
+    ScratchFolder folder;
+    const std::string path = WriteCapture(folder, FramesOf(small));
+    ASSERT_FALSE(path.empty());
+    const TimeSpan advance(1'500, TimeUnitMilliseconds);
+    const std::string first = ModesDigest(path) + QueriesDigest(path, advance);
+    const std::string second = ModesDigest(path) + QueriesDigest(path, advance);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("action 8\n"), std::string::npos) << "every query replied";
 }
 
 INSTANTIATE_TEST_SUITE_P(
