@@ -39,6 +39,8 @@ public:
         Cache& cache = t_Cache;
         if (FreeSlot* slot = cache.m_Free) {
             cache.m_Free = slot->m_Next;
+            if (t_FreedSinceHandBack != 0)
+                --t_FreedSinceHandBack;
             return slot;
         }
         if (cache.m_Next == cache.m_End) {
@@ -62,6 +64,18 @@ public:
         auto* freed = static_cast<FreeSlot*>(slot);
         freed->m_Next = cache.m_Free;
         cache.m_Free = freed;
+        // A thread that frees what another made (a reply made on the monitor
+        // thread, freed by its receiver) would keep those slots to itself,
+        // and the maker would take new chunks for ever: past a bound the
+        // free list goes to the slots of ended threads, which the next
+        // thread out of slots takes.
+        if (++t_FreedSinceHandBack >= kHandBackSlots) {
+            t_FreedSinceHandBack = 0;
+            FreeSlot* header = cache.m_Free;
+            Cache handed{header->m_Next, nullptr, nullptr};
+            cache.m_Free = nullptr;
+            Push(new (header) Orphan{handed, nullptr});
+        }
     }
 
 private:
@@ -139,7 +153,13 @@ private:
         }
     }
 
+    // The free slots handed back at once (about 1 MiB of them).
+    static constexpr std::size_t kHandBackSlots =
+        (std::size_t{1} << 20) / SlotSize > 64 ? (std::size_t{1} << 20) / SlotSize : 64;
     static inline thread_local Cache t_Cache;
+    // Slots freed by this thread, less those it took back, since its free
+    // list was last handed back (a bound, not an exact count).
+    static inline thread_local std::size_t t_FreedSinceHandBack = 0;
     // Caches of ended threads, each in one of its slots.
     static inline std::atomic<Orphan*> s_Orphans{nullptr};
 };

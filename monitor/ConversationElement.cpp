@@ -82,6 +82,15 @@ void ConversationElement::AccountPacket(const Packet& packet, TAO* conversation,
     SetLastUpdateTime(m_List->GetLastTrafficTime());
 }
 
+void ConversationElement::AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action)
+{
+    const MonitorConversation* owner = AsConversation(action);
+    if (owner == nullptr)
+        return;
+    m_List->AccountSample(traffic, conversation, *owner);
+    SetLastUpdateTime(m_List->GetLastTrafficTime());
+}
+
 int ConversationElement::ApplyDisplayWindow(const MonitorDataItemDisplay& window, const Timestamp& now)
 {
     if (!window.IsActive())

@@ -36,6 +36,7 @@ public:
                        double rateBase, double capacity) override;
     // The list accounts the frame; the last-update time as above.
     void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action) override;
+    void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action) override;
     // Partner pruning; the number of partners removed. Nothing without a
     // positive span and without a count. At most the partner count less the
     // window's first-element number are removed, oldest partners first: with

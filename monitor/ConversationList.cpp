@@ -121,6 +121,19 @@ void ConversationList::AccountPacket(const Packet& packet, TAO* conversation, co
     TakeLastTime(*conversation);
 }
 
+void ConversationList::AccountSample(const TrafficData& traffic, TAO* conversation,
+                                     const MonitorConversation& action)
+{
+    if (conversation == nullptr)
+        return;
+    ConversationItem* item = nullptr;
+    Side side = SIDE_PRIMARY;
+    if (!FindOrCreatePartner(*conversation, action, item, side))
+        return;
+    (side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary).AccountSample(traffic, conversation, action);
+    TakeLastTime(*conversation);
+}
+
 void ConversationList::AccountConversation(const Conversation& conversation, const MonitorConversation& action)
 {
     ConversationItem* item = nullptr;

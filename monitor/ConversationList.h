@@ -77,6 +77,9 @@ public:
     // One frame of the conversation, counted on the side its partner item
     // is found on; the list's last traffic time follows the conversation's.
     virtual void AccountPacket(const Packet& packet, TAO* conversation, const MonitorConversation& action);
+    // One sample's frames of the conversation's tuple, as AccountPacket
+    // counts each of them.
+    virtual void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorConversation& action);
     // The conversation's whole traffic, added on its side (a cumulative
     // action's preload).
     virtual void AccountConversation(const Conversation& conversation, const MonitorConversation& action);

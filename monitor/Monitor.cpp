@@ -492,6 +492,9 @@ void Monitor::OnNewInterval()
 
 void Monitor::ResetPools()
 {
+    // The frames of this sample so far belong to the time before the reset.
+    if (m_DataSet)
+        m_DataSet->DeliverSampleToActions();
     GetMonitorActionPools().ResetAll();
 }
 
@@ -524,6 +527,10 @@ void Monitor::DispatchThreadMessage(ThreadMessage* message)
     case WM_Alarm_Install:
     case WM_Conversation_Install:
     case WM_Summary_Install:
+        // The actions counted so far get this sample's frames before the new
+        // one joins them, so that it counts only frames that come after it.
+        if (m_DataSet)
+            Guarded([&] { m_DataSet->DeliverSampleToActions(); });
         HandleInstall(message, *FindPool(message->m_Number), m_AdapterSet.get(), m_DataSet.get(),
                       [this](std::exception_ptr exception) { ExceptionHandler(std::move(exception)); });
         return;

@@ -65,8 +65,18 @@ MonitorAction::MonitorAction(MonitorAction& parent, int selectionIndex)
     }
 }
 
+namespace {
+
+// The actions with gathered samples, in the order they first gathered one
+// since the last delivery. The monitor thread's own.
+thread_local std::vector<MonitorAction*> t_Gathering;
+
+} // namespace
+
 MonitorAction::~MonitorAction()
 {
+    if (m_GatherListed)
+        std::erase(t_Gathering, this);
     // Deleted while installed (not through Uninstall or the pool): it still
     // leaves its pool and its tuples, so no tuple keeps a pointer to it.
     if (m_Pool != nullptr)
@@ -98,6 +108,56 @@ void MonitorAction::AccountPacket(const Packet& packet, TAO* conversation)
     } catch (const std::bad_alloc&) {
         // The frame is lost for this action; capture goes on.
     }
+}
+
+void MonitorAction::AccountSample(const TrafficData& traffic, TAO* conversation)
+{
+    if (!m_Data)
+        return;
+    try {
+        if (!m_DynamicDataArray && m_Data->CountsWithoutTuple(*this)) {
+            // The elements count any tuple's frames the same: the sum is
+            // counted once, when the delivery ends.
+            if (!m_GatherListed) {
+                t_Gathering.push_back(this);
+                m_GatherListed = true;
+            }
+            m_GatheredSample.AddFrames(traffic);
+            return;
+        }
+        if (!m_DynamicDataArray) {
+            m_Data->AccountSample(traffic, conversation, *this);
+            return;
+        }
+        const Tuple* tuple = conversation != nullptr ? conversation->GetTuple() : nullptr;
+        if (tuple == nullptr)
+            return;
+        MonitorActionElement* element = m_Data->FindBySelector(*tuple);
+        if (element == nullptr)
+            element = CreateDynamicElement(*tuple);
+        if (element != nullptr)
+            element->AccountSample(traffic, conversation, *this);
+    } catch (const std::bad_alloc&) {
+        // The frames are lost for this action; capture goes on.
+    }
+}
+
+void MonitorAction::DeliverGatheredSamples()
+{
+    // Taken first: counting cannot gather more, but the list is the
+    // thread's and is reused.
+    std::vector<MonitorAction*> gathering;
+    gathering.swap(t_Gathering);
+    for (MonitorAction* action : gathering) {
+        action->m_GatherListed = false;
+        const TrafficData sum = action->m_GatheredSample;
+        action->m_GatheredSample = TrafficData();
+        if (action->m_Data)
+            action->m_Data->AccountSample(sum, nullptr, *action);
+    }
+    gathering.clear();
+    if (t_Gathering.empty())
+        t_Gathering.swap(gathering);
 }
 
 void MonitorAction::AccountConversation(const Conversation& conversation)

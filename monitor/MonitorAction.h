@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/accounting/TrafficData.h"
 #include "capture/accounting/Tuple.h"
 #include "monitor/MonitorActionArray.h"
 #include "monitor/MonitorActionElement.h"
@@ -33,6 +34,7 @@ class MonitorActionPool;
 class Traffic;
 class Packet;
 class TAO;
+class TrafficData;
 
 namespace platform {
 class WinThread;
@@ -89,6 +91,13 @@ public:
     // the others hand the frame to every element. Running out of memory
     // loses the frame for this action only.
     virtual void AccountPacket(const Packet& packet, TAO* conversation);
+    // The frames of one sample of the conversation's tuple, summed in
+    // `traffic`, with the same routing and the same result as each of them
+    // through AccountPacket.
+    virtual void AccountSample(const TrafficData& traffic, TAO* conversation);
+    // Gives every action that gathered samples (see AccountSample) the sum
+    // of what it gathered; called after each delivery of a data set's sample.
+    static void DeliverGatheredSamples();
     // The same routing for a whole conversation; exceptions pass on.
     virtual void AccountConversation(const Conversation& conversation);
     // The criteria take the tuple. The selection decides whether the action
@@ -258,4 +267,11 @@ private:
     // Takes the sub-action out of the sub-action list, detaches it from
     // every tuple and deletes it.
     void DropSubAction(MonitorAction* sub);
+
+    // A merged action whose elements count without the tuple gathers the
+    // samples of all its tuples here and counts their sum once per delivery
+    // (DeliverGatheredSamples): one addition per tuple instead of a walk of
+    // its elements.
+    TrafficData m_GatheredSample;
+    bool m_GatherListed = false;
 };

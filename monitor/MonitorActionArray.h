@@ -59,7 +59,20 @@ public:
         for (const auto& element : m_Elements)
             element->AccountPacket(packet, conversation, action);
     }
+    void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action)
+    {
+        for (const auto& element : m_Elements)
+            element->AccountSample(traffic, conversation, action);
+    }
     void AccountConversation(const Conversation& conversation, const MonitorAction& action);
+    // Every element counts without the tuple (false without elements).
+    bool CountsWithoutTuple(const MonitorAction& action) const
+    {
+        for (const auto& element : m_Elements)
+            if (!element->CountsWithoutTuple(action))
+                return false;
+        return !m_Elements.empty();
+    }
     void PrepareUpdate();
     void Clear();
     void SetCapacity(double octets);

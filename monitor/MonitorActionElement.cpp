@@ -54,6 +54,15 @@ void MonitorActionElement::AccountPacket(const Packet&, TAO*, const MonitorActio
 {
 }
 
+void MonitorActionElement::AccountSample(const TrafficData&, TAO*, const MonitorAction&)
+{
+}
+
+bool MonitorActionElement::CountsWithoutTuple(const MonitorAction&) const
+{
+    return false;
+}
+
 int MonitorActionElement::ApplyDisplayWindow(const MonitorDataItemDisplay&, const Timestamp&)
 {
     return 0;

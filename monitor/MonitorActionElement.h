@@ -20,6 +20,7 @@ class MonitorAction;
 class MonitorDataItemDisplay;
 class Packet;
 class TAO;
+class TrafficData;
 class Tuple;
 
 class MonitorActionElement {
@@ -56,9 +57,16 @@ public:
     virtual void SetParameters(const TimeSpan& interval, std::int32_t statisticMode, std::int32_t statisticEvaluation,
                                double rateBase, double capacity) = 0;
     virtual void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action);
+    // One sample's frames of the conversation's tuple, summed in `traffic`,
+    // counted as AccountPacket counts each of them.
+    virtual void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action);
     // Trims the element's own rows; the number of rows removed.
     virtual int ApplyDisplayWindow(const MonitorDataItemDisplay& window, const Timestamp& now);
     virtual int GetRowCount() const;
+    // Whether the element counts a tuple's frames the same whatever the
+    // tuple (no key filter, no rows by tuple): the action may then give it
+    // the sum of many tuples' frames at once.
+    virtual bool CountsWithoutTuple(const MonitorAction& action) const;
 
     virtual std::string FormatDump(std::uint32_t flags = 0, int level = 0) const;
     virtual std::string FormatDumpWithAddress(std::uint32_t flags = 0, int level = 0) const;

@@ -112,13 +112,21 @@ bool MonitorActionSets::HasAction(const MonitorAction* action) const
     return Find(action) >= 0;
 }
 
-void MonitorActionSets::AccountPacket(Packet& packet, TAO* conversation)
+MonitorActionSets::MonitorActionSets()
+{
+    // Sets exist once actions attach: from then on the samples' frames that
+    // actions gather are settled after each delivery.
+    g_SampleDeliveryDone = &MonitorAction::DeliverGatheredSamples;
+}
+
+template <class Account>
+void MonitorActionSets::Walk(Account&& account)
 {
     if (m_Walking) {
         // A frame within a frame: the outer walk settles the array.
         for (std::size_t i = 0; i < m_LatestEnd; ++i)
             if (MonitorAction* action = m_Actions[i])
-                action->AccountPacket(packet, conversation);
+                account(*action);
         return;
     }
     m_Walking = true;
@@ -136,7 +144,17 @@ void MonitorActionSets::AccountPacket(Packet& packet, TAO* conversation)
     const std::size_t end = m_LatestEnd;
     for (std::size_t i = 0; i < end; ++i)
         if (MonitorAction* action = m_Actions[i])
-            action->AccountPacket(packet, conversation);
+            account(*action);
+}
+
+void MonitorActionSets::AccountPacket(Packet& packet, TAO* conversation)
+{
+    Walk([&](MonitorAction& action) { action.AccountPacket(packet, conversation); });
+}
+
+void MonitorActionSets::AccountSample(const TrafficData& traffic, TAO* conversation)
+{
+    Walk([&](MonitorAction& action) { action.AccountSample(traffic, conversation); });
 }
 
 void MonitorActionSets::SettleAfterWalk()

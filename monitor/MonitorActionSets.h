@@ -41,7 +41,7 @@ public:
         std::size_t m_Size;
     };
 
-    MonitorActionSets() = default;
+    MonitorActionSets();
     MonitorActionSets(const MonitorActionSets&) = delete;
     MonitorActionSets& operator=(const MonitorActionSets&) = delete;
 
@@ -57,6 +57,8 @@ public:
     bool HasAction(const MonitorAction* action) const override;
     // The current actions, then the total ones, then the latest ones.
     void AccountPacket(Packet& packet, TAO* conversation) override;
+    // The same walk with one sample's frames of the tuple.
+    void AccountSample(const TrafficData& traffic, TAO* conversation) override;
     // The actions listed. While a frame walks the array, the slots of
     // actions detached during the walk still count, so that the tuple keeps
     // the sets the walk is in; the tuple lets empty sets go after the walk.
@@ -73,6 +75,13 @@ public:
     // How tuples attach the monitor's actions: an action with a target
     // whose criteria match the tuple, into sets of this class.
     static const TupleActionBinder& GetBinder();
+
+private:
+    // Calls account(action) for every action in walk order (see AccountPacket).
+    template <class Account>
+    void Walk(Account&& account);
+
+public:
 
     static const MemberDumpTable<MonitorActionSets> s_MemberTable;
 

@@ -107,6 +107,9 @@ public:
     // it away. Inline (below): it runs for every frame of every attached
     // action's rows.
     void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action);
+    // Frames of one sample of the conversation's tuple, summed in `traffic`:
+    // the same key filter, the same counts and times as AccountPacket of each.
+    void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action);
     // Whether the key filter lets a frame of the tuple (null: a tuple with
     // every field open) through for this action.
     bool PassesKeyFilter(const Tuple* tuple, const MonitorAction& action) const;
@@ -154,4 +157,12 @@ inline void MonitorDataStatistic::AccountPacket(const Packet& packet, TAO* conve
     // TrafficData::AddPacket's counting.
     const int length = packet.GetFrameLength();
     AddFrame(length > 0 ? static_cast<std::uint32_t>(length) : 0u, Timestamp::FromFileTime(packet.GetTime()));
+}
+
+inline void MonitorDataStatistic::AccountSample(const TrafficData& traffic, TAO* conversation,
+                                                const MonitorAction& action)
+{
+    if (m_KeyIndex >= 0 && action.GetKey() != 0 && !PassesKeyFilterOf(conversation, action))
+        return;
+    AddFrames(traffic);
 }

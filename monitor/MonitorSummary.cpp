@@ -138,6 +138,13 @@ void MonitorSummary::AccountPacket(const Packet& packet, TAO* conversation)
     MonitorAction::AccountPacket(packet, conversation);
 }
 
+void MonitorSummary::AccountSample(const TrafficData& traffic, TAO* conversation)
+{
+    if (m_CurrentRecord != nullptr)
+        m_CurrentRecord->GetStatistic().MonitorDataStatistic::AccountSample(traffic, conversation, *this);
+    MonitorAction::AccountSample(traffic, conversation);
+}
+
 // ---------------------------------------------------------------------------
 // Attachment and back-fill
 

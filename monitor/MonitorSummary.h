@@ -79,6 +79,7 @@ public:
     // Into the current record (when the action has one), then into the
     // windows of the element concerned.
     void AccountPacket(const Packet& packet, TAO* conversation) override;
+    void AccountSample(const TrafficData& traffic, TAO* conversation) override;
     // The element's selector's value of the action's key bits.
     MonitorElementKey GetElementKey(int position) const override;
     // One interval on.

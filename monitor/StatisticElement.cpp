@@ -51,6 +51,19 @@ void StatisticElement::SetParameters(const TimeSpan& interval, std::int32_t stat
     m_Statistic.SetParameters(interval, statisticMode, statisticEvaluation, rateBase, 0.0);
 }
 
+void StatisticElement::AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action)
+{
+    m_Statistic.AccountSample(traffic, conversation, action);
+    const Timestamp& last = m_Statistic.GetLastTime();
+    if (last > GetLastUpdateTime())
+        SetLastUpdateTime(last);
+}
+
+bool StatisticElement::CountsWithoutTuple(const MonitorAction& action) const
+{
+    return m_Statistic.GetKeyIndex() < 0 || action.GetKey() == 0;
+}
+
 void StatisticElement::AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action)
 {
     m_Statistic.AccountPacket(packet, conversation, action);

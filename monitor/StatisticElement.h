@@ -47,6 +47,8 @@ public:
     // The statistic counts the frame unless its key filter turns it away;
     // the last-update time follows the statistic's last time.
     void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action) override;
+    void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action) override;
+    bool CountsWithoutTuple(const MonitorAction& action) const override;
     virtual void SetRateBase(double rateBase);
 
     std::string FormatDump(std::uint32_t flags = 0, int level = 0) const override;

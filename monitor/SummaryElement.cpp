@@ -69,6 +69,13 @@ void SummaryElement::AccountPacket(const Packet& packet, TAO* conversation, cons
         SetLastUpdateTime(conversation->GetLastTime());
 }
 
+void SummaryElement::AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action)
+{
+    m_List->AccountSample(traffic, conversation, action);
+    if (conversation != nullptr && conversation->GetLastTime().GetFileTime() > GetLastUpdateTime().GetFileTime())
+        SetLastUpdateTime(conversation->GetLastTime());
+}
+
 int SummaryElement::GetRowCount() const
 {
     return static_cast<int>(m_List->GetCount());

@@ -42,6 +42,7 @@ public:
     // Every window counts the frame; the row's last-update time follows the
     // conversation's last time.
     void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action) override;
+    void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action) override;
     // The number of windows.
     int GetRowCount() const override;
 

@@ -42,6 +42,11 @@ void SummaryItem::AccountPacket(const Packet& packet, TAO* conversation, const M
     m_Statistic.AccountPacket(packet, conversation, action);
 }
 
+void SummaryItem::AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action)
+{
+    m_Statistic.AccountSample(traffic, conversation, action);
+}
+
 void SummaryItem::PrepareUpdate()
 {
     Advance();

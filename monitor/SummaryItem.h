@@ -43,6 +43,8 @@ public:
     virtual void AccountConversation(const Conversation& conversation, const MonitorAction& action);
     // One frame through the statistic's key filter.
     virtual void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action);
+    // One sample's frames through the statistic's key filter.
+    virtual void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action);
     // Advance.
     virtual void PrepareUpdate();
     // Counter 0, not ready, counters cleared (times and parameters stay).

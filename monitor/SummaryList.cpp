@@ -59,6 +59,12 @@ void SummaryList::AccountPacket(const Packet& packet, TAO* conversation, const M
         window->AccountPacket(packet, conversation, action);
 }
 
+void SummaryList::AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action)
+{
+    for (const auto& window : m_Windows)
+        window->AccountSample(traffic, conversation, action);
+}
+
 void SummaryList::PrepareUpdate()
 {
     for (const auto& window : m_Windows)

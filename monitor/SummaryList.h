@@ -48,6 +48,7 @@ public:
     // The window operations, on every window in order.
     void AccountConversation(const Conversation& conversation, const MonitorAction& action);
     void AccountPacket(const Packet& packet, TAO* conversation, const MonitorAction& action);
+    void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action);
     void PrepareUpdate();
     void Clear();
     void SetCapacity(double capacity);

@@ -47,7 +47,6 @@ void ActiveDataSet::CloseSample(const Timestamp& t)
     if (current != nullptr)
         current->SetTime(t);
     m_Total.SetTime(t);
-    m_LatestSample.CopyFrom(m_LiveSample);
     // The interval's and the total's look-up tables hold every conversation
     // of their span and fill at the same pace: grown as the merges need
     // them, they would rehash together in one tick. Ahead of need instead,
@@ -55,10 +54,16 @@ void ActiveDataSet::CloseSample(const Timestamp& t)
     constexpr std::size_t kGrowthLead = 16; // merges
     if (current == nullptr || !current->GetTraffic().GrowAhead(kGrowthLead))
         m_Total.GetTraffic().GrowAhead(kGrowthLead);
+    // Each tuple of the sample adds its counts to its conversation of the
+    // interval and of the total, then its actions get the frames at once.
+    Traffic& live = m_LiveSample.GetTraffic();
     if (current != nullptr)
-        current->Merge(m_LatestSample);
-    m_Total.Merge(m_LatestSample);
-    m_LiveSample.Reset();
+        current->GetTraffic().MergeSample(live, 0);
+    m_Total.GetTraffic().MergeSample(live, 1);
+    live.DeliverSampleToActions();
+    // The sample's slots become the latest sample; the live one starts anew.
+    m_LatestSample.GetTraffic().RemoveAll();
+    m_LatestSample.GetTraffic().TakeSample(live);
 }
 
 TimeSpan ActiveDataSet::GetTimeToNextSample(const Timestamp& t) const

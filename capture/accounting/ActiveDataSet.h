@@ -32,7 +32,12 @@ public:
     ~ActiveDataSet() override;
 
     // Counts one frame in the live sample; false when it was lost.
-    bool AddPacket(Packet& packet) { return m_LiveSample.AddPacket(packet); }
+    // Counts the frame in the live sample, in the slot of its tuple
+    // (Traffic::CountInSample).
+    bool AddPacket(Packet& packet) { return m_LiveSample.GetTraffic().CountInSample(packet); }
+    // Gives the actions the live sample's frames they have not been given
+    // yet; called before the actions change in the middle of a sample.
+    void DeliverSampleToActions() { m_LiveSample.GetTraffic().DeliverSampleToActions(); }
     // Closes the live sample at time t.
     void CloseSample(const Timestamp& t);
     // The ring moves to the next interval (the caller asks IsIntervalOver).

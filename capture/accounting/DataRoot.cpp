@@ -7,5 +7,8 @@ TrafficData DataRoot::GetTotalTraffic() const
     m_Traffic.ForEachMember([&sum](const TAO* member) {
         sum.Add(static_cast<const Conversation*>(member)->GetTraffic());
     });
+    // A sample counted by tuple holds its frames in slots.
+    for (const Traffic::SampleSlot& slot : m_Traffic.GetSampleSlots())
+        sum.Add(slot.m_Traffic);
     return sum;
 }

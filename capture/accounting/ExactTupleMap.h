@@ -18,15 +18,6 @@
 #include "foundation/OpenHashMap.h"
 #include "foundation/ZeroedMemory.h"
 
-// A conversation set's link from a tuple to the conversation the set counts
-// it in: valid only while the set's stamp is `m_Stamp` (0: no link). A set
-// renews its stamp whenever a link it made could have become wrong, so a
-// stale link is never followed (see Traffic).
-struct ConversationLink {
-    std::uint64_t m_Stamp = 0;
-    TAO* m_Conversation = nullptr;
-};
-
 class ExactTupleMap {
 public:
     struct alignas(32) Slot {

@@ -130,7 +130,7 @@ bool Unlink(Chains& chains, std::uint64_t key, Conversation& member, Link next, 
 
 Traffic::Traffic(Environment* environment)
     : m_Environment(environment), m_LinkStamp(NextLinkStamp()), m_ShapesChanges(Tuple::GetFieldChanges()),
-      m_ShapesAddressChanges(GetHostAddressChanges())
+      m_ShapesAddressChanges(GetHostAddressChanges()), m_SampleMark(NextLinkStamp())
 {
     GetEnvironment().ListTrafficSet(*this);
 }
@@ -611,6 +611,7 @@ bool Traffic::Remove(TAO* member)
 
 void Traffic::RemoveAll()
 {
+    ClearSample();
     InvalidateCaches(nullptr);
     TAOPool::RemoveAll();
 }
@@ -698,4 +699,110 @@ void Traffic::Merge(const Traffic& other)
         added += created ? 1 : 0;
     });
     m_LastMergeAdded = added;
+}
+
+// ---------------------------------------------------------------------------
+// Sample counting
+
+bool Traffic::CountInSample(Packet& packet)
+{
+    Tuple* tuple = nullptr;
+    SampleSlot* slot = nullptr;
+    try {
+        tuple = GetEnvironment().GetPacketTuple(packet, nullptr);
+        if (tuple == nullptr)
+            return false;
+        if (tuple->m_SampleMark == m_SampleMark) {
+            slot = &m_SampleSlots[tuple->m_SampleSlot];
+        } else {
+            slot = &m_SampleSlots.emplace_back(tuple);
+            tuple->m_SampleMark = m_SampleMark;
+            tuple->m_SampleSlot = static_cast<std::uint32_t>(m_SampleSlots.size() - 1);
+        }
+    } catch (const std::bad_alloc&) {
+        ++m_FramesLostForMemory;
+        return false;
+    }
+    const int length = packet.GetFrameLength();
+    const std::uint32_t octets = length > 0 ? static_cast<std::uint32_t>(length) : 0u;
+    const Timestamp time = Timestamp::FromFileTime(packet.GetTime());
+    slot->m_Traffic.AddFrame(octets, time);
+    tuple->SetLastTime(time);
+    if (tuple->GetActions() != nullptr)
+        slot->m_ForActions.AddFrame(octets, time);
+    return true;
+}
+
+void Traffic::DeliverSampleToActions()
+{
+    for (SampleSlot& slot : m_SampleSlots) {
+        if (slot.m_ForActions.GetPackets() == 0)
+            continue;
+        if (slot.m_Tuple->GetActions() != nullptr) {
+            // The actions read the tuple and the last frame's time through a
+            // conversation, as they do for a frame.
+            Conversation conversation(slot.m_Tuple);
+            conversation.CopyTraffic(slot.m_ForActions);
+            slot.m_Tuple->AccountSample(conversation.GetTraffic(), &conversation);
+        }
+        slot.m_ForActions = TrafficData();
+    }
+    if (g_SampleDeliveryDone != nullptr)
+        g_SampleDeliveryDone();
+}
+
+void Traffic::MergeSample(const Traffic& sample, int linkIndex)
+{
+    std::size_t added = 0;
+    for (const SampleSlot& slot : sample.m_SampleSlots) {
+        Tuple& tuple = *slot.m_Tuple;
+        ConversationLink& link = tuple.m_MergeLinks[static_cast<std::size_t>(linkIndex & 1)];
+        Conversation* mine = nullptr;
+        if (link.m_Stamp == m_LinkStamp) {
+            mine = static_cast<Conversation*>(link.m_Conversation);
+            if (mine->GetTuple() != &tuple)
+                mine = nullptr;
+        }
+        if (mine == nullptr) {
+            mine = static_cast<Conversation*>(FindForModel(tuple));
+            if (mine == nullptr) {
+                // A new conversation holds the sample's traffic and times, as
+                // a copy of a conversation of the sample would.
+                try {
+                    auto made = NewConversation(&tuple);
+                    made->CopyTraffic(slot.m_Traffic);
+                    Conversation* added_ = made.get();
+                    if (!Add(std::move(made)))
+                        continue;
+                    mine = added_;
+                    ++added;
+                } catch (const std::bad_alloc&) {
+                    // Left out of this set, as Merge leaves it out.
+                    continue;
+                }
+                if (mine->GetTuple() == &tuple)
+                    link = ConversationLink{m_LinkStamp, mine};
+                continue;
+            }
+            // Kept only when the conversation is the tuple's own: another
+            // tuple's is found anew each time.
+            if (mine->GetTuple() == &tuple)
+                link = ConversationLink{m_LinkStamp, mine};
+        }
+        mine->AddTraffic(slot.m_Traffic);
+    }
+    m_LastMergeAdded = added;
+}
+
+void Traffic::TakeSample(Traffic& live)
+{
+    m_SampleSlots.swap(live.m_SampleSlots);
+    m_SampleMark = NextLinkStamp();
+    live.ClearSample();
+}
+
+void Traffic::ClearSample()
+{
+    m_SampleSlots.clear();
+    m_SampleMark = NextLinkStamp();
 }

@@ -91,6 +91,42 @@ public:
 
     Conversation* GetConversation(int position) const { return static_cast<Conversation*>(GetAt(position)); }
 
+    // Sample counting: the live sample of a data set counts each frame in a
+    // slot of its tuple instead of in a conversation. A frame adds to the
+    // counters of the slot its tuple holds for this sample; the first frame
+    // of a tuple in the sample appends the slot. The slots keep the order of
+    // the tuples' first frames. Nothing is allocated per frame once the slot
+    // array has grown to the sample's number of tuples.
+    struct SampleSlot {
+        explicit SampleSlot(Tuple* tuple) : m_Tuple(tuple) {}
+        Tuple* m_Tuple;
+        // Every frame of the tuple in this sample.
+        TrafficData m_Traffic;
+        // The frames that the tuple's actions have not been given yet
+        // (counted only while the tuple has actions; see DeliverSampleToActions).
+        TrafficData m_ForActions;
+    };
+    // Counts one decoded frame in the slot of its tuple (see AddPacket for the
+    // result).
+    bool CountInSample(Packet& packet);
+    // The slots, in the order of the tuples' first frames.
+    const std::vector<SampleSlot>& GetSampleSlots() const { return m_SampleSlots; }
+    // Hands every slot's frames not yet given to the tuple's actions, in slot
+    // order, as one sample each (Tuple::AccountSample); the slots keep their
+    // counts for the data set. Called when a sample closes, and before the
+    // actions change in the middle of a sample (an install, a reset), so that
+    // each action is given exactly the frames it would have seen one by one.
+    void DeliverSampleToActions();
+    // Adds every slot of `sample` into the conversation of its tuple here (as
+    // Merge adds a conversation of that tuple), made when there is none. The
+    // conversation found is kept on the tuple under `linkIndex` (0 or 1), so
+    // that a set merged into every sample looks each tuple up once.
+    void MergeSample(const Traffic& sample, int linkIndex);
+    // This set's slots become those of `live`, which starts a new sample.
+    void TakeSample(Traffic& live);
+    // Empties the slots and starts a new sample.
+    void ClearSample();
+
 protected:
     // A new conversation of the tuple (the one place a frame allocates one).
     virtual std::unique_ptr<Conversation> NewConversation(Tuple* tuple);
@@ -219,6 +255,11 @@ private:
     std::uint64_t m_ShapesAddressChanges = 0;
     // See GetFramesLostForMemory.
     std::uint64_t m_FramesLostForMemory = 0;
+    // Sample counting (CountInSample). A tuple's slot is valid while its
+    // Tuple::m_SampleMark is this set's mark; marks are unique across all
+    // sets for the life of the program.
+    std::vector<SampleSlot> m_SampleSlots;
+    std::uint64_t m_SampleMark;
     // The conversations the last Merge added (GrowAhead's forecast).
     std::size_t m_LastMergeAdded = 0;
 };

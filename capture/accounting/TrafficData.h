@@ -82,6 +82,10 @@ public:
     // The same for a frame of that length received at that time (the
     // counting step of AddPacket).
     void AddFrame(std::uint32_t frameLength, const Timestamp& time);
+    // Adds frames counted elsewhere with AddFrame, with the same result as
+    // if each of them had been added here by AddFrame (times compared
+    // exactly, not within the compare tolerance of Add).
+    void AddFrames(const TrafficData& frames);
 
     // The counter of a number 1 to 11; 0 for 3 and any other number.
     std::int64_t GetCounter(int index) const;
@@ -129,6 +133,22 @@ protected:
 
 // Inline: every counted frame comes through here, once per conversation and
 // once more per monitor action that sees it.
+
+inline void TrafficData::AddFrames(const TrafficData& frames)
+{
+    if (frames.m_Packets == 0)
+        return;
+    const Timestamp& first = frames.m_FirstTime;
+    if (m_FirstTime.IsMax() || m_FirstTime.IsNull() || first < m_FirstTime)
+        m_FirstTime = first;
+    if (m_LastTime < frames.m_LastTime)
+        m_LastTime = frames.m_LastTime;
+    m_Octets = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_Octets) + static_cast<std::uint64_t>(frames.m_Octets));
+    m_Packets = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_Packets) + static_cast<std::uint64_t>(frames.m_Packets));
+    for (std::size_t i = 0; i < m_SizeClasses.size(); ++i)
+        m_SizeClasses[i] = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_SizeClasses[i])
+                                                     + static_cast<std::uint64_t>(frames.m_SizeClasses[i]));
+}
 
 inline TrafficData::SizeClass TrafficData::GetSizeClass(std::uint32_t n)
 {

@@ -439,6 +439,17 @@ void Tuple::StampFromPacket(Packet& packet, TAO* conversation)
     }
 }
 
+void Tuple::AccountSample(const TrafficData& traffic, TAO* conversation)
+{
+    if (!m_Actions)
+        return;
+    const bool listed = m_Actions->GetCount() != 0;
+    m_Actions->AccountSample(traffic, conversation);
+    // As for a frame: the sets go when the actions left them empty.
+    if (listed && m_Actions && m_Actions->GetCount() == 0)
+        m_Actions.reset();
+}
+
 std::string Tuple::Format(bool useNames) const
 {
     std::string text = "key=";

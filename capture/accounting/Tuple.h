@@ -26,6 +26,7 @@ class IpxAddress;
 class MacAddress;
 class MonitorAction;
 class Packet;
+class TrafficData;
 class Tuple;
 
 // The field bits of a tuple. A set of bits names fields for matching; a
@@ -119,6 +120,20 @@ private:
     mutable TAOPlace* m_Place = nullptr;
 };
 
+// A conversation set's link from a tuple to the conversation the set counts
+// it in: valid only while the set's stamp is `m_Stamp` (0: no link). A set
+// renews its stamp whenever a link it made could have become wrong, so a
+// stale link is never followed (see Traffic).
+struct ConversationLink {
+    std::uint64_t m_Stamp = 0;
+    TAO* m_Conversation = nullptr;
+};
+
+// Called once a data set has handed a sample's frames to the actions of its
+// tuples (Traffic::DeliverSampleToActions); the actions' side sets it to
+// settle what it gathered from them. Null: nothing to do.
+inline void (*g_SampleDeliveryDone)() = nullptr;
+
 // The installed actions attached to a tuple. The monitor's action sets
 // implement it; the tuple owns its sets and hands each frame to them.
 class TupleActionSets {
@@ -126,6 +141,10 @@ public:
     virtual ~TupleActionSets() = default;
     // One frame of the tuple, counted in `conversation`.
     virtual void AccountPacket(Packet& packet, TAO* conversation) = 0;
+    // The frames of the tuple counted in one sample, as if each of them had
+    // come through AccountPacket: `traffic` sums them and `conversation`
+    // holds the tuple with the last frame's time.
+    virtual void AccountSample(const TrafficData& traffic, TAO* conversation) { (void)traffic, (void)conversation; }
     // Whether the action is attached (under its own target).
     virtual bool HasAction(const MonitorAction* action) const = 0;
     // Lists the action under its target; false when the target names no
@@ -309,6 +328,17 @@ public:
     // The last time becomes the frame's time; the frame goes to the attached
     // actions with its conversation.
     void StampFromPacket(Packet& packet, TAO* conversation);
+    // The frames of one sample go to the attached actions at once (see
+    // TupleActionSets::AccountSample).
+    void AccountSample(const TrafficData& traffic, TAO* conversation);
+
+    // The sample counting of a data set (Traffic::CountInSample): the mark of
+    // the sample the tuple was last counted in and its slot there, and the
+    // links to its conversations in the two sets the samples are merged into.
+    // Bookkeeping of the data set, not part of the tuple's value.
+    std::uint64_t m_SampleMark = 0;
+    std::uint32_t m_SampleSlot = 0;
+    std::array<ConversationLink, 2> m_MergeLinks{};
 
     // "key=<KEY name>" and the fields (see Tuple.cpp).
     std::string Format(bool useNames) const;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -94,6 +96,52 @@ TEST(SlabStore, TheSlotsOfAnEndedThreadServeTheNextThread)
             EXPECT_NE(slot, other);
     });
     third.join();
+}
+
+TEST(SlabStore, SlotsThatALiveThreadFreesForAnotherServeTheThreadThatMadeThem)
+{
+    // One thread makes objects and another, which lives on, frees them (a
+    // reply made on the monitor thread and freed by its receiver): the maker
+    // takes the freed slots again instead of a new chunk every round.
+    using Store = SlabStore<96>;
+    constexpr std::size_t kPerRound = slab_store::kChunkBytes / 96; // a chunk's worth
+    constexpr int kRounds = 20;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<void*> toFree;
+    bool done = false;
+    std::thread receiver([&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return done || !toFree.empty(); });
+            for (void* slot : toFree)
+                Store::Free(slot);
+            toFree.clear();
+            changed.notify_all();
+            if (done)
+                return;
+        }
+    });
+    std::set<std::uintptr_t> chunks;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<void*> made;
+        for (std::size_t i = 0; i < kPerRound; ++i) {
+            made.push_back(Store::Allocate());
+            chunks.insert(reinterpret_cast<std::uintptr_t>(made.back()) & ~(slab_store::kChunkBytes - 1));
+        }
+        std::unique_lock<std::mutex> held(lock);
+        toFree = std::move(made);
+        changed.notify_all();
+        changed.wait(held, [&] { return toFree.empty(); });
+    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        done = true;
+    }
+    changed.notify_all();
+    receiver.join();
+    // Without the freed slots coming back, every round took a new chunk.
+    EXPECT_LE(chunks.size(), 4u);
 }
 
 // A class in a slab and one derived from it of another size: both are made

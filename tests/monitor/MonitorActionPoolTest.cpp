@@ -66,6 +66,8 @@ protected:
     {
         TestPacket packet(frames::UdpFrame(from, 2, 1030, service), m_Clock.Now().GetFileTime());
         EXPECT_TRUE(m_DataSet.AddPacket(packet));
+        // The actions get the sample's frames when it closes: here at once.
+        m_DataSet.DeliverSampleToActions();
         return m_Environment.GetPacketTuple(packet);
     }
 

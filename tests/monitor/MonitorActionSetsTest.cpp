@@ -296,6 +296,9 @@ TEST(ActionSetsFrameTest, AKnownTuplesFrameReachesItsActionsWithoutAllocating)
         allocations = scope.Count();
     }
     EXPECT_EQ(allocations, 0);
+    // The actions get the sample's frames (four frames of one tuple) at once
+    // when it closes, in the same order as one frame.
+    dataSet.DeliverSampleToActions();
     EXPECT_EQ(log, (std::vector<std::uint64_t>{2, 4, 1, 3}));
     EXPECT_EQ(actions[0]->Frames(), 4);
 }

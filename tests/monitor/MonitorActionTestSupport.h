@@ -86,6 +86,10 @@ public:
     {
         m_Statistic.AccountPacket(packet, conversation, action);
     }
+    void AccountSample(const TrafficData& traffic, TAO* conversation, const MonitorAction& action) override
+    {
+        m_Statistic.AccountSample(traffic, conversation, action);
+    }
     // Rows of its own: trims the window's rows beyond its first from the end.
     int ApplyDisplayWindow(const MonitorDataItemDisplay& window, const Timestamp&) override
     {
@@ -140,6 +144,12 @@ public:
         if (m_PacketLog != nullptr)
             m_PacketLog->push_back(GetIdentifier());
         MonitorAction::AccountPacket(packet, conversation);
+    }
+    void AccountSample(const TrafficData& traffic, TAO* conversation) override
+    {
+        if (m_PacketLog != nullptr)
+            m_PacketLog->push_back(GetIdentifier());
+        MonitorAction::AccountSample(traffic, conversation);
     }
     void SendUpdate() override
     {

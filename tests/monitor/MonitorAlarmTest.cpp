@@ -118,6 +118,8 @@ protected:
             TestPacket packet(frames::UdpFrame(from, to, 1030, service), m_Clock.Now().GetFileTime());
             ASSERT_TRUE(m_DataSet.AddPacket(packet));
         }
+        // The actions get the sample's frames when it closes: here at once.
+        m_DataSet.DeliverSampleToActions();
     }
     // The tick at the end of the second that starts at `second`.
     void EndOfSecond(double second)

@@ -67,6 +67,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             TestPacket packet(frames::UdpFrame(from, to, 1030, 53, dataLength), m_Clock.Now().GetFileTime());
             ASSERT_TRUE(m_DataSet.AddPacket(packet));
+            // The actions get the sample's frames when it closes: here at once.
+            m_DataSet.DeliverSampleToActions();
         }
     }
     // The length of one such frame as the counters count it.
@@ -389,6 +391,7 @@ TEST(StatisticReplyTest, AReplyStaysReadableAfterTheActionAndTheHostTableAreGone
         TestPacket packet(frames::UdpFrame(from, 2, 1030, 53), clock.Now().GetFileTime());
         ASSERT_TRUE(dataSet->AddPacket(packet));
     }
+    dataSet->DeliverSampleToActions();
     ASSERT_EQ(trend->GetStatisticArray()->GetSize(), 2u);
     std::unique_ptr<MonitorTrendReply> reply = trend->MakeReply(MonitorDataReply::MODE_UPDATE);
 
