@@ -218,6 +218,13 @@ void MonitorActionPools::Connect()
 
 void MonitorActionPools::OfferNewTuple(Tuple& tuple)
 {
+    // Each installed action meets the new tuple once: attaching it needs no
+    // search of the actions attached before it.
+    struct New {
+        Tuple& tuple;
+        explicit New(Tuple& t) : tuple(t) { tuple.m_AttachingNew = true; }
+        ~New() { tuple.m_AttachingNew = false; }
+    } attaching{tuple};
     m_AlarmPool.AttachAllToTuple(tuple);
     m_TrendPool.AttachAllToTuple(tuple);
     m_ConversationPool.AttachAllToTuple(tuple);

@@ -62,6 +62,22 @@ bool MonitorActionSets::AddAction(MonitorAction* action)
         return false;
     if (Find(action) >= 0)
         return true;
+    Insert(action, end);
+    return true;
+}
+
+bool MonitorActionSets::AddNewAction(MonitorAction* action)
+{
+    std::size_t first = 0;
+    std::size_t end = 0;
+    if (action == nullptr || !BoundsOf(action->GetTarget(), first, end))
+        return false;
+    Insert(action, end);
+    return true;
+}
+
+void MonitorActionSets::Insert(MonitorAction* action, std::size_t end)
+{
     ReserveForOneMore(m_Actions); // may throw: nothing changed yet
     if (m_Walking) {
         // Beyond the walk's end; it takes its place when the walk is over.
@@ -75,7 +91,6 @@ bool MonitorActionSets::AddAction(MonitorAction* action)
         ++m_LatestEnd;
     }
     m_TargetVector |= action->GetTarget();
-    return true;
 }
 
 void MonitorActionSets::RemoveAction(MonitorAction* action)

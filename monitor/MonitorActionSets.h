@@ -50,6 +50,8 @@ public:
     // target (nothing listed). When memory runs out nothing is listed and
     // the exception passes on.
     bool AddAction(MonitorAction* action) override;
+    // The same without looking for the action first (it is not listed).
+    bool AddNewAction(MonitorAction* action) override;
     // Takes the action out of its target's actions; the bit goes with the
     // target's last action.
     void RemoveAction(MonitorAction* action) override;
@@ -89,6 +91,8 @@ private:
     // The bounds [first, end) of a target's actions in m_Actions; false for
     // any other target.
     bool BoundsOf(std::int32_t target, std::size_t& first, std::size_t& end) const;
+    // Lists an action that is not listed yet.
+    void Insert(MonitorAction* action, std::size_t end);
     // The position of the action among its target's actions, or -1.
     std::ptrdiff_t Find(const MonitorAction* action) const;
     // After a walk: the slots of detached actions go and the actions

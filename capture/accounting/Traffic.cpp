@@ -754,6 +754,9 @@ void Traffic::DeliverSampleToActions()
 void Traffic::MergeSample(const Traffic& sample, int linkIndex)
 {
     std::size_t added = 0;
+    // Tuples of the pool this set counts under: one whose shape no other
+    // tuple has can only be counted in a conversation of its own.
+    const TuplePool* pool = &sample.GetEnvironment() == &GetEnvironment() ? &GetEnvironment().GetTuplePool() : nullptr;
     for (const SampleSlot& slot : sample.m_SampleSlots) {
         Tuple& tuple = *slot.m_Tuple;
         ConversationLink& link = tuple.m_MergeLinks[static_cast<std::size_t>(linkIndex & 1)];
@@ -764,7 +767,10 @@ void Traffic::MergeSample(const Traffic& sample, int linkIndex)
                 mine = nullptr;
         }
         if (mine == nullptr) {
-            mine = static_cast<Conversation*>(FindForModel(tuple));
+            if (pool != nullptr && m_Unkeyed == 0 && !pool->MayShareShape(tuple))
+                mine = FindKeyed(&tuple);
+            else
+                mine = static_cast<Conversation*>(FindForModel(tuple));
             if (mine == nullptr) {
                 // A new conversation holds the sample's traffic and times, as
                 // a copy of a conversation of the sample would.

@@ -405,7 +405,10 @@ bool Tuple::AttachAction(MonitorAction* action, const TupleActionBinder& binder)
     if (made)
         m_Actions = binder.CreateSets();
     try {
-        m_Actions->AddAction(action);
+        if (m_AttachingNew)
+            m_Actions->AddNewAction(action);
+        else
+            m_Actions->AddAction(action);
     } catch (...) {
         if (made)
             m_Actions.reset();

@@ -151,6 +151,9 @@ public:
     // list (nothing listed). When memory runs out nothing is listed and the
     // exception passes on.
     virtual bool AddAction(MonitorAction* action) = 0;
+    // AddAction of an action known not to be listed yet (a new tuple offered
+    // to the installed actions, each once): no search for it.
+    virtual bool AddNewAction(MonitorAction* action) { return AddAction(action); }
     // Takes the action out of the list of its target.
     virtual void RemoveAction(MonitorAction* action) = 0;
     // The number of actions listed.
@@ -336,6 +339,12 @@ public:
     // the sample the tuple was last counted in and its slot there, and the
     // links to its conversations in the two sets the samples are merged into.
     // Bookkeeping of the data set, not part of the tuple's value.
+    // Set while a new tuple is offered to the installed actions, each of
+    // which is attached at most once (AddNewAction).
+    bool m_AttachingNew = false;
+    // Another tuple of the pool has had this tuple's shape (its fields
+    // without the destination); see TuplePool::MayShareShape.
+    bool m_ShapeShared = false;
     std::uint64_t m_SampleMark = 0;
     std::uint32_t m_SampleSlot = 0;
     std::array<ConversationLink, 2> m_MergeLinks{};
