@@ -75,6 +75,10 @@ thread_local std::vector<MonitorAction*> t_Gathering;
 
 MonitorAction::~MonitorAction()
 {
+    // Nothing gathered may reach it any more, and no list of actions kept
+    // for new tuples may name its address.
+    MonitorActionSets::DeliverSharedLayouts(this);
+    MonitorActionSets::ForgetSharedLayouts();
     if (m_GatherListed)
         std::erase(t_Gathering, this);
     // Deleted while installed (not through Uninstall or the pool): it still
@@ -115,14 +119,10 @@ void MonitorAction::AccountSample(const TrafficData& traffic, TAO* conversation)
     if (!m_Data)
         return;
     try {
-        if (!m_DynamicDataArray && m_Data->CountsWithoutTuple(*this)) {
+        if (GathersSamples()) {
             // The elements count any tuple's frames the same: the sum is
             // counted once, when the delivery ends.
-            if (!m_GatherListed) {
-                t_Gathering.push_back(this);
-                m_GatherListed = true;
-            }
-            m_GatheredSample.AddFrames(traffic);
+            GatherSample(traffic);
             return;
         }
         if (!m_DynamicDataArray) {
@@ -142,8 +142,19 @@ void MonitorAction::AccountSample(const TrafficData& traffic, TAO* conversation)
     }
 }
 
+void MonitorAction::GatherSample(const TrafficData& traffic)
+{
+    if (!m_GatherListed) {
+        t_Gathering.push_back(this); // may throw: nothing gathered yet
+        m_GatherListed = true;
+    }
+    m_GatheredSample.AddFrames(traffic);
+}
+
 void MonitorAction::DeliverGatheredSamples()
 {
+    // What the shared lists of actions gathered goes to their actions first.
+    MonitorActionSets::DeliverSharedLayouts();
     // Taken first: counting cannot gather more, but the list is the
     // thread's and is reused.
     std::vector<MonitorAction*> gathering;

@@ -98,6 +98,13 @@ public:
     // Gives every action that gathered samples (see AccountSample) the sum
     // of what it gathered; called after each delivery of a data set's sample.
     static void DeliverGatheredSamples();
+    // Whether the action counts any tuple's frames the same (merged, its
+    // elements without key filter or rows by tuple), so that the frames of
+    // many tuples can be given to it as one sum.
+    bool GathersSamples() const { return !m_DynamicDataArray && m_Data && m_Data->CountsWithoutTuple(*this); }
+    // Adds a sum of samples of tuples whose frames it gathers; counted at
+    // the end of the delivery.
+    void GatherSample(const TrafficData& traffic);
     // The same routing for a whole conversation; exceptions pass on.
     virtual void AccountConversation(const Conversation& conversation);
     // The criteria take the tuple. The selection decides whether the action

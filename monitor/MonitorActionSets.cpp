@@ -3,6 +3,9 @@
 #include "monitor/MonitorActionSets.h"
 
 #include <algorithm>
+#include <new>
+#include <unordered_map>
+#include <utility>
 
 #include "foundation/ReserveForOneMore.h"
 #include "monitor/MonitorAction.h"
@@ -20,20 +23,152 @@ std::string MonitorActionSets::TargetList::FormatDump(std::uint32_t flags, int l
     return set.FormatDump(flags, level);
 }
 
+namespace {
+
+// Kept transitions: the layout a tuple of layout `from` has once `action` is
+// added, shared by every tuple that takes the same step. Each entry holds a
+// use of both layouts, so that no other layout can be made at either
+// address while it is kept.
+struct Step {
+    const void* m_From;
+    const MonitorAction* m_Action;
+    bool m_Removes; // the action is taken out rather than added
+    bool operator==(const Step&) const = default;
+};
+struct StepHash {
+    std::size_t operator()(const Step& step) const noexcept
+    {
+        const auto a = reinterpret_cast<std::uintptr_t>(step.m_From);
+        const auto b = reinterpret_cast<std::uintptr_t>(step.m_Action);
+        return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ULL) ^ (b + 0x632BE59BD9B4E019ULL + (a << 6))
+                                        ^ (step.m_Removes ? 0x5851F42D4C957F2DULL : 0));
+    }
+};
+
+// Past this many kept steps they are forgotten: tuples then make layouts
+// of their own until steps are kept again.
+constexpr std::size_t kMaxSteps = 1u << 16;
+
+} // namespace
+
+struct MonitorActionSets::Shared {
+    ~Shared()
+    {
+        for (auto& [step, layouts] : m_Steps) {
+            Release(layouts.first);
+            Release(layouts.second);
+        }
+        for (Layout* layout : m_Gathering)
+            Release(layout);
+    }
+    std::unordered_map<Step, std::pair<Layout*, Layout*>, StepHash> m_Steps;
+    // Shared layouts with gathered samples, each holding a use.
+    std::vector<Layout*> m_Gathering;
+};
+
+MonitorActionSets::Shared& MonitorActionSets::GetShared()
+{
+    static thread_local Shared t_Shared;
+    return t_Shared;
+}
+
+MonitorActionSets::Layout* MonitorActionSets::Use(Layout* layout)
+{
+    if (layout != nullptr)
+        ++layout->m_Uses;
+    return layout;
+}
+
+void MonitorActionSets::Release(Layout* layout)
+{
+    if (layout != nullptr && --layout->m_Uses == 0)
+        delete layout;
+}
+
+MonitorActionSets::Layout& MonitorActionSets::Own()
+{
+    if (m_Layout == nullptr) {
+        m_Layout = Use(new Layout);
+    } else if (m_Layout->m_Uses > 1) {
+        auto* copy = new Layout;
+        copy->m_Actions = m_Layout->m_Actions;
+        copy->m_CurrentEnd = m_Layout->m_CurrentEnd;
+        copy->m_TotalEnd = m_Layout->m_TotalEnd;
+        copy->m_LatestEnd = m_Layout->m_LatestEnd;
+        copy->m_TargetVector = m_Layout->m_TargetVector;
+        Release(m_Layout);
+        m_Layout = Use(copy);
+    }
+    // About to change: what its actions gather is learnt again.
+    m_Layout->m_Gathers = -1;
+    return *m_Layout;
+}
+
+void MonitorActionSets::ForgetSharedLayouts()
+{
+    Shared& shared = GetShared();
+    auto steps = std::move(shared.m_Steps);
+    shared.m_Steps.clear();
+    for (auto& [step, layouts] : steps) {
+        Release(layouts.first);
+        Release(layouts.second);
+    }
+}
+
+bool MonitorActionSets::Gathers(Layout& layout)
+{
+    if (layout.m_Gathers < 0) {
+        bool all = layout.m_LatestEnd == layout.m_Actions.size();
+        for (std::size_t i = 0; all && i < layout.m_Actions.size(); ++i)
+            all = layout.m_Actions[i] != nullptr && layout.m_Actions[i]->GathersSamples();
+        layout.m_Gathers = all ? 1 : 0;
+    }
+    return layout.m_Gathers == 1;
+}
+
+void MonitorActionSets::DeliverSharedLayouts(const MonitorAction* leaving)
+{
+    Shared& shared = GetShared();
+    if (shared.m_Gathering.empty())
+        return;
+    std::vector<Layout*> gathering;
+    gathering.swap(shared.m_Gathering);
+    for (Layout* layout : gathering) {
+        layout->m_GatherListed = false;
+        const TrafficData sum = layout->m_Gathered;
+        layout->m_Gathered = TrafficData();
+        for (MonitorAction* action : layout->m_Actions)
+            if (action != nullptr && action != leaving)
+                action->GatherSample(sum);
+        Release(layout);
+    }
+    gathering.clear();
+    if (shared.m_Gathering.empty())
+        shared.m_Gathering.swap(gathering);
+}
+
+MonitorActionSets::~MonitorActionSets()
+{
+    Release(m_Layout);
+}
+
 bool MonitorActionSets::BoundsOf(std::int32_t target, std::size_t& first, std::size_t& end) const
 {
+    const std::size_t currentEnd = m_Layout != nullptr ? m_Layout->m_CurrentEnd : 0;
+    const std::size_t totalEnd = m_Layout != nullptr ? m_Layout->m_TotalEnd : 0;
+    const std::size_t latestEnd = m_Layout != nullptr ? m_Layout->m_LatestEnd : 0;
     switch (target) {
     case MonitorData::TARGET_CURRENT:
         first = 0;
-        end = m_CurrentEnd;
+        end = currentEnd;
         return true;
     case MonitorData::TARGET_TOTAL:
-        first = m_CurrentEnd;
-        end = m_TotalEnd;
+        first = currentEnd;
+        end = totalEnd;
         return true;
     case MonitorData::TARGET_LATEST:
-        first = m_TotalEnd;
-        end = m_LatestEnd;
+        first = totalEnd;
+        end = latestEnd;
         return true;
     default: return false;
     }
@@ -43,15 +178,16 @@ std::ptrdiff_t MonitorActionSets::Find(const MonitorAction* action) const
 {
     std::size_t first = 0;
     std::size_t end = 0;
-    if (action == nullptr || !BoundsOf(action->GetTarget(), first, end))
+    if (action == nullptr || m_Layout == nullptr || !BoundsOf(action->GetTarget(), first, end))
         return -1;
-    const auto begin = m_Actions.begin();
+    const std::vector<MonitorAction*>& actions = m_Layout->m_Actions;
+    const auto begin = actions.begin();
     auto found = std::find(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(end), action);
     if (found != begin + static_cast<std::ptrdiff_t>(end))
         return found - begin;
     // Attached during the walk under way.
-    found = std::find(begin + static_cast<std::ptrdiff_t>(m_LatestEnd), m_Actions.end(), action);
-    return found != m_Actions.end() ? found - begin : -1;
+    found = std::find(begin + static_cast<std::ptrdiff_t>(m_Layout->m_LatestEnd), actions.end(), action);
+    return found != actions.end() ? found - begin : -1;
 }
 
 bool MonitorActionSets::AddAction(MonitorAction* action)
@@ -78,19 +214,58 @@ bool MonitorActionSets::AddNewAction(MonitorAction* action)
 
 void MonitorActionSets::Insert(MonitorAction* action, std::size_t end)
 {
-    ReserveForOneMore(m_Actions); // may throw: nothing changed yet
     if (m_Walking) {
         // Beyond the walk's end; it takes its place when the walk is over.
-        m_Actions.push_back(action);
-    } else {
-        m_Actions.insert(m_Actions.begin() + static_cast<std::ptrdiff_t>(end), action);
-        if (action->GetTarget() == MonitorData::TARGET_CURRENT)
-            ++m_CurrentEnd;
-        if (action->GetTarget() != MonitorData::TARGET_LATEST)
-            ++m_TotalEnd;
-        ++m_LatestEnd;
+        Layout& layout = Own();
+        ReserveForOneMore(layout.m_Actions); // may throw: nothing changed yet
+        layout.m_Actions.push_back(action);
+        layout.m_TargetVector |= action->GetTarget();
+        return;
     }
-    m_TargetVector |= action->GetTarget();
+    // The step another tuple took from the same layout with the same action.
+    Shared& shared = GetShared();
+    const Step step{m_Layout, action, false};
+    if (auto found = shared.m_Steps.find(step); found != shared.m_Steps.end()) {
+        Layout* next = Use(found->second.second);
+        Release(m_Layout);
+        m_Layout = next;
+        return;
+    }
+    auto next = std::make_unique<Layout>();
+    if (m_Layout != nullptr) {
+        next->m_Actions.reserve(m_Layout->m_Actions.size() + 1);
+        next->m_Actions = m_Layout->m_Actions;
+        next->m_CurrentEnd = m_Layout->m_CurrentEnd;
+        next->m_TotalEnd = m_Layout->m_TotalEnd;
+        next->m_LatestEnd = m_Layout->m_LatestEnd;
+    }
+    next->m_Actions.insert(next->m_Actions.begin() + static_cast<std::ptrdiff_t>(end), action);
+    if (action->GetTarget() == MonitorData::TARGET_CURRENT)
+        ++next->m_CurrentEnd;
+    if (action->GetTarget() != MonitorData::TARGET_LATEST)
+        ++next->m_TotalEnd;
+    ++next->m_LatestEnd;
+    next->m_TargetVector = (m_Layout != nullptr ? m_Layout->m_TargetVector : 0) | action->GetTarget();
+    TakeStep(&step, next.release());
+}
+
+void MonitorActionSets::TakeStep(const void* stepKey, Layout* next)
+{
+    const Step& step = *static_cast<const Step*>(stepKey);
+    Shared& shared = GetShared();
+    Layout* made = Use(next);
+    // Kept for the tuples to come when there is room (a memory exception
+    // there only leaves the step unkept).
+    if (shared.m_Steps.size() >= kMaxSteps)
+        ForgetSharedLayouts();
+    try {
+        shared.m_Steps.emplace(step, std::make_pair(Use(m_Layout), Use(made)));
+    } catch (const std::bad_alloc&) {
+        Release(m_Layout);
+        Release(made);
+    }
+    Release(m_Layout);
+    m_Layout = made;
 }
 
 void MonitorActionSets::RemoveAction(MonitorAction* action)
@@ -98,31 +273,59 @@ void MonitorActionSets::RemoveAction(MonitorAction* action)
     const std::ptrdiff_t position = Find(action);
     if (position < 0)
         return;
+    if (!m_Walking && m_Layout->m_Uses > 1 && static_cast<std::size_t>(position) < m_Layout->m_LatestEnd
+        && m_Layout->m_LatestEnd == m_Layout->m_Actions.size()) {
+        // A shared layout: every tuple of it takes the same step to one
+        // layout without the action.
+        Shared& shared = GetShared();
+        const Step step{m_Layout, action, true};
+        if (auto found = shared.m_Steps.find(step); found != shared.m_Steps.end()) {
+            Layout* next = Use(found->second.second);
+            Release(m_Layout);
+            m_Layout = next;
+            return;
+        }
+        const auto at = static_cast<std::size_t>(position);
+        auto next = std::make_unique<Layout>();
+        next->m_Actions.reserve(m_Layout->m_Actions.size() - 1);
+        for (std::size_t i = 0; i < m_Layout->m_Actions.size(); ++i)
+            if (i != at)
+                next->m_Actions.push_back(m_Layout->m_Actions[i]);
+        next->m_CurrentEnd = m_Layout->m_CurrentEnd - (at < m_Layout->m_CurrentEnd ? 1 : 0);
+        next->m_TotalEnd = m_Layout->m_TotalEnd - (at < m_Layout->m_TotalEnd ? 1 : 0);
+        next->m_LatestEnd = m_Layout->m_LatestEnd - 1;
+        next->m_TargetVector = (next->m_CurrentEnd > 0 ? MonitorData::TARGET_CURRENT : 0)
+                               | (next->m_TotalEnd > next->m_CurrentEnd ? MonitorData::TARGET_TOTAL : 0)
+                               | (next->m_LatestEnd > next->m_TotalEnd ? MonitorData::TARGET_LATEST : 0);
+        TakeStep(&step, next.release());
+        return;
+    }
+    Layout& layout = Own();
     const auto at = static_cast<std::size_t>(position);
-    if (at >= m_LatestEnd) {
+    if (at >= layout.m_LatestEnd) {
         // Attached during this walk: never reached by it.
-        m_Actions.erase(m_Actions.begin() + position);
+        layout.m_Actions.erase(layout.m_Actions.begin() + position);
         return;
     }
     if (m_Walking) {
         // The walk reads the slots by position: the slot empties and the
         // array closes up after the walk.
-        m_Actions[at] = nullptr;
+        layout.m_Actions[at] = nullptr;
         ++m_Emptied;
         return;
     }
-    m_Actions.erase(m_Actions.begin() + position);
-    if (at < m_CurrentEnd)
-        --m_CurrentEnd;
-    if (at < m_TotalEnd)
-        --m_TotalEnd;
-    --m_LatestEnd;
+    layout.m_Actions.erase(layout.m_Actions.begin() + position);
+    if (at < layout.m_CurrentEnd)
+        --layout.m_CurrentEnd;
+    if (at < layout.m_TotalEnd)
+        --layout.m_TotalEnd;
+    --layout.m_LatestEnd;
     UpdateTargetVector();
 }
 
 bool MonitorActionSets::HasAction(const MonitorAction* action) const
 {
-    if (action == nullptr || (m_TargetVector & action->GetTarget()) == 0)
+    if (action == nullptr || (GetTargetVector() & action->GetTarget()) == 0)
         return false;
     return Find(action) >= 0;
 }
@@ -137,10 +340,12 @@ MonitorActionSets::MonitorActionSets()
 template <class Account>
 void MonitorActionSets::Walk(Account&& account)
 {
+    if (m_Layout == nullptr)
+        return;
     if (m_Walking) {
         // A frame within a frame: the outer walk settles the array.
-        for (std::size_t i = 0; i < m_LatestEnd; ++i)
-            if (MonitorAction* action = m_Actions[i])
+        for (std::size_t i = 0; i < m_Layout->m_LatestEnd; ++i)
+            if (MonitorAction* action = m_Layout->m_Actions[i])
                 account(*action);
         return;
     }
@@ -150,15 +355,17 @@ void MonitorActionSets::Walk(Account&& account)
         ~Settle()
         {
             sets.m_Walking = false;
-            if (sets.m_Emptied != 0 || sets.m_Actions.size() != sets.m_LatestEnd)
+            if (sets.m_Layout != nullptr
+                && (sets.m_Emptied != 0 || sets.m_Layout->m_Actions.size() != sets.m_Layout->m_LatestEnd))
                 sets.SettleAfterWalk();
         }
     } settle{*this};
     // By position, reading the array again each time: an action may change
-    // it (see the class comment). The end is fixed for the walk.
-    const std::size_t end = m_LatestEnd;
+    // it (see the class comment), which makes the layout the tuple's own.
+    // The end is fixed for the walk.
+    const std::size_t end = m_Layout->m_LatestEnd;
     for (std::size_t i = 0; i < end; ++i)
-        if (MonitorAction* action = m_Actions[i])
+        if (MonitorAction* action = m_Layout->m_Actions[i])
             account(*action);
 }
 
@@ -169,64 +376,87 @@ void MonitorActionSets::AccountPacket(Packet& packet, TAO* conversation)
 
 void MonitorActionSets::AccountSample(const TrafficData& traffic, TAO* conversation)
 {
+    // A layout many tuples share whose actions all gather: the tuples' sum
+    // is handed to each action once per delivery.
+    if (!m_Walking && m_Layout != nullptr && m_Layout->m_Uses > 1 && Gathers(*m_Layout)) {
+        bool listed = m_Layout->m_GatherListed;
+        if (!listed) {
+            try {
+                GetShared().m_Gathering.push_back(m_Layout);
+                Use(m_Layout);
+                m_Layout->m_GatherListed = listed = true;
+            } catch (const std::bad_alloc&) {
+                // Each action takes the frames on its own instead.
+            }
+        }
+        if (listed) {
+            m_Layout->m_Gathered.AddFrames(traffic);
+            return;
+        }
+    }
     Walk([&](MonitorAction& action) { action.AccountSample(traffic, conversation); });
 }
 
 void MonitorActionSets::SettleAfterWalk()
 {
+    Layout& layout = Own();
+    std::vector<MonitorAction*>& actions = layout.m_Actions;
     // The emptied slots of the walked part go; the bounds move with them.
-    const std::size_t walked = m_LatestEnd;
+    const std::size_t walked = layout.m_LatestEnd;
     std::size_t kept = 0;
-    std::size_t currentEnd = m_CurrentEnd;
-    std::size_t totalEnd = m_TotalEnd;
+    std::size_t currentEnd = layout.m_CurrentEnd;
+    std::size_t totalEnd = layout.m_TotalEnd;
     for (std::size_t i = 0; i < walked; ++i) {
-        if (m_Actions[i] != nullptr) {
-            m_Actions[kept++] = m_Actions[i];
+        if (actions[i] != nullptr) {
+            actions[kept++] = actions[i];
             continue;
         }
-        if (i < m_CurrentEnd)
+        if (i < layout.m_CurrentEnd)
             --currentEnd;
-        if (i < m_TotalEnd)
+        if (i < layout.m_TotalEnd)
             --totalEnd;
     }
-    const auto begin = m_Actions.begin();
-    const auto attached = std::move(begin + static_cast<std::ptrdiff_t>(walked), m_Actions.end(),
+    const auto begin = actions.begin();
+    const auto attached = std::move(begin + static_cast<std::ptrdiff_t>(walked), actions.end(),
                                     begin + static_cast<std::ptrdiff_t>(kept));
-    m_Actions.erase(attached, m_Actions.end());
-    m_CurrentEnd = currentEnd;
-    m_TotalEnd = totalEnd;
-    m_LatestEnd = kept;
+    actions.erase(attached, actions.end());
+    layout.m_CurrentEnd = currentEnd;
+    layout.m_TotalEnd = totalEnd;
+    layout.m_LatestEnd = kept;
     m_Emptied = 0;
     // Each action attached during the walk moves, in the order attached, to
     // the end of its target's actions (no allocation: within the array).
-    for (std::size_t at = m_LatestEnd; at < m_Actions.size(); ++at) {
-        const std::int32_t target = m_Actions[at]->GetTarget();
+    for (std::size_t at = layout.m_LatestEnd; at < actions.size(); ++at) {
+        const std::int32_t target = actions[at]->GetTarget();
         std::size_t first = 0;
         std::size_t end = 0;
         BoundsOf(target, first, end);
-        std::rotate(m_Actions.begin() + static_cast<std::ptrdiff_t>(end),
-                    m_Actions.begin() + static_cast<std::ptrdiff_t>(at),
-                    m_Actions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+        std::rotate(actions.begin() + static_cast<std::ptrdiff_t>(end),
+                    actions.begin() + static_cast<std::ptrdiff_t>(at),
+                    actions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
         if (target == MonitorData::TARGET_CURRENT)
-            ++m_CurrentEnd;
+            ++layout.m_CurrentEnd;
         if (target != MonitorData::TARGET_LATEST)
-            ++m_TotalEnd;
-        ++m_LatestEnd;
+            ++layout.m_TotalEnd;
+        ++layout.m_LatestEnd;
     }
     UpdateTargetVector();
 }
 
 void MonitorActionSets::UpdateTargetVector()
 {
-    m_TargetVector = (m_CurrentEnd > 0 ? MonitorData::TARGET_CURRENT : 0)
-                     | (m_TotalEnd > m_CurrentEnd ? MonitorData::TARGET_TOTAL : 0)
-                     | (m_LatestEnd > m_TotalEnd ? MonitorData::TARGET_LATEST : 0);
+    if (m_Layout == nullptr)
+        return;
+    Layout& layout = Own();
+    layout.m_TargetVector = (layout.m_CurrentEnd > 0 ? MonitorData::TARGET_CURRENT : 0)
+                            | (layout.m_TotalEnd > layout.m_CurrentEnd ? MonitorData::TARGET_TOTAL : 0)
+                            | (layout.m_LatestEnd > layout.m_TotalEnd ? MonitorData::TARGET_LATEST : 0);
 }
 
 std::size_t MonitorActionSets::GetCount() const
 {
     // Outside a walk no slot is empty.
-    return m_Actions.size();
+    return m_Layout != nullptr ? m_Layout->m_Actions.size() : 0;
 }
 
 namespace {

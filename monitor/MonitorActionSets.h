@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/accounting/TrafficData.h"
 #include "capture/accounting/Tuple.h"
 #include "foundation/MemberDump.h"
 #include "monitor/MonitorActionSet.h"
@@ -42,6 +43,7 @@ public:
     };
 
     MonitorActionSets();
+    ~MonitorActionSets() override;
     MonitorActionSets(const MonitorActionSets&) = delete;
     MonitorActionSets& operator=(const MonitorActionSets&) = delete;
 
@@ -66,13 +68,34 @@ public:
     // the sets the walk is in; the tuple lets empty sets go after the walk.
     std::size_t GetCount() const override;
 
-    std::int32_t GetTargetVector() const { return m_TargetVector; }
-    TargetList GetCurrent() const { return TargetList(m_Actions.data(), m_CurrentEnd); }
-    TargetList GetTotal() const { return TargetList(m_Actions.data() + m_CurrentEnd, m_TotalEnd - m_CurrentEnd); }
+    std::int32_t GetTargetVector() const { return m_Layout != nullptr ? m_Layout->m_TargetVector : 0; }
+    TargetList GetCurrent() const
+    {
+        return m_Layout != nullptr ? TargetList(m_Layout->m_Actions.data(), m_Layout->m_CurrentEnd) : TargetList(nullptr, 0);
+    }
+    TargetList GetTotal() const
+    {
+        return m_Layout != nullptr ? TargetList(m_Layout->m_Actions.data() + m_Layout->m_CurrentEnd,
+                                                m_Layout->m_TotalEnd - m_Layout->m_CurrentEnd)
+                                   : TargetList(nullptr, 0);
+    }
     TargetList GetLatest() const
     {
-        return TargetList(m_Actions.data() + m_TotalEnd, m_LatestEnd - m_TotalEnd);
+        return m_Layout != nullptr ? TargetList(m_Layout->m_Actions.data() + m_Layout->m_TotalEnd,
+                                                m_Layout->m_LatestEnd - m_Layout->m_TotalEnd)
+                                   : TargetList(nullptr, 0);
     }
+    // Whether this tuple's list of actions is shared with other tuples
+    // (tuples attached to the same actions in the same order share one).
+    bool SharesLayout(const MonitorActionSets& other) const { return m_Layout != nullptr && m_Layout == other.m_Layout; }
+
+    // Forgets the lists kept for tuples to come (an action is leaving: a
+    // new action could be made at its address).
+    static void ForgetSharedLayouts();
+    // Hands what the shared lists gathered (see AccountSample) to their
+    // actions (MonitorAction::GatherSample); `leaving`, when given, gets
+    // nothing.
+    static void DeliverSharedLayouts(const MonitorAction* leaving = nullptr);
 
     // How tuples attach the monitor's actions: an action with a target
     // whose criteria match the tuple, into sets of this class.
@@ -103,13 +126,40 @@ private:
 
     // The actions: [0, m_CurrentEnd) current, [m_CurrentEnd, m_TotalEnd)
     // total, [m_TotalEnd, m_LatestEnd) latest; beyond m_LatestEnd only
-    // during a walk: the actions attached since it began, in order.
-    std::vector<MonitorAction*> m_Actions;
-    std::size_t m_CurrentEnd = 0;
-    std::size_t m_TotalEnd = 0;
-    std::size_t m_LatestEnd = 0;
-    // The bits of the targets with actions.
-    std::int32_t m_TargetVector = 0;
+    // during a walk: the actions attached since it began, in order. Tuples
+    // attached to the same actions in the same order share one layout (a
+    // new tuple meets the installed actions in the same order every time):
+    // a tuple changes its own copy when it is shared. Counted uses, monitor
+    // thread only.
+    struct Layout {
+        std::vector<MonitorAction*> m_Actions;
+        std::size_t m_CurrentEnd = 0;
+        std::size_t m_TotalEnd = 0;
+        std::size_t m_LatestEnd = 0;
+        // The bits of the targets with actions.
+        std::int32_t m_TargetVector = 0;
+        // The tuples and the kept transitions that use it.
+        std::size_t m_Uses = 0;
+        // Whether every action gathers samples (-1: not known yet).
+        std::int8_t m_Gathers = -1;
+        // The samples its tuples gathered since the last delivery.
+        bool m_GatherListed = false;
+        TrafficData m_Gathered;
+    };
+    // The kept steps and the layouts with gathered samples of the thread.
+    struct Shared;
+    static Shared& GetShared();
+    static Layout* Use(Layout* layout);
+    // Moves to `next`, made for the step (a Step), and keeps the step for
+    // the tuples to come.
+    void TakeStep(const void* stepKey, Layout* next);
+    static void Release(Layout* layout);
+    // The layout, made the tuple's own (copied when shared, made when none).
+    Layout& Own();
+    // Whether every action of the layout gathers samples.
+    static bool Gathers(Layout& layout);
+
+    Layout* m_Layout = nullptr;
     // A frame is walking the array; slots emptied meanwhile hold null.
     bool m_Walking = false;
     // Slots emptied during the walk.

@@ -203,6 +203,48 @@ TEST_F(ActionSetsTest, ActionsChangedWhileAFrameWalksTheSets)
     }
 }
 
+TEST_F(ActionSetsTest, TuplesAttachedAlikeShareOneListAndEachChangesOnlyItsOwn)
+{
+    HookAction& a = Make(1, kCurrent);
+    HookAction& b = Make(2, kTotal);
+    HookAction& c = Make(3, kCurrent);
+    MonitorActionSets first;
+    MonitorActionSets second;
+    MonitorActionSets third;
+    for (MonitorActionSets* sets : {&first, &second, &third})
+        for (HookAction* action : {&a, &b, &c})
+            EXPECT_TRUE(sets->AddNewAction(action));
+    EXPECT_TRUE(first.SharesLayout(second));
+    EXPECT_TRUE(first.SharesLayout(third));
+    EXPECT_EQ(IdsOf(second.GetCurrent()), (Ids{1, 3}));
+    EXPECT_EQ(IdsOf(second.GetTotal()), (Ids{2}));
+
+    // Taking an action out of two of them moves both to one list without
+    // it; the third keeps all three.
+    first.RemoveAction(&a);
+    second.RemoveAction(&a);
+    EXPECT_TRUE(first.SharesLayout(second));
+    EXPECT_FALSE(first.SharesLayout(third));
+    EXPECT_EQ(IdsOf(first.GetCurrent()), (Ids{3}));
+    EXPECT_EQ(IdsOf(third.GetCurrent()), (Ids{1, 3}));
+    EXPECT_TRUE(third.HasAction(&a));
+    EXPECT_FALSE(second.HasAction(&a));
+
+    // An action that leaves during a frame of one tuple leaves that tuple
+    // only: the frame of the other still reaches it.
+    c.m_Hook = [&] { first.RemoveAction(&b); };
+    m_Log.clear();
+    first.AccountPacket(m_Packet, nullptr);
+    EXPECT_EQ(m_Log, (Ids{3}));
+    EXPECT_EQ(IdsOf(first.GetTotal()), Ids{});
+    m_Log.clear();
+    second.AccountPacket(m_Packet, nullptr);
+    EXPECT_EQ(m_Log, (Ids{3, 2}));
+    m_Log.clear();
+    third.AccountPacket(m_Packet, nullptr);
+    EXPECT_EQ(m_Log, (Ids{1, 3, 2}));
+}
+
 TEST_F(ActionSetsTest, MemoryRunningOutWhileAttachingListsNothing)
 {
     // The array has room for 16; the 17th needs more.
