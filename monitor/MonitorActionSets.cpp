@@ -330,12 +330,15 @@ bool MonitorActionSets::HasAction(const MonitorAction* action) const
     return Find(action) >= 0;
 }
 
-MonitorActionSets::MonitorActionSets()
-{
-    // Sets exist once actions attach: from then on the samples' frames that
-    // actions gather are settled after each delivery.
-    g_SampleDeliveryDone = &MonitorAction::DeliverGatheredSamples;
-}
+MonitorActionSets::MonitorActionSets() = default;
+
+namespace {
+
+// Wherever actions can attach, the samples' frames that they gather are
+// settled after each delivery (set before any thread runs).
+const bool s_DeliveryHooked = (g_SampleDeliveryDone = &MonitorAction::DeliverGatheredSamples, true);
+
+} // namespace
 
 template <class Account>
 void MonitorActionSets::Walk(Account&& account)

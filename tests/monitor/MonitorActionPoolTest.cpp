@@ -155,6 +155,41 @@ TEST_F(ActionPoolTest, ScopeTwoAttachesToExistingTuplesAndEveryScopeToNewOnes)
     }
 }
 
+TEST_F(ActionPoolTest, ASampleReachesItsActionsOnceAndOnlyWithTheFramesAfterTheyJoined)
+{
+    // Frames are counted per tuple and handed to the attached actions in
+    // one piece; what an action that joins part-way sees, and what a reset
+    // part-way clears, must be what it would have seen frame by frame.
+    const auto frame = [&](std::uint8_t from) {
+        TestPacket packet(frames::UdpFrame(from, 2, 1030, kDns), m_Clock.Now().GetFileTime());
+        EXPECT_TRUE(m_DataSet.AddPacket(packet));
+    };
+    TestAction* first = Install(m_Pools.m_TrendPool, Make(1, {kDns}));
+    ASSERT_NE(first, nullptr);
+    frame(1);
+    frame(1);
+    frame(3);
+    EXPECT_EQ(ElementOf(first)->m_Statistic.GetPackets(), 0) << "nothing before the delivery";
+    // The monitor delivers before it installs another action.
+    m_DataSet.DeliverSampleToActions();
+    EXPECT_EQ(ElementOf(first)->m_Statistic.GetPackets(), 3);
+    EXPECT_EQ(m_Log, (std::vector<std::uint64_t>{1, 1})) << "once per tuple, not per frame";
+    TestAction* second = Install(m_Pools.m_TrendPool, Make(2, {kDns}));
+    ASSERT_NE(second, nullptr);
+    frame(1);
+    frame(4);
+    m_Clock.Set(AtSeconds(4.0));
+    m_DataSet.CloseSample(m_Clock.Now());
+    EXPECT_EQ(ElementOf(first)->m_Statistic.GetPackets(), 5);
+    EXPECT_EQ(ElementOf(second)->m_Statistic.GetPackets(), 2) << "only the frames after it joined";
+    // The closed sample was handed over: the next delivery gives nothing again.
+    m_DataSet.DeliverSampleToActions();
+    EXPECT_EQ(ElementOf(first)->m_Statistic.GetPackets(), 5);
+    // The data set counted every frame.
+    EXPECT_EQ(m_DataSet.GetTotal().GetTotalTraffic().GetPackets(), 5);
+    EXPECT_EQ(m_DataSet.GetLatestSample().GetTotalTraffic().GetPackets(), 5);
+}
+
 TEST_F(ActionPoolTest, OnlyAMergedActionOfOneSelectionFiltersFramesByItsKey)
 {
     // One selection: its key filters the frames of the one element.
