@@ -220,11 +220,11 @@ void MonitorActionPools::OfferNewTuple(Tuple& tuple)
 {
     // Each installed action meets the new tuple once: attaching it needs no
     // search of the actions attached before it.
-    struct New {
-        Tuple& tuple;
-        explicit New(Tuple& t) : tuple(t) { tuple.m_AttachingNew = true; }
-        ~New() { tuple.m_AttachingNew = false; }
-    } attaching{tuple};
+    struct Offer {
+        const Tuple* m_Before = t_TupleOffered;
+        explicit Offer(const Tuple& tuple) { t_TupleOffered = &tuple; }
+        ~Offer() { t_TupleOffered = m_Before; }
+    } offer{tuple};
     m_AlarmPool.AttachAllToTuple(tuple);
     m_TrendPool.AttachAllToTuple(tuple);
     m_ConversationPool.AttachAllToTuple(tuple);

@@ -222,6 +222,20 @@ void MonitorActionSets::Insert(MonitorAction* action, std::size_t end)
         layout.m_TargetVector |= action->GetTarget();
         return;
     }
+    if (m_Layout != nullptr && m_Layout->m_Uses == 1) {
+        // The tuple's own layout (attached apart from the others): changed
+        // in place.
+        Layout& layout = Own();
+        ReserveForOneMore(layout.m_Actions); // may throw: nothing changed yet
+        layout.m_Actions.insert(layout.m_Actions.begin() + static_cast<std::ptrdiff_t>(end), action);
+        if (action->GetTarget() == MonitorData::TARGET_CURRENT)
+            ++layout.m_CurrentEnd;
+        if (action->GetTarget() != MonitorData::TARGET_LATEST)
+            ++layout.m_TotalEnd;
+        ++layout.m_LatestEnd;
+        layout.m_TargetVector |= action->GetTarget();
+        return;
+    }
     // The step another tuple took from the same layout with the same action.
     Shared& shared = GetShared();
     const Step step{m_Layout, action, false};

@@ -58,8 +58,8 @@ void ActiveDataSet::CloseSample(const Timestamp& t)
     // interval and of the total, then its actions get the frames at once.
     Traffic& live = m_LiveSample.GetTraffic();
     if (current != nullptr)
-        current->GetTraffic().MergeSample(live, 0);
-    m_Total.GetTraffic().MergeSample(live, 1);
+        current->GetTraffic().MergeSample(live);
+    m_Total.GetTraffic().MergeSample(live);
     live.DeliverSampleToActions();
     // The sample's slots become the latest sample; the live one starts anew.
     m_LatestSample.GetTraffic().RemoveAll();

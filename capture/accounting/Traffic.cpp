@@ -709,15 +709,25 @@ bool Traffic::CountInSample(Packet& packet)
     Tuple* tuple = nullptr;
     SampleSlot* slot = nullptr;
     try {
-        tuple = GetEnvironment().GetPacketTuple(packet, nullptr);
+        // The tuple's entry in the pool's exact-field look-up keeps, under
+        // this sample's mark, the position of its slot: a known tuple finds
+        // its slot with the look-up of its tuple.
+        ConversationLink* link = nullptr;
+        Environment& environment = GetEnvironment();
+        tuple = environment.GetPacketTuple(packet, &link);
         if (tuple == nullptr)
             return false;
-        if (tuple->m_SampleMark == m_SampleMark) {
-            slot = &m_SampleSlots[tuple->m_SampleSlot];
+        if (link != nullptr && link->m_Stamp == m_SampleMark) {
+            slot = &m_SampleSlots[link->m_Slot];
         } else {
+            // A tuple made by this frame gives no link: it is looked up once.
+            if (link == nullptr)
+                link = environment.GetTuplePool().FindLink(*tuple);
             slot = &m_SampleSlots.emplace_back(tuple);
-            tuple->m_SampleMark = m_SampleMark;
-            tuple->m_SampleSlot = static_cast<std::uint32_t>(m_SampleSlots.size() - 1);
+            if (link != nullptr) {
+                link->m_Stamp = m_SampleMark;
+                link->m_Slot = m_SampleSlots.size() - 1;
+            }
         }
     } catch (const std::bad_alloc&) {
         ++m_FramesLostForMemory;
@@ -751,51 +761,26 @@ void Traffic::DeliverSampleToActions()
         g_SampleDeliveryDone();
 }
 
-void Traffic::MergeSample(const Traffic& sample, int linkIndex)
+void Traffic::MergeSample(const Traffic& sample)
 {
     std::size_t added = 0;
-    // Tuples of the pool this set counts under: one whose shape no other
-    // tuple has can only be counted in a conversation of its own.
-    const TuplePool* pool = &sample.GetEnvironment() == &GetEnvironment() ? &GetEnvironment().GetTuplePool() : nullptr;
     for (const SampleSlot& slot : sample.m_SampleSlots) {
         Tuple& tuple = *slot.m_Tuple;
-        ConversationLink& link = tuple.m_MergeLinks[static_cast<std::size_t>(linkIndex & 1)];
-        Conversation* mine = nullptr;
-        if (link.m_Stamp == m_LinkStamp) {
-            mine = static_cast<Conversation*>(link.m_Conversation);
-            if (mine->GetTuple() != &tuple)
-                mine = nullptr;
+        auto* mine = static_cast<Conversation*>(FindForModel(tuple));
+        if (mine != nullptr) {
+            mine->AddTraffic(slot.m_Traffic);
+            continue;
         }
-        if (mine == nullptr) {
-            if (pool != nullptr && m_Unkeyed == 0 && !pool->MayShareShape(tuple))
-                mine = FindKeyed(&tuple);
-            else
-                mine = static_cast<Conversation*>(FindForModel(tuple));
-            if (mine == nullptr) {
-                // A new conversation holds the sample's traffic and times, as
-                // a copy of a conversation of the sample would.
-                try {
-                    auto made = NewConversation(&tuple);
-                    made->CopyTraffic(slot.m_Traffic);
-                    Conversation* added_ = made.get();
-                    if (!Add(std::move(made)))
-                        continue;
-                    mine = added_;
-                    ++added;
-                } catch (const std::bad_alloc&) {
-                    // Left out of this set, as Merge leaves it out.
-                    continue;
-                }
-                if (mine->GetTuple() == &tuple)
-                    link = ConversationLink{m_LinkStamp, mine};
-                continue;
-            }
-            // Kept only when the conversation is the tuple's own: another
-            // tuple's is found anew each time.
-            if (mine->GetTuple() == &tuple)
-                link = ConversationLink{m_LinkStamp, mine};
+        // A new conversation holds the sample's traffic and times, as a copy
+        // of a conversation of the sample would.
+        try {
+            auto made = NewConversation(&tuple);
+            made->CopyTraffic(slot.m_Traffic);
+            if (Add(std::move(made)))
+                ++added;
+        } catch (const std::bad_alloc&) {
+            // Left out of this set, as Merge leaves it out.
         }
-        mine->AddTraffic(slot.m_Traffic);
     }
     m_LastMergeAdded = added;
 }

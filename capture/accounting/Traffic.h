@@ -118,10 +118,8 @@ public:
     // each action is given exactly the frames it would have seen one by one.
     void DeliverSampleToActions();
     // Adds every slot of `sample` into the conversation of its tuple here (as
-    // Merge adds a conversation of that tuple), made when there is none. The
-    // conversation found is kept on the tuple under `linkIndex` (0 or 1), so
-    // that a set merged into every sample looks each tuple up once.
-    void MergeSample(const Traffic& sample, int linkIndex);
+    // Merge adds a conversation of that tuple), made when there is none.
+    void MergeSample(const Traffic& sample);
     // This set's slots become those of `live`, which starts a new sample.
     void TakeSample(Traffic& live);
     // Empties the slots and starts a new sample.
@@ -255,9 +253,10 @@ private:
     std::uint64_t m_ShapesAddressChanges = 0;
     // See GetFramesLostForMemory.
     std::uint64_t m_FramesLostForMemory = 0;
-    // Sample counting (CountInSample). A tuple's slot is valid while its
-    // Tuple::m_SampleMark is this set's mark; marks are unique across all
-    // sets for the life of the program.
+    // Sample counting (CountInSample). The link of a tuple's entry in the
+    // pool names its slot while its stamp is this set's mark; marks are
+    // unique across all sets (and conversation links) for the life of the
+    // program.
     std::vector<SampleSlot> m_SampleSlots;
     std::uint64_t m_SampleMark;
     // The conversations the last Merge added (GrowAhead's forecast).

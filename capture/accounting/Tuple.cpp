@@ -405,7 +405,7 @@ bool Tuple::AttachAction(MonitorAction* action, const TupleActionBinder& binder)
     if (made)
         m_Actions = binder.CreateSets();
     try {
-        if (m_AttachingNew)
+        if (t_TupleOffered == this)
             m_Actions->AddNewAction(action);
         else
             m_Actions->AddAction(action);

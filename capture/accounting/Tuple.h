@@ -124,10 +124,20 @@ private:
 // it in: valid only while the set's stamp is `m_Stamp` (0: no link). A set
 // renews its stamp whenever a link it made could have become wrong, so a
 // stale link is never followed (see Traffic).
+// A sample-counting set keeps the tuple's slot of its sample in the same
+// place, under the sample's mark (Traffic::CountInSample).
 struct ConversationLink {
     std::uint64_t m_Stamp = 0;
-    TAO* m_Conversation = nullptr;
+    union {
+        TAO* m_Conversation = nullptr;
+        std::size_t m_Slot;
+    };
 };
+
+// The new tuple that this thread offers to the installed actions, each of
+// which is attached to it at most once (TupleActionSets::AddNewAction); null
+// outside the offer.
+inline thread_local const Tuple* t_TupleOffered = nullptr;
 
 // Called once a data set has handed a sample's frames to the actions of its
 // tuples (Traffic::DeliverSampleToActions); the actions' side sets it to
@@ -334,20 +344,6 @@ public:
     // The frames of one sample go to the attached actions at once (see
     // TupleActionSets::AccountSample).
     void AccountSample(const TrafficData& traffic, TAO* conversation);
-
-    // The sample counting of a data set (Traffic::CountInSample): the mark of
-    // the sample the tuple was last counted in and its slot there, and the
-    // links to its conversations in the two sets the samples are merged into.
-    // Bookkeeping of the data set, not part of the tuple's value.
-    // Set while a new tuple is offered to the installed actions, each of
-    // which is attached at most once (AddNewAction).
-    bool m_AttachingNew = false;
-    // Another tuple of the pool has had this tuple's shape (its fields
-    // without the destination); see TuplePool::MayShareShape.
-    bool m_ShapeShared = false;
-    std::uint64_t m_SampleMark = 0;
-    std::uint32_t m_SampleSlot = 0;
-    std::array<ConversationLink, 2> m_MergeLinks{};
 
     // "key=<KEY name>" and the fields (see Tuple.cpp).
     std::string Format(bool useNames) const;

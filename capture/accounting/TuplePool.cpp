@@ -500,7 +500,6 @@ bool TuplePool::AddTuple(std::unique_ptr<TAO> member, std::uint64_t hash, bool a
     if (!TAOPool::Add(std::move(member)))
         return false;
     IndexExact(tuple, hash, absent); // rehash reserved above
-    NoteShapeOf(*tuple);
     return true;
 }
 
@@ -510,34 +509,20 @@ bool TuplePool::Remove(TAO* member)
         return false;
     if (!m_IndexMarkers.empty())
         m_IndexMarkers.erase(static_cast<Tuple*>(member));
-    // The shape's first tuple may be the one leaving: the shapes are not
-    // known any more.
-    m_ShapesKnown = false;
-    m_FirstOfShape.Clear();
     InvalidateCaches(static_cast<Tuple*>(member));
     return TAOPool::Remove(member);
 }
 
-void TuplePool::NoteShapeOf(Tuple& tuple) noexcept
+ConversationLink* TuplePool::FindLink(const Tuple& tuple) const
 {
-    TupleFields shape = tuple.GetFields();
-    shape.m_Destination = nullptr;
-    try {
-        auto [first, added] = m_FirstOfShape.TryEmplace(TupleFieldsHash{}(shape), &tuple);
-        if (!added) {
-            (*first)->m_ShapeShared = true;
-            tuple.m_ShapeShared = true;
-        }
-    } catch (const std::bad_alloc&) {
-        m_ShapesKnown = false;
-    }
+    ConversationLink* link = nullptr;
+    const TupleFields fields = tuple.GetFields();
+    const Tuple* found = FindEntry(fields, ExactTupleMap::HashOf(fields), &link);
+    return found == &tuple ? link : nullptr;
 }
 
 void TuplePool::RemoveAll()
 {
-    m_FirstOfShape.Clear();
-    m_ShapesKnown = true;
-    m_ShapesChanges = Tuple::GetFieldChanges();
     m_IndexMarkers.clear();
     InvalidateCaches(nullptr);
     TAOPool::RemoveAll();

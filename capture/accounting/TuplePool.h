@@ -263,15 +263,10 @@ public:
     Tuple* FindOrAddTuple(const TupleFields& fields, ConversationLink** link = nullptr);
     // The tuple of exactly these fields, or null.
     Tuple* FindExact(const TupleFields& fields) const;
-    // Whether another tuple of the pool may have the tuple's shape (its
-    // fields without the destination). False only when it is certain that
-    // none has: then a conversation set can hold no conversation of another
-    // tuple that a frame of this one would count in, and the look-up by
-    // shape has nothing to find.
-    bool MayShareShape(const Tuple& tuple) const
-    {
-        return tuple.m_ShapeShared || !m_ShapesKnown || m_ShapesChanges != Tuple::GetFieldChanges();
-    }
+    // The link kept with the tuple's entry of the exact-field look-up (see
+    // FindOrAddTuple), or null when the tuple has no entry; valid until the
+    // next tuple is added or removed.
+    ConversationLink* FindLink(const Tuple& tuple) const;
 
     bool Add(std::unique_ptr<TAO> member) override;
     bool Remove(TAO* member) override;
@@ -306,18 +301,7 @@ private:
     // `hash`: its fields' hash; `absent`: the caller found neither map to
     // hold its fields.
     void IndexExact(Tuple* tuple, std::uint64_t hash, bool absent);
-    // Notes a tuple just added under its shape; the tuples of a shape with
-    // more than one are marked shared.
-    void NoteShapeOf(Tuple& tuple) noexcept;
-    // The first tuple of each shape (by the shape's hash: two shapes of one
-    // hash count as one, which only marks tuples shared that are not).
-    OpenHashMap<std::uint64_t, Tuple*> m_FirstOfShape;
-    // False once a tuple left the pool alone or a shape could not be noted:
-    // every tuple may then share its shape, until the pool is emptied.
-    bool m_ShapesKnown = true;
-    // Tuple::GetFieldChanges when the shapes were last emptied: a pooled
-    // tuple's change of fields may change its shape.
-    std::uint64_t m_ShapesChanges = Tuple::GetFieldChanges();
+
     // Add with the hash of the tuple's fields, known absent or not.
     bool AddTuple(std::unique_ptr<TAO> member, std::uint64_t hash, bool absent);
     // The one place the look-up cache (m_Exact, and the conversation links

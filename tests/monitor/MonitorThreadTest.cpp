@@ -442,7 +442,7 @@ protected:
     // The watch's reserve below the budget (4 MiB for a small budget) and
     // 2 MiB of room above it.
     static constexpr std::uint64_t kBudget = kBefore + (4ull << 20) + (2ull << 20);
-    static constexpr std::uint32_t kFrames = 4000;
+    static constexpr std::uint32_t kFrames = 8000;
 
     void SetUp() override
     {
