@@ -721,9 +721,11 @@ bool Traffic::CountInSample(Packet& packet)
             slot = &m_SampleSlots[link->m_Slot];
         } else {
             // A tuple made by this frame gives no link: it is looked up once.
-            if (link == nullptr)
+            const bool made = link == nullptr;
+            if (made)
                 link = environment.GetTuplePool().FindLink(*tuple);
             slot = &m_SampleSlots.emplace_back(tuple);
+            slot->m_NewTuple = made;
             if (link != nullptr) {
                 link->m_Stamp = m_SampleMark;
                 link->m_Slot = m_SampleSlots.size() - 1;
@@ -766,7 +768,9 @@ void Traffic::MergeSample(const Traffic& sample)
     std::size_t added = 0;
     for (const SampleSlot& slot : sample.m_SampleSlots) {
         Tuple& tuple = *slot.m_Tuple;
-        auto* mine = static_cast<Conversation*>(FindForModel(tuple));
+        // A tuple new in this sample has no conversation of its own here:
+        // only another tuple's can take its counts.
+        auto* mine = slot.m_NewTuple ? FindForNewTuple(tuple) : static_cast<Conversation*>(FindForModel(tuple));
         if (mine != nullptr) {
             mine->AddTraffic(slot.m_Traffic);
             continue;

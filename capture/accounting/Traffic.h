@@ -105,6 +105,9 @@ public:
         // The frames that the tuple's actions have not been given yet
         // (counted only while the tuple has actions; see DeliverSampleToActions).
         TrafficData m_ForActions;
+        // The tuple was made by a frame of this sample: no set holds a
+        // conversation of it yet.
+        bool m_NewTuple = false;
     };
     // Counts one decoded frame in the slot of its tuple (see AddPacket for the
     // result).
