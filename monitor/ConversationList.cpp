@@ -109,7 +109,8 @@ void ConversationList::TakeLastTime(const TAO& conversation)
         m_LastTrafficTime = conversation.GetLastTime();
 }
 
-void ConversationList::AccountPacket(const Packet& packet, TAO* conversation, const MonitorConversation& action)
+template <class Count>
+void ConversationList::CountOnItsSide(TAO* conversation, const MonitorConversation& action, Count&& count)
 {
     if (conversation == nullptr)
         return;
@@ -117,21 +118,21 @@ void ConversationList::AccountPacket(const Packet& packet, TAO* conversation, co
     Side side = SIDE_PRIMARY;
     if (!FindOrCreatePartner(*conversation, action, item, side))
         return;
-    (side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary).AccountPacket(packet, conversation, action);
+    count(side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary);
     TakeLastTime(*conversation);
+}
+
+void ConversationList::AccountPacket(const Packet& packet, TAO* conversation, const MonitorConversation& action)
+{
+    CountOnItsSide(conversation, action,
+                   [&](MonitorDataStatistic& side) { side.AccountPacket(packet, conversation, action); });
 }
 
 void ConversationList::AccountSample(const TrafficData& traffic, TAO* conversation,
                                      const MonitorConversation& action)
 {
-    if (conversation == nullptr)
-        return;
-    ConversationItem* item = nullptr;
-    Side side = SIDE_PRIMARY;
-    if (!FindOrCreatePartner(*conversation, action, item, side))
-        return;
-    (side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary).AccountSample(traffic, conversation, action);
-    TakeLastTime(*conversation);
+    CountOnItsSide(conversation, action,
+                   [&](MonitorDataStatistic& side) { side.AccountSample(traffic, conversation, action); });
 }
 
 void ConversationList::AccountConversation(const Conversation& conversation, const MonitorConversation& action)

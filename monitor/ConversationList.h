@@ -101,6 +101,11 @@ public:
 private:
     // The list's last traffic time moves on to the conversation's.
     void TakeLastTime(const TAO& conversation);
+    // Finds (or makes) the partner item of the conversation's tuple and
+    // hands count the statistic of its side; the list's last traffic time
+    // follows the conversation's.
+    template <class Count>
+    void CountOnItsSide(TAO* conversation, const MonitorConversation& action, Count&& count);
 
     std::vector<std::unique_ptr<ConversationItem>> m_Items;
     // The position of the list's element in the action's array.

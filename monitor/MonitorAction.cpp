@@ -92,23 +92,32 @@ bool MonitorAction::Matches(const Tuple& tuple) const
     return m_Criteria.Matches(tuple);
 }
 
+template <class Count>
+void MonitorAction::CountInElements(const TAO* conversation, Count&& count)
+{
+    if (!m_DynamicDataArray) {
+        for (std::size_t i = 0; i < m_Data->GetSize(); ++i)
+            count(*m_Data->GetAt(i));
+        return;
+    }
+    const Tuple* tuple = conversation != nullptr ? conversation->GetTuple() : nullptr;
+    if (tuple == nullptr)
+        return;
+    MonitorActionElement* element = m_Data->FindBySelector(*tuple);
+    if (element == nullptr)
+        element = CreateDynamicElement(*tuple);
+    if (element != nullptr)
+        count(*element);
+}
+
 void MonitorAction::AccountPacket(const Packet& packet, TAO* conversation)
 {
     if (!m_Data)
         return;
     try {
-        if (!m_DynamicDataArray) {
-            m_Data->AccountPacket(packet, conversation, *this);
-            return;
-        }
-        const Tuple* tuple = conversation != nullptr ? conversation->GetTuple() : nullptr;
-        if (tuple == nullptr)
-            return;
-        MonitorActionElement* element = m_Data->FindBySelector(*tuple);
-        if (element == nullptr)
-            element = CreateDynamicElement(*tuple);
-        if (element != nullptr)
-            element->AccountPacket(packet, conversation, *this);
+        CountInElements(conversation, [&](MonitorActionElement& element) {
+            element.AccountPacket(packet, conversation, *this);
+        });
     } catch (const std::bad_alloc&) {
         // The frame is lost for this action; capture goes on.
     }
@@ -125,18 +134,9 @@ void MonitorAction::AccountSample(const TrafficData& traffic, TAO* conversation)
             GatherSample(traffic);
             return;
         }
-        if (!m_DynamicDataArray) {
-            m_Data->AccountSample(traffic, conversation, *this);
-            return;
-        }
-        const Tuple* tuple = conversation != nullptr ? conversation->GetTuple() : nullptr;
-        if (tuple == nullptr)
-            return;
-        MonitorActionElement* element = m_Data->FindBySelector(*tuple);
-        if (element == nullptr)
-            element = CreateDynamicElement(*tuple);
-        if (element != nullptr)
-            element->AccountSample(traffic, conversation, *this);
+        CountInElements(conversation, [&](MonitorActionElement& element) {
+            element.AccountSample(traffic, conversation, *this);
+        });
     } catch (const std::bad_alloc&) {
         // The frames are lost for this action; capture goes on.
     }
@@ -175,18 +175,8 @@ void MonitorAction::AccountConversation(const Conversation& conversation)
 {
     if (!m_Data)
         return;
-    if (!m_DynamicDataArray) {
-        m_Data->AccountConversation(conversation, *this);
-        return;
-    }
-    const Tuple* tuple = conversation.GetTuple();
-    if (tuple == nullptr)
-        return;
-    MonitorActionElement* element = m_Data->FindBySelector(*tuple);
-    if (element == nullptr)
-        element = CreateDynamicElement(*tuple);
-    if (element != nullptr)
-        element->AccountConversation(conversation, *this);
+    CountInElements(&conversation,
+                    [&](MonitorActionElement& element) { element.AccountConversation(conversation, *this); });
 }
 
 bool MonitorAction::AddSelection(std::unique_ptr<Tuple> tuple)

@@ -274,6 +274,11 @@ private:
     // Takes the sub-action out of the sub-action list, detaches it from
     // every tuple and deletes it.
     void DropSubAction(MonitorAction* sub);
+    // Hands a frame or a sample of the conversation's tuple to the elements
+    // that count it: every element, or in a dynamic action the element of
+    // the tuple's open key value (made on its first frames).
+    template <class Count>
+    void CountInElements(const TAO* conversation, Count&& count);
 
     // A merged action whose elements count without the tuple gathers the
     // samples of all its tuples here and counts their sum once per delivery

@@ -212,6 +212,17 @@ bool MonitorActionSets::AddNewAction(MonitorAction* action)
     return true;
 }
 
+void MonitorActionSets::InsertInto(Layout& layout, MonitorAction* action, std::size_t end)
+{
+    layout.m_Actions.insert(layout.m_Actions.begin() + static_cast<std::ptrdiff_t>(end), action);
+    if (action->GetTarget() == MonitorData::TARGET_CURRENT)
+        ++layout.m_CurrentEnd;
+    if (action->GetTarget() != MonitorData::TARGET_LATEST)
+        ++layout.m_TotalEnd;
+    ++layout.m_LatestEnd;
+    layout.m_TargetVector |= action->GetTarget();
+}
+
 void MonitorActionSets::Insert(MonitorAction* action, std::size_t end)
 {
     if (m_Walking) {
@@ -227,13 +238,7 @@ void MonitorActionSets::Insert(MonitorAction* action, std::size_t end)
         // in place.
         Layout& layout = Own();
         ReserveForOneMore(layout.m_Actions); // may throw: nothing changed yet
-        layout.m_Actions.insert(layout.m_Actions.begin() + static_cast<std::ptrdiff_t>(end), action);
-        if (action->GetTarget() == MonitorData::TARGET_CURRENT)
-            ++layout.m_CurrentEnd;
-        if (action->GetTarget() != MonitorData::TARGET_LATEST)
-            ++layout.m_TotalEnd;
-        ++layout.m_LatestEnd;
-        layout.m_TargetVector |= action->GetTarget();
+        InsertInto(layout, action, end);
         return;
     }
     // The step another tuple took from the same layout with the same action.
@@ -253,13 +258,8 @@ void MonitorActionSets::Insert(MonitorAction* action, std::size_t end)
         next->m_TotalEnd = m_Layout->m_TotalEnd;
         next->m_LatestEnd = m_Layout->m_LatestEnd;
     }
-    next->m_Actions.insert(next->m_Actions.begin() + static_cast<std::ptrdiff_t>(end), action);
-    if (action->GetTarget() == MonitorData::TARGET_CURRENT)
-        ++next->m_CurrentEnd;
-    if (action->GetTarget() != MonitorData::TARGET_LATEST)
-        ++next->m_TotalEnd;
-    ++next->m_LatestEnd;
-    next->m_TargetVector = (m_Layout != nullptr ? m_Layout->m_TargetVector : 0) | action->GetTarget();
+    next->m_TargetVector = m_Layout != nullptr ? m_Layout->m_TargetVector : 0;
+    InsertInto(*next, action, end);
     TakeStep(&step, next.release());
 }
 

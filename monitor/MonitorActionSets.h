@@ -150,6 +150,9 @@ private:
     struct Shared;
     static Shared& GetShared();
     static Layout* Use(Layout* layout);
+    // Inserts the action at `end` (the end of its target's actions), with
+    // the bounds and target bits.
+    static void InsertInto(Layout& layout, MonitorAction* action, std::size_t end);
     // Moves to `next`, made for the step (a Step), and keeps the step for
     // the tuples to come.
     void TakeStep(const void* stepKey, Layout* next);
