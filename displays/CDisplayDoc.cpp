@@ -482,7 +482,29 @@ void CDisplayDoc::UpdateProtocolsReceived(const ConversationArray&) {}
 
 // ---- Virtual slots with nothing to do in the base ------------------------------------------
 
-void CDisplayDoc::WriteLogRecord(ui::View*, long) {}
+void CDisplayDoc::WriteLogRecord(ui::View*, long hint)
+{
+    switch (hint) {
+    case HINT_TREND:
+        WriteSummaryLine();
+        break;
+    case HINT_HOSTS:
+        WriteConversationLines();
+        break;
+    case HINT_PROTOCOLS:
+        WriteProtocolLines();
+        break;
+    case HINT_REFRESH_ALL:
+        // The monitor's data were reset or restarted (a restart deletes
+        // every action): the tables start again and the three requests are
+        // posted anew, so the lines go on.
+        if (const int interval = GetLoggingInterval(); interval >= 0)
+            RepostDataLoggingRequests(interval);
+        break;
+    default:
+        break;
+    }
+}
 void CDisplayDoc::LoadObjectSettings(const std::string&) {}
 void CDisplayDoc::CancelSecondaryTrend(bool) {}
 void CDisplayDoc::AdjustTrendAction(MonitorAction*) {}

@@ -227,8 +227,18 @@ public:
     void OnCloseDocument() override;
 
     // ---- Virtual slots ---------------------------------------------------------------
+    // A data-logging document's lines of a hint: the summary line for the
+    // trend, the station lines for the hosts, the protocol lines for the
+    // protocols; after a reset or restart of the monitor's data the three
+    // requests are posted anew, so the lines go on (see the hooks below).
     virtual void WriteLogRecord(ui::View* sender, long hint);
     virtual bool IsLoggingDocument() const { return false; }
+    // The line writers of WriteLogRecord and the logging interval its
+    // requests are posted anew with (negative while nothing is logged).
+    virtual void WriteSummaryLine() {}
+    virtual void WriteConversationLines() {}
+    virtual void WriteProtocolLines() {}
+    virtual int GetLoggingInterval() const { return -1; }
     virtual void LoadObjectSettings(const std::string& section);
     virtual bool IsObjectOpen() const { return false; }
     virtual void InitializeDeviceSummaries(const MonitorSummaryReply& reply);

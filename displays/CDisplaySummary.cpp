@@ -82,19 +82,20 @@ CDisplayDoc* CDisplaySummary::GetDisplayDocument() const
 
 bool CDisplaySummary::CheckObject()
 {
-    CDisplayDoc* document = GetDisplayDocument();
-    auto* frame = dynamic_cast<DeviceFrm*>(GetParentFrame());
-    if (frame != nullptr)
-        frame->BindDocument(document);
-    if (document != nullptr && document->IsObjectOpen())
-        return true;
-    // Without a configured object the other tabs have nothing to show.
-    if (frame != nullptr && frame->GetTabWindow() != nullptr) {
-        QTabWidget* tabs = frame->GetTabWindow();
-        for (int tab = kFirstDeviceTabDisabled; tab <= kLastDeviceTabDisabled && tab < tabs->count(); ++tab)
-            tabs->setTabEnabled(tab, false);
-    }
-    return false;
+    return CheckObjectOf<DeviceFrm>(kFirstDeviceTabDisabled, kLastDeviceTabDisabled);
+}
+
+bool CDisplaySummary::IsObjectOpen(const CDisplayDoc* document)
+{
+    return document != nullptr && document->IsObjectOpen();
+}
+
+void CDisplaySummary::DisableTabs(QTabWidget* tabs, int first, int last)
+{
+    if (tabs == nullptr)
+        return;
+    for (int tab = first; tab <= last && tab < tabs->count(); ++tab)
+        tabs->setTabEnabled(tab, false);
 }
 
 void CDisplaySummary::OnInitialUpdate()

@@ -17,6 +17,7 @@
 
 #include "platform/ui/View.h"
 
+class QTabWidget;
 class CDisplayDoc;
 class CSummaryTreeCtrl;
 class QChartView;
@@ -100,6 +101,27 @@ public Q_SLOTS:
     void OnSummaryText(const QString& text);
 
 protected:
+    // CheckObject of a window of the frame class `Frame` (which has
+    // BindDocument and GetTabWindow): binds the frame to the document; true
+    // when the document shows a configured object, else the tabs from
+    // `firstDisabled` to `lastDisabled` (those there are) are disabled.
+    template <class Frame>
+    bool CheckObjectOf(int firstDisabled, int lastDisabled)
+    {
+        CDisplayDoc* document = GetDisplayDocument();
+        auto* frame = dynamic_cast<Frame*>(GetParentFrame());
+        if (frame != nullptr)
+            frame->BindDocument(document);
+        if (IsObjectOpen(document))
+            return true;
+        // Without a configured object those tabs have nothing to show.
+        if (frame != nullptr)
+            DisableTabs(frame->GetTabWindow(), firstDisabled, lastDisabled);
+        return false;
+    }
+    static bool IsObjectOpen(const CDisplayDoc* document);
+    static void DisableTabs(QTabWidget* tabs, int first, int last);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

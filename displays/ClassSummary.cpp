@@ -22,18 +22,7 @@ ClassSummary::ClassSummary(QWidget* parent) : CDisplaySummary(parent) {}
 
 bool ClassSummary::CheckObject()
 {
-    CDisplayDoc* document = GetDisplayDocument();
-    auto* frame = dynamic_cast<ClassFrm*>(GetParentFrame());
-    if (frame != nullptr)
-        frame->BindDocument(document);
-    if (document != nullptr && document->IsObjectOpen())
-        return true;
-    if (frame != nullptr && frame->GetTabWindow() != nullptr) {
-        QTabWidget* tabs = frame->GetTabWindow();
-        for (int tab = kFirstClassTabDisabled; tab <= kLastClassTabDisabled && tab < tabs->count(); ++tab)
-            tabs->setTabEnabled(tab, false);
-    }
-    return false;
+    return CheckObjectOf<ClassFrm>(kFirstClassTabDisabled, kLastClassTabDisabled);
 }
 
 std::uint64_t ClassSummary::GetClassCapacityBytes(CDisplayDoc& document)

@@ -51,7 +51,7 @@ public:
 
     // ---- CDisplayDoc -------------------------------------------------------------
     bool TakesTrafficUpdates() const override { return true; }
-    void WriteLogRecord(ui::View* sender, long hint) override;
+    int GetLoggingInterval() const override;
     bool IsLoggingDocument() const override { return m_Logging; }
     void LoadObjectSettings(const std::string& section) override;
     bool IsObjectOpen() const override { return m_Open; }
@@ -134,9 +134,9 @@ private:
     void BindItem(ExplorerInfo* item);
     // The three requests of a logging document, forced, at the interval.
     void PostLoggingRequests(int interval);
-    void WriteSummaryLine();
-    void WriteConversationLines();
-    void WriteProtocolLines();
+    void WriteSummaryLine() override;
+    void WriteConversationLines() override;
+    void WriteProtocolLines() override;
 
     std::unique_ptr<CDeviceLogFile> m_SummaryLog;
     std::unique_ptr<CDeviceLogFile> m_ConversationLog;

@@ -49,7 +49,7 @@ public:
 
     // ---- CDisplayDoc -------------------------------------------------------------
     bool TakesTrafficUpdates() const override { return true; }
-    void WriteLogRecord(ui::View* sender, long hint) override;
+    int GetLoggingInterval() const override;
     bool IsLoggingDocument() const override { return m_Logging; }
     void LoadObjectSettings(const std::string& section) override;
     bool IsObjectOpen() const override { return m_Open; }
@@ -117,9 +117,9 @@ private:
     void BindItem(ExplorerInfo* item);
     // The three requests of a logging document, forced, at the interval.
     void PostLoggingRequests(int interval);
-    void WriteSummaryLine();
-    void WriteConversationLines();
-    void WriteProtocolLines();
+    void WriteSummaryLine() override;
+    void WriteConversationLines() override;
+    void WriteProtocolLines() override;
 
     std::unique_ptr<CNetLogFile> m_SummaryLog;
     std::unique_ptr<CNetLogFile> m_ConversationLog;

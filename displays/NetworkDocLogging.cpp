@@ -55,28 +55,9 @@ void NetworkDoc::StopDataLogging()
     m_ProtocolLog.reset();
 }
 
-void NetworkDoc::WriteLogRecord(ui::View*, long hint)
+int NetworkDoc::GetLoggingInterval() const
 {
-    switch (hint) {
-    case HINT_TREND:
-        WriteSummaryLine();
-        break;
-    case HINT_HOSTS:
-        WriteConversationLines();
-        break;
-    case HINT_PROTOCOLS:
-        WriteProtocolLines();
-        break;
-    case HINT_REFRESH_ALL:
-        // The monitor's data were reset or restarted (a restart deletes
-        // every action): the tables start again and the three requests are
-        // posted anew, so the lines go on.
-        if (m_Logging && m_SummaryLog)
-            RepostDataLoggingRequests(m_SummaryLog->m_Interval);
-        break;
-    default:
-        break;
-    }
+    return m_Logging && m_SummaryLog ? m_SummaryLog->m_Interval : -1;
 }
 
 void NetworkDoc::WriteSummaryLine()

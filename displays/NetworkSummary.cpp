@@ -1,6 +1,8 @@
 // NetworkSummary: the summary tab of a network window.
 #include "displays/NetworkSummary.h"
 
+#include <limits>
+
 #include <QTabWidget>
 
 #include "displays/CDisplayDoc.h"
@@ -20,19 +22,8 @@ NetworkSummary::NetworkSummary(QWidget* parent) : CDisplaySummary(parent) {}
 
 bool NetworkSummary::CheckObject()
 {
-    CDisplayDoc* document = GetDisplayDocument();
-    auto* frame = dynamic_cast<NetworkFrm*>(GetParentFrame());
-    if (frame != nullptr)
-        frame->BindDocument(document);
-    if (document != nullptr && document->IsObjectOpen())
-        return true;
     // Without a network the other tabs have nothing to show.
-    if (frame != nullptr && frame->GetTabWindow() != nullptr) {
-        QTabWidget* tabs = frame->GetTabWindow();
-        for (int tab = NetworkFrm::TAB_TRENDS; tab < tabs->count(); ++tab)
-            tabs->setTabEnabled(tab, false);
-    }
-    return false;
+    return CheckObjectOf<NetworkFrm>(NetworkFrm::TAB_TRENDS, std::numeric_limits<int>::max());
 }
 
 void NetworkSummary::UpdateCharts(const SummaryRow*)
