@@ -27,91 +27,156 @@ function(korvane_library folder)
     endif()
 endfunction()
 
+# korvane_add_test_groups(<target> <folder> [EXTERNAL <gtest filter>]
+#                         [CHUNK <n>] [SPLIT <suites>...] [PROPERTIES ...])
+# Registers the GoogleTest cases of <target> in CTest, several to a process:
+# one entry per GoogleTest suite, named <folder>.<Suite>, with at most
+# CHUNK cases (a longer suite is split into <folder>.<Suite>#1, #2 ...); the
+# suites named in SPLIT get an entry per case (<folder>.<Suite>.<Case>), for
+# cases long enough to be worth spreading over CTest's parallel slots. The
+# cases are listed after every build of the target (cmake/KorvaneTestGroups.cmake).
+# Every entry has the label <folder> and the given test properties; the
+# cases that the EXTERNAL filter selects (--gtest_filter patterns) need what
+# the build does not make (tshark and its companions, network namespaces,
+# veth links, raw sockets, cupsd): their entries carry the label "external"
+# too, so that "ctest -LE external" runs the others and "ctest -L external"
+# these alone. CTest starts the costliest entries first when it has no
+# times of an earlier run, as on a fresh machine: an entry costs its number
+# of cases, an external case ten.
+function(korvane_add_test_groups target folder)
+    cmake_parse_arguments(KG "" "EXTERNAL;CHUNK" "SPLIT;PROPERTIES" ${ARGN})
+    if(NOT KG_CHUNK)
+        set(KG_CHUNK 0)
+    endif()
+    set(groups ${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake)
+    set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+    list(JOIN KG_SPLIT "," split)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND}
+            -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "OUTPUT_FILE=${groups}"
+            -D "PREFIX=${folder}."
+            -D "EXTERNAL=${KG_EXTERNAL}"
+            -D "CHUNK=${KG_CHUNK}"
+            -D "SPLIT=${split}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/KorvaneTestGroups.cmake
+        BYPRODUCTS ${groups}
+        VERBATIM)
+    # Each value quoted on its own, so that lists inside values survive.
+    set(quoted)
+    foreach(value IN LISTS KG_PROPERTIES)
+        string(APPEND quoted " [==[${value}]==]")
+    endforeach()
+    file(GENERATE OUTPUT ${include} CONTENT
+"macro(korvane_test_group name filter external count)
+    add_test(\"\${name}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${filter}\")
+    if(\${external})
+        math(EXPR korvane_cost \"\${count} * 10\")
+        set(korvane_labels [==[${folder};external]==])
+    else()
+        set(korvane_cost \${count})
+        set(korvane_labels [==[${folder}]==])
+    endif()
+    set_tests_properties(\"\${name}\" PROPERTIES
+        WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+        LABELS \"\${korvane_labels}\" COST \${korvane_cost}${quoted})
+endmacro()
+if(EXISTS [==[${groups}]==])
+    include([==[${groups}]==])
+else()
+    add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
 # korvane_test_suite(<folder> DEPENDS <targets>... [EXTERNAL <gtest filter>]
-#                    [PROPERTIES <name> <value>...])
-# One GoogleTest executable per library, every test registered in CTest with
-# the label <folder> and the given test properties. The tests that the
-# EXTERNAL filter selects (--gtest_filter patterns) need what the build does
-# not make: tshark and its companions, network namespaces, veth links or raw
-# sockets. They carry the label "external" too, so that "ctest -LE external"
-# runs the others and "ctest -L external" these alone.
+#                    [CHUNK <n>] [SPLIT <suites>...] [PROPERTIES <name> <value>...])
+# One GoogleTest executable per library, korvane_<folder>_tests, from the
+# folder's *.cpp, its cases registered by korvane_add_test_groups.
 function(korvane_test_suite folder)
-    cmake_parse_arguments(KT "" "EXTERNAL" "DEPENDS;PROPERTIES" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(KT "" "EXTERNAL;CHUNK;TARGET" "DEPENDS;PROPERTIES;SPLIT;SOURCES" ${ARGN})
+    if(KT_SOURCES)
+        set(sources ${KT_SOURCES})
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
     if(NOT sources)
         return()
     endif()
-    set(target korvane_${folder}_tests)
+    if(KT_TARGET)
+        set(target ${KT_TARGET})
+    else()
+        set(target korvane_${folder}_tests)
+    endif()
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${KT_DEPENDS} GTest::gtest GTest::gmock Threads::Threads)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp AND "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp" IN_LIST sources)
         # The suite has its own main (start-up it needs before any test).
     else()
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
-    # CTest starts the executable once for each test. Linked position
-    # independent, a sanitizer build's executable carries over a million
-    # relative relocations (the sanitizers' static data) that the loader
-    # would apply, page by page, at every one of those starts.
+    # Linked position independent, a sanitizer build's executable carries
+    # over a million relative relocations (the sanitizers' static data) that
+    # the loader would apply, page by page, at every start.
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 
     set(properties ENVIRONMENT "KORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${KT_PROPERTIES})
-    if(NOT KT_EXTERNAL)
-        gtest_discover_tests(${target}
-            TEST_PREFIX "${folder}."
-            PROPERTIES LABELS ${folder} ${properties}
-            DISCOVERY_TIMEOUT 60)
-        return()
+    set(options)
+    if(KT_EXTERNAL)
+        list(APPEND options EXTERNAL "${KT_EXTERNAL}")
     endif()
-    # The executable is listed twice: the tests inside the filter, then the
-    # others. A property value cannot hold a list here, so the two labels of
-    # the first set are given by a script that CTest reads after the list
-    # (TEST_LIST names the variable that holds it). The same script gives
-    # them a cost: they are the slowest (tshark's start-up, veth links), and
-    # CTest starts the costliest first when it has no times of an earlier
-    # run, as on a fresh machine.
-    set(list korvane_${folder}_external_tests)
-    gtest_discover_tests(${target}
-        TEST_PREFIX "${folder}."
-        TEST_FILTER "${KT_EXTERNAL}"
-        TEST_LIST ${list}
-        PROPERTIES ${properties}
-        DISCOVERY_TIMEOUT 60)
-    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${target}_external_labels.cmake)
-    file(WRITE ${labels}
-        "if(${list})\n"
-        "  set_tests_properties(\${${list}} PROPERTIES LABELS \"${folder};external\" COST 10)\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
-    gtest_discover_tests(${target}
-        TEST_PREFIX "${folder}."
-        TEST_FILTER "-${KT_EXTERNAL}"
-        PROPERTIES LABELS ${folder} ${properties}
-        DISCOVERY_TIMEOUT 60)
+    if(KT_CHUNK)
+        list(APPEND options CHUNK ${KT_CHUNK})
+    endif()
+    if(KT_SPLIT)
+        list(APPEND options SPLIT ${KT_SPLIT})
+    endif()
+    korvane_add_test_groups(${target} ${folder} ${options} PROPERTIES ${properties})
 endfunction()
 
 # korvane_qt_test_suite(<folder> DEPENDS <targets>... [EXTERNAL <gtest filter>]
+#                       [QT_FREE <files>...] [CHUNK <n>] [SPLIT <suites>...]
 #                       [PROPERTIES ...])
 # A test suite of user-interface code: korvane_test_suite with Qt Test, the
 # shared helpers of tests/support (its main.cpp calls RunQtTests), and a
 # build folder for the screenshots the tests save (KORVANE_TEST_OUTPUT_DIR).
-# A leak suppression file lsan.supp beside the tests, when there is one,
-# names what Qt's own libraries keep until exit.
+# The QT_FREE files (tests that need no QApplication: rows, models, files)
+# form a plain executable of their own, korvane_<folder>_model_tests, whose
+# processes start without Qt. A leak suppression file lsan.supp beside the
+# tests, when there is one, names what Qt's own libraries keep until exit.
 function(korvane_qt_test_suite folder)
-    cmake_parse_arguments(KQ "" "EXTERNAL" "DEPENDS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(KQ "" "EXTERNAL;CHUNK" "DEPENDS;PROPERTIES;QT_FREE;SPLIT" ${ARGN})
     find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
     set(properties ${KQ_PROPERTIES})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp)
         list(APPEND properties ENVIRONMENT_MODIFICATION
             "LSAN_OPTIONS=string_append::suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
     endif()
-    set(external)
+    set(options)
     if(KQ_EXTERNAL)
-        set(external EXTERNAL "${KQ_EXTERNAL}")
+        list(APPEND options EXTERNAL "${KQ_EXTERNAL}")
     endif()
-    korvane_test_suite(${folder} DEPENDS ${KQ_DEPENDS} Qt6::Widgets Qt6::Test ${external} PROPERTIES ${properties})
+    if(KQ_CHUNK)
+        list(APPEND options CHUNK ${KQ_CHUNK})
+    endif()
+    if(KQ_SPLIT)
+        list(APPEND options SPLIT ${KQ_SPLIT})
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(plain)
+    foreach(file IN LISTS KQ_QT_FREE)
+        list(APPEND plain ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+    list(REMOVE_ITEM sources ${plain})
+    korvane_test_suite(${folder} DEPENDS ${KQ_DEPENDS} Qt6::Widgets Qt6::Test ${options}
+        SOURCES ${sources} PROPERTIES ${properties})
     if(TARGET korvane_${folder}_tests)
         target_compile_definitions(korvane_${folder}_tests PRIVATE
             KORVANE_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    if(plain)
+        korvane_test_suite(${folder} TARGET korvane_${folder}_model_tests DEPENDS ${KQ_DEPENDS}
+            SOURCES ${plain} PROPERTIES ${properties})
     endif()
 endfunction()
