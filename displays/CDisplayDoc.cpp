@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "capture/accounting/DataSetClock.h"
 #include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
 #include "config/CWardlineSystemDoc.h"
@@ -74,6 +75,12 @@ bool CDisplayDoc::IsMonitorRunning()
     return app != nullptr && app->GetMonitorState() == 1;
 }
 
+const DataSetClock& CDisplayDoc::ActionClock()
+{
+    CWardlineApp* app = App();
+    return app != nullptr ? app->GetMonitorClock() : GetSteadyWallClock();
+}
+
 void CDisplayDoc::GetObjectName(std::string& out) const
 {
     out = m_Item != nullptr ? m_Item->GetName() : std::string();
@@ -121,7 +128,7 @@ TrendSettings* CDisplayDoc::RequestTrend(bool force)
     const std::uint64_t id = RegisterKey(m_TrendKey);
     auto trend = std::make_unique<MonitorTrend>(id, m_AttachMode, m_Scope, MonitorData::TARGET_CURRENT,
                                                 MonitorData::DATA_CUMULATIVE,
-                                                TimeSpan(m_Trend.m_UpdateRate, TimeUnitSeconds), 0);
+                                                TimeSpan(m_Trend.m_UpdateRate, TimeUnitSeconds), 0, ActionClock());
     AddTrendSelection(trend.get());
     trend->SetStatisticParameters(m_Trend.m_DataType != 0 ? MonitorDataStatistic::MODE_OCTETS
                                                           : MonitorDataStatistic::MODE_PACKETS,
@@ -154,7 +161,7 @@ DisplayTable* CDisplayDoc::RequestHostConversations(bool force)
     const std::uint64_t id = RegisterKey(m_HostKey);
     auto conversation = std::make_unique<MonitorConversation>(
         id, m_AttachMode, m_Scope, MonitorData::TARGET_TOTAL, MonitorData::DATA_CUMULATIVE,
-        MonitorConversation::kBidirectional, TimeSpan(m_Hosts.m_SampleRate, TimeUnitSeconds), 0);
+        MonitorConversation::kBidirectional, TimeSpan(m_Hosts.m_SampleRate, TimeUnitSeconds), 0, ActionClock());
     AddConversationSelection(conversation.get());
     conversation->SelectDiscrete();
     if (m_Hosts.m_DataTimeout != 0)
@@ -211,7 +218,7 @@ SummaryRowList* CDisplayDoc::RequestSummary(bool force, bool scopeAll)
         return &m_SummaryRows;
 
     auto summary = std::make_unique<MonitorSummary>(RegisterKey(m_SummaryKey), m_AttachMode, scopeAll ? 2 : 1,
-                                                    TimeSpan(kSummaryPeriodMs, TimeUnitMilliseconds), 0);
+                                                    TimeSpan(kSummaryPeriodMs, TimeUnitMilliseconds), 0, ActionClock());
     for (std::unique_ptr<Tuple>& selection : selections)
         summary->AddSelection(std::move(selection));
     for (const std::int64_t window : kSummaryWindowsMs)

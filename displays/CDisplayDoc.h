@@ -36,6 +36,7 @@
 
 class ConversationArray;
 class CWardlineApp;
+class DataSetClock;
 class ExplorerInfo;
 class HostAddress;
 class MonitorAction;
@@ -301,6 +302,9 @@ protected:
     static CWardlineApp* App();
     // True while the application's monitor runs.
     static bool IsMonitorRunning();
+    // The clock the document's actions run on: the monitor's (the steady
+    // wall clock while there is no application).
+    static const DataSetClock& ActionClock();
     // Registers a new id for the key (its kind) and returns it.
     std::uint64_t RegisterKey(DisplayRequestKey& key);
     // Posts the request message through the application; false (the

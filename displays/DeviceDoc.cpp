@@ -163,7 +163,7 @@ void DeviceDoc::RequestSecondaryTrend()
     const std::uint64_t id = RegisterKey(m_SecondTrendKey);
     auto trend = std::make_unique<MonitorTrend>(id, m_AttachMode, m_Scope, MonitorData::TARGET_CURRENT,
                                                 MonitorData::DATA_CUMULATIVE,
-                                                TimeSpan(m_Trend.m_UpdateRate, TimeUnitSeconds), 0);
+                                                TimeSpan(m_Trend.m_UpdateRate, TimeUnitSeconds), 0, ActionClock());
     // The device as destination: one element per partner that sends to it.
     if (m_Record != nullptr)
         if (std::unique_ptr<Tuple> selection = MakeDeviceTuple(*m_Record, KEY_Source, Tuple::SideDestination))
@@ -264,7 +264,7 @@ std::unique_ptr<MonitorConversation> DeviceDoc::MakeProtocolAction(DisplayReques
     const std::uint64_t id = RegisterKey(key);
     auto conversation = std::make_unique<MonitorConversation>(
         id, m_AttachMode, m_Scope, MonitorData::TARGET_TOTAL, MonitorData::DATA_CUMULATIVE, 0,
-        TimeSpan(m_Protocols.m_SampleRate, TimeUnitSeconds), 0);
+        TimeSpan(m_Protocols.m_SampleRate, TimeUnitSeconds), 0, ActionClock());
     // Every protocol of the table's layer with the device on that side; a
     // device without an address of its own selects by protocol alone.
     const auto layerKey = static_cast<TupleKey>(ProtocolValueTable::ChooseLayer(m_Protocols.m_Layer, m_FlatProtocols).m_Key);

@@ -172,7 +172,7 @@ DisplayTable* NetworkDoc::RequestProtocolConversations(bool force, bool flat)
     const std::uint64_t id = RegisterKey(m_ProtocolKey);
     auto conversation = std::make_unique<MonitorConversation>(
         id, m_AttachMode, m_Scope, MonitorData::TARGET_TOTAL, MonitorData::DATA_CUMULATIVE, 0,
-        TimeSpan(m_Protocols.m_SampleRate, TimeUnitSeconds), 0);
+        TimeSpan(m_Protocols.m_SampleRate, TimeUnitSeconds), 0, ActionClock());
     const auto layerKey =
         static_cast<TupleKey>(ProtocolValueTable::ChooseLayer(m_Protocols.m_Layer, m_FlatProtocols).m_Key);
     conversation->AddSelection(MakeInterfaceTuple(layerKey));
@@ -205,7 +205,7 @@ SummaryRowList* NetworkDoc::RequestSummary(bool force, bool)
     m_ObjectSummaryKey.m_Object = m_Item;
     m_ObjectSummaryKey.m_Kind = KIND_OBJECT_SUMMARY;
     auto summary = std::make_unique<MonitorSummary>(RegisterKey(m_ObjectSummaryKey), m_AttachMode, m_Scope,
-                                                    TimeSpan(kSummaryPeriodMs, TimeUnitMilliseconds), 0);
+                                                    TimeSpan(kSummaryPeriodMs, TimeUnitMilliseconds), 0, ActionClock());
     const int index = GetInterfaceIndex();
     if (index >= 0)
         summary->AddSelection(std::make_unique<Tuple>(static_cast<std::uint16_t>(index), KEY_Interface));

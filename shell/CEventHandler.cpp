@@ -218,7 +218,7 @@ bool CEventHandler::InstallAlarm(EventInfo& event, Registration& registration, c
     auto alarm = std::make_unique<MonitorAlarm>(registration.id, kAlarmAttachMode, kAlarmScope,
                                                 MonitorData::TARGET_CURRENT,
                                                 TimeSpan(sampleSeconds < 1 ? 1 : sampleSeconds, TimeUnitSeconds),
-                                                intervalScheduled ? 1u : 0u);
+                                                intervalScheduled ? 1u : 0u, m_App.GetMonitorClock());
     alarm->SetStatisticParameters(record.GetMeasure() == CCfgEvent::kMeasureBytes ? MonitorDataStatistic::MODE_OCTETS
                                                                                    : MonitorDataStatistic::MODE_PACKETS,
                                   MonitorDataStatistic::EVALUATE_RATE, kAlarmRateBase, 0.0);

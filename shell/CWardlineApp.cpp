@@ -22,6 +22,7 @@
 #include "foundation/TimeSpan.h"
 #include "foundation/TimeUnit.h"
 #include "monitor/Monitor.h"
+#include "monitor/MonitorClock.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
@@ -87,6 +88,7 @@ DocumentRebind::DocumentList RebindableDocumentsOf(ui::DocTemplate* documentTemp
 } // namespace
 
 CWardlineApp::CWardlineApp()
+    : m_MonitorClock(std::make_shared<SteadyMonitorClock>())
 {
     g_App = this;
     AttachCurrentThread();

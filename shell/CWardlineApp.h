@@ -44,11 +44,13 @@
 
 class CMainFrame;
 class CWardlineSystemDoc;
+class DataSetClock;
 class DisplayReplyTarget;
 class ExplorerWindow;
 class ExplorerInfo;
 class Monitor;
 class MonitorActionReply;
+class MonitorClock;
 class QMenu;
 class ThreadMessage;
 struct ActiveTestResult;
@@ -185,6 +187,12 @@ public:
     // the monitor thread; false (and the message freed) when it could not
     // be posted.
     virtual bool PostToMonitor(std::unique_ptr<ThreadMessage> message);
+    // The clock the monitor runs on (the program's steady clock unless a
+    // test set its own): the display documents and the event handler build
+    // their actions on it, so that an action's periods fall on the
+    // monitor's ticks. It lives as long as the application, longer than
+    // any action that points to it.
+    const DataSetClock& GetMonitorClock() const;
     // Builds the monitor with its eight-hour history and starts its thread,
     // unless it runs, was started or is blocked; logs the outcome.
     void StartMonitor();
@@ -359,8 +367,12 @@ public:
 
 protected:
     // The monitor StartMonitor runs: the machine's interfaces with the
-    // application's history span.
+    // application's history span, on the application's monitor clock.
     virtual std::unique_ptr<Monitor> CreateMonitor();
+    // The monitor and every action run on `clock` from now on (tests drive
+    // a clock of their own). Only before the monitor first starts: false,
+    // and the clock kept, for a null clock or once the monitor has started.
+    bool SetMonitorClock(std::shared_ptr<MonitorClock> clock);
     // Sends the MAC-only set and its reverse option to the running monitor
     // (it keeps its own copy).
     void SendMacOnlySet();
@@ -382,6 +394,8 @@ protected:
     [[noreturn]] void ExitProcess(int code);
 
 private:
+    // First, so that it goes last: actions point to it wherever they are.
+    std::shared_ptr<MonitorClock> m_MonitorClock;
     std::string m_CommandLine;
     AppProfile m_Profile;
 

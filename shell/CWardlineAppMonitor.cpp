@@ -19,6 +19,7 @@
 #include "foundation/TimeSpan.h"
 #include "foundation/TimeUnit.h"
 #include "monitor/Monitor.h"
+#include "monitor/MonitorClock.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateAddressMessage.h"
 #include "monitor/MonitorStateMessage.h"
@@ -65,7 +66,23 @@ std::string CaptureRightsText(const std::string& why)
 
 std::unique_ptr<Monitor> CWardlineApp::CreateMonitor()
 {
-    return std::make_unique<Monitor>(this, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds));
+    return std::make_unique<Monitor>(this, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds),
+                                     m_MonitorClock);
+}
+
+const DataSetClock& CWardlineApp::GetMonitorClock() const
+{
+    return *m_MonitorClock;
+}
+
+bool CWardlineApp::SetMonitorClock(std::shared_ptr<MonitorClock> clock)
+{
+    // Actions are made only once the monitor runs, and they keep the
+    // clock's address: from then on the clock stays.
+    if (!clock || m_MonitorThreadStarted || m_MonitorState != 0)
+        return false;
+    m_MonitorClock = std::move(clock);
+    return true;
 }
 
 bool CWardlineApp::PostToMonitor(std::unique_ptr<ThreadMessage> message)

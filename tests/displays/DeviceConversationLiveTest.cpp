@@ -38,14 +38,12 @@ using monitor_harness::UdpDataLengthFor;
 
 constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
 constexpr std::uint64_t kIntervalUs = 300 * kSecondUs;
-// The longest the release and the opening of the view may take.
-constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
+// The scene starts on a 5-minute boundary; the capture a minute before,
+// and srv's window opens two periods into it.
+constexpr std::uint64_t kSceneUs = kEpochUs + kIntervalUs;
+constexpr std::uint64_t kStartUs = kSceneUs - 60 * kSecondUs;
+constexpr std::uint64_t kOpenUs = kStartUs + 2 * kPeriodUs;
 constexpr std::uint32_t kSceneSeconds = 150;
-
-constexpr std::uint64_t CeilTo(std::uint64_t us, std::uint64_t stepUs)
-{
-    return FloorTo(us + stepUs - 1, stepUs);
-}
 
 std::string StationIp(std::uint8_t station)
 {
@@ -61,17 +59,15 @@ struct TabSettings {
 class DeviceConversationLiveTest : public PacedDisplayTest {
 protected:
     // The application on the capture, names not looked up; the capture
-    // released to the wall clock's period and srv's window opened there,
-    // before the scene's first frame.
+    // released to kOpenUs and srv's window opened there, before the
+    // scene's first frame.
     void Start(const TabSettings& settings)
     {
-        const std::uint64_t wallUs = WallNowUs();
-        const std::uint64_t startUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
-        m_Scene = std::make_unique<SummaryScene>(CeilTo(wallUs + 30 * kSecondUs, kIntervalUs), kSceneSeconds);
+        m_Scene = std::make_unique<SummaryScene>(kSceneUs, kSceneSeconds);
         std::vector<StationStream> streams = m_Scene->Streams();
-        streams.push_back({4, 5, {{startUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
+        streams.push_back({4, 5, {{kStartUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
         Profile().WriteProfileInt("Configuration", "DisableDNS", 1);
-        StartOnCapture(streams, startUs, {{"srv", StationIp(SummaryScene::kServer)}});
+        StartOnCapture(streams, kStartUs, {{"srv", StationIp(SummaryScene::kServer)}});
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
@@ -84,15 +80,11 @@ protected:
             profile.WriteProfileInt("Device\\srv", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Timeout", settings.m_DataTimeout));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Items", settings.m_DataItems));
-        // The conversation action takes its first due time from the wall
-        // clock: the window opens in the wall clock's period the capture is
-        // released to.
-        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
-        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
-        ASSERT_LT(m_LastRunUs, m_Scene->m_StartUs) << "the start-up took too long";
+        // The tab's actions run on the monitor's clock: made at kOpenUs,
+        // they report on the capture's 10-second boundaries.
+        m_LastRunUs = kOpenUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
-        ASSERT_EQ(FloorTo(WallNowUs(), kPeriodUs), m_LastRunUs) << "the view took too long to open";
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* tab = dynamic_cast<DeviceConversation*>(widget))
                 m_Tab = tab;
@@ -199,8 +191,8 @@ TEST_F(DeviceConversationLiveTest, WithAOneMinuteWindowTheEarlyVisitorsLineGoesA
         EXPECT_NE(Line(SummaryScene::kClient), nullptr);
     });
     ASSERT_NE(goneAtUs, 0u) << "the early visitor's line stayed";
-    EXPECT_GE(goneAtUs, lastUs + 60 * kSecondUs);
-    EXPECT_LE(goneAtUs, lastUs + 70 * kSecondUs);
+    // Gone from the first update a minute after its last frame.
+    EXPECT_EQ(goneAtUs, CeilTo(lastUs + 60 * kSecondUs, kPeriodUs));
 }
 
 // The main window's commands go to the window's shown tab: once the

@@ -41,8 +41,7 @@ class DeviceDataLogTest : public PacedDisplayTest {
 protected:
     void SetUp() override
     {
-        const std::uint64_t wallUs = WallNowUs();
-        const std::uint64_t startUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
+        const std::uint64_t startUs = kEpochUs;
         const std::uint64_t endUs = startUs + 600 * kSecondUs;
         const StationStream toClient{kServer, kClient, {{startUs, endUs, 50}}, 53, 1029, UdpDataLengthFor(200)};
         const StationStream fromClient{kClient, kServer, {{startUs, endUs, 25}}, 1029, 53, UdpDataLengthFor(100)};
@@ -63,7 +62,9 @@ protected:
         m_App->SetTemplateFactories(
             CWardlineApp::TEMPLATE_DEVICE_LOGGING, [] { return std::make_unique<DeviceDoc>(); },
             [] { return nullptr; }, [] { return nullptr; });
-        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
+        // Logging starts two periods into the capture; its actions run on
+        // the monitor's clock, so every period from there on is a whole one.
+        m_LastRunUs = startUs + 2 * kPeriodUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().StartDeviceLogging(*DeviceItem("srv")));
         // The initial replies of the two trends make the first summary line.
@@ -116,34 +117,19 @@ protected:
         return periods;
     }
 
-    // A full period of the scene in the three logs.
-    static void ExpectFullPeriod(const Period& period)
+    // A full period of the scene in the three logs. With `partnersNew` the
+    // partners were found anew in the period (after a restart): a row shows
+    // no traffic in the update that made it, so there is no partner line.
+    static void ExpectFullPeriod(const Period& period, bool partnersNew = false)
     {
         EXPECT_EQ(period.m_Summary.size(), 1u);
         for (const std::string& summary : period.m_Summary)
             EXPECT_TRUE(summary.ends_with(",135000,850,1.08")) << summary;
 
-        std::map<std::string, std::vector<std::string>> partners;
-        for (const std::string& line : period.m_Conversations) {
-            const std::vector<std::string> fields = SplitFields(line);
-            EXPECT_EQ(fields.size(), 12u) << line;
-            if (fields.size() == 12u)
-                partners[fields[3]] = fields;
-        }
-        EXPECT_EQ(period.m_Conversations.size(), 2u) << ::testing::PrintToString(period.m_Conversations);
-        // TX octets and packets, RX octets and packets of each partner.
-        const std::map<std::string, std::vector<std::string>> expected = {
-            {"10.0.0.1", {"100000", "500", "25000", "250"}},
-            {"10.0.0.3", {"0", "0", "10000", "100"}},
-        };
-        for (const auto& [ip, counts] : expected) {
-            const auto found = partners.find(ip);
-            if (found == partners.end()) {
-                ADD_FAILURE() << "no line of " << ip;
-                continue;
-            }
-            const std::vector<std::string>& fields = found->second;
-            EXPECT_EQ((std::vector<std::string>{fields[6], fields[7], fields[9], fields[10]}), counts) << ip;
+        if (partnersNew) {
+            EXPECT_TRUE(period.m_Conversations.empty()) << ::testing::PrintToString(period.m_Conversations);
+        } else {
+            ExpectPartnerLines(period.m_Conversations);
         }
 
         // The visitor's protocol has a line of its own; the lines together
@@ -167,6 +153,33 @@ protected:
         EXPECT_EQ(snmp, 1) << ::testing::PrintToString(period.m_Protocols);
         EXPECT_EQ(octets, 135000);
         EXPECT_EQ(packets, 850);
+    }
+    // A line for each partner (the visitor only sends) with its traffic of
+    // a full period.
+    static void ExpectPartnerLines(const std::vector<std::string>& lines)
+    {
+        std::map<std::string, std::vector<std::string>> partners;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> fields = SplitFields(line);
+            EXPECT_EQ(fields.size(), 12u) << line;
+            if (fields.size() == 12u)
+                partners[fields[3]] = fields;
+        }
+        EXPECT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+        // TX octets and packets, RX octets and packets of each partner.
+        const std::map<std::string, std::vector<std::string>> expected = {
+            {"10.0.0.1", {"100000", "500", "25000", "250"}},
+            {"10.0.0.3", {"0", "0", "10000", "100"}},
+        };
+        for (const auto& [ip, counts] : expected) {
+            const auto found = partners.find(ip);
+            if (found == partners.end()) {
+                ADD_FAILURE() << "no line of " << ip;
+                continue;
+            }
+            const std::vector<std::string>& fields = found->second;
+            EXPECT_EQ((std::vector<std::string>{fields[6], fields[7], fields[9], fields[10]}), counts) << ip;
+        }
     }
 
     std::uint64_t m_LastRunUs = 0;
@@ -197,66 +210,32 @@ TEST_F(DeviceDataLogTest, EveryFullPeriodIsLogged)
 {
     std::vector<Period> periods = RunPeriodsTo(m_LastRunUs + 5 * kPeriodUs);
     ASSERT_EQ(periods.size(), 5u);
-    // The actions' first update falls on the first period boundary after
-    // the request (by the wall clock); when that boundary passed before the
-    // request was made, the first update spans two periods.
-    const std::size_t firstFull = periods[0].m_Summary.empty() ? 2 : 0;
-    for (std::size_t i = firstFull; i < periods.size(); ++i) {
+    for (std::size_t i = 0; i < periods.size(); ++i) {
         SCOPED_TRACE("period " + std::to_string(i + 1));
         ExpectFullPeriod(periods[i]);
     }
 }
 
 // A monitor restart deletes every action; the logging document asks again
-// and the lines come back.
+// and the lines come back: from the first period after the restart, each
+// is a whole period of the scene.
 TEST_F(DeviceDataLogTest, TheLinesReturnAfterAMonitorRestart)
 {
-    // Restarted while the capture is where the wall clock is: the new
-    // actions take their first due time from the wall clock, so the capture
-    // must not have run ahead of it.
+    const std::size_t before = SummaryLines().size();
     m_App->RestartMonitor();
     ASSERT_TRUE(PumpUntil([&] { return !m_App->IsIgnoringReplies(); })) << "no answer to the restart";
-    const std::size_t before = SummaryLines().size();
-    // The first update after the restart may span less than a period.
-    constexpr int kWaitPeriods = 4;
-    for (int waited = 0; SummaryLines().size() == before; ++waited) {
-        ASSERT_LT(waited, kWaitPeriods) << "no line after the restart";
-        ASSERT_EQ(RunPeriodsTo(m_LastRunUs + kPeriodUs).size(), 1u);
+    // The new actions' initial replies make a summary line, as at the start.
+    ASSERT_TRUE(PumpUntil([&] { return SummaryLines().size() == before + 1; })) << "no initial summary line";
+    // From then on the three logs go on: the server's traffic and its
+    // protocols (the visitor's SNMP among them) from the first period, its
+    // partners (the visitor's receive-only line too) from the second, as
+    // the restart forgot them.
+    const std::vector<Period> periods = RunPeriodsTo(m_LastRunUs + 4 * kPeriodUs);
+    ASSERT_EQ(periods.size(), 4u);
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        SCOPED_TRACE("period " + std::to_string(i + 1) + " after the restart");
+        ExpectFullPeriod(periods[i], i == 0);
     }
-    // From then on the three logs go on: the server's traffic, its partners
-    // (the visitor's receive-only line too) and its protocols (the visitor's
-    // SNMP among them). The new actions are due by the wall clock while the
-    // test moves the capture at its own pace, so on a busy machine an update
-    // may hold more or less than one period: whole periods are the other
-    // test's; here the lines must come back.
-    const std::size_t first = SummaryLines().size();
-    const std::size_t firstConversations = Body("DevConv_").size();
-    const std::size_t firstProtocols = Body("DevProt_").size();
-    RunPeriodsTo(m_LastRunUs + 4 * kPeriodUs);
-    const auto after = [](std::vector<std::string> lines, std::size_t from) {
-        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(from));
-        return lines;
-    };
-    const std::vector<std::string> summary = after(SummaryLines(), first);
-    ASSERT_GE(summary.size(), 2u) << "the lines did not come back";
-    for (const std::string& line : summary) {
-        const std::vector<std::string> fields = SplitFields(line);
-        ASSERT_EQ(fields.size(), 5u) << line;
-        EXPECT_GT(std::stoll(fields[2]), 0) << line;
-    }
-    bool visitorReceived = false;
-    for (const std::string& line : after(Body("DevConv_"), firstConversations)) {
-        const std::vector<std::string> fields = SplitFields(line);
-        if (fields.size() == 12u && fields[3] == "10.0.0.3")
-            visitorReceived = visitorReceived || (fields[6] == "0" && std::stoll(fields[9]) > 0);
-    }
-    EXPECT_TRUE(visitorReceived) << "the visitor's receive-only partner line";
-    bool snmp = false;
-    for (const std::string& line : after(Body("DevProt_"), firstProtocols)) {
-        const std::vector<std::string> fields = SplitFields(line);
-        snmp = snmp || (fields.size() == 6u && fields[2].rfind("SNMP", 0) == 0 && std::stoll(fields[3]) > 0);
-    }
-    EXPECT_TRUE(snmp) << "the visitor's protocol line";
 }
 
 } // namespace

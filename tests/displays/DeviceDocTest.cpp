@@ -258,6 +258,19 @@ TEST_F(DeviceDocTest, FirstTrendRepliesBeforeTheSecondsUpdateElementsButNoViewAn
     EXPECT_EQ(doc.m_Trend.m_Elements.GetAt(3)->m_Current.GetOctets(), 10);
 }
 
+// Both trends and both protocol streams run on the clock the application
+// gives its monitor.
+TEST_F(DeviceDocTest, EveryRequestedActionRunsOnTheApplicationsMonitorClock)
+{
+    CountingDeviceDoc& doc = Open();
+    doc.RequestTrend(false);
+    doc.RequestProtocolConversations(false, false);
+    const auto requests = m_App->Posted<MonitorActionRequestMessage>();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const MonitorActionRequestMessage* request : requests)
+        EXPECT_EQ(&request->GetAction()->GetClock(), &m_App->GetMonitorClock()) << request->m_Number;
+}
+
 // ---- Protocols sent and received ----------------------------------------------------------------
 
 TEST_F(DeviceDocTest, OneProtocolViewUpdatePerPairOfReplies)

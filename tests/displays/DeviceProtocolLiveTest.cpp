@@ -32,8 +32,11 @@ using monitor_harness::UdpDataLengthFor;
 
 constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
 constexpr std::uint64_t kIntervalUs = 300 * kSecondUs;
-// The longest the release and the opening of the view may take.
-constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
+// The scene starts on a 5-minute boundary; the capture a minute before,
+// and srv's window opens two periods into it.
+constexpr std::uint64_t kSceneUs = kEpochUs + kIntervalUs;
+constexpr std::uint64_t kStartUs = kSceneUs - 60 * kSecondUs;
+constexpr std::uint64_t kOpenUs = kStartUs + 2 * kPeriodUs;
 constexpr std::uint32_t kSceneSeconds = 90;
 
 // The protocol-table names of the scene's protocols.
@@ -41,25 +44,18 @@ const QString kEchoRequest = QStringLiteral("ICMP Echo");
 const QString kEchoReply = QStringLiteral("ICMP Echo Reply");
 const QString kIp = QStringLiteral("IP (Internet Protocol)");
 
-constexpr std::uint64_t CeilTo(std::uint64_t us, std::uint64_t stepUs)
-{
-    return FloorTo(us + stepUs - 1, stepUs);
-}
-
 class DeviceProtocolLiveTest : public PacedDisplayTest {
 protected:
     // The application on the capture, names not looked up; the capture
-    // released to the wall clock's period and srv's window opened there,
-    // before the scene's first frame. Packets, without shares.
+    // released to kOpenUs and srv's window opened there, before the
+    // scene's first frame. Packets, without shares.
     void Start()
     {
-        const std::uint64_t wallUs = WallNowUs();
-        const std::uint64_t startUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
-        m_Scene = std::make_unique<SummaryScene>(CeilTo(wallUs + 30 * kSecondUs, kIntervalUs), kSceneSeconds);
+        m_Scene = std::make_unique<SummaryScene>(kSceneUs, kSceneSeconds);
         std::vector<StationStream> streams = m_Scene->Streams();
-        streams.push_back({4, 5, {{startUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
+        streams.push_back({4, 5, {{kStartUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
         Profile().WriteProfileInt("Configuration", "DisableDNS", 1);
-        StartOnCapture(streams, startUs, {{"srv", "10.0.0.2"}});
+        StartOnCapture(streams, kStartUs, {{"srv", "10.0.0.2"}});
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
@@ -68,15 +64,11 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Traffic Type", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Show Percent", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Sample Rate", 10));
-        // The protocol actions take their first due time from the wall
-        // clock: the window opens in the wall clock's period the capture is
-        // released to.
-        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
-        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
-        ASSERT_LT(m_LastRunUs, m_Scene->m_StartUs) << "the start-up took too long";
+        // The tab's actions run on the monitor's clock: made at kOpenUs,
+        // they report on the capture's 10-second boundaries.
+        m_LastRunUs = kOpenUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
-        ASSERT_EQ(FloorTo(WallNowUs(), kPeriodUs), m_LastRunUs) << "the view took too long to open";
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* tab = dynamic_cast<DeviceProtocol*>(widget))
                 m_Tab = tab;

@@ -31,46 +31,38 @@ using Summary = CDisplaySummary;
 
 constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
 constexpr std::uint64_t kIntervalUs = 300 * kSecondUs;
-// The longest the release and the opening of the window may take.
-constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
+// The scene starts on a 5-minute boundary; the capture a minute before,
+// and srv's window opens two periods into it.
+constexpr std::uint64_t kSceneUs = kEpochUs + kIntervalUs;
+constexpr std::uint64_t kCaptureUs = kSceneUs - 60 * kSecondUs;
+constexpr std::uint64_t kOpenUs = kCaptureUs + 2 * kPeriodUs;
 constexpr std::uint32_t kSceneSeconds = 660;
 // Stations that talk only to each other, from the capture's start to past
 // the scene's end.
 constexpr std::uint8_t kFillerFrom = 40;
 constexpr std::uint8_t kFillerTo = 41;
 
-constexpr std::uint64_t CeilTo(std::uint64_t us, std::uint64_t stepUs)
-{
-    return FloorTo(us + stepUs - 1, stepUs);
-}
-
 class DeviceSummaryLiveTest : public PacedDisplayTest {
 protected:
     // The application on the capture, with "DisableDNS" on; the capture
-    // released up to the wall clock's last 10-second boundary and srv's
-    // window opened there, before the scene's first frame.
+    // released up to kOpenUs and srv's window opened there, before the
+    // scene's first frame.
     void Start()
     {
         Profile().WriteProfileInt("Configuration", "DisableDNS", 1);
-        const std::uint64_t wallUs = WallNowUs();
-        const std::uint64_t captureUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
-        // Two periods leave room for the start-up.
-        m_SceneUs = CeilTo(FloorTo(wallUs, kPeriodUs) + 2 * kPeriodUs, kIntervalUs);
+        m_SceneUs = kSceneUs;
         m_Scene = std::make_unique<SummaryScene>(m_SceneUs, kSceneSeconds);
         std::vector<StationStream> streams = m_Scene->Streams();
-        streams.push_back({kFillerFrom, kFillerTo, {{captureUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53,
+        streams.push_back({kFillerFrom, kFillerTo, {{kCaptureUs, m_Scene->m_EndUs + 4 * kPeriodUs, 10}}, 1031, 53,
                            UdpDataLengthFor(SummaryScene::kFrameOctets)});
-        StartOnCapture(streams, captureUs, {{"srv", "10.0.0.2"}});
+        StartOnCapture(streams, kCaptureUs, {{"srv", "10.0.0.2"}});
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
         InstallDisplayTemplates(*m_App);
-        // The trend action takes its first due time from the wall clock:
-        // the window opens in the wall clock's period that the capture is
-        // released to.
-        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
-        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
-        ASSERT_LT(m_LastRunUs, m_SceneUs) << "the start-up took too long";
+        // The window's actions run on the monitor's clock: made at kOpenUs,
+        // they report on the capture's 10-second boundaries.
+        m_LastRunUs = kOpenUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
         for (QWidget* widget : QApplication::allWidgets())

@@ -41,8 +41,9 @@ using monitor_harness::StreamFramesBetween;
 using monitor_harness::UdpDataLengthFor;
 
 constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
-// The longest the release and the opening of the view may take.
-constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
+// The capture starts here; the view opens two periods later.
+constexpr std::uint64_t kStartUs = kEpochUs;
+constexpr std::uint64_t kOpenUs = kStartUs + 2 * kPeriodUs;
 
 // The legend's number format ("%9.9g").
 QString LegendNumber(double value)
@@ -51,8 +52,8 @@ QString LegendNumber(double value)
 }
 
 struct ServerScene {
-    // The server's streams start after the view opens (else with the
-    // capture, 20 s before) and last m_Seconds.
+    // The server's streams start a period after the view opens (else with
+    // the capture, two periods before) and last m_Seconds.
     bool m_StartsAfterOpening = false;
     std::uint64_t m_Seconds = 600;
     bool m_ActiveTest = false;
@@ -67,14 +68,11 @@ constexpr std::uint8_t kFirstSender = 10;
 class DeviceTrendLiveTest : public PacedDisplayTest {
 protected:
     // The application on the scene's capture, the capture released up to
-    // the last 10-second boundary of the wall clock and srv's window opened.
+    // kOpenUs and srv's window opened there.
     void Start(const ServerScene& scene)
     {
-        const std::uint64_t wallUs = WallNowUs();
-        const std::uint64_t startUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
-        // Two periods leave room for the start-up, so that the view opens
-        // before the server's first frame.
-        m_ServerFromUs = scene.m_StartsAfterOpening ? FloorTo(wallUs, kPeriodUs) + 2 * kPeriodUs : startUs;
+        const std::uint64_t startUs = kStartUs;
+        m_ServerFromUs = scene.m_StartsAfterOpening ? kOpenUs + kPeriodUs : startUs;
         m_ServerToUs = m_ServerFromUs + scene.m_Seconds * kSecondUs;
         if (scene.m_Senders == 0)
             m_Streams = {{2, 1, {{m_ServerFromUs, m_ServerToUs, 50}}, 53, 1029, UdpDataLengthFor(200)},
@@ -95,23 +93,15 @@ protected:
         if (HasFatalFailure())
             return;
         InstallDisplayTemplates(*m_App);
-        // The trend action takes its first due time from the wall clock, the
-        // capture runs on the test's clock: the view opens in the wall
-        // clock's period that the capture is released to, or its first
-        // reply would hold two periods. Close to the period's end, the
-        // next one is waited for.
-        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
         if (scene.m_Senders > 0) {
             ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Trend View Type", 1));
             ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Trend Name Type", DeviceTrend::NAME_ADDRESS));
         }
-        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
-        if (scene.m_StartsAfterOpening) {
-            ASSERT_LE(m_LastRunUs, m_ServerFromUs) << "the start-up took too long";
-        }
+        // The trend actions run on the monitor's clock: made at kOpenUs,
+        // they report a period later and every period from then on.
+        m_LastRunUs = kOpenUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
-        ASSERT_EQ(FloorTo(WallNowUs(), kPeriodUs), m_LastRunUs) << "the view took too long to open";
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* trend = dynamic_cast<DeviceTrend*>(widget))
                 m_Trend = trend;
@@ -200,14 +190,16 @@ protected:
     std::uint64_t m_LastRunUs = 0;
 };
 
-TEST_F(DeviceTrendLiveTest, FromTheSecondPeriodTheLinesPlotTheBytesOutAndInPerSecond)
+TEST_F(DeviceTrendLiveTest, EveryPeriodTheLinesPlotTheBytesOutAndInPerSecond)
 {
     Start({});
     ASSERT_FALSE(HasFatalFailure());
-    RunPeriods(3);
+    for (int period = 1; period <= 3 && !HasFatalFailure(); ++period) {
+        RunPeriods(1);
+        EXPECT_DOUBLE_EQ(Newest("Bytes Out:"), 10000) << "period " << period;
+        EXPECT_DOUBLE_EQ(Newest("Bytes In:"), 3500) << "period " << period;
+    }
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_DOUBLE_EQ(Newest("Bytes Out:"), 10000);
-    EXPECT_DOUBLE_EQ(Newest("Bytes In:"), 3500);
     ASSERT_EQ(m_Trend->GetChartView()->chart()->series().size(), 2);
 
     m_Trend->GetTrendSettings()->m_DataType = CDisplayTrend::DATA_SIZES;
@@ -216,12 +208,11 @@ TEST_F(DeviceTrendLiveTest, FromTheSecondPeriodTheLinesPlotTheBytesOutAndInPerSe
     EXPECT_EQ(m_Trend->GetLines().size(), 8u);
 }
 
-TEST_F(DeviceTrendLiveTest, FromTheSecondPeriodTheLegendShowsThePeriodsBytesOutAndIn)
+TEST_F(DeviceTrendLiveTest, EveryPeriodTheLegendShowsThePeriodsBytesOutAndIn)
 {
     Start({});
     ASSERT_FALSE(HasFatalFailure());
-    RunPeriods(1);
-    for (int period = 2; period <= 4 && !HasFatalFailure(); ++period) {
+    for (int period = 1; period <= 4 && !HasFatalFailure(); ++period) {
         RunPeriods(1);
         EXPECT_EQ(LegendText("Bytes Out:", 1), LegendNumber(100000)) << "period " << period;
         EXPECT_EQ(LegendText("Bytes In:", 1), LegendNumber(35000)) << "period " << period;
@@ -307,8 +298,8 @@ TEST_F(DeviceTrendLiveTest, WithMorePartnersThanLinesTheLegendListsAllAndMarksTh
     Start({.m_Senders = kSenders});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(m_Trend->GetTrendSettings()->m_ViewType, 1);
-    for (int period = 0; period < 6 && m_Trend->GetPlottedCount() != 100 && !HasFatalFailure(); ++period)
-        RunPeriods(1);
+    // The first period's update rebuilds the lines.
+    RunPeriods(1);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(m_Trend->GetPlottedCount(), 100);
     ASSERT_EQ(m_Trend->GetLines().size(), 100u);

@@ -176,6 +176,20 @@ protected:
     std::unique_ptr<TestDisplayDoc> m_Doc;
 };
 
+// The actions run on the clock the application gives its monitor, so that
+// their periods fall on the monitor's ticks.
+TEST_F(DisplayDocTest, EveryRequestedActionRunsOnTheApplicationsMonitorClock)
+{
+    TestDisplayDoc& doc = Open("Server");
+    doc.RequestTrend(false);
+    doc.RequestHostConversations(false);
+    doc.RequestSummary(false, true);
+    const auto requests = m_App->Posted<MonitorActionRequestMessage>();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const MonitorActionRequestMessage* request : requests)
+        EXPECT_EQ(&request->GetAction()->GetClock(), &m_App->GetMonitorClock()) << request->m_Number;
+}
+
 TEST_F(DisplayDocTest, AForcedTrendCancelsTheOneStillInstalledBeforeItPostsAgain)
 {
     TestDisplayDoc& doc = Open("Server");

@@ -43,25 +43,23 @@ struct EventSettings {
 
 class EventAlarmLiveTest : public PacedDisplayTest {
 protected:
-    // The application on a capture of the scene's stream, 20 s of it
-    // released before the wall clock's present.
+    // The application on a capture of the scene's stream from the start of
+    // a minute.
     void Start(const StreamScene& scene)
     {
-        const std::uint64_t wallUs = WallNowUs();
-        const std::uint64_t startUs = FloorTo(wallUs - 20 * kSecondUs, kSecondUs);
-        StationStream stream{1, 2, {{startUs, startUs + 20 * kMinuteUs, scene.m_PerSecond}}, 1029, 53, 100};
+        StationStream stream{1, 2, {{kStartUs, kStartUs + 20 * kMinuteUs, scene.m_PerSecond}}, 1029, 53, 100};
         stream.m_IcmpType = scene.m_IcmpType;
-        StartOnCapture({stream}, startUs, {{"srv", "10.0.0.2"}});
+        StartOnCapture({stream}, kStartUs, {{"srv", "10.0.0.2"}});
     }
 
     EventInfo& ServerEvent() { return *DeviceItem("srv")->GetEvent(0); }
 
     // srv's event set up anew (its first registration, at the monitor's
     // start, measured with the stored defaults: it is withdrawn, and its
-    // row with it) and registered once the capture is released up to the
-    // last whole second of the wall clock; the event log's lines counted
-    // from then on.
-    void Install(const EventSettings& settings)
+    // row with it) and registered once the capture is released up to
+    // `atUs`, where the alarm is made; the event log's lines counted from
+    // then on.
+    void Install(const EventSettings& settings, std::uint64_t atUs)
     {
         EventInfo& event = ServerEvent();
         m_App->GetEventHandler().UnregisterEvent(event);
@@ -76,7 +74,7 @@ protected:
         record.SetResetWhenNormal(settings.m_ResetWhenNormal);
         if (settings.m_UdpOnly)
             record.SetFilterBit(shelltest::kUdpGroup, shelltest::kUdpBit, true);
-        m_ReleasedUs = FloorTo(WallNowUs(), kSecondUs);
+        m_ReleasedUs = atUs;
         ReleaseUntil(m_ReleasedUs);
         m_LinesBefore = ServerLines();
         ASSERT_TRUE(m_App->GetEventHandler().RegisterEvent(event, false));
@@ -91,6 +89,7 @@ protected:
     // srv's "Active" lines since the event was installed.
     int NewActiveLines() { return ServerLines() - m_LinesBefore; }
 
+    static constexpr std::uint64_t kStartUs = kEpochUs;
     std::uint64_t m_ReleasedUs = 0;
 
 private:
@@ -103,11 +102,14 @@ TEST_F(EventAlarmLiveTest, AReceivedStreamAboveTheThresholdRaisesTheEventOnce)
 {
     Start({});
     ASSERT_FALSE(HasFatalFailure());
-    Install({});
+    // 20 s into the capture, on a boundary of the 5-s sample.
+    Install({}, kStartUs + 20 * kSecondUs);
     ASSERT_FALSE(HasFatalFailure());
-    for (int i = 0; i < 4 && !HasFatalFailure(); ++i)
+    // Raised by the first sample's end, and not again.
+    for (int i = 0; i < 4 && !HasFatalFailure(); ++i) {
         ReleaseSeconds(5);
-    EXPECT_EQ(NewActiveLines(), 1);
+        EXPECT_EQ(NewActiveLines(), 1) << "after sample " << i + 1;
+    }
     EXPECT_NE(ServerEvent().GetActive(), nullptr);
 }
 
@@ -115,7 +117,7 @@ TEST_F(EventAlarmLiveTest, AProtocolFilterThatLeavesTheStreamOutRaisesNothing)
 {
     Start({200, 8});
     ASSERT_FALSE(HasFatalFailure());
-    Install({.m_UdpOnly = true});
+    Install({.m_UdpOnly = true}, kStartUs + 20 * kSecondUs);
     ASSERT_FALSE(HasFatalFailure());
     for (int i = 0; i < 4 && !HasFatalFailure(); ++i)
         ReleaseSeconds(5);
@@ -124,44 +126,45 @@ TEST_F(EventAlarmLiveTest, AProtocolFilterThatLeavesTheStreamOutRaisesNothing)
 }
 
 // An interval event measures one whole sample period each time it is
-// armed, wherever in the monitor's period it was installed.
+// armed, wherever in the monitor's period it was installed: installed 17 s
+// into a minute, its one-minute alarm counts 43 s of 100 frames a second
+// and reads 100 a second, not the 72 that the whole minute would give.
 TEST_F(EventAlarmLiveTest, AnIntervalEventInstalledWithinAPeriodMeasuresAWholeSample)
 {
     Start({100});
     ASSERT_FALSE(HasFatalFailure());
-    // 17 s into the wall clock's minute.
-    ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kMinuteUs >= 17 * kSecondUs
-                                   && WallNowUs() % kMinuteUs < 18 * kSecondUs; },
-                          90000));
-    Install({.m_Threshold = 90, .m_SampleSeconds = 60, .m_EveryMinutes = 1});
+    Install({.m_Threshold = 90, .m_SampleSeconds = 60, .m_EveryMinutes = 1}, kStartUs + kMinuteUs + 17 * kSecondUs);
     ASSERT_FALSE(HasFatalFailure());
-    ReleaseSeconds(61);
+    ReleaseSeconds(42);
+    EXPECT_EQ(NewActiveLines(), 0) << "raised before the minute's end";
+    ReleaseSeconds(1);
+    EXPECT_EQ(NewActiveLines(), 1) << "not raised at the minute's end";
     ReleaseSeconds(60);
     EXPECT_EQ(NewActiveLines(), 1);
 }
 
 // Re-armed each minute, an interval event that stays high keeps its one
 // raised row (each alarm measures one 2 s sample, installed at the start of
-// the monitor's period, with the capture kept level with the wall clock the
-// alarm's periods follow).
+// the monitor's period).
 TEST_F(EventAlarmLiveTest, AnIntervalEventHighForFiveMinutesStaysOneRaisedRow)
 {
     constexpr std::uint64_t kSampleUs = 2 * kSecondUs;
     Start({100});
     ASSERT_FALSE(HasFatalFailure());
-    Install({.m_Threshold = 90, .m_SampleSeconds = 2, .m_EveryMinutes = 1, .m_ResetWhenNormal = true});
+    // Within a period: the first alarm measures the second that is left.
+    Install({.m_Threshold = 90, .m_SampleSeconds = 2, .m_EveryMinutes = 1, .m_ResetWhenNormal = true},
+            kStartUs + 21 * kSecondUs);
     ASSERT_FALSE(HasFatalFailure());
-    // The first alarm started within a period: it goes, and the next one is
-    // installed on a period's start.
+    // The first alarm goes at its period's end; each next one is installed
+    // on a period's start and goes at the next.
     const auto toNextSample = [&] {
-        ASSERT_TRUE(PumpUntil([&] {
-            return WallNowUs() % kSampleUs < kSampleUs / 20 && WallNowUs() >= m_ReleasedUs + kSampleUs;
-        }));
-        m_ReleasedUs = FloorTo(WallNowUs(), kSampleUs);
+        m_ReleasedUs = CeilTo(m_ReleasedUs + kSampleUs, kSampleUs);
         ReleaseUntil(m_ReleasedUs);
     };
     for (int minute = 0; minute < 5 && !HasFatalFailure(); ++minute) {
         toNextSample();
+        EXPECT_EQ(NewActiveLines(), 1) << "minute " << minute;
+        EXPECT_NE(ServerEvent().GetActive(), nullptr) << "minute " << minute;
         m_App->GetEventHandler().RearmDueEvents();
     }
     toNextSample();

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(MainFrameLiveTest, AfterStartUpTheWindowShowsTheConfigurationTheRunningMonitorAndOneMaximisedNetworkWindow)
 {
-    const std::uint64_t startUs = FloorTo(WallNowUs(), kSecondUs);
+    const std::uint64_t startUs = kEpochUs;
     const StationStream toClient{kServer, kClient, {{startUs, startUs + 10 * kSecondUs, 10}}};
     int windowsBeforeLayout = -1;
     StartOnCapture({toClient}, startUs, {{"srv", "10.0.0.2", false, "web"}}, "lan", [&] {

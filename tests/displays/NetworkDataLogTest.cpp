@@ -42,8 +42,6 @@ constexpr int kIntervalSeconds = 10;
 constexpr int kTrafficPeriods = 4;
 // The scene's streams start this long after the capture's first frame.
 constexpr std::uint64_t kSceneDelayUs = 2'000;
-// The latest into its first period the logging may start.
-constexpr std::uint64_t kStartMarginUs = 4 * kSecondUs;
 
 // Octets and packets one way.
 struct Traffic {
@@ -69,11 +67,9 @@ class NetworkDataLogTest : public PacedDisplayTest {
 protected:
     void SetUp() override
     {
-        // The capture starts on a 10-second boundary of the wall clock at
-        // least 5 s ahead, time for the application to start: logging then
-        // starts in the capture's first period by the wall clock, which the
-        // monitor's actions take their first due time from.
-        const std::uint64_t startUs = FloorTo(WallNowUs() + 5 * kSecondUs, kPeriodUs) + kPeriodUs;
+        // The capture starts on a 10-second boundary; logging starts there,
+        // on the monitor's clock, which its actions run on.
+        const std::uint64_t startUs = kEpochUs;
         const std::uint64_t sceneUs = startUs + kSceneDelayUs;
         const std::uint64_t endUs = sceneUs + kTrafficPeriods * kPeriodUs;
         const std::vector<StationStream> streams = {
@@ -93,8 +89,6 @@ protected:
         m_App->m_CsvInterval = kIntervalSeconds;
         m_App->GetSystemSettings()->SetCsvLoggingEnabled(true);
         InstallDisplayTemplates(*m_App);
-        ASSERT_TRUE(PumpUntil([&] { return WallNowUs() >= startUs; }));
-        ASSERT_LT(WallNowUs(), startUs + kPeriodUs - kStartMarginUs) << "the start-up took too long";
         ExplorerInfo* lan = m_App->GetNetworkMap().at("lan");
         ASSERT_NE(lan, nullptr);
         ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*lan));

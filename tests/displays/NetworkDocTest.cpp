@@ -251,6 +251,25 @@ TEST_F(NetworkDocTest, AStartedLogHasItsFilesAndRequestsPostsThemAgainAfterARese
         EXPECT_EQ(m_App->GetRequestRegistry().Find(id), nullptr) << id;
 }
 
+// Every request of a network's document (its log's trend, stations and
+// protocols, the interface's own summary) runs on the clock the
+// application gives its monitor.
+TEST_F(NetworkDocTest, EveryRequestedActionRunsOnTheApplicationsMonitorClock)
+{
+    MakeOpenLoggingDocuments();
+    ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
+    ASSERT_EQ(LoggingDocuments().size(), 1u);
+    auto* doc = dynamic_cast<OpenNetworkDoc*>(LoggingDocuments()[0]);
+    ASSERT_NE(doc, nullptr);
+    doc->RequestSummary(true, false);
+    const auto requests = m_App->Posted<MonitorActionRequestMessage>();
+    EXPECT_EQ(CountPosted(WM_Conversation_Install), 2u);
+    EXPECT_EQ(CountPosted(WM_Summary_Install), 1u);
+    ASSERT_EQ(requests.size(), 4u);
+    for (const MonitorActionRequestMessage* request : requests)
+        EXPECT_EQ(&request->GetAction()->GetClock(), &m_App->GetMonitorClock()) << request->m_Number;
+}
+
 // A log goes on in the files of the day it started, also once that day is
 // over: here the day ends by moving the process from the westernmost to the
 // easternmost time zone, 26 hours ahead.

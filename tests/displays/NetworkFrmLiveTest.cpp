@@ -41,8 +41,6 @@ using monitor_harness::UdpDataLengthFor;
 using Summary = CDisplaySummary;
 
 constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
-// The longest the release and the opening of the window may take.
-constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
 constexpr std::uint8_t kClient = 1;
 constexpr std::uint8_t kServer = 2;
 constexpr std::uint8_t kSender = 3;
@@ -56,11 +54,10 @@ std::string StationIp(std::uint8_t station)
 class NetworkFrmLiveTest : public PacedDisplayTest {
 protected:
     // The application on the capture, names not looked up; lan's window
-    // opened in the wall clock's period the capture is released to.
+    // opened two periods into the capture, where it is released to.
     void Start()
     {
-        const std::uint64_t wallUs = WallNowUs();
-        m_StartUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
+        m_StartUs = kEpochUs;
         const std::uint64_t endUs = m_StartUs + 120 * kSecondUs;
         m_Streams = {
             {kServer, kClient, {{m_StartUs, endUs, 50}}, 53, 1029, UdpDataLengthFor(200)},
@@ -82,9 +79,9 @@ protected:
             profile.WriteProfileInt("Network\\lan", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
         // The trend of the interface's own traffic.
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Trend View Type", 0));
-        // The actions take their first due time from the wall clock.
-        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
-        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
+        // The actions run on the monitor's clock: made there, they report
+        // on the capture's 10-second boundaries.
+        m_LastRunUs = m_StartUs + 2 * kPeriodUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenNetworkView(*m_App->GetNetworkMap().at("lan")));
         for (ui::Document* document : m_App->GetTemplate(CWardlineApp::TEMPLATE_NETWORK_DISPLAY)->GetDocuments())

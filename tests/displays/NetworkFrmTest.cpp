@@ -84,7 +84,7 @@ protected:
     // adapter; `prepare` sets lan up before its window opens.
     void OpenLan(const std::function<void(ExplorerInfo&)>& prepare = {})
     {
-        const std::uint64_t startUs = FloorTo(WallNowUs() - 20 * kSecondUs, 10 * kSecondUs);
+        const std::uint64_t startUs = kEpochUs;
         StartOnCapture({{1, 2, {{startUs, startUs + 30 * kSecondUs, 10}}}}, startUs, {}, "lan");
         if (HasFatalFailure())
             return;

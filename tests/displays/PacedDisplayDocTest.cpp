@@ -43,23 +43,15 @@ constexpr std::uint8_t kVisitor = 3;
 constexpr int kDataTimeoutMinutes = 1;
 constexpr int kDataItems = 1;
 
-constexpr std::uint64_t CeilTo(std::uint64_t us, std::uint64_t stepUs)
-{
-    return FloorTo(us + stepUs - 1, stepUs);
-}
-
-// The capture. A display document's trend and conversation actions take
-// their first due time from the program's steady wall clock, so the
-// capture lies on it: it starts at a 5-minute boundary at least 20 s before
-// the wall clock's `wallUs`; the document asks at the last 10-second
-// boundary before its request (the capture up to there is history), and
-// the visitor talks from a minute after `wallUs`, once the document's
-// actions report. The summary is read at the end of the first interval
-// after the tenth minute in which the visitor does not talk.
+// The capture. It starts at a 5-minute boundary; the document asks two
+// periods later, at `requestUs` (the capture up to there is history), and
+// the visitor talks from a minute after that, once the document's actions
+// report. The summary is read at the end of the first interval after the
+// tenth minute in which the visitor does not talk.
 struct ServerScene {
-    explicit ServerScene(std::uint64_t wallUs)
-        : m_StartUs(FloorTo(wallUs - 20 * kSecondUs, kIntervalUs))
-        , m_VisitorFromUs(FloorTo(wallUs, kPeriodUs) + 60 * kSecondUs)
+    ServerScene(std::uint64_t startUs, std::uint64_t requestUs)
+        : m_StartUs(startUs)
+        , m_VisitorFromUs(requestUs + 60 * kSecondUs)
         , m_VisitorToUs(m_VisitorFromUs + 30 * kSecondUs)
         , m_SummaryAtUs(std::max(m_StartUs + 2 * kIntervalUs, CeilTo(m_VisitorToUs, kIntervalUs) + kIntervalUs))
         , m_EndUs(m_SummaryAtUs + 120 * kSecondUs)
@@ -130,7 +122,9 @@ protected:
     // 10-second boundary of the capture and their initial replies handled.
     void SetUp() override
     {
-        m_Scene = std::make_unique<ServerScene>(WallNowUs());
+        constexpr std::uint64_t kStartUs = kEpochUs;
+        m_RequestUs = kStartUs + 2 * kPeriodUs;
+        m_Scene = std::make_unique<ServerScene>(kStartUs, m_RequestUs);
         ASSERT_EQ(CountedFrameOctets(m_Scene->m_ToClient), 200u);
         ASSERT_EQ(CountedFrameOctets(m_Scene->m_FromClient), 100u);
         StartOnCapture(m_Scene->Streams(), m_Scene->m_StartUs, {{"srv", StationIp(kServer)}});
@@ -146,7 +140,6 @@ protected:
         m_Doc->m_Hosts.m_DataTimeout = kDataTimeoutMinutes;
         m_Doc->m_Hosts.m_DataItems = kDataItems;
 
-        m_RequestUs = FloorTo(WallNowUs(), kPeriodUs);
         m_LastRunUs = m_RequestUs;
         ReleaseUntil(m_RequestUs);
         m_Doc->RequestTrend(false);
@@ -160,12 +153,9 @@ protected:
             return m_Doc->m_Hints[HINT_TREND] > 0 && m_Doc->m_Hints[HINT_HOSTS] > 0 &&
                    m_Doc->m_Hints[HINT_SUMMARY] > 0;
         })) << "initial replies";
-        // The actions report on the capture's 10-second boundaries from
-        // their first due time on, in time for the visitor's talk.
-        ASSERT_EQ(m_Doc->m_FirstDueUs % kPeriodUs, 0u);
-        ASSERT_GT(m_Doc->m_FirstDueUs, m_RequestUs);
-        ASSERT_LE(m_Doc->m_FirstDueUs, m_Scene->m_VisitorFromUs + kPeriodUs)
-            << "the application took more than 50 s from start to request";
+        // The actions run on the monitor's clock: made at the request, they
+        // report a period later and on every 10-second boundary after.
+        ASSERT_EQ(m_Doc->m_FirstDueUs, m_RequestUs + kPeriodUs);
     }
     void TearDown() override
     {
@@ -270,8 +260,8 @@ TEST_F(ServerDocumentTest, EveryFullPeriodShowsTheServersTrafficAndTheVisitorGoe
     bool visitorSeen = false;
     bool visitorAtFullRate = false;
     RunPeriodsTo(goneFromUs + kPeriodUs, [&](std::uint64_t t) {
-        if (t < m_Doc->m_FirstDueUs + kPeriodUs)
-            return; // the first update spans the time since the request
+        // The request was made on a boundary: the first update spans a
+        // whole period too.
         ExpectServerPeriod(t);
         const CConvData* visitor = HostRow(kVisitor);
         EXPECT_EQ(visitor != nullptr, present(t));

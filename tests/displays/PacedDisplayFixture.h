@@ -2,10 +2,13 @@
 // the application object with its real monitor reading a capture file of
 // station streams (tests/monitor/StationRates.h) on a clock that follows
 // the frames, the frames let out step by step as the test moves the capture
-// on. The configuration has one network bound to the capture-file adapter
-// and the devices the test names. The test thread is the application's
-// thread: it pumps the application's queue, where the monitor's replies
-// arrive, while it waits for the monitor.
+// on. That clock is the application's monitor clock, so the actions of the
+// display documents and the event handler run on it too: an action made
+// after ReleaseUntil(t) is made at t. Nothing here reads the wall clock but
+// the limit that catches a hung monitor. The configuration has one network
+// bound to the capture-file adapter and the devices the test names. The
+// test thread is the application's thread: it pumps the application's
+// queue, where the monitor's replies arrive, while it waits for the monitor.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/accounting/DataSetClock.h"
 #include "foundation/RunFlags.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorClock.h"
@@ -36,6 +38,10 @@ using monitor_harness::PacedStreams;
 using monitor_harness::StationStream;
 
 inline constexpr std::uint64_t kSecondUs = 1'000'000;
+// Where the tests' captures lie: 2026-01-05 08:00:00 UTC, a whole hour, so
+// on every 10-second, minute and 5-minute boundary. The time is the
+// capture's own; nothing compares it with the wall clock.
+inline constexpr std::uint64_t kEpochUs = 1'767'600'000 * kSecondUs;
 // A capture file adapter has no hardware address: all zeros.
 inline constexpr const char* kFileAdapterMac = "00:00:00:00:00:00";
 
@@ -43,6 +49,11 @@ inline constexpr const char* kFileAdapterMac = "00:00:00:00:00:00";
 constexpr std::uint64_t FloorTo(std::uint64_t us, std::uint64_t stepUs)
 {
     return us / stepUs * stepUs;
+}
+// `us` rounded up to a multiple of `stepUs`.
+constexpr std::uint64_t CeilTo(std::uint64_t us, std::uint64_t stepUs)
+{
+    return FloorTo(us + stepUs - 1, stepUs);
 }
 
 class PacedDisplayTest : public shelltest::MonitorControlTest {
@@ -56,10 +67,6 @@ protected:
             m_App.reset();
         }
     }
-
-    // The program's steady wall clock, which the display documents' actions
-    // take their first due time from.
-    static std::uint64_t WallNowUs() { return Microseconds(GetSteadyWallClock().Now()); }
 
     // Writes the capture of the streams, whose first frames come after
     // `startUs` (a 500 ms boundary, where the monitor's clock starts), and
@@ -87,7 +94,7 @@ protected:
             const auto prepare = [&](shelltest::TestApp& app) {
                 app.m_RealMonitor = true;
                 app.m_MonitorDevices = {"file:" + capture};
-                app.m_MonitorClock = m_Clock;
+                EXPECT_TRUE(app.SetMonitorClock(m_Clock));
                 app.m_ConfigureMonitor = [this](Monitor& monitor) {
                     monitor.SetTickHandler(
                         [this](const Timestamp& now, const ActiveDataSet&) { m_LastTick.store(now.GetFileTime()); });
@@ -112,7 +119,8 @@ protected:
 
     // Lets out every frame before `us` (a 500 ms boundary after the first
     // frame), waits until the monitor has accounted them and ticked at `us`,
-    // and handles what it posted up to then.
+    // and handles what it posted up to then. The monitor's clock stays at
+    // `us` until the next release.
     void ReleaseUntil(std::uint64_t us)
     {
         const std::uint64_t expected = m_Paced->ReleaseBefore(us);

@@ -37,8 +37,11 @@ using monitor_harness::UdpDataLengthFor;
 
 constexpr std::uint64_t kPeriodUs = 10 * kSecondUs;
 constexpr std::uint64_t kWindowUs = 300 * kSecondUs;
-// The longest the release and the opening of the view may take.
-constexpr std::uint64_t kOpeningMarginUs = 4 * kSecondUs;
+// The scene starts on a 5-minute boundary; the capture a minute before,
+// and srv's window opens two periods into it.
+constexpr std::uint64_t kSceneUs = kEpochUs + kWindowUs;
+constexpr std::uint64_t kCaptureUs = kSceneUs - 60 * kSecondUs;
+constexpr std::uint64_t kOpenUs = kCaptureUs + 2 * kPeriodUs;
 constexpr std::uint32_t kSceneSeconds = 60;
 
 const std::vector<std::string> kExpectedTop = {"10.0.0.1", "10.0.0.16", "10.0.0.15", "10.0.0.14", "10.0.0.13"};
@@ -64,10 +67,7 @@ protected:
     void Start()
     {
         ASSERT_TRUE(Profile().WriteProfileInt("Configuration", "DisableDNS", 1));
-        const std::uint64_t wallUs = WallNowUs();
-        const std::uint64_t captureUs = FloorTo(wallUs - 20 * kSecondUs, kPeriodUs);
-        // The first 5-minute boundary that leaves room for the start-up.
-        m_SceneUs = FloorTo(wallUs + 2 * kPeriodUs + kWindowUs - 1, kWindowUs);
+        m_SceneUs = kSceneUs;
         m_SceneEndUs = m_SceneUs + kSceneSeconds * kSecondUs;
         SummaryScene scene(m_SceneUs, kSceneSeconds);
         m_Streams = scene.Streams();
@@ -75,21 +75,17 @@ protected:
         // scene's end: a paced capture-file adapter waits out a gap between
         // frames in real time, so the capture has none.
         m_Streams.push_back(
-            {4, 5, {{captureUs, m_SceneEndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
-        StartOnCapture(m_Streams, captureUs, {{"srv", "10.0.0.2"}});
+            {4, 5, {{kCaptureUs, m_SceneEndUs + 4 * kPeriodUs, 10}}, 1031, 53, UdpDataLengthFor(100)});
+        StartOnCapture(m_Streams, kCaptureUs, {{"srv", "10.0.0.2"}});
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
         InstallDisplayTemplates(*m_App);
-        // The actions take their first due time from the wall clock: the
-        // window opens in the wall clock's period that the capture is
-        // released to.
-        ASSERT_TRUE(PumpUntil([] { return WallNowUs() % kPeriodUs <= kPeriodUs - kOpeningMarginUs; }));
-        m_LastRunUs = FloorTo(WallNowUs(), kPeriodUs);
-        ASSERT_LT(m_LastRunUs, m_SceneUs) << "the start-up took too long";
+        // The actions run on the monitor's clock: made at kOpenUs, they
+        // report on the capture's 10-second boundaries.
+        m_LastRunUs = kOpenUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
-        ASSERT_EQ(FloorTo(WallNowUs(), kPeriodUs), m_LastRunUs) << "the window took too long to open";
         DeviceDoc* document = nullptr;
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* trend = dynamic_cast<DeviceTrend*>(widget))
@@ -155,20 +151,16 @@ TEST_F(SummaryTreeLiveTest, ShowsTheLastPeriodsTrafficAndRanksThePartnersFromThe
     EXPECT_EQ(current->text(2), Number(106'000));
     EXPECT_EQ(current->text(3), Number(1060));
 
-    ASSERT_GE(m_HostLists.size(), 2u);
+    // The first reply when the window opened, then one a period.
+    ASSERT_EQ(m_HostLists.size(), (m_LastRunUs - kOpenUs) / kPeriodUs + 1);
     EXPECT_EQ(m_HostLists.front(), std::vector<std::string>(5)) << "the first reply is only counted";
-    bool ranked = false;
     for (std::size_t reply = 1; reply < m_HostLists.size(); ++reply) {
-        const std::vector<std::string>& names = m_HostLists[reply];
-        // Blank until srv's first frames, then the five busiest partners.
-        if (names == std::vector<std::string>(5)) {
-            EXPECT_FALSE(ranked) << "reply " << reply;
-            continue;
-        }
-        ranked = true;
-        EXPECT_EQ(names, kExpectedTop) << "reply " << reply;
+        // Blank until srv's first frames, then the five busiest partners
+        // from the first period they fall in.
+        const std::uint64_t atUs = kOpenUs + reply * kPeriodUs;
+        EXPECT_EQ(m_HostLists[reply], atUs > m_SceneUs ? kExpectedTop : std::vector<std::string>(5))
+            << "reply " << reply;
     }
-    EXPECT_TRUE(ranked);
     EXPECT_EQ(HostNames(), kExpectedTop);
 }
 

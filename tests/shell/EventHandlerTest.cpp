@@ -109,6 +109,15 @@ TEST_F(EventHandlerTest, ANetworkEventSelectsItsAdapterAndAnIntervalEventMeasure
     EXPECT_TRUE(Handler().IsScheduled(event));
 }
 
+// An alarm runs on the clock the application gives its monitor, so that its
+// sample periods fall on the monitor's ticks.
+TEST_F(EventHandlerTest, AnAlarmRunsOnTheApplicationsMonitorClock)
+{
+    StartMonitoring();
+    ASSERT_TRUE(Handler().RegisterEvent(DeviceEvent(), false));
+    EXPECT_EQ(&LastAlarm().GetClock(), &m_App->GetMonitorClock());
+}
+
 TEST_F(EventHandlerTest, ActiveTestKindsGetAnIdButNoAlarmAndReportAtTheSchedulersRaise)
 {
     StartMonitoring();

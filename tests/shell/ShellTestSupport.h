@@ -35,8 +35,10 @@ namespace shelltest {
 
 // The application object whose monitor is the test's: none by default (so
 // that no test captures on the machine's interfaces), or one reading the
-// adapters named, on the clock given (the program's steady one without) and
-// set up further by m_ConfigureMonitor before its thread starts. The
+// adapters named, on the application's monitor clock (the program's steady
+// one unless the test sets its own with SetMonitorClock before start-up,
+// which the display documents' and the event handler's actions then run on
+// too) and set up further by m_ConfigureMonitor before its thread starts. The
 // adapter-assignment dialog is the test's too (by default it is cancelled),
 // and with m_KeepPosts the control messages meant for the monitor are kept
 // for the test to read instead of being posted.
@@ -44,7 +46,6 @@ class TestApp : public CWardlineApp {
 public:
     bool m_RealMonitor = false;
     std::vector<std::string> m_MonitorDevices;
-    std::shared_ptr<MonitorClock> m_MonitorClock;
     std::function<void(Monitor&)> m_ConfigureMonitor;
     // The assignment dialog: what it does and whether it ends settled.
     std::function<bool(const AdapterInfoSet&)> m_AssignAdapters = [](const AdapterInfoSet&) { return false; };
@@ -57,6 +58,7 @@ public:
     int m_CsvInterval = 0;
 
     using CWardlineApp::SetActiveTesting;
+    using CWardlineApp::SetMonitorClock;
 
     int GetCsvLoggingInterval() override
     {
@@ -94,10 +96,7 @@ protected:
     {
         if (!m_RealMonitor)
             return nullptr;
-        std::unique_ptr<Monitor> monitor =
-            m_MonitorClock ? std::make_unique<Monitor>(
-                                 this, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds), m_MonitorClock)
-                           : CWardlineApp::CreateMonitor();
+        std::unique_ptr<Monitor> monitor = CWardlineApp::CreateMonitor();
         monitor->SetDeviceNames(m_MonitorDevices);
         if (m_ConfigureMonitor)
             m_ConfigureMonitor(*monitor);
