@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -347,6 +348,11 @@ std::vector<StreamCase> StreamCases()
     return cases;
 }
 
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.m_Kind->m_Name << " through " << c.m_Way->m_Name;
+}
+
 class StreamCasesTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(StreamCasesTest, GiveWhatTheFileGives)
@@ -458,6 +464,11 @@ std::vector<FailureCase> FailureCases()
         {"AnEmptyFifo", [](const TempFolder& folder) { return folder.Path("empty.fifo"); }, true, {}},
         {"AFifoOfText", [](const TempFolder& folder) { return folder.Path("text.fifo"); }, true, kText},
     };
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
 }
 
 class FailureBeforeTheFirstFrameTest : public ::testing::TestWithParam<FailureCase> {};
