@@ -19,11 +19,6 @@ namespace platform {
 
 namespace {
 
-// Hive files larger than this are refused as damaged rather than read into
-// memory, and a change that would make a hive's file larger is not saved, so
-// that the store never writes a file it would refuse to read back.
-constexpr std::size_t kMaxHiveFileSize = 64 * 1024 * 1024;
-
 // How many key names a path may hold below the root of a hive. Real settings
 // stay within a handful of levels and Windows itself stops at 512; the bound
 // keeps a crafted file (one key line naming a key 200,000 levels down) from
@@ -56,6 +51,16 @@ struct CaseLess {
         });
     }
 };
+
+// A size in the largest unit that gives a whole number: "64 MiB", "8 KiB", "100 bytes".
+std::string SizeText(std::size_t bytes)
+{
+    if (bytes != 0 && bytes % (1024 * 1024) == 0)
+        return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes != 0 && bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
 
 const char* HiveName(RegistryHive hive)
 {
@@ -575,7 +580,13 @@ struct RegistryStore::Hive {
     Node root;
 };
 
-RegistryStore::RegistryStore(std::filesystem::path folder) : m_Folder(std::move(folder)) {}
+// Hive files larger than the store's limit are refused as damaged rather than
+// read into memory, and a change that would make a hive's file larger is not
+// saved, so that the store never writes a file it would refuse to read back.
+RegistryStore::RegistryStore(std::filesystem::path folder, std::size_t hiveFileLimit)
+    : m_Folder(std::move(folder)), m_HiveFileLimit(hiveFileLimit)
+{
+}
 
 RegistryStore::RegistryStore() : RegistryStore(KorvaneHome()) {}
 
@@ -676,7 +687,7 @@ RegResult RegistryStore::Load(RegistryHive hive, Hive& into)
     if (!S_ISREG(info.st_mode))
         return unreadable(std::string("cannot be read: it is ") + FileKind(info.st_mode) +
                           ", not a regular file; remove or rename it");
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxHiveFileSize)
+    if (static_cast<std::uintmax_t>(info.st_size) > m_HiveFileLimit)
         return damaged("it is larger than any hive could be");
 
     std::string content;
@@ -691,7 +702,7 @@ RegResult RegistryStore::Load(RegistryHive hive, Hive& into)
         if (got == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > kMaxHiveFileSize)
+        if (content.size() > m_HiveFileLimit)
             return damaged("it is larger than any hive could be");
     }
 
@@ -854,7 +865,7 @@ RegResult RegistryStore::Save(RegistryHive hive, Hive& from)
     std::string text = std::string("# Korvane registry hive ") + HiveName(hive) +
                        ", rewritten on every change.\n" + std::string(kMagic) + "\n";
     // Most changes leave the size much as it was: one allocation, not a doubling series.
-    text.reserve(std::min(from.fileSize + from.fileSize / 8 + 4096, kMaxHiveFileSize + 4096));
+    text.reserve(std::min(from.fileSize + from.fileSize / 8 + 4096, m_HiveFileLimit + 4096));
     std::size_t keyLines = 0, valueLines = 0;
     std::string escapedPath; // the current key's path as written between the quotes
     auto writeKey = [&](Node const& node) {
@@ -868,7 +879,7 @@ RegResult RegistryStore::Save(RegistryHive hive, Hive& from)
             AppendValueLine(text, entry);
             ++valueLines;
         }
-        return text.size() <= kMaxHiveFileSize;
+        return text.size() <= m_HiveFileLimit;
     };
     struct Level {
         Node const* node;
@@ -894,11 +905,11 @@ RegResult RegistryStore::Save(RegistryHive hive, Hive& from)
         levels.push_back(Level{child.get(), child->subkeys.begin(), length});
     }
     text += "end " + std::to_string(keyLines) + " " + std::to_string(valueLines) + "\n";
-    if (!fits || text.size() > kMaxHiveFileSize)
+    if (!fits || text.size() > m_HiveFileLimit)
         return Fail(RegCode::FileTooLarge,
                     "the change to " + std::string(HiveName(hive)) + " was not saved: the hive would take more than " +
-                        std::to_string(kMaxHiveFileSize / (1024 * 1024)) +
-                        " MiB, the most a registry file may hold; the file " + target.string() + " stays as it was");
+                        SizeText(m_HiveFileLimit) + ", the most a registry file may hold; the file " +
+                        target.string() + " stays as it was");
 
     std::string error;
     if (!EnsurePrivateFolder(m_Folder, &error))

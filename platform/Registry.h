@@ -15,7 +15,8 @@
 // first use. Every change rewrites the hive's file through a temporary file in
 // the same folder (written, fsync'ed, renamed over the old one); when that
 // fails, the change is undone in memory too and the old file stays as it was.
-// A damaged file (malformed, cut short, larger than 64 MiB, or holding a key
+// A damaged file (malformed, cut short, larger than the store's hive file
+// limit, 64 MiB unless the store was made with another, or holding a key
 // more than 512 levels deep) makes LoadStatus() fail with RegistryCorrupt and
 // a text saying what is wrong and where; the hive then starts empty, and
 // before the next change is saved the damaged file is moved aside to
@@ -27,8 +28,8 @@
 // file, and each later use tries to read the file again.
 // Limits: keys lie at most 512 levels deep (CreateKey refuses deeper paths
 // with InvalidParameter), and a change that would make the hive's file larger
-// than 64 MiB is refused with FileTooLarge, so the store never writes a file
-// it would refuse to read.
+// than the hive file limit is refused with FileTooLarge, so the store never
+// writes a file it would refuse to read.
 //
 // File format (UTF-8 text, one record a line, '#' lines are comments):
 //   korvane-registry 1
@@ -50,6 +51,7 @@
 // coordinated: the last change saved wins the whole file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -127,8 +129,12 @@ struct RegNamedValue {
 
 class RegistryStore {
 public:
-    // A store on the hive files in `folder`. Nothing is read until first use.
-    explicit RegistryStore(std::filesystem::path folder);
+    // The largest hive file the program's stores read or write.
+    static constexpr std::size_t kHiveFileLimit = 64 * 1024 * 1024;
+
+    // A store on the hive files in `folder`, which reads and writes hive
+    // files of at most `hiveFileLimit` bytes. Nothing is read until first use.
+    explicit RegistryStore(std::filesystem::path folder, std::size_t hiveFileLimit = kHiveFileLimit);
     // A store on KorvaneHome() as it is now.
     RegistryStore();
     ~RegistryStore();
@@ -141,6 +147,7 @@ public:
     static std::shared_ptr<RegistryStore> Shared();
 
     std::filesystem::path const& Folder() const { return m_Folder; }
+    std::size_t HiveFileLimit() const { return m_HiveFileLimit; }
     std::filesystem::path HiveFile(RegistryHive hive) const;
 
     // Reads the hive when not yet read and returns how its reading went: ok
@@ -190,6 +197,7 @@ private:
     RegResult Find(RegKey const& key, Node** node);
 
     std::filesystem::path m_Folder;
+    const std::size_t m_HiveFileLimit;
     std::mutex m_Mutex;
     std::unique_ptr<Hive> m_Hives[2];
 };

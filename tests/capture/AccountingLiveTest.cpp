@@ -89,7 +89,9 @@ TEST_F(AccountingLiveTest, TotalsOnTheLiveAdapterEqualTheCapturedFile)
         EXPECT_TRUE(adapter.Close());
     });
     ASSERT_TRUE(entered.empty()) << entered;
-    ASSERT_TRUE(tcpdump.Stop()) << ReadFile(m_Folder.Path("tcpdump.log"));
+    // The file has every frame that the adapter saw (it may have more).
+    ASSERT_TRUE(tcpdump.Stop(static_cast<std::uint64_t>(accounting.GetTotals().m_Frames)))
+        << ReadFile(m_Folder.Path("tcpdump.log"));
     EXPECT_EQ(dropped, 0u);
     EXPECT_EQ(lost, 0u);
 

@@ -1,18 +1,21 @@
 // The accounting end to end: capture files made by korvane-pcapgen are
 // replayed through the environment and one conversation pool (korvane-replay
 // --totals, --hosts, --conversations), and what the conversations hold is
-// compared with tshark's endpoint statistics and with capinfos, and per
-// protocol with the replay's protocol table (--protocols, which the decoder
-// suite compares with tshark's display-filter counts). The engine counts a frame's captured bytes plus the 4-byte
-// frame check sequence; the files are captured whole, so tshark's bytes (the
+// compared with tshark's endpoint statistics (one tshark pass per capture)
+// and with capinfos, and per protocol with the replay's protocol table
+// (--protocols, which the decoder suite compares with tshark's display-filter
+// counts). The engine counts a frame's captured bytes plus the 4-byte frame
+// check sequence; the files are captured whole, so tshark's bytes (the
 // length on the wire) are the captured bytes and octets = bytes + 4 x frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <ostream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,13 +157,57 @@ protected:
         GeneratedCaptureTest::SetUp();
     }
 
-    std::string Tshark(const std::vector<std::string>& options)
+    // What tshark reads from the capture, in one pass (made once per run).
+    struct TsharkView {
+        // Per frame: its source MAC, its IPv4 sources (each IPv4 header's,
+        // an ICMP error's inner one too) and its length on the wire.
+        struct Frame {
+            std::string m_Mac;
+            std::vector<std::string> m_IpSources;
+            std::int64_t m_Length = 0;
+        };
+        std::vector<Frame> m_Frames;
+        // The endpoint tables ("-z endpoints,ip" and "-z endpoints,eth").
+        std::string m_IpEndpoints, m_EthernetEndpoints;
+    };
+
+    TsharkView Tshark()
     {
-        std::vector<std::string> args = {"tshark", "-n", "-r", m_File};
-        args.insert(args.end(), options.begin(), options.end());
-        const RunResult run = CachedRun(args, m_Folder);
+        const RunResult run = CachedRun({"tshark", "-n", "-r", m_File, "-T", "fields", "-E", "occurrence=a", "-e",
+                                         "eth.src", "-e", "ip.src", "-e", "frame.len", "-z", "endpoints,ip", "-z",
+                                         "endpoints,eth"},
+                                        m_Folder);
         EXPECT_EQ(run.m_Status, 0) << run.m_Err;
-        return run.m_Out;
+        // A line per frame, then the tables, each between lines of '='.
+        TsharkView view;
+        std::string* table = nullptr;
+        bool tables = false;
+        for (const std::string& line : SplitLines(run.m_Out)) {
+            if (line.starts_with("====")) {
+                tables = true;
+                table = nullptr;
+            } else if (!tables) {
+                std::vector<std::string> fields;
+                std::istringstream row(line);
+                for (std::string field; std::getline(row, field, '\t');)
+                    fields.push_back(field);
+                fields.resize(3);
+                TsharkView::Frame frame;
+                frame.m_Mac = fields[0];
+                std::istringstream sources(fields[1]);
+                for (std::string source; std::getline(sources, source, ',');)
+                    frame.m_IpSources.push_back(source);
+                frame.m_Length = fields[2].empty() ? -1 : std::stoll(fields[2]);
+                view.m_Frames.push_back(frame);
+            } else if (line.starts_with("IPv4 Endpoints")) {
+                table = &view.m_IpEndpoints;
+            } else if (line.starts_with("Ethernet Endpoints")) {
+                table = &view.m_EthernetEndpoints;
+            } else if (table != nullptr) {
+                *table += line + "\n";
+            }
+        }
+        return view;
     }
 };
 
@@ -210,7 +257,8 @@ TEST_P(AccountingTsharkTest, PerIpTrafficMatchesTsharkEndpoints)
         destination.m_ReceivedOctets += row.m_Octets;
     }
 
-    std::map<std::string, Counts> expected = ReadEndpoints(Tshark({"-q", "-z", "endpoints,ip"}));
+    const TsharkView tshark = Tshark();
+    std::map<std::string, Counts> expected = ReadEndpoints(tshark.m_IpEndpoints);
     ASSERT_GE(expected.size(), 250u) << "tshark's endpoint table was not read";
     const Counts unspecified = expected["0.0.0.0"];
     expected.erase("0.0.0.0");
@@ -221,17 +269,19 @@ TEST_P(AccountingTsharkTest, PerIpTrafficMatchesTsharkEndpoints)
                                 10))
         if (!f[1].empty())
             addressesOfMac[f[0]].push_back(f[1]);
+    // The frames "ip.src == 0.0.0.0" selects: any of their IPv4 sources is 0.0.0.0.
     std::int64_t fromUnspecified = 0;
-    for (const std::string& line :
-         SplitLines(Tshark({"-Y", "ip.src == 0.0.0.0", "-T", "fields", "-E", "separator=,", "-e", "eth.src", "-e",
-                            "frame.len"}))) {
-        const std::vector<std::string> f = SplitCsv(line);
-        ASSERT_EQ(f.size(), 2u) << line;
-        const std::vector<std::string>& addresses = addressesOfMac[f[0]];
-        ASSERT_LE(addresses.size(), 1u) << "several hosts with MAC " << f[0] << ": the attribution is ambiguous";
-        Counts& sender = expected[addresses.empty() ? f[0] : addresses[0]];
+    for (const TsharkView::Frame& frame : tshark.m_Frames) {
+        if (std::find(frame.m_IpSources.begin(), frame.m_IpSources.end(), "0.0.0.0") == frame.m_IpSources.end())
+            continue;
+        ASSERT_NE(frame.m_Mac, "");
+        ASSERT_GE(frame.m_Length, 0) << frame.m_Mac;
+        const std::vector<std::string>& addresses = addressesOfMac[frame.m_Mac];
+        ASSERT_LE(addresses.size(), 1u) << "several hosts with MAC " << frame.m_Mac
+                                        << ": the attribution is ambiguous";
+        Counts& sender = expected[addresses.empty() ? frame.m_Mac : addresses[0]];
         ++sender.m_SentFrames;
-        sender.m_SentOctets += std::stoll(f[1]) + kFcs;
+        sender.m_SentOctets += frame.m_Length + kFcs;
         ++fromUnspecified;
     }
     EXPECT_EQ(fromUnspecified, unspecified.m_SentFrames);
@@ -256,13 +306,13 @@ TEST_P(AccountingTsharkTest, HostCountsMatchTsharkEthernetEndpoints)
         sent += std::stoll(f[6]);
         received += std::stoll(f[8]);
     }
-    const std::map<std::string, Counts> expected = ReadEndpoints(Tshark({"-q", "-z", "endpoints,eth"}));
+    const TsharkView tshark = Tshark();
+    const std::map<std::string, Counts> expected = ReadEndpoints(tshark.m_EthernetEndpoints);
     ASSERT_GE(expected.size(), 250u) << "tshark's endpoint table was not read";
     ExpectSameByAddress(ours, expected);
     // Every frame has a source and a destination host.
-    const std::vector<std::string> frames = SplitLines(Tshark({"-T", "fields", "-e", "frame.number"}));
-    EXPECT_EQ(sent, static_cast<std::int64_t>(frames.size()));
-    EXPECT_EQ(received, static_cast<std::int64_t>(frames.size()));
+    EXPECT_EQ(sent, static_cast<std::int64_t>(tshark.m_Frames.size()));
+    EXPECT_EQ(received, static_cast<std::int64_t>(tshark.m_Frames.size()));
 }
 
 // The frames and octets of the conversations summed by their data link,

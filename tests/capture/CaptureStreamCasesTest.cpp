@@ -1,8 +1,11 @@
 // korvane-replay on what a user hands it besides a plain file: a FIFO, a
 // pipe as the standard input ("-") or as /dev/fd/N (a shell's process
 // substitution), frames longer than a receive slot, files that keep each
-// frame's check sequence, and files that cannot be read. Each case runs the
-// built tool on a small file made here.
+// frame's check sequence, and files that cannot be read. Each case replays
+// a small file made here through the replay library in this process, as
+// the tool's main does; what only the process shows (its exit status, its
+// standard output and error, the standard input and descriptors it
+// inherits) is checked on the built tool itself.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,9 +14,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <numeric>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +44,65 @@ using frames::Bytes;
 // A run that hangs (a FIFO opened twice waits for a second writer forever)
 // is killed after this long and fails, instead of holding up the suite.
 constexpr int kHangLimitSeconds = 60;
+
+// Ends the test process with a message when the run it guards has not
+// ended within the hang limit: a replay in this process cannot be killed
+// alone, and a hang fails rather than holding up the suite.
+class HangGuard {
+public:
+    explicit HangGuard(std::string what)
+        : m_Watch([this, what = std::move(what)] {
+            std::unique_lock lock(m_Lock);
+            if (!m_Changed.wait_for(lock, std::chrono::seconds(kHangLimitSeconds), [this] { return m_Ended; })) {
+                std::fprintf(stderr, "the replay of %s did not end within %d s\n", what.c_str(), kHangLimitSeconds);
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard lock(m_Lock);
+            m_Ended = true;
+        }
+        m_Changed.notify_all();
+        m_Watch.join();
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Ended = false;
+    std::thread m_Watch;
+};
+
+// This process's standard input on a descriptor for the object's life, as
+// a shell starts the tool with it; the old one comes back afterwards.
+class StandardInputFrom {
+public:
+    explicit StandardInputFrom(int fd)
+        : m_Saved(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0))
+    {
+        EXPECT_EQ(::dup2(fd, STDIN_FILENO), STDIN_FILENO);
+    }
+    ~StandardInputFrom()
+    {
+        if (m_Saved >= 0) {
+            ::dup2(m_Saved, STDIN_FILENO);
+            ::close(m_Saved);
+        } else {
+            ::close(STDIN_FILENO);
+        }
+    }
+    StandardInputFrom(const StandardInputFrom&) = delete;
+    StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+
+private:
+    int m_Saved;
+};
 
 // Writes bytes into a pipe or a FIFO from a thread of its own, as another
 // program would, and closes its end when done. A reader that goes away
@@ -89,8 +158,30 @@ private:
     std::thread m_Thread;
 };
 
-RunResult Replay(const std::string& mode, const std::string& path, const TempFolder& folder,
-                 RunOptions options = {})
+// "korvane-replay MODE PATH" in this process: the replay library's run of
+// the mode, which the tool's main hands its arguments and standard streams;
+// the status is the one the tool would exit with.
+RunResult Replay(const std::string& mode, const std::string& path)
+{
+    RunResult result;
+    for (const replay::ReplayModeEntry& entry : replay::GetReplayModes()) {
+        if (mode != entry.m_Option)
+            continue;
+        HangGuard guard(path + " " + mode);
+        std::ostringstream out;
+        std::ostringstream errors;
+        result.m_Status = replay::RunReplayMode(entry, path, out, errors);
+        result.m_Out = out.str();
+        result.m_Err = errors.str();
+        return result;
+    }
+    ADD_FAILURE() << "korvane-replay has no mode " << mode;
+    return result;
+}
+
+// The built tool on the path, with a descriptor of this test handed on.
+RunResult ReplayTool(const std::string& mode, const std::string& path, const TempFolder& folder,
+                     RunOptions options = {})
 {
     options.m_LimitSeconds = kHangLimitSeconds;
     return RunProgram({KORVANE_REPLAY_PATH, mode, path}, folder, options);
@@ -175,7 +266,7 @@ const FileKind kFileKinds[] = {
 // what feeds that path while the tool runs.
 struct StreamWay {
     const char* m_Name;
-    // Sets up the stream for `image` in the folder and runs the tool's mode on it.
+    // Sets up the stream for `image` in the folder and replays it in this process.
     RunResult (*m_Run)(const Bytes& image, const std::string& mode, const TempFolder& folder);
 };
 
@@ -186,31 +277,26 @@ RunResult ThroughFifo(const Bytes& image, const std::string& mode, const TempFol
     if (::mkfifo(fifo.c_str(), 0600) != 0)
         return {};
     Feeder feeder(fifo, image);
-    return Replay(mode, fifo, folder);
+    return Replay(mode, fifo);
 }
 
-// A pipe whose reading end the tool gets as descriptor `as`, named by `path`.
-RunResult ThroughPipe(const Bytes& image, const std::string& mode, const TempFolder& folder, int as,
-                      const std::string& path)
+// A pipe whose reading end is the standard input ("-") or is named by its
+// /dev/fd path.
+RunResult ThroughPipe(const Bytes& image, const std::string& mode, bool standardInput)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return {};
     Feeder feeder(ends[1], image);
-    const RunResult run = Replay(mode, path, folder, {ends[0], as});
+    RunResult run;
+    if (standardInput) {
+        StandardInputFrom input(ends[0]);
+        run = Replay(mode, "-");
+    } else {
+        run = Replay(mode, "/dev/fd/" + std::to_string(ends[0]));
+    }
     ::close(ends[0]);
     return run;
-}
-
-RunResult ThroughStandardInputPipe(const Bytes& image, const std::string& mode, const TempFolder& folder)
-{
-    return ThroughPipe(image, mode, folder, STDIN_FILENO, "-");
-}
-
-RunResult ThroughDescriptorPath(const Bytes& image, const std::string& mode, const TempFolder& folder)
-{
-    constexpr int kDescriptor = 10;
-    return ThroughPipe(image, mode, folder, kDescriptor, "/dev/fd/" + std::to_string(kDescriptor));
 }
 
 // The standard input on a regular file that stands `skip` bytes in (what
@@ -223,52 +309,119 @@ RunResult ThroughStandardInputFile(const Bytes& image, const std::string& mode, 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::lseek(fd, static_cast<off_t>(skip), SEEK_SET) != static_cast<off_t>(skip))
         return {};
-    const RunResult run = Replay(mode, "-", folder, {fd});
+    RunResult run;
+    {
+        StandardInputFrom input(fd);
+        run = Replay(mode, "-");
+    }
     ::close(fd);
     return run;
 }
 
 const StreamWay kStreamWays[] = {
-    {"a FIFO", &ThroughFifo},
-    {"the standard input on a pipe", &ThroughStandardInputPipe},
-    {"a /dev/fd path of a pipe", &ThroughDescriptorPath},
-    {"the standard input on a file",
+    {"AFifo", &ThroughFifo},
+    {"TheStandardInputOnAPipe",
+     [](const Bytes& image, const std::string& mode, const TempFolder&) { return ThroughPipe(image, mode, true); }},
+    {"ADevFdPathOfAPipe",
+     [](const Bytes& image, const std::string& mode, const TempFolder&) { return ThroughPipe(image, mode, false); }},
+    {"TheStandardInputOnAFile",
      [](const Bytes& image, const std::string& mode, const TempFolder& folder) {
          return ThroughStandardInputFile(image, mode, folder, 0);
      }},
-    {"the standard input on a file read from its middle",
+    {"TheStandardInputOnAFileReadFromItsMiddle",
      [](const Bytes& image, const std::string& mode, const TempFolder& folder) {
          return ThroughStandardInputFile(image, mode, folder, 37);
      }},
 };
 
-TEST(CaptureStreamCasesTest, StreamsGiveWhatTheFileGives)
+struct StreamCase {
+    const FileKind* m_Kind;
+    const StreamWay* m_Way;
+};
+
+std::vector<StreamCase> StreamCases()
+{
+    std::vector<StreamCase> cases;
+    for (const FileKind& kind : kFileKinds)
+        for (const StreamWay& way : kStreamWays)
+            cases.push_back({&kind, &way});
+    return cases;
+}
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.m_Kind->m_Name << " through " << c.m_Way->m_Name;
+}
+
+class StreamCasesTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamCasesTest, GiveWhatTheFileGives)
+{
+    const FileKind& kind = *GetParam().m_Kind;
+    TempFolder folder;
+    const Bytes image = kind.m_Make(MixedFrames());
+    const std::string file = folder.Path(std::string("capture.") + kind.m_Name);
+    WriteFile(file, image);
+    for (const char* mode : {"--decode", "--hosts"}) {
+        SCOPED_TRACE(mode);
+        const RunResult expected = Replay(mode, file);
+        ASSERT_EQ(expected.m_Status, 0) << expected.m_Err;
+        ASSERT_GT(SplitLines(expected.m_Out).size(), 1u);
+        const RunResult run = GetParam().m_Way->m_Run(image, mode, folder);
+        EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+        EXPECT_EQ(run.m_Err, "");
+        EXPECT_EQ(run.m_Out, expected.m_Out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamCasesTest, ::testing::ValuesIn(StreamCases()),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             std::string kind = info.param.m_Kind->m_Name;
+                             kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+                             return kind + "Through" + info.param.m_Way->m_Name;
+                         });
+
+// The tool itself reads the standard input it was started with, and a pipe
+// it inherited as a descriptor of its own (a shell's process substitution).
+TEST(CaptureStreamCasesTest, TheToolReadsItsStandardInputAndInheritedDescriptors)
 {
     TempFolder folder;
-    for (const FileKind& kind : kFileKinds) {
-        const Bytes image = kind.m_Make(MixedFrames());
-        const std::string file = folder.Path(std::string("capture.") + kind.m_Name);
-        WriteFile(file, image);
-        for (const char* mode : {"--decode", "--hosts"}) {
-            const RunResult expected = Replay(mode, file, folder);
-            ASSERT_EQ(expected.m_Status, 0) << kind.m_Name << ": " << expected.m_Err;
-            ASSERT_GT(SplitLines(expected.m_Out).size(), 1u) << kind.m_Name << " " << mode;
-            for (const StreamWay& way : kStreamWays) {
-                SCOPED_TRACE(std::string(kind.m_Name) + " through " + way.m_Name + ", " + mode);
-                const RunResult run = way.m_Run(image, mode, folder);
-                EXPECT_FALSE(run.m_Killed) << "the replay did not end";
-                EXPECT_EQ(run.m_Status, 0) << run.m_Err;
-                EXPECT_EQ(run.m_Err, "");
-                EXPECT_EQ(run.m_Out, expected.m_Out);
-            }
+    const Bytes image = MakePcapFile(MixedFrames());
+    const std::string file = folder.Path("capture.pcap");
+    WriteFile(file, image);
+    const RunResult expected = Replay("--decode", file);
+    ASSERT_EQ(expected.m_Status, 0) << expected.m_Err;
+    ASSERT_GT(SplitLines(expected.m_Out).size(), 1u);
+    constexpr int kDescriptor = 10;
+    const struct {
+        const char* m_What;
+        int m_As;
+        std::string m_Path;
+    } ways[] = {
+        {"the standard input on a pipe", STDIN_FILENO, "-"},
+        {"a /dev/fd path of a pipe", kDescriptor, "/dev/fd/" + std::to_string(kDescriptor)},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.m_What);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        RunResult run;
+        {
+            Feeder feeder(ends[1], image);
+            run = ReplayTool("--decode", way.m_Path, folder, {ends[0], way.m_As});
         }
+        ::close(ends[0]);
+        EXPECT_FALSE(run.m_Killed) << "the replay did not end";
+        EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+        EXPECT_EQ(run.m_Err, "");
+        EXPECT_EQ(run.m_Out, expected.m_Out);
     }
 }
 
 // --- output on failure --------------------------------------------------------
 
 struct FailureCase {
-    const char* m_What;
+    const char* m_Name;
     // Makes the input in the folder; returns the path to hand the tool.
     std::function<std::string(const TempFolder&)> m_Make;
     // The path is a FIFO, made here, that a feeder writes these bytes into.
@@ -285,49 +438,69 @@ std::function<std::string(const TempFolder&)> FileOf(const std::string& name, co
     };
 }
 
-// Whatever fails before the first frame leaves the standard output empty,
-// in every mode: the error goes to the standard error, the status is 1.
-TEST(CaptureStreamCasesTest, NothingIsPrintedWhenTheFileFailsBeforeItsFirstFrame)
+const Bytes kText = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'a', 'p', 't', 'u', 'r', 'e', '\n'};
+
+// A pcap file whose first record claims more bytes than the file holds.
+Bytes CutFirstRecord()
+{
+    Bytes cut = MakePcapFile(MixedFrames());
+    cut.resize(24 + 16 + 10);
+    return cut;
+}
+
+std::vector<FailureCase> FailureCases()
 {
     const Bytes pcap = MakePcapFile(MixedFrames());
     Bytes badSnoop = MakeSnoopFile(MixedFrames());
     badSnoop[11] = 3; // version 3
-    const Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'a', 'p', 't', 'u', 'r', 'e', '\n'};
-    // The first record claims more bytes than the file holds.
-    Bytes cutFirstRecord = pcap;
-    cutFirstRecord.resize(24 + 16 + 10);
-    const FailureCase cases[] = {
-        {"a missing file", [](const TempFolder& folder) { return folder.Path("missing.pcap"); }, false, {}},
-        {"a folder", [](const TempFolder& folder) { return folder.Path("."); }, false, {}},
-        {"a text file", FileOf("notes.txt", text), false, {}},
-        {"an empty file", FileOf("empty.pcap", {}), false, {}},
-        {"a cut file header", FileOf("cut-header.pcap", Bytes(pcap.begin(), pcap.begin() + 10)), false, {}},
-        {"a cut first record", FileOf("cut-record.pcap", cutFirstRecord), false, {}},
-        {"a snoop file of another version", FileOf("v3.snoop", badSnoop), false, {}},
-        {"an empty FIFO", [](const TempFolder& folder) { return folder.Path("empty.fifo"); }, true, {}},
-        {"a FIFO of text", [](const TempFolder& folder) { return folder.Path("text.fifo"); }, true, text},
+    return {
+        {"AMissingFile", [](const TempFolder& folder) { return folder.Path("missing.pcap"); }, false, {}},
+        {"AFolder", [](const TempFolder& folder) { return folder.Path("."); }, false, {}},
+        {"ATextFile", FileOf("notes.txt", kText), false, {}},
+        {"AnEmptyFile", FileOf("empty.pcap", {}), false, {}},
+        {"ACutFileHeader", FileOf("cut-header.pcap", Bytes(pcap.begin(), pcap.begin() + 10)), false, {}},
+        {"ACutFirstRecord", FileOf("cut-record.pcap", CutFirstRecord()), false, {}},
+        {"ASnoopFileOfAnotherVersion", FileOf("v3.snoop", badSnoop), false, {}},
+        {"AnEmptyFifo", [](const TempFolder& folder) { return folder.Path("empty.fifo"); }, true, {}},
+        {"AFifoOfText", [](const TempFolder& folder) { return folder.Path("text.fifo"); }, true, kText},
     };
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class FailureBeforeTheFirstFrameTest : public ::testing::TestWithParam<FailureCase> {};
+
+// Whatever fails before the first frame leaves the standard output empty,
+// in every mode: the error goes to the standard error, the status is 1.
+TEST_P(FailureBeforeTheFirstFrameTest, PrintsNothingInAnyMode)
+{
+    const FailureCase& c = GetParam();
     TempFolder folder;
-    for (const FailureCase& c : cases) {
-        for (const replay::ReplayModeEntry& mode : replay::GetReplayModes()) {
-            SCOPED_TRACE(std::string(c.m_What) + ", " + mode.m_Option);
-            const std::string path = c.m_Make(folder);
-            RunResult run;
-            if (c.m_Fifo) {
-                ::unlink(path.c_str());
-                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                Feeder feeder(path, c.m_FifoBytes);
-                run = Replay(mode.m_Option, path, folder);
-            } else {
-                run = Replay(mode.m_Option, path, folder);
-            }
-            EXPECT_FALSE(run.m_Killed);
-            EXPECT_EQ(run.m_Status, 1);
-            EXPECT_EQ(run.m_Out, "");
-            EXPECT_TRUE(run.m_Err.starts_with("korvane-replay: " + path + ": ")) << run.m_Err;
+    for (const replay::ReplayModeEntry& mode : replay::GetReplayModes()) {
+        SCOPED_TRACE(mode.m_Option);
+        const std::string path = c.m_Make(folder);
+        RunResult run;
+        if (c.m_Fifo) {
+            ::unlink(path.c_str());
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            Feeder feeder(path, c.m_FifoBytes);
+            run = Replay(mode.m_Option, path);
+        } else {
+            run = Replay(mode.m_Option, path);
         }
+        EXPECT_EQ(run.m_Status, 1);
+        EXPECT_EQ(run.m_Out, "");
+        EXPECT_TRUE(run.m_Err.starts_with("korvane-replay: " + path + ": ")) << run.m_Err;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FailureBeforeTheFirstFrameTest, ::testing::ValuesIn(FailureCases()),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.m_Name);
+                         });
 
 // A file without frames still has its (empty) answer; a file that fails
 // after some frames has the answer for those frames, and says why it ends.
@@ -357,14 +530,42 @@ TEST(CaptureStreamCasesTest, FilesThatGiveFramesOrEndCleanlyKeepTheirOutput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_Path + " " + c.m_Mode);
-        const RunResult run = Replay(c.m_Mode, c.m_Path, folder);
+        const RunResult run = Replay(c.m_Mode, c.m_Path);
         EXPECT_EQ(run.m_Status, c.m_Status) << run.m_Err;
         const std::vector<std::string> lines = SplitLines(run.m_Out);
         ASSERT_EQ(lines.size(), c.m_Lines) << run.m_Out;
         EXPECT_EQ(lines[0], c.m_FirstLine);
         EXPECT_EQ(run.m_Err.empty(), c.m_Status == 0) << run.m_Err;
     }
-    EXPECT_EQ(Replay("--totals", empty, folder).m_Out, "frames,octets\n0,0\n");
+    EXPECT_EQ(Replay("--totals", empty).m_Out, "frames,octets\n0,0\n");
+}
+
+// The tool itself exits with the run's status and keeps its output and its
+// errors apart: nothing on the standard output for a file that fails before
+// its first frame, the rows of the frames before the failure for one that
+// fails later, and the error on the standard error either way.
+TEST(CaptureStreamCasesTest, TheToolExitsWithTheStatusAndPrintsErrorsApartFromTheOutput)
+{
+    TempFolder folder;
+    const std::string early = folder.Path("cut-record.pcap");
+    WriteFile(early, CutFirstRecord());
+    Bytes cut = MakePcapFile(MixedFrames());
+    cut.resize(cut.size() - 5);
+    const std::string late = folder.Path("cut-last.pcap");
+    WriteFile(late, cut);
+    for (const std::string& path : {early, late}) {
+        SCOPED_TRACE(path);
+        const RunResult here = Replay("--decode", path);
+        ASSERT_EQ(here.m_Status, 1);
+        const RunResult run = ReplayTool("--decode", path, folder);
+        EXPECT_FALSE(run.m_Killed);
+        EXPECT_EQ(run.m_Status, 1);
+        EXPECT_EQ(run.m_Out, here.m_Out);
+        EXPECT_EQ(run.m_Err, here.m_Err);
+        EXPECT_TRUE(run.m_Err.starts_with("korvane-replay: " + path + ": ")) << run.m_Err;
+    }
+    EXPECT_EQ(Replay("--decode", early).m_Out, "");
+    EXPECT_EQ(SplitLines(Replay("--decode", late).m_Out).size(), 5u);
 }
 
 // --- lengths ----------------------------------------------------------------
@@ -413,7 +614,7 @@ TEST(CaptureStreamCasesTest, FramesCountTheirWholeLengthWhereverTheyWereCut)
         SCOPED_TRACE(kind.m_Name);
         const std::string path = folder.Path(std::string("long.") + kind.m_Name);
         WriteFile(path, kind.m_Make(frames));
-        const RunResult decode = Replay("--decode", path, folder);
+        const RunResult decode = Replay("--decode", path);
         ASSERT_EQ(decode.m_Status, 0) << decode.m_Err;
         const auto lengths = DecodedLengths(decode.m_Out);
         ASSERT_EQ(lengths.size(), std::size(kLengthCases));
@@ -424,7 +625,7 @@ TEST(CaptureStreamCasesTest, FramesCountTheirWholeLengthWhereverTheyWereCut)
             EXPECT_EQ(lengths[i].second, c.m_FrameLength - 4 + 20) << c.m_What;
             sum += static_cast<std::uint64_t>(c.m_FrameLength);
         }
-        EXPECT_EQ(TotalOctets(Replay("--totals", path, folder).m_Out), sum);
+        EXPECT_EQ(TotalOctets(Replay("--totals", path).m_Out), sum);
     }
 }
 
@@ -486,7 +687,7 @@ TEST(CaptureStreamCasesTest, FrameCheckInTheFileIsCountedOnce)
     WriteFile(checkedPath, checked);
     WriteFile(plainPath, plain);
 
-    const RunResult decode = Replay("--decode", checkedPath, folder);
+    const RunResult decode = Replay("--decode", checkedPath);
     ASSERT_EQ(decode.m_Status, 0) << decode.m_Err;
     const auto lengths = DecodedLengths(decode.m_Out);
     const std::vector<FrameCheckCase> cases = FrameCheckCases();
@@ -497,8 +698,8 @@ TEST(CaptureStreamCasesTest, FrameCheckInTheFileIsCountedOnce)
     }
     // Decoded without the frame check, the frames are the plain file's.
     for (const replay::ReplayModeEntry& mode : replay::GetReplayModes()) {
-        const RunResult ours = Replay(mode.m_Option, checkedPath, folder);
-        const RunResult theirs = Replay(mode.m_Option, plainPath, folder);
+        const RunResult ours = Replay(mode.m_Option, checkedPath);
+        const RunResult theirs = Replay(mode.m_Option, plainPath);
         EXPECT_EQ(ours.m_Status, 0) << ours.m_Err;
         EXPECT_EQ(ours.m_Out, theirs.m_Out) << mode.m_Option;
     }
@@ -559,14 +760,14 @@ TEST(StreamCasesTsharkTest, OctetsFollowTsharksFrameLengths)
     WriteFile(longPath, MakePcapFile(lengthFrames));
     const std::vector<std::uint64_t> longLengths = TsharkFrameLengths(longPath, folder);
     ASSERT_EQ(longLengths.size(), lengthFrames.size());
-    EXPECT_EQ(TotalOctets(Replay("--totals", longPath, folder).m_Out),
+    EXPECT_EQ(TotalOctets(Replay("--totals", longPath).m_Out),
               std::accumulate(longLengths.begin(), longLengths.end(), std::uint64_t{0}) + 4 * longLengths.size());
 
     const std::string checkedPath = folder.Path("fcs.pcap");
     WriteFile(checkedPath, FrameCheckFiles().first);
     const std::vector<std::uint64_t> checkedLengths = TsharkFrameLengths(checkedPath, folder);
     ASSERT_EQ(checkedLengths.size(), FrameCheckCases().size());
-    EXPECT_EQ(TotalOctets(Replay("--totals", checkedPath, folder).m_Out),
+    EXPECT_EQ(TotalOctets(Replay("--totals", checkedPath).m_Out),
               std::accumulate(checkedLengths.begin(), checkedLengths.end(), std::uint64_t{0}));
 }
 

@@ -54,8 +54,9 @@ public:
             m_Pid = -1;
             return "cannot start tcpdump";
         }
+        m_File = file;
         // tcpdump says "listening on" once its capture is open.
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             if (ReadFile(log).find("listening on") != std::string::npos)
                 return std::string();
             int status = 0;
@@ -63,19 +64,22 @@ public:
                 m_Pid = -1;
                 return "tcpdump ended: " + ReadFile(log);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return "tcpdump did not start listening: " + ReadFile(log);
     }
 
     // True when tcpdump ended normally. Every frame is written as it
-    // arrives (immediate mode, packet-buffered output); a short pause lets
-    // the last ones of the traffic reach the file first.
-    bool Stop()
+    // arrives (immediate mode, packet-buffered output); tcpdump is stopped
+    // once its file holds `frames` frames (at most 10 s later: the counts
+    // that the test compares then differ), so that the last frames of the
+    // traffic are in it.
+    bool Stop(std::uint64_t frames = 0)
     {
         if (m_Pid <= 0)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int i = 0; i < 2000 && FramesWritten() < frames; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::kill(m_Pid, SIGINT);
         int status = 0;
         ::waitpid(m_Pid, &status, 0);
@@ -85,8 +89,34 @@ public:
 
     ~Tcpdump() { Stop(); }
 
+    // The whole records in the file so far.
+    std::uint64_t FramesWritten() const
+    {
+        const std::string bytes = ReadFile(m_File);
+        if (bytes.size() < 24)
+            return 0;
+        const auto byte = [&bytes](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+        };
+        // The magic number tells the byte order of the fields.
+        const bool little = byte(0) == 0xd4 || byte(0) == 0x4d;
+        const auto field = [&](std::size_t at) {
+            return little ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
+                          : byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        };
+        std::uint64_t records = 0;
+        for (std::size_t at = 24; at + 16 <= bytes.size(); ++records) {
+            const std::size_t next = at + 16 + field(at + 8);
+            if (next > bytes.size())
+                break;
+            at = next;
+        }
+        return records;
+    }
+
 private:
     pid_t m_Pid = -1;
+    std::string m_File;
 };
 
 // A socket that gives up a blocked call after ten seconds, so that a lost

@@ -1,7 +1,8 @@
 // korvane-pcapgen and korvane-replay end to end: capture files made by the
 // generator are decoded through the offline adapter, and the per-protocol
 // frame counts are compared with tshark's counts for the same files, using
-// display filters written to match this decoder's rules.
+// display filters written to match this decoder's rules (all of a file's
+// filters and its frame lengths in one tshark pass, made once per run).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -87,7 +88,7 @@ TEST_P(ReplayTsharkTest, ProtocolCountsMatchTshark)
         ++ours[{kKindColumn, std::stoi(f[7])}];
     }
 
-    const std::vector<std::uint64_t> theirs = TsharkCounts(m_File, m_Folder);
+    const std::vector<std::uint64_t> theirs = TsharkCounts(m_File, m_Folder).m_Counts;
     ASSERT_EQ(theirs.size(), std::size(kChecks));
     for (std::size_t i = 0; i < std::size(kChecks); ++i) {
         const ProtocolCheck& check = kChecks[i];
@@ -108,16 +109,14 @@ TEST_P(ReplayTsharkTest, ProtocolCountsMatchTshark)
 // frame lengths.
 TEST_P(ReplayTsharkTest, LengthsFollowTheLengthOnTheWire)
 {
-    const RunResult fields = CachedRun({"tshark", "-n", "-r", m_File, "-T", "fields", "-e", "frame.len"}, m_Folder);
-    ASSERT_EQ(fields.m_Status, 0) << fields.m_Err;
-    const std::vector<std::string> wire = SplitLines(fields.m_Out);
+    const std::vector<std::uint64_t> wire = TsharkCounts(m_File, m_Folder).m_FrameLengths;
     const std::vector<std::string> rows = SplitLines(Replay("--decode"));
     ASSERT_EQ(rows.size(), wire.size() + 1);
     std::uint64_t frameLengths = 0;
     for (std::size_t i = 0; i < wire.size(); ++i) {
         const std::vector<std::string> f = SplitCsv(rows[i + 1]);
         ASSERT_EQ(f.size(), 10u);
-        const int length = std::stoi(wire[i]);
+        const int length = static_cast<int>(wire[i]);
         EXPECT_EQ(std::stoi(f[8]), length + 4) << "frame " << f[0];
         EXPECT_EQ(std::stoi(f[9]), length + 20) << "frame " << f[0];
         frameLengths += std::stoull(f[8]);

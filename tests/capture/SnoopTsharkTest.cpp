@@ -3,6 +3,7 @@
 // and time stamps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,14 @@ protected:
         m_Capture = CachedCapture({"--seed", "5", "--frames", "800", "--hosts", "30", "--truncate", "15"}, m_Folder);
     }
 
+    // What tshark says of the generated capture is made once per run; of
+    // a file a test wrote, every time.
     std::string Tshark(const std::vector<std::string>& args)
     {
         std::vector<std::string> all = {"tshark", "-n"};
         all.insert(all.end(), args.begin(), args.end());
-        const RunResult run = RunProgram(all, m_Folder);
+        const bool ofTheCapture = std::find(args.begin(), args.end(), m_Capture) != args.end();
+        const RunResult run = ofTheCapture ? CachedRun(all, m_Folder) : RunProgram(all, m_Folder);
         EXPECT_EQ(run.m_Status, 0) << run.m_Err;
         return run.m_Out;
     }

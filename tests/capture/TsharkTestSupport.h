@@ -2,7 +2,8 @@
 // tshark) without a shell, a cache that makes each generated capture and
 // each tool's answer about it once for all the tests of a run, and the
 // tshark display filters that count, frame by frame, what the decoders
-// report for each layer and protocol number.
+// report for each layer and protocol number, evaluated on the fields of one
+// tshark pass over the capture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,13 +20,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,33 +327,351 @@ inline const ProtocolCheck kChecks[] = {
     {"DNS server status", 4, 258, "udp.dstport == 53 && dns.flags.opcode == 2 && " T_UDP " && " DNS_WHOLE},
 };
 
-// Frame counts of every check: one tshark run per filter, a few at a time
-// (io,stat columns would take them in one run, but io,stat leaves out now
-// and then a frame that the display filter matches).
-inline std::vector<std::uint64_t> TsharkCounts(const std::string& file, const TempFolder& folder)
-{
-    std::vector<std::uint64_t> counts(std::size(kChecks));
-    std::vector<std::string> failures(std::size(kChecks));
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-        for (std::size_t i = next++; i < std::size(kChecks); i = next++) {
-            const RunResult run = CachedRun({"tshark", "-n", "-r", file, "-o", "ip.defragment:FALSE", "-Y",
-                                             kChecks[i].m_Filter, "-T", "fields", "-e", "frame.number"},
-                                            folder);
-            if (run.m_Status != 0)
-                failures[i] = run.m_Err;
-            counts[i] = SplitLines(run.m_Out).size();
+// --- the filters in one tshark pass --------------------------------------------
+//
+// tshark takes one display filter per run, and the checks have some fifty.
+// So tshark reads a capture once and prints, frame by frame, every field
+// that the filters name, each occurrence of it (-T fields -E occurrence=a),
+// and the filters are evaluated here by tshark's rules for the part of the
+// display-filter language that they use:
+//   field               the field is there (once or more);
+//   a == b, a >= b, a < b   some value of a and some value of b compare so
+//                       (a field has a value per occurrence, none when it is
+//                       not there);
+//   a + b               every sum of a value of a and a value of b;
+//   field#1             the values of the field's first layer;
+//   frame[o:n]          the n bytes at offset o of the captured frame (read
+//                       from the file), none when they were not captured;
+//   aa:bb               bytes, compared with a slice as the number they spell;
+//   !, &&, || and parentheses.
+// A filter that uses anything else fails the test that evaluates it.
+
+// One frame: the values of each field that the filters name (indexed as
+// DisplayFilter numbered the fields), whether it is there at all (a
+// protocol is there without a value), and the captured bytes.
+struct FilterFrame {
+    std::vector<std::vector<std::int64_t>> m_Values;
+    std::vector<bool> m_Present;
+    const std::vector<std::uint8_t>* m_Bytes = nullptr;
+};
+
+class DisplayFilter {
+public:
+    using Values = std::vector<std::int64_t>;
+    using ValueOf = std::function<Values(const FilterFrame&)>;
+    using Test = std::function<bool(const FilterFrame&)>;
+
+    // Parses the filter; the fields it names are added to `fields` (field
+    // name -> index into FilterFrame::m_Values). Failed() says when the
+    // filter is not in the part of the language understood here.
+    DisplayFilter(const std::string& text, std::map<std::string, std::size_t>& fields)
+        : m_Text(text)
+        , m_Fields(fields)
+    {
+        Tokenize();
+        m_Test = Or();
+        if (m_Next != m_Tokens.size())
+            Fail("unexpected '" + m_Tokens[m_Next] + "'");
+    }
+
+    const std::string& Failed() const { return m_Error; }
+    bool Matches(const FilterFrame& frame) const { return m_Error.empty() && m_Test(frame); }
+
+private:
+    void Fail(const std::string& why)
+    {
+        if (m_Error.empty())
+            m_Error = why + " in: " + m_Text;
+    }
+
+    // Words (field names, numbers, bytes) and operators. Inside brackets a
+    // colon stands alone; outside, two hex digits followed by a colon begin
+    // a byte string.
+    void Tokenize()
+    {
+        int brackets = 0;
+        for (std::size_t at = 0; at < m_Text.size();) {
+            const char c = m_Text[at];
+            if (c == ' ') {
+                ++at;
+                continue;
+            }
+            const std::string two = m_Text.substr(at, 2);
+            if (two == "&&" || two == "||" || two == "==" || two == ">=") {
+                m_Tokens.push_back(two);
+                at += 2;
+                continue;
+            }
+            if (std::string("()!<+#[]:").find(c) != std::string::npos) {
+                brackets += c == '[' ? 1 : c == ']' ? -1 : 0;
+                m_Tokens.emplace_back(1, c);
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            const auto word = [](char w) {
+                return std::isalnum(static_cast<unsigned char>(w)) || w == '_' || w == '.';
+            };
+            while (end < m_Text.size() && word(m_Text[end]))
+                ++end;
+            if (end == at) {
+                Fail(std::string("unknown character '") + c + "'");
+                return;
+            }
+            if (brackets == 0 && end - at == 2 && end < m_Text.size() && m_Text[end] == ':') {
+                const auto hex = [this](std::size_t i) {
+                    return std::isxdigit(static_cast<unsigned char>(m_Text[i])) != 0;
+                };
+                while (end + 2 < m_Text.size() && m_Text[end] == ':' && hex(end + 1) && hex(end + 2))
+                    end += 3;
+            }
+            m_Tokens.push_back(m_Text.substr(at, end - at));
+            at = end;
         }
+    }
+
+    const std::string& Peek() const
+    {
+        static const std::string none;
+        return m_Next < m_Tokens.size() ? m_Tokens[m_Next] : none;
+    }
+    bool Take(const std::string& token)
+    {
+        if (Peek() != token)
+            return false;
+        ++m_Next;
+        return true;
+    }
+    std::string TakeWord()
+    {
+        const std::string word = Peek();
+        if (word.empty() || !(std::isalnum(static_cast<unsigned char>(word[0])) || word[0] == '_')) {
+            Fail("a field or a number expected at '" + word + "'");
+            return "0";
+        }
+        ++m_Next;
+        return word;
+    }
+
+    Test Or()
+    {
+        Test left = And();
+        while (Take("||")) {
+            Test right = And();
+            left = [left, right](const FilterFrame& f) { return left(f) || right(f); };
+        }
+        return left;
+    }
+    Test And()
+    {
+        Test left = Unary();
+        while (Take("&&")) {
+            Test right = Unary();
+            left = [left, right](const FilterFrame& f) { return left(f) && right(f); };
+        }
+        return left;
+    }
+    Test Unary()
+    {
+        if (Take("!")) {
+            Test inner = Unary();
+            return [inner](const FilterFrame& f) { return !inner(f); };
+        }
+        if (Take("(")) {
+            Test inner = Or();
+            if (!Take(")"))
+                Fail("')' expected");
+            return inner;
+        }
+        return Comparison();
+    }
+    Test Comparison()
+    {
+        const std::size_t first = m_Next;
+        ValueOf left = Sum();
+        const std::string op = Peek();
+        if (op != "==" && op != ">=" && op != "<") {
+            // A field alone: whether it is there.
+            if (m_Next != first + 1 || !m_LastField) {
+                Fail("a comparison expected after '" + m_Tokens[first] + "'");
+                return [](const FilterFrame&) { return false; };
+            }
+            const std::size_t field = *m_LastField;
+            return [field](const FilterFrame& f) { return f.m_Present[field]; };
+        }
+        ++m_Next;
+        ValueOf right = Sum();
+        const char kind = op[0]; // '=', '>' or '<'
+        return [left, right, kind](const FilterFrame& f) {
+            const Values a = left(f);
+            const Values b = right(f);
+            for (const std::int64_t x : a)
+                for (const std::int64_t y : b)
+                    if (kind == '=' ? x == y : kind == '>' ? x >= y : x < y)
+                        return true;
+            return false;
+        };
+    }
+    ValueOf Sum()
+    {
+        ValueOf left = Term();
+        while (Take("+")) {
+            m_LastField.reset();
+            ValueOf right = Term();
+            left = [left, right](const FilterFrame& f) {
+                Values sums;
+                for (const std::int64_t x : left(f))
+                    for (const std::int64_t y : right(f))
+                        sums.push_back(x + y);
+                return sums;
+            };
+        }
+        return left;
+    }
+    ValueOf Term()
+    {
+        m_LastField.reset();
+        const std::string word = TakeWord();
+        if (std::isdigit(static_cast<unsigned char>(word[0])) && word.find(':') == std::string::npos) {
+            const std::int64_t number = std::stoll(word, nullptr, 0);
+            return [number](const FilterFrame&) { return Values{number}; };
+        }
+        if (word.find(':') != std::string::npos) {
+            std::int64_t bytes = 0;
+            for (std::size_t at = 0; at < word.size(); at += 3)
+                bytes = bytes << 8 | std::stoll(word.substr(at, 2), nullptr, 16);
+            return [bytes](const FilterFrame&) { return Values{bytes}; };
+        }
+        if (word == "frame" && Take("[")) {
+            const std::size_t offset = std::stoul(TakeWord());
+            std::size_t length = 0;
+            if (!Take(":") || (length = std::stoul(TakeWord())) == 0 || length > 4 || !Take("]"))
+                Fail("a slice [offset:length] expected");
+            return [offset, length](const FilterFrame& f) {
+                if (f.m_Bytes == nullptr || f.m_Bytes->size() < offset + length)
+                    return Values{};
+                std::int64_t value = 0;
+                for (std::size_t i = 0; i < length; ++i)
+                    value = value << 8 | (*f.m_Bytes)[offset + i];
+                return Values{value};
+            };
+        }
+        const std::size_t field = m_Fields.emplace(word, m_Fields.size()).first->second;
+        if (Take("#")) {
+            if (TakeWord() != "1")
+                Fail("only the first layer (#1) is understood");
+            return [field](const FilterFrame& f) {
+                const Values& all = f.m_Values[field];
+                return all.empty() ? Values{} : Values{all.front()};
+            };
+        }
+        m_LastField = field;
+        return [field](const FilterFrame& f) { return f.m_Values[field]; };
+    }
+
+    std::string m_Text;
+    std::map<std::string, std::size_t>& m_Fields;
+    std::vector<std::string> m_Tokens;
+    std::size_t m_Next = 0;
+    std::optional<std::size_t> m_LastField;
+    std::string m_Error;
+    Test m_Test;
+};
+
+// The captured bytes of each frame of a classic pcap file, in file order.
+inline std::vector<std::vector<std::uint8_t>> CapturedFrames(const std::string& path)
+{
+    const std::vector<std::uint8_t> file = ReadBytes(path);
+    std::vector<std::vector<std::uint8_t>> frames;
+    if (file.size() < 24)
+        return frames;
+    // The magic number in the file's byte order: d4 c3 b2 a1 (or 4d 3c b2 a1,
+    // nanoseconds) when little-endian.
+    const bool little = file[0] == 0xd4 || file[0] == 0x4d;
+    const auto field = [&](std::size_t at) {
+        return little ? std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 |
+                            std::uint32_t{file[at + 2]} << 16 | std::uint32_t{file[at + 3]} << 24
+                      : std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
+                            std::uint32_t{file[at + 2]} << 8 | std::uint32_t{file[at + 3]};
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
-    for (std::thread& thread : pool)
-        thread.join();
-    for (std::size_t i = 0; i < std::size(kChecks); ++i)
-        EXPECT_EQ(failures[i], "") << "tshark failed on: " << kChecks[i].m_Filter;
-    return counts;
+    for (std::size_t at = 24; at + 16 <= file.size();) {
+        const std::size_t length = field(at + 8);
+        at += 16;
+        if (at + length > file.size())
+            break;
+        frames.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
+                            file.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    return frames;
+}
+
+// What tshark says of a capture: each frame's length on the wire (frame.len)
+// in file order, and the frames each check's display filter matches.
+struct TsharkAnswers {
+    std::vector<std::uint64_t> m_FrameLengths;
+    std::vector<std::uint64_t> m_Counts; // one per entry of kChecks
+};
+
+// One tshark pass over a classic pcap file (its output made once per run),
+// the checks' filters evaluated on the fields it printed.
+inline TsharkAnswers TsharkCounts(const std::string& file, const TempFolder& folder)
+{
+    std::map<std::string, std::size_t> fields = {{"frame.len", 0}};
+    std::vector<DisplayFilter> filters;
+    for (const ProtocolCheck& check : kChecks) {
+        filters.emplace_back(check.m_Filter, fields);
+        EXPECT_EQ(filters.back().Failed(), "");
+    }
+    std::vector<std::string> args = {"tshark", "-n", "-r", file, "-o", "ip.defragment:FALSE", "-T", "fields",
+                                     "-E", "occurrence=a", "-E", "aggregator=,"};
+    std::vector<std::string> names(fields.size());
+    for (const auto& [name, index] : fields)
+        names[index] = name;
+    for (const std::string& name : names) {
+        args.push_back("-e");
+        args.push_back(name);
+    }
+    const RunResult run = CachedRun(args, folder);
+    EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+
+    const std::vector<std::vector<std::uint8_t>> bytes = CapturedFrames(file);
+    const std::vector<std::string> lines = SplitLines(run.m_Out);
+    EXPECT_EQ(lines.size(), bytes.size()) << "tshark and the file differ in their frames";
+    TsharkAnswers answers;
+    answers.m_Counts.assign(std::size(kChecks), 0);
+    FilterFrame frame;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        frame.m_Values.assign(names.size(), {});
+        frame.m_Present.assign(names.size(), false);
+        frame.m_Bytes = i < bytes.size() ? &bytes[i] : nullptr;
+        std::size_t column = 0;
+        std::istringstream row(lines[i]);
+        for (std::string text; column < names.size() && std::getline(row, text, '\t'); ++column) {
+            std::istringstream values(text);
+            for (std::string value; std::getline(values, value, ',');) {
+                frame.m_Present[column] = true;
+                if (value == names[column])
+                    continue; // a protocol prints its name: it is there, without a value
+                const bool hex = value.starts_with("0x");
+                std::size_t used = 0;
+                try {
+                    frame.m_Values[column].push_back(std::stoll(value, &used, hex ? 16 : 10));
+                } catch (const std::logic_error&) {
+                }
+                if (used != value.size())
+                    ADD_FAILURE() << "tshark printed " << names[column] << " as '" << value << "', not a number";
+            }
+        }
+        if (frame.m_Values[0].size() != 1) {
+            ADD_FAILURE() << "no frame length in tshark's line: " << lines[i];
+            continue;
+        }
+        answers.m_FrameLengths.push_back(static_cast<std::uint64_t>(frame.m_Values[0][0]));
+        for (std::size_t check = 0; check < filters.size(); ++check)
+            answers.m_Counts[check] += filters[check].Matches(frame) ? 1 : 0;
+    }
+    return answers;
 }
 
 } // namespace capture_test

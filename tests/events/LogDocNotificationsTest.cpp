@@ -46,11 +46,11 @@ void FlushDeletes()
 }
 
 // Waits for a file a started process writes (it renames it into place once
-// written); false when it never comes.
+// written); false when it has not come within 20 s.
 bool WaitForFile(const fs::path& file)
 {
-    for (int i = 0; i < 400 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 10000 && !fs::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return fs::exists(file);
 }
 

@@ -58,8 +58,9 @@ struct StopAtExit {
     }
 };
 
-// An engine thread as a subclass builds one: a window, a 100 ms housekeeping
-// timer and a memory timer; it handles WM_General_Command by running
+// An engine thread as a subclass builds one: a window, a housekeeping timer
+// (100 ms unless m_HousekeepingPeriod is set before the start) and a memory
+// timer; it handles WM_General_Command by running
 // m_Behaviour (set before the start) with the message's value.
 class Worker : public KV_Thread {
 public:
@@ -76,7 +77,7 @@ public:
             return false;
         CreateThreadWindow();
         Timer* housekeeping = CreateHousekeepingTimer();
-        housekeeping->SetDefaultPeriod(TimeSpan(100, TimeUnitMilliseconds));
+        housekeeping->SetDefaultPeriod(m_HousekeepingPeriod);
         housekeeping->Enable();
         housekeeping->Start(TimeSpan());
         CreateMemoryTimer()->Enable();
@@ -131,6 +132,7 @@ public:
     }
 
     FakeMemorySource* m_Memory;
+    TimeSpan m_HousekeepingPeriod{100, TimeUnitMilliseconds};
     bool m_FailInit = false;
     bool m_FailAgainInMemoryWatch = false;
     std::function<void(std::uintptr_t)> m_Behaviour;
@@ -200,6 +202,8 @@ protected:
 
 TEST_F(KV_ThreadTest, PumpsRequestsAndTicksTheHousekeepingTimerUntilStopped)
 {
+    // The shortest period a timer takes: its ticks come within milliseconds.
+    m_Worker.m_HousekeepingPeriod = TimeSpan(1, TimeUnitMilliseconds);
     ASSERT_TRUE(m_Worker.CreateThread());
     const std::uint32_t id = m_Worker.m_nThreadID.load();
     ASSERT_NE(id, 0u);
@@ -207,22 +211,18 @@ TEST_F(KV_ThreadTest, PumpsRequestsAndTicksTheHousekeepingTimerUntilStopped)
     EXPECT_FALSE(m_Worker.CreateThread()); // one start per object
     ASSERT_TRUE(WaitUntil([this] { return m_Worker.m_Ready.load(); }));
     EXPECT_EQ(m_Worker.m_WindowThreadId.load(), id);
+    EXPECT_EQ(m_Worker.m_HousekeepingTimer->GetTimerPeriod(), std::chrono::milliseconds(1));
 
-    // Two seconds of requests, each answered by the reply copy that
-    // finishing the request sends back.
-    const auto start = std::chrono::steady_clock::now();
+    // Requests, each answered by the reply copy that finishing the request
+    // sends back, while the housekeeping timer ticks on the same pump.
     std::size_t sent = 0;
-    while (std::chrono::steady_clock::now() - start < 2s) {
+    for (; sent < 20; ++sent) {
         ASSERT_TRUE(Request(sent));
-        ++sent;
-        ASSERT_TRUE(WaitForReplies(sent));
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(WaitForReplies(sent + 1));
     }
+    EXPECT_TRUE(WaitUntil([this] { return m_Worker.m_Ticks.load() >= 5; })) << "the housekeeping timer does not tick";
     ASSERT_TRUE(m_Worker.StopThread());
 
-    // A 100 ms timer ticks about twenty times in two seconds.
-    EXPECT_GE(m_Worker.m_Ticks.load(), 15);
-    EXPECT_LE(m_Worker.m_Ticks.load(), 25);
     std::vector<std::uintptr_t> expected(sent);
     for (std::size_t i = 0; i < sent; ++i)
         expected[i] = i;

@@ -222,6 +222,7 @@ TEST_F(PacedSummaryTest, InstalledPartWayThroughTwoHoursTheWindowsHoldWhatThePar
     ReleaseAll(kStartUs + kRunUs);
     const std::size_t updates = kIntervals - kInstallInterval;
     ASSERT_TRUE(WaitForReplies(1 + updates));
+    ASSERT_TRUE(m_Harness->Settle()); // and no more came
     ASSERT_EQ(m_Replies.size(), 1 + updates);
     for (int k = kInstallInterval; k < kIntervals; ++k) {
         SCOPED_TRACE("end of interval " + std::to_string(k));
@@ -279,6 +280,7 @@ TEST_F(PacedSummaryTest, ResetAndRestartByMessage)
 
     ReleaseAll(end);
     ASSERT_TRUE(WaitForReplies(5));
+    ASSERT_TRUE(m_Harness->Settle()); // and no more came
     ASSERT_EQ(m_Replies.size(), 5u);
     const auto sent = [&](std::uint64_t fromS, std::uint64_t toS) {
         return static_cast<std::int64_t>(
@@ -296,6 +298,7 @@ TEST_F(PacedSummaryTest, ResetAndRestartByMessage)
     ASSERT_NE(m_Harness->WaitForMessage(WM_Monitor_Restart), nullptr);
     ASSERT_TRUE(m_Harness->AdvanceTo(FromMicroseconds(end + 301 * kSecondUs)));
     EXPECT_EQ(m_Records.load(), 0);
+    ASSERT_TRUE(m_Harness->Settle());
     EXPECT_EQ(m_Replies.size(), 5u) << "the summary went with the restart";
 }
 

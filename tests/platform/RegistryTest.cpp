@@ -642,10 +642,13 @@ TEST_F(RegistryTest, ADeepChainOfBareKeysIsSavedInOneLine)
 // The store never writes a hive it would refuse to read: the largest file a
 // load takes can be saved and read back, and a change that would pass it is
 // refused with the old file and the old values kept, a damaged file included.
+// The stores here have a limit of a few KiB; the program's limit is the same
+// code with another number (next test).
 TEST_F(RegistryTest, AChangeThatWouldOutgrowTheHiveFileLimitIsRefused)
 {
-    constexpr std::size_t kLimit = 64 * 1024 * 1024;
-    RegistryStore store;
+    constexpr std::size_t kLimit = 8 * 1024;
+    RegistryStore store(m_Home, kLimit);
+    ASSERT_EQ(store.HiveFileLimit(), kLimit);
     ASSERT_TRUE(store.CreateKey(kSettings));
     ASSERT_TRUE(store.SetString(kSettings, "Fill", std::string(1000, 'f')));
     // Plain letters cost one byte each in the file.
@@ -654,7 +657,7 @@ TEST_F(RegistryTest, AChangeThatWouldOutgrowTheHiveFileLimitIsRefused)
     ASSERT_EQ(fs::file_size(HiveFile()), kLimit);
     const std::string full = ReadFile(HiveFile());
     {
-        RegistryStore reloaded;
+        RegistryStore reloaded(m_Home, kLimit);
         EXPECT_TRUE(reloaded.LoadStatus(RegistryHive::HKEY_CURRENT_USER))
             << reloaded.LoadStatus(RegistryHive::HKEY_CURRENT_USER).message;
     }
@@ -671,7 +674,7 @@ TEST_F(RegistryTest, AChangeThatWouldOutgrowTheHiveFileLimitIsRefused)
     for (auto const& step : refused) {
         platform::RegResult result = step.change();
         EXPECT_EQ(result.code, RegCode::FileTooLarge) << step.what;
-        EXPECT_NE(result.message.find("64 MiB"), std::string::npos) << step.what << ": " << result.message;
+        EXPECT_NE(result.message.find("more than 8 KiB"), std::string::npos) << step.what << ": " << result.message;
         EXPECT_NE(result.message.find(HiveFile().string()), std::string::npos) << step.what;
     }
     std::string text;
@@ -687,12 +690,29 @@ TEST_F(RegistryTest, AChangeThatWouldOutgrowTheHiveFileLimitIsRefused)
 
     // A damaged file is not moved aside for a change that is not saved.
     WriteFile(HiveFile(), "garbage");
-    RegistryStore fresh;
+    RegistryStore fresh(m_Home, kLimit);
     EXPECT_EQ(fresh.LoadStatus(RegistryHive::HKEY_CURRENT_USER).code, RegCode::RegistryCorrupt);
     EXPECT_EQ(fresh.SetString({RegistryHive::HKEY_CURRENT_USER, ""}, "Fill", std::string(kLimit, 'f')).code,
               RegCode::FileTooLarge);
     EXPECT_EQ(ReadFile(HiveFile()), "garbage");
     EXPECT_EQ(FolderEntries(m_Home), std::vector<std::string>{"HKCU.reg"});
+}
+
+// Every store the program makes holds hives of up to 64 MiB (a larger file
+// is refused on loading: the damaged-file cases), and names a limit of whole
+// MiB in MiB when it refuses a change.
+TEST_F(RegistryTest, TheProgramsStoresTakeHiveFilesOfUpTo64MiB)
+{
+    EXPECT_EQ(RegistryStore::kHiveFileLimit, std::size_t{64} * 1024 * 1024);
+    EXPECT_EQ(RegistryStore().HiveFileLimit(), RegistryStore::kHiveFileLimit);
+    EXPECT_EQ(RegistryStore(m_Home).HiveFileLimit(), RegistryStore::kHiveFileLimit);
+    EXPECT_EQ(RegistryStore::Shared()->HiveFileLimit(), RegistryStore::kHiveFileLimit);
+
+    RegistryStore store(m_Home, 1024 * 1024);
+    const platform::RegResult result = store.SetString({RegistryHive::HKEY_CURRENT_USER, ""}, "Fill",
+                                                       std::string(1024 * 1024, 'f'));
+    EXPECT_EQ(result.code, RegCode::FileTooLarge);
+    EXPECT_NE(result.message.find("more than 1 MiB,"), std::string::npos) << result.message;
 }
 
 TEST_F(RegistryTest, SavingLeavesNoTemporaryFilesAndAPrivateHive)

@@ -30,13 +30,13 @@ using namespace shelltest;
 const QString kInitialization = QStringLiteral("Korvane Initialization");
 constexpr const char* kPassword = "HunterTwo-Mail";
 
-// Runs the application's event loop until `done` holds; false when it never
-// does.
+// Runs the application's event loop until `done` holds; false when it has
+// not within 30 s.
 bool WaitUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 1500 && !done(); ++i) {
+    for (int i = 0; i < 15000 && !done(); ++i) {
         QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done();
 }

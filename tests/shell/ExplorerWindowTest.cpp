@@ -4,6 +4,8 @@
 // and the item commands: trace, view switches, delete, cut, copy and paste.
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -94,6 +96,13 @@ protected:
     {
         m_Window->SetContextNode(node);
         EXPECT_TRUE(m_Window->OnCommand(id));
+    }
+    // Handles the events posted to Qt, windows closed for later deletion
+    // included.
+    static void FlushEvents()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Handles what was posted to the user-interface thread's queue.
     void DrainQueue()
@@ -284,7 +293,9 @@ TEST_F(ExplorerWindowTest, PasteOnADeviceThatIsNotTheRootPastesNothing)
     const std::size_t before = Doc().GetItems().size();
     DialogScript script; // no dialog may open
     Command(Node("box", ExplorerInfo::KIND_DEVICE), ui::ID_EDIT_PASTE);
-    QTest::qWait(50);
+    // What the command may have posted runs too, and opens nothing either.
+    FlushEvents();
+    DrainQueue();
     EXPECT_TRUE(script.GetSeen().empty());
     EXPECT_EQ(Doc().GetItems().size(), before);
 }
@@ -399,7 +410,7 @@ TEST_P(ExplorerDeleteTest, DeleteClosesEveryWindowOfTheObjectBeforeItsRecordGoes
     EXPECT_EQ(Node(c.node, c.kind), nullptr);
     for (TestWindowDocument* document : TestWindowDocument::Live())
         EXPECT_EQ(document->m_Item, nullptr) << "a document of " << c.node << " is still open";
-    QTest::qWait(20);
+    FlushEvents();
     DrainQueue();
     EXPECT_EQ(config_test::Sqlite(m_File, "SELECT COUNT(*) FROM CFGDEVICE WHERE DEVName = 'srv';").output,
               std::string(c.kind == ExplorerInfo::KIND_DEVICE ? "0\n" : "1\n"));

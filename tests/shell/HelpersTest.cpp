@@ -41,20 +41,25 @@ TEST(DatabaseMessages, FatalErrorText)
               "Fatal Error 800 - Cannot save network Office");
 }
 
-TEST(DatabaseMessagesDeathTest, FatalErrorShowsItsBoxAndEndsWithTheCode)
+// One exit a case: a death test starts the suite's program once more.
+class DatabaseMessagesDeathTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DatabaseMessagesDeathTest, FatalErrorShowsItsBoxAndEndsWithTheCode)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const int code : {800, 801, 802}) {
-        EXPECT_EXIT(
-            {
-                DialogScript script;
-                script.EchoToStderr();
-                script.ExpectBox(PressOk);
-                ExitWithFatalError("the store failed", code);
-            },
-            ::testing::ExitedWithCode(ExitStatus(code)), "Fatal Error " + std::to_string(code) + " - the store failed");
-    }
+    const int code = GetParam();
+    EXPECT_EXIT(
+        {
+            DialogScript script;
+            script.EchoToStderr();
+            script.ExpectBox(PressOk);
+            ExitWithFatalError("the store failed", code);
+        },
+        ::testing::ExitedWithCode(ExitStatus(code)), "Fatal Error " + std::to_string(code) + " - the store failed");
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, DatabaseMessagesDeathTest, ::testing::Values(800, 801, 802),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Code" + std::to_string(info.param); });
 
 TEST(ImageSets, CountsSizesAndDistinctPictures)
 {

@@ -102,14 +102,14 @@ public:
     std::vector<Job> FinishedJobs(const std::string& queue) const
     {
         std::vector<Job> jobs;
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
             jobs = Jobs(queue);
             bool finished = true;
             for (const Job& job : jobs)
                 finished = finished && job.state >= IPP_JSTATE_CANCELED;
             if (finished)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return jobs;
     }

@@ -18,11 +18,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "capture/decode/DataLinkPackets.h"
 #include "capture/decode/Packet.h"
+#include "tools/replay/CaptureReplay.h"
 #include "tools/replay/HostReplay.h"
 #include "tools/replay/IntervalReplay.h"
 
@@ -178,6 +180,45 @@ constexpr ReplayModeEntry kModes[] = {
 } // namespace
 
 std::span<const ReplayModeEntry> GetReplayModes() { return kModes; }
+
+int RunReplayMode(const ReplayModeEntry& selected, const std::string& path, std::ostream& out, std::ostream& errors)
+{
+    std::unique_ptr<ReplayMode> mode;
+    std::string error;
+    const bool ok = ReplayCapturePackets(
+        path,
+        [&mode, &selected, &out](Packet& packet) {
+            if (!mode)
+                mode = selected.m_Make(out);
+            mode->OnPacket(packet);
+        },
+        error);
+    // Writing may need memory too (the host rows read the conversation
+    // indexes, which are built when first read).
+    bool written = true;
+    try {
+        if (!mode && ok)
+            mode = selected.m_Make(out);
+        if (mode)
+            mode->Finish();
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    out.flush();
+    // Frames the engine could not account for lack of memory are missing
+    // from the output: it is incomplete, and the exit status says so.
+    const std::uint64_t lost = mode ? mode->GetFramesLostForMemory() : 0;
+    if (lost != 0)
+        errors << "korvane-replay: " << path << ": " << lost << " frame" << (lost == 1 ? "" : "s")
+               << " not accounted for lack of memory\n";
+    if (!written)
+        errors << "korvane-replay: " << path << ": memory ran out while writing the output; it is incomplete\n";
+    if (!ok) {
+        errors << "korvane-replay: " << error << "\n";
+        return 1;
+    }
+    return out && lost == 0 && written ? 0 : 1;
+}
 
 std::string CsvField(const std::string& text)
 {

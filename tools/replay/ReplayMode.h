@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <string>
 
 class Packet;
 
@@ -34,6 +35,15 @@ struct ReplayModeEntry {
 
 // Every mode, in the order the help lists them.
 std::span<const ReplayModeEntry> GetReplayModes();
+
+// "korvane-replay MODE PATH" ("-": the standard input): the mode's output
+// on `out`, and on `errors` what went wrong, each line beginning
+// "korvane-replay: ". The mode is made (and may write its heading) with the
+// first frame, so a file that fails before any frame leaves `out` empty; a
+// file without frames still gets the mode's whole output. Returns the
+// tool's exit status: 0, or 1 when the file failed, frames were not
+// accounted for lack of memory, or the output could not be written whole.
+int RunReplayMode(const ReplayModeEntry& mode, const std::string& path, std::ostream& out, std::ostream& errors);
 
 // A CSV field: quoted (with doubled quotes) when it holds a comma, a quote
 // or a line break.
