@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/RunFlags.h"
 #include "tests/monitor/MonitorMessageTestSupport.h"
 
 using monitor_test::MessageThreadsTest;
@@ -100,6 +101,9 @@ TEST(MonitorControlMessage, EveryKindHasANumberAndANameOfItsOwn)
 
 TEST(MonitorControlMessage, ClassesAndFlags)
 {
+    // A monitor stopped while paused for memory leaves the program-wide
+    // mute on: an earlier test of the process may have.
+    g_RunFlags.m_TraceMute.store(false);
     for (const ControlCase& c : ControlCases()) {
         SCOPED_TRACE(c.m_ClassName);
         std::unique_ptr<MonitorControlMessage> message = c.m_Make();
@@ -128,6 +132,7 @@ TEST(MonitorControlMessage, ExtraNumberCollidesWithNoKnownMessage)
 
 TEST(MonitorControlMessage, ClassTraceSwitchesAreSeparate)
 {
+    g_RunFlags.m_TraceMute.store(false);
     MonitorControlStartMessage start(false, true);
     MonitorControlStopMessage stop(false, true);
     MonitorControlStartMessage::SetClassTraceEnabled(false);

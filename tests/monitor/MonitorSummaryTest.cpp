@@ -16,6 +16,7 @@
 #include "capture/accounting/Environment.h"
 #include "capture/accounting/HistoryBuffer.h"
 #include "capture/accounting/IntervalData.h"
+#include "foundation/ThreadMessage.h"
 #include "monitor/IntervalSummarySet.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorActionPool.h"
@@ -74,6 +75,14 @@ protected:
         m_AB = Traffic(m_A, m_B, 17, 1, 53);
         m_BA = Traffic(m_B, m_A, 17, 1, 53);
         m_CB = Traffic(m_C, m_B, 17, 1, 161);
+    }
+    // Replies still queued (an update sent at the last interval end) are
+    // taken: a message left behind stays in the program-wide pool and fails
+    // the next test of the process that checks the pool is empty.
+    void TearDown() override
+    {
+        m_App.Pump();
+        EXPECT_EQ(g_ThreadMessagePool.GetCount(), 0u) << g_ThreadMessagePool.FormatDump();
     }
 
     // A summary as the displays build it: the station as source and as

@@ -440,8 +440,15 @@ class MonitorMemoryGrowthTest : public ::testing::Test {
 protected:
     static constexpr std::uint64_t kBefore = 16ull << 20;
     // The watch's reserve below the budget (4 MiB for a small budget) and
-    // 2 MiB of room above it.
-    static constexpr std::uint64_t kBudget = kBefore + (4ull << 20) + (2ull << 20);
+    // 4 MiB of room above it. The watch looks after each batch of frames;
+    // the reserve takes what the storage grew by since the last look. With
+    // slab stores new to the process (an optimised build) the first batch
+    // alone grows it by over 6 MiB: the first new station opens a 2 MiB
+    // chunk for its host, one for its MAC entry and one for its tuple.
+    // Room and reserve together hold that; under the sanitizers every
+    // object is counted on its own.
+    static constexpr std::uint64_t kBudget = kBefore + (4ull << 20) + (4ull << 20);
+    // The whole flood takes about twice what room and reserve hold.
     static constexpr std::uint32_t kFrames = 8000;
 
     void SetUp() override
@@ -459,7 +466,9 @@ protected:
         };
         ASSERT_TRUE(m_Harness->Start());
         ASSERT_TRUE(m_Harness->SendStart());
-        ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->GetMonitor()->IsPausedForMemory(); }));
+        const Monitor& monitor = *m_Harness->GetMonitor();
+        ASSERT_TRUE(m_Harness->WaitFor([&] { return monitor.IsPausedForMemory() || m_Harness->m_FileEnded.load(); }));
+        ASSERT_TRUE(monitor.IsPausedForMemory()) << "the whole flood was accounted without a pause";
     }
 
     ScratchFolder m_Folder;
@@ -475,9 +484,9 @@ TEST_F(MonitorMemoryGrowthTest, CapturePausesAtTheBudgetBeforeAnyTick)
     EXPECT_EQ(monitor.GetTickCount(), 0u);
     EXPECT_FALSE(g_RunFlags.m_CaptureActive.load());
     ASSERT_TRUE(m_Harness->WaitFor([&] { return m_Harness->Application().m_NotificationsTaken >= 1; }));
-    // Paused within the room the budget left, far from the whole flood.
+    // Paused within the budget, before half the flood.
     EXPECT_GT(monitor.GetFramesAccounted(), 0u);
-    EXPECT_LT(monitor.GetFramesAccounted(), kFrames / 4);
+    EXPECT_LT(monitor.GetFramesAccounted(), kFrames / 2);
     EXPECT_LE(MemoryGrowth::GetTotal() - m_GrowthBefore, kBudget - kBefore);
 }
 
