@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/timerfd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -217,7 +219,12 @@ TEST_F(TimerTest, ASetTimerBecomesReadyInTheThreadsWaitAndAStoppedOneDoesNot)
     EXPECT_TRUE(platform::WaitReadable(m_Timer.GetWaitFd(), 5000));
     EXPECT_GE(m_Timer.Acknowledge(), 1u);
     m_Timer.Stop();
-    EXPECT_FALSE(platform::WaitReadable(m_Timer.GetWaitFd(), 60));
+    // Stopped, the timer is disarmed: nothing is pending and nothing is due.
+    itimerspec left{};
+    ASSERT_EQ(::timerfd_gettime(m_Timer.GetWaitFd(), &left), 0);
+    EXPECT_EQ(left.it_value.tv_sec, 0);
+    EXPECT_EQ(left.it_value.tv_nsec, 0);
+    EXPECT_FALSE(platform::WaitReadable(m_Timer.GetWaitFd(), 0));
 }
 
 TEST_F(TimerTest, HousekeepingEventCallsTheHandlerAndKeepsTheTimerAtItsPeriod)
