@@ -91,11 +91,11 @@ endif()
 endfunction()
 
 # korvane_test_suite(<folder> DEPENDS <targets>... [EXTERNAL <gtest filter>]
-#                    [CHUNK <n>] [SPLIT <suites>...] [PROPERTIES <name> <value>...])
+#                    [PROPERTIES <name> <value>...])
 # One GoogleTest executable per library, korvane_<folder>_tests, from the
 # folder's *.cpp, its cases registered by korvane_add_test_groups.
 function(korvane_test_suite folder)
-    cmake_parse_arguments(KT "" "EXTERNAL;CHUNK;TARGET" "DEPENDS;PROPERTIES;SPLIT;SOURCES" ${ARGN})
+    cmake_parse_arguments(KT "" "EXTERNAL;TARGET" "DEPENDS;PROPERTIES;SOURCES" ${ARGN})
     if(KT_SOURCES)
         set(sources ${KT_SOURCES})
     else()
@@ -122,21 +122,11 @@ function(korvane_test_suite folder)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 
     set(properties ENVIRONMENT "KORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${KT_PROPERTIES})
-    set(options)
-    if(KT_EXTERNAL)
-        list(APPEND options EXTERNAL "${KT_EXTERNAL}")
-    endif()
-    if(KT_CHUNK)
-        list(APPEND options CHUNK ${KT_CHUNK})
-    endif()
-    if(KT_SPLIT)
-        list(APPEND options SPLIT ${KT_SPLIT})
-    endif()
-    korvane_add_test_groups(${target} ${folder} ${options} PROPERTIES ${properties})
+    korvane_add_test_groups(${target} ${folder} EXTERNAL "${KT_EXTERNAL}" PROPERTIES ${properties})
 endfunction()
 
 # korvane_qt_test_suite(<folder> DEPENDS <targets>... [EXTERNAL <gtest filter>]
-#                       [QT_FREE <files>...] [CHUNK <n>] [SPLIT <suites>...]
+#                       [QT_FREE <files>...]
 #                       [PROPERTIES ...])
 # A test suite of user-interface code: korvane_test_suite with Qt Test, the
 # shared helpers of tests/support (its main.cpp calls RunQtTests), and a
@@ -146,22 +136,12 @@ endfunction()
 # processes start without Qt. A leak suppression file lsan.supp beside the
 # tests, when there is one, names what Qt's own libraries keep until exit.
 function(korvane_qt_test_suite folder)
-    cmake_parse_arguments(KQ "" "EXTERNAL;CHUNK" "DEPENDS;PROPERTIES;QT_FREE;SPLIT" ${ARGN})
+    cmake_parse_arguments(KQ "" "EXTERNAL" "DEPENDS;PROPERTIES;QT_FREE" ${ARGN})
     find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
     set(properties ${KQ_PROPERTIES})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp)
         list(APPEND properties ENVIRONMENT_MODIFICATION
             "LSAN_OPTIONS=string_append::suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
-    endif()
-    set(options)
-    if(KQ_EXTERNAL)
-        list(APPEND options EXTERNAL "${KQ_EXTERNAL}")
-    endif()
-    if(KQ_CHUNK)
-        list(APPEND options CHUNK ${KQ_CHUNK})
-    endif()
-    if(KQ_SPLIT)
-        list(APPEND options SPLIT ${KQ_SPLIT})
     endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     set(plain)
@@ -169,7 +149,7 @@ function(korvane_qt_test_suite folder)
         list(APPEND plain ${CMAKE_CURRENT_SOURCE_DIR}/${file})
     endforeach()
     list(REMOVE_ITEM sources ${plain})
-    korvane_test_suite(${folder} DEPENDS ${KQ_DEPENDS} Qt6::Widgets Qt6::Test ${options}
+    korvane_test_suite(${folder} DEPENDS ${KQ_DEPENDS} Qt6::Widgets Qt6::Test EXTERNAL "${KQ_EXTERNAL}"
         SOURCES ${sources} PROPERTIES ${properties})
     if(TARGET korvane_${folder}_tests)
         target_compile_definitions(korvane_${folder}_tests PRIVATE
