@@ -120,6 +120,11 @@ function(korvane_test_suite folder)
     # over a million relative relocations (the sanitizers' static data) that
     # the loader would apply, page by page, at every start.
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    # Compiled eight files to a unit: a test file spends most of its compile
+    # on the headers and templates it shares with the others (GoogleTest, the
+    # standard library, Qt). A file whose file-local names clash with
+    # another's is marked SKIP_UNITY_BUILD_INCLUSION in its folder.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 
     set(properties ENVIRONMENT "KORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${KT_PROPERTIES})
     korvane_add_test_groups(${target} ${folder} EXTERNAL "${KT_EXTERNAL}" PROPERTIES ${properties})
