@@ -18,6 +18,10 @@ function(korvane_library folder)
     set(target korvane_${folder})
     if(sources)
         add_library(${target} STATIC ${sources})
+        # Eight files to a compiled unit (as the test suites): a file whose
+        # file-local names clash with another's is marked
+        # SKIP_UNITY_BUILD_INCLUSION in its folder.
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${KL_DEPENDS})
     else()
