@@ -1,3 +1,11 @@
+# GCC takes a source file included into a combined unit for a header, and
+# warns of every class there with a member of a file-local type.
+function(korvane_unity_warnings target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # korvane_library(<folder> [DEPENDS <targets>...])
 # Builds the static library korvane_<folder> from the folder's sources.
 # A folder that holds no sources yet gives an interface library of the same
@@ -22,6 +30,7 @@ function(korvane_library folder)
         # file-local names clash with another's is marked
         # SKIP_UNITY_BUILD_INCLUSION in its folder.
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        korvane_unity_warnings(${target})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${KL_DEPENDS})
     else()
@@ -129,6 +138,7 @@ function(korvane_test_suite folder)
     # standard library, Qt). A file whose file-local names clash with
     # another's is marked SKIP_UNITY_BUILD_INCLUSION in its folder.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    korvane_unity_warnings(${target})
 
     set(properties ENVIRONMENT "KORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${KT_PROPERTIES})
     korvane_add_test_groups(${target} ${folder} EXTERNAL "${KT_EXTERNAL}" PROPERTIES ${properties})
