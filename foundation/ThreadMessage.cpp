@@ -536,7 +536,8 @@ std::string NotificationThreadMessage::FormatText(std::uint32_t flags)
 
 ThreadMessagePool::~ThreadMessagePool()
 {
-    Reclaim();
+    // At exit every message still registered is reclaimed, whatever its state.
+    ReclaimWhere(false);
     if (this == &g_ThreadMessagePool)
         s_PoolAlive.store(false);
 }
@@ -650,15 +651,27 @@ std::int32_t ThreadMessagePool::NextId()
 
 std::size_t ThreadMessagePool::Reclaim()
 {
+    return ReclaimWhere(true);
+}
+
+std::size_t ThreadMessagePool::ReclaimWhere(bool onlyLeftToThePool)
+{
     // One at a time, each unlinked under the lock and deleted outside it: a
     // destructor that frees a message of its own finds that one still
-    // registered and removes it the ordinary way.
+    // registered and removes it the ordinary way. Each search starts at the
+    // head again, as that destructor may have unlinked any message; what it
+    // passes over are the few messages still owned when threads have
+    // stopped.
     std::size_t reclaimed = 0;
     for (;;) {
         ThreadMessage* message;
         {
             std::lock_guard guard(m_Lock);
             message = m_Head;
+            // A message in any other state is still someone's: its
+            // creator's, its receiver's, or one waiting in a queue.
+            while (onlyLeftToThePool && message != nullptr && message->m_State.load() != STATE_POOL_DTOR)
+                message = message->m_PoolNext;
             if (message == nullptr)
                 break;
             UnlinkLocked(message);

@@ -287,7 +287,7 @@ private:
 class ThreadMessagePool {
 public:
     constexpr ThreadMessagePool() = default;
-    // Reclaims what is still registered.
+    // Reclaims every message still registered, whatever its state.
     ~ThreadMessagePool();
 
     ThreadMessagePool(const ThreadMessagePool&) = delete;
@@ -311,12 +311,16 @@ public:
     std::size_t GetCount() const;
     // The next message id: 1 for the first message, then +1 each.
     std::int32_t NextId();
-    // Deletes every registered message with state STATE_POOL_DTOR; returns
-    // how many. The destructor does this at exit; the application may do it
-    // once its threads have stopped.
+    // Deletes every registered message with state STATE_POOL_DTOR (left to
+    // the pool by a refused Receive or by a thread that stopped with it
+    // still queued); returns how many. Messages in any other state belong to
+    // someone and are left alone. The application may call it once its
+    // threads have stopped.
     std::size_t Reclaim();
 
 private:
+    // Reclaim, or with onlyLeftToThePool false every registered message.
+    std::size_t ReclaimWhere(bool onlyLeftToThePool);
     void UnlinkLocked(ThreadMessage* message);
 
     mutable std::mutex m_Lock;

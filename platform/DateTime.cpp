@@ -255,12 +255,54 @@ bool LocalFileTimeToFileTime(FileTime local, FileTime& utc)
     return true;
 }
 
+std::string TranslateDateFormat(std::string_view format)
+{
+    std::string translated;
+    translated.reserve(format.size() + 8);
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            translated += format[i];
+            continue;
+        }
+        char code = format[++i];
+        const bool alternate = code == '#' && i + 1 < format.size();
+        if (alternate)
+            code = format[++i];
+        switch (code) {
+        case 'c':
+            // The date and the time as the C locale writes them (glibc's own
+            // %c spells out the day and month instead).
+            translated += alternate ? "%A, %B %d, %Y %H:%M:%S" : "%m/%d/%y %H:%M:%S";
+            break;
+        case 'x':
+            translated += alternate ? "%A, %B %d, %Y" : "%x";
+            break;
+        case 'd': case 'H': case 'I': case 'j': case 'm': case 'M':
+        case 'S': case 'U': case 'w': case 'W': case 'y': case 'Y':
+            // "#" drops the leading zeros; glibc's flag for that is "-"
+            // (its own "#" changes the case of names instead).
+            translated += alternate ? "%-" : "%";
+            translated += code;
+            break;
+        default:
+            // With any other code "#" means nothing and is left out.
+            translated += '%';
+            translated += code;
+            break;
+        }
+    }
+    return translated;
+}
+
 std::string FormatSystemTime(const SystemTime& time, std::string_view format)
 {
     std::tm tm{};
     if (!WallClockTm(time, tm))
         return {};
-    return StrFTime(std::string(format).c_str(), tm, static_cast<locale_t>(0));
+    // The C locale whatever the user's: English day and month names, as
+    // the texts go to files, mails and program arguments.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return StrFTime(TranslateDateFormat(format).c_str(), tm, cLocale);
 }
 
 std::string FormatSystemTimeForLocale(const SystemTime& time, unsigned flags, const std::string& localeName)

@@ -101,8 +101,17 @@ bool LocalFileTimeToFileTime(FileTime local, FileTime& utc);
 bool UnixTimeToFileTime(std::time_t seconds, FileTime& out);
 std::time_t FileTimeToUnixTime(FileTime time);
 
-// strftime on a broken-down (wall-clock) time; dayOfWeek is recomputed from the
-// date. An empty format gives an empty text.
+// The percent codes of a date format as the program writes them, in the
+// codes of glibc's strftime: "#" before d, H, I, j, m, M, S, U, w, W, y or Y
+// drops leading zeros ("%#H" is "7" at 07:00), before c and x asks for the
+// long date ("Tuesday, March 14, 1995"), before anything else means
+// nothing; %c is "%m/%d/%y %H:%M:%S". Everything else is left as it stands.
+std::string TranslateDateFormat(std::string_view format);
+
+// strftime in the C locale (English names, whatever the user's locale) on a
+// broken-down (wall-clock) time, the format translated by
+// TranslateDateFormat; dayOfWeek is recomputed from the date. An empty
+// format gives an empty text.
 std::string FormatSystemTime(const SystemTime& time, std::string_view format);
 
 // Flags of the locale-dependent formatting (as VariantChangeTypeEx has them).
@@ -166,8 +175,8 @@ public:
     // Broken-down form, rounded to the nearest millisecond. False when not valid.
     bool GetAsSystemTime(SystemTime& out) const;
 
-    // strftime of the broken-down form. A null value gives "", an invalid one
-    // "Invalid DateTime".
+    // FormatSystemTime of the broken-down form (C locale). A null value
+    // gives "", an invalid one "Invalid DateTime".
     std::string Format(std::string_view format) const;
     std::string Format(unsigned flags, const std::string& localeName) const;
 

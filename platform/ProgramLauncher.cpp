@@ -1,4 +1,4 @@
-// Program start-up through posix_spawn and the per-child reaper threads.
+// Program start-up through posix_spawn, and the one thread that reaps the children.
 #include "platform/ProgramLauncher.h"
 
 #include "resources/StringTable.h"
@@ -6,14 +6,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 extern char** environ;
 
@@ -77,26 +84,129 @@ std::string StartError(int code)
     return LoadResourceString(IDS_CANNOT_START_PROGRAM) + " " + std::generic_category().message(code);
 }
 
-// Waits for the one child `pid` on a detached thread and hands its wait
-// status to `exit`. Waiting for this pid alone leaves the children of
-// other code in the program to whoever started them.
-void ReapInBackground(pid_t pid, std::shared_ptr<std::promise<int>> exit)
-{
-    auto reap = [pid, exit] {
+// The one thread that reaps every child started here. Each child is
+// watched through a process descriptor (pidfd), so that only our own
+// children are waited for and other code keeps its children to itself; a
+// child whose descriptor cannot be had is looked at every fifth of a
+// second instead. The watcher lives until the program ends.
+class ChildWatcher {
+public:
+    static ChildWatcher& Instance()
+    {
+        // Never destroyed: its thread may still be waiting at exit.
+        static ChildWatcher* const watcher = new ChildWatcher;
+        return *watcher;
+    }
+
+    // Reaps `pid` once it ends and hands its wait status to `exit` (-1 when
+    // it could not be waited for).
+    void Watch(pid_t pid, std::shared_ptr<std::promise<int>> exit)
+    {
+        if (!m_Running) {
+            // No thread to spare: wait here rather than leave a zombie behind.
+            exit->set_value(WaitBlocking(pid));
+            return;
+        }
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        std::lock_guard lock(m_Lock);
+        if (pidfd >= 0) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = pidfd;
+            if (::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, pidfd, &event) == 0) {
+                m_ByDescriptor.emplace(pidfd, Child{pid, std::move(exit)});
+                return;
+            }
+            ::close(pidfd);
+        }
+        m_Polled.push_back(Child{pid, std::move(exit)});
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_Wake, &one, sizeof one);
+    }
+
+private:
+    struct Child {
+        pid_t m_Pid;
+        std::shared_ptr<std::promise<int>> m_Exit;
+    };
+
+    ChildWatcher()
+    {
+        m_Epoll = ::epoll_create1(EPOLL_CLOEXEC);
+        m_Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = m_Wake;
+        if (m_Epoll < 0 || m_Wake < 0 || ::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, m_Wake, &event) != 0)
+            return;
+        try {
+            std::thread([this] { Run(); }).detach();
+            m_Running = true;
+        } catch (const std::system_error&) {
+        }
+    }
+
+    static int WaitBlocking(pid_t pid)
+    {
         int status = 0;
         pid_t got = -1;
         do {
             got = ::waitpid(pid, &status, 0);
         } while (got == -1 && errno == EINTR);
-        exit->set_value(got == pid ? status : -1);
-    };
-    try {
-        std::thread(reap).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: wait here rather than leave a zombie behind.
-        reap();
+        return got == pid ? status : -1;
     }
-}
+
+    // Reaps the child if it has ended: true when it is done with (reaped,
+    // or not ours to wait for any more).
+    static bool TryReap(Child& child)
+    {
+        int status = 0;
+        pid_t got = -1;
+        do {
+            got = ::waitpid(child.m_Pid, &status, WNOHANG);
+        } while (got == -1 && errno == EINTR);
+        if (got == 0)
+            return false;
+        child.m_Exit->set_value(got == child.m_Pid ? status : -1);
+        return true;
+    }
+
+    void Run()
+    {
+        epoll_event events[32];
+        for (;;) {
+            bool polling = false;
+            {
+                std::lock_guard lock(m_Lock);
+                polling = !m_Polled.empty();
+            }
+            const int ready = ::epoll_wait(m_Epoll, events, static_cast<int>(std::size(events)), polling ? 200 : -1);
+            std::lock_guard lock(m_Lock);
+            for (int i = 0; i < ready; ++i) {
+                const int fd = events[i].data.fd;
+                if (fd == m_Wake) {
+                    std::uint64_t count = 0;
+                    [[maybe_unused]] const ssize_t got = ::read(m_Wake, &count, sizeof count);
+                    continue;
+                }
+                const auto found = m_ByDescriptor.find(fd);
+                if (found == m_ByDescriptor.end() || !TryReap(found->second))
+                    continue;
+                ::epoll_ctl(m_Epoll, EPOLL_CTL_DEL, fd, nullptr);
+                ::close(fd);
+                m_ByDescriptor.erase(found);
+            }
+            std::erase_if(m_Polled, [](Child& child) { return TryReap(child); });
+        }
+    }
+
+    std::mutex m_Lock;
+    int m_Epoll = -1;
+    int m_Wake = -1;
+    bool m_Running = false;
+    std::unordered_map<int, Child> m_ByDescriptor; // pidfd -> child
+    std::vector<Child> m_Polled;
+};
 
 } // namespace
 
@@ -177,6 +287,6 @@ bool LaunchProgram(const std::string& program, const std::vector<std::string>& a
         launched->m_Pid = pid;
         launched->m_Exit = exit->get_future().share();
     }
-    ReapInBackground(pid, std::move(exit));
+    ChildWatcher::Instance().Watch(pid, std::move(exit));
     return true;
 }

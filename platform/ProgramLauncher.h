@@ -1,7 +1,8 @@
 // Starts other programs (notification programs, sound players) as processes
 // of their own: an argument vector, never a shell; none of our descriptors
-// beyond the standard ones; every child reaped by a small thread that waits
-// for that one child, so no zombie is left and no SIGCHLD handler is needed.
+// beyond the standard ones; every child reaped by one watcher thread for
+// all of them (through process descriptors), so no zombie is left, no
+// SIGCHLD handler is needed and many programs cost no more threads than one.
 #pragma once
 
 #include <sys/types.h>

@@ -395,18 +395,51 @@ TEST_F(ThreadMessageTest, ReceiveDuringShutdownLeavesTheMessageToThePool)
     EXPECT_EQ(CountedMessage::s_Destroyed, 1);
 }
 
-TEST_F(ThreadMessageTest, MessageLeftOnAClosedQueueIsReclaimedByThePool)
+TEST_F(ThreadMessageTest, ReclaimFreesOnlyTheMessagesLeftToThePool)
 {
-    {
-        TestThread leaving;
+    // One message in every state; only the one a refused Receive or a
+    // stopping thread left to the pool is the pool's to free. Every other
+    // one still belongs to its creator, its receiver or a queue.
+    const ThreadMessageState states[] = {STATE_CREATED,  STATE_SENT,       STATE_RECEIVED, STATE_REPLIED,
+                                         STATE_READY,    STATE_DESTROYING, STATE_UNKNOWN,  STATE_POOL_DTOR,
+                                         static_cast<ThreadMessageState>(9)};
+    std::vector<std::unique_ptr<CountedMessage>> owned;
+    for (const ThreadMessageState state : states) {
         auto message = std::make_unique<CountedMessage>(false, true);
-        ASSERT_TRUE(SendOwned(message, &leaving));
-        leaving.GetQueue().Close();
-        EXPECT_EQ(leaving.GetQueue().Size(), 1u);
-    } // the thread goes away without draining its queue
-    EXPECT_EQ(CountedMessage::s_Destroyed, 0);
+        message->m_State = state;
+        if (state == STATE_POOL_DTOR)
+            message.release(); // the pool's from now on
+        else
+            owned.push_back(std::move(message));
+    }
     EXPECT_EQ(g_ThreadMessagePool.Reclaim(), 1u);
     EXPECT_EQ(CountedMessage::s_Destroyed, 1);
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), owned.size());
+    // Left as they were: Reclaim marks nothing it does not free.
+    EXPECT_EQ(g_ThreadMessagePool.FormatDump().find("STATE_POOL_DTOR"), std::string::npos);
+    owned.clear(); // their owners free them, once
+    EXPECT_EQ(CountedMessage::s_Destroyed, static_cast<int>(std::size(states)));
+    EXPECT_EQ(g_ThreadMessagePool.GetCount(), 0u);
+}
+
+TEST_F(ThreadMessageTest, MessageLeftOnAClosedQueueStaysItsSendersUntilExit)
+{
+    // A plain thread that goes away without draining its queue leaves the
+    // message as it was sent: Reclaim does not take it (only the pool's
+    // destructor at exit frees every message still registered).
+    CountedMessage* message = nullptr;
+    {
+        TestThread leaving;
+        auto sent = std::make_unique<CountedMessage>(false, true);
+        message = sent.get();
+        ASSERT_TRUE(SendOwned(sent, &leaving));
+        leaving.GetQueue().Close();
+        EXPECT_EQ(leaving.GetQueue().Size(), 1u);
+    }
+    EXPECT_EQ(g_ThreadMessagePool.Reclaim(), 0u);
+    EXPECT_EQ(CountedMessage::s_Destroyed, 0);
+    EXPECT_EQ(message->m_State.load(), STATE_SENT);
+    delete message;
 }
 
 TEST_F(ThreadMessageTest, MessageMarkedForThePoolAndThenDeletedLeavesThePool)

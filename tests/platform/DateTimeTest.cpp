@@ -6,11 +6,18 @@
 
 #include <chrono>
 
+#include <clocale>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <ostream>
 
+#include "tests/support/CommandRunner.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TempHome.h"
 
 using namespace platform;
 
@@ -405,6 +412,88 @@ TEST(OleDate, Format)
     null.SetStatus(DateTimeStatus::null);
     EXPECT_EQ(null.Format("%Y"), "");
     EXPECT_EQ(OleDateTime(1e9).Format("%Y"), "Invalid DateTime");
+}
+
+struct DateFormatCase {
+    const char* m_Name;
+    const char* m_Format;
+    const char* m_Text;
+};
+
+void PrintTo(const DateFormatCase& c, std::ostream* out)
+{
+    *out << c.m_Format;
+}
+
+class OleDateFormatTest : public ::testing::TestWithParam<DateFormatCase> {};
+
+// Saturday 2026-03-07 07:05:09, local time.
+OleDateTime FormatSample()
+{
+    return OleDateTime(2026, 3, 7, 7, 5, 9);
+}
+
+TEST_P(OleDateFormatTest, GivesTheIntendedText)
+{
+    ScopedTimeZone zone("UTC");
+    EXPECT_EQ(FormatSample().Format(GetParam().m_Format), GetParam().m_Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramFormats, OleDateFormatTest,
+    ::testing::Values(
+        DateFormatCase{"DumpTime", "%Y/%m/%d/%H:%M:%S", "2026/03/07/07:05:09"},
+        DateFormatCase{"EventTime", "%a %d %b %H:%M", "Sat 07 Mar 07:05"},
+        DateFormatCase{"ConversationTime", "%b %d, %H:%M:%S", "Mar 07, 07:05:09"},
+        DateFormatCase{"ReportDate", "%b-%d-%Y", "Mar-07-2026"},
+        DateFormatCase{"PrintedHeading", "%B %d %Y, %H:%M ", "March 07 2026, 07:05 "},
+        DateFormatCase{"CompactStamp", " %d%B%Y %H%M", " 07March2026 0705"},
+        DateFormatCase{"TraceTime", "%d-%b - %H:%M", "07-Mar - 07:05"},
+        DateFormatCase{"WeeklySchedule", "%a @ %H:%M", "Sat @ 07:05"},
+        DateFormatCase{"MonthlySchedule", "Day %d  @ %H:%M", "Day 07  @ 07:05"},
+        DateFormatCase{"AnnualSchedule", "%d %b @ %H:%M", "07 Mar @ 07:05"},
+        DateFormatCase{"DailyLogName", "_%Y_%m_%d.txt", "_2026_03_07.txt"},
+        DateFormatCase{"HashDropsLeadingZerosOfTheTime", "%#Hh %#Mm %#Ss", "7h 5m 9s"},
+        DateFormatCase{"HashDropsLeadingZerosOfTheDate", "%#d/%#m/%#y %#j %#Y %#I %#w", "7/3/26 66 2026 7 6"},
+        DateFormatCase{"HashLeavesNamesAsTheyAre", "%#a %#A %#b %#B %#p %#Z %#%", "Sat Saturday Mar March AM UTC %"},
+        DateFormatCase{"HashAsksForTheLongDate", "%#x", "Saturday, March 07, 2026"},
+        DateFormatCase{"HashAsksForTheLongDateAndTime", "%#c", "Saturday, March 07, 2026 07:05:09"},
+        DateFormatCase{"ShortDateAndTime", "%c|%x|%X", "03/07/26 07:05:09|03/07/26|07:05:09"},
+        DateFormatCase{"PercentSignsAndALoneTrailingPercent", "100%% %H%", "100% 07%"}),
+    [](const ::testing::TestParamInfo<DateFormatCase>& info) { return std::string(info.param.m_Name); });
+
+// A locale with German day and month names, made by localedef in a
+// scratch folder (LOCPATH), so that the test does not depend on the
+// locales the machine has installed.
+TEST(OleDate, FormatWritesEnglishNamesWhateverTheUsersLocale)
+{
+    TempFolder folder;
+    std::ofstream(folder.Path("de.src")) << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                                            "LC_TIME\ncopy \"de_DE\"\nEND LC_TIME\n";
+    const RunResult made =
+        RunProgram({"localedef", "-c", "-i", folder.Path("de.src").string(), "-f", "ISO-8859-1",
+                    folder.Path("xx_DE").string()},
+                   folder.Path());
+    if (!std::filesystem::exists(folder.Path("xx_DE") / "LC_TIME"))
+        GTEST_SKIP() << "localedef cannot make a German locale here (status " << made.m_Status << ")";
+    ScopedTimeZone zone("UTC");
+    const ScopedEnvironment path("LOCPATH", folder.Path().string());
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "xx_DE"), nullptr);
+    char german[32] = {};
+    const std::tm saturday = [] {
+        std::tm tm{};
+        tm.tm_wday = 6;
+        return tm;
+    }();
+    std::strftime(german, sizeof german, "%a", &saturday);
+
+    const std::string text = FormatSample().Format("%a %d %b %H:%M");
+    const std::string longDate = FormatSample().Format("%#x");
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_STREQ(german, "Sa"); // the user's locale was in force
+    EXPECT_EQ(text, "Sat 07 Mar 07:05");
+    EXPECT_EQ(longDate, "Saturday, March 07, 2026");
 }
 
 TEST(OleDate, FormatForLocale)

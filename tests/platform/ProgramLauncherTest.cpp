@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,6 +154,40 @@ TEST_F(ProgramLauncherTest, ReapsTheChildSoThatNoZombieStays)
     EXPECT_TRUE(WIFEXITED(status));
     // Reaped: the process is gone from the process table, zombie or not.
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(launched.m_Pid)));
+}
+
+// The threads of this process, as the system counts them.
+std::size_t ThreadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST_F(ProgramLauncherTest, ManyProgramsShareOneReaperAndEachIsReapedWhenItEnds)
+{
+    constexpr int kPrograms = 32;
+    const std::size_t before = ThreadCount();
+    std::vector<LaunchedProgram> programs(kPrograms);
+    for (LaunchedProgram& program : programs) {
+        std::string error;
+        ASSERT_TRUE(LaunchProgram("/bin/sleep", {"1000"}, error, &program)) << error;
+    }
+    // At most the one watcher on top of what ran before, however many run.
+    EXPECT_LE(ThreadCount(), before + 1);
+
+    for (const LaunchedProgram& program : programs)
+        ASSERT_EQ(::kill(program.m_Pid, SIGKILL), 0);
+    for (const LaunchedProgram& program : programs) {
+        // A guard against a child nobody reaps, not a wait for time to pass.
+        ASSERT_EQ(program.m_Exit.wait_for(std::chrono::seconds(60)), std::future_status::ready) << program.m_Pid;
+        const int status = program.m_Exit.get();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        // Reaped, not left as a zombie.
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(program.m_Pid))) << program.m_Pid;
+    }
+    EXPECT_LE(ThreadCount(), before + 1);
 }
 
 TEST_F(ProgramLauncherTest, ChildInheritsNoneOfOurDescriptors)

@@ -1,18 +1,28 @@
 // The monitor thread on a capture file, driven from the calling thread.
 #include "tools/replay/MonitorReplay.h"
 
+#include <fcntl.h>
 #include <pcap/pcap.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "capture/accounting/ActiveDataSet.h"
 #include "capture/accounting/IntervalData.h"
@@ -23,7 +33,6 @@
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateMessage.h"
 #include "platform/Poller.h"
-#include "tools/replay/CaptureReplay.h"
 
 namespace replay {
 namespace {
@@ -56,49 +65,236 @@ public:
     }
 };
 
-// Whether the file at `path` is a pcapng file (it starts with a section
-// header block); false for anything else, and for what is not a regular
-// file, which is read once only.
-bool IsPcapNg(const std::string& path)
+// The bytes read from the start of a capture, kept so that they can be
+// handed on again. As a stdio stream (fopencookie) it gives the kept bytes
+// first and then reads on from the descriptor, keeping what it reads.
+struct CaptureHead {
+    int m_Fd = -1;
+    std::string m_Bytes;
+    std::size_t m_Served = 0; // how much of m_Bytes the stream has given
+
+    // Reads on until at least `count` bytes are kept; false when the capture
+    // ends (or fails) before.
+    bool Fill(std::size_t count)
+    {
+        char buffer[4096];
+        while (m_Bytes.size() < count) {
+            const ssize_t got = ReadSome(buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+        }
+        return true;
+    }
+
+    ssize_t ReadSome(char* buffer, std::size_t size)
+    {
+        ssize_t got = -1;
+        do {
+            got = ::read(m_Fd, buffer, size);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0)
+            m_Bytes.append(buffer, static_cast<std::size_t>(got));
+        return got;
+    }
+
+    static ssize_t StreamRead(void* cookie, char* buffer, std::size_t size)
+    {
+        auto* head = static_cast<CaptureHead*>(cookie);
+        if (head->m_Served == head->m_Bytes.size()) {
+            const ssize_t got = head->ReadSome(buffer, size);
+            if (got > 0)
+                head->m_Served += static_cast<std::size_t>(got);
+            return got;
+        }
+        const std::size_t n = std::min(size, head->m_Bytes.size() - head->m_Served);
+        std::memcpy(buffer, head->m_Bytes.data() + head->m_Served, n);
+        head->m_Served += n;
+        return static_cast<ssize_t>(n);
+    }
+    static int StreamClose(void*) { return 0; } // the descriptor stays open
+};
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    return in.read(magic, sizeof magic) && std::memcmp(magic, "\x0A\x0D\x0D\x0A", sizeof magic) == 0;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
 
-// The time of a capture's first frame: read from the file's first record
-// (pcap and pcapng), else by reading it through the engine (snoop).
-Timestamp FirstFrameTime(const std::string& path)
+// The time of a capture's first frame, read from its start (pcap and
+// pcapng through libpcap, snoop from its first record's head); null when
+// it has none. Whatever was read stays in `head`.
+Timestamp FirstFrameTime(CaptureHead& head)
 {
+    constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL; // 1970 as a file time
+    if (!head.Fill(8))
+        return {};
+    if (std::memcmp(head.m_Bytes.data(), "snoop\0\0\0", 8) == 0) {
+        // 16-byte file header, then the record head: lengths, drops,
+        // seconds and microseconds, big-endian.
+        if (!head.Fill(40))
+            return {};
+        return Timestamp::FromFileTime(kUnixEpoch + BigEndian32(head.m_Bytes, 32) * 10'000'000ULL +
+                                       BigEndian32(head.m_Bytes, 36) * 10ULL);
+    }
+    const bool pcapNg = std::memcmp(head.m_Bytes.data(), "\x0A\x0D\x0D\x0A", 4) == 0;
+    std::FILE* stream =
+        fopencookie(&head, "rb", cookie_io_functions_t{CaptureHead::StreamRead, nullptr, nullptr, CaptureHead::StreamClose});
+    if (stream == nullptr)
+        return {};
     char error[PCAP_ERRBUF_SIZE] = {};
-    if (pcap_t* file = pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error)) {
-        pcap_pkthdr* header = nullptr;
-        const u_char* data = nullptr;
-        Timestamp first;
-        if (pcap_next_ex(file, &header, &data) == 1) {
-            // A pcap record's seconds are unsigned (up to 2106); libpcap
-            // gives those past 2038 as negative numbers.
-            const std::uint64_t seconds = IsPcapNg(path) ? static_cast<std::uint64_t>(header->ts.tv_sec)
-                                                         : static_cast<std::uint32_t>(header->ts.tv_sec);
-            first = Timestamp::FromFileTime(116444736000000000ULL + seconds * 10'000'000ULL +
-                                            static_cast<std::uint64_t>(header->ts.tv_usec) / 100);
-        }
-        pcap_close(file);
-        return first;
+    pcap_t* file = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, error);
+    if (file == nullptr) {
+        std::fclose(stream);
+        return {};
     }
     Timestamp first;
-    std::string ignored;
-    ReplayCaptureFile(
-        path,
-        [&first](const CapturedFrame& frame) {
-            if (first.IsNull())
-                first = Timestamp::FromFileTime(frame.m_TimeStamp);
-        },
-        ignored);
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    if (pcap_next_ex(file, &header, &data) == 1) {
+        // A pcap record's seconds are unsigned (up to 2106); libpcap gives
+        // those past 2038 as negative numbers.
+        const std::uint64_t seconds = pcapNg ? static_cast<std::uint64_t>(header->ts.tv_sec)
+                                             : static_cast<std::uint32_t>(header->ts.tv_sec);
+        first = Timestamp::FromFileTime(kUnixEpoch + seconds * 10'000'000ULL +
+                                        static_cast<std::uint64_t>(header->ts.tv_usec) / 100);
+    }
+    pcap_close(file); // closes the stream, not the descriptor
     return first;
+}
+
+// Hands a capture that can be read only once (a pipe, the standard input
+// on a pipe) to the monitor whole: the bytes read to learn its first
+// frame's time, then the rest as it comes, through a pipe of its own that a
+// thread fills. The monitor opens the read end by its path.
+class CaptureRelay {
+public:
+    CaptureRelay() = default;
+    CaptureRelay(const CaptureRelay&) = delete;
+    CaptureRelay& operator=(const CaptureRelay&) = delete;
+    ~CaptureRelay()
+    {
+        if (m_Thread.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(m_Stop, &one, sizeof one);
+            m_Thread.join();
+        }
+        for (const int fd : {m_Input, m_Read, m_Write, m_Stop})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // Takes the input descriptor and what was read from it already. False
+    // when no pipe or thread can be had.
+    bool Start(int input, std::string head)
+    {
+        m_Input = input;
+        m_Head = std::move(head);
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        m_Read = ends[0];
+        m_Write = ends[1];
+        m_Stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_Stop < 0 || ::fcntl(m_Write, F_SETFL, O_NONBLOCK) != 0)
+            return false;
+        try {
+            m_Thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    std::string ReaderPath() const { return "/dev/fd/" + std::to_string(m_Read); }
+
+private:
+    // Waits until `fd` is ready for `events`; false once the relay is stopped.
+    bool WaitFor(int fd, short events) const
+    {
+        pollfd fds[2] = {{fd, events, 0}, {m_Stop, POLLIN, 0}};
+        for (;;) {
+            const int ready = ::poll(fds, 2, -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            return ready > 0 && fds[1].revents == 0;
+        }
+    }
+
+    bool WriteAll(const char* data, std::size_t size) const
+    {
+        while (size > 0) {
+            const ssize_t put = ::write(m_Write, data, size);
+            if (put > 0) {
+                data += put;
+                size -= static_cast<std::size_t>(put);
+            } else if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (!WaitFor(m_Write, POLLOUT))
+                    return false;
+            } else {
+                return false; // the monitor has closed the capture
+            }
+        }
+        return true;
+    }
+
+    void Run()
+    {
+        // A reader that has gone gives EPIPE here, not a signal that ends
+        // the program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        if (WriteAll(m_Head.data(), m_Head.size())) {
+            std::vector<char> buffer(64 * 1024);
+            while (WaitFor(m_Input, POLLIN)) {
+                const ssize_t got = ::read(m_Input, buffer.data(), buffer.size());
+                if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                    continue;
+                if (got <= 0 || !WriteAll(buffer.data(), static_cast<std::size_t>(got)))
+                    break;
+            }
+        }
+        // The end of the input is the end of the monitor's capture.
+        ::close(m_Write);
+        m_Write = -1;
+    }
+
+    int m_Input = -1;
+    int m_Read = -1;
+    int m_Write = -1;
+    int m_Stop = -1;
+    std::string m_Head;
+    std::thread m_Thread;
+};
+
+// Where the monitor reads the capture at `path` ("-": the standard input),
+// and the time of its first frame. A regular file is read from where it
+// stands again; anything else through `relay`.
+struct CaptureSource {
+    std::string m_Path;
+    Timestamp m_FirstFrame;
+};
+
+CaptureSource OpenCaptureSource(const std::string& path, CaptureRelay& relay)
+{
+    CaptureHead head;
+    head.m_Fd = path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (head.m_Fd < 0)
+        return {path, {}}; // the monitor says why it does not open
+    struct stat status {};
+    const bool regular = ::fstat(head.m_Fd, &status) == 0 && S_ISREG(status.st_mode);
+    const off_t start = regular ? ::lseek(head.m_Fd, 0, SEEK_CUR) : -1;
+    const Timestamp first = FirstFrameTime(head);
+    if (regular && start >= 0) {
+        // The standard input shares its position with this descriptor.
+        ::lseek(head.m_Fd, start, SEEK_SET);
+        ::close(head.m_Fd);
+        return {path, first};
+    }
+    if (!relay.Start(head.m_Fd, std::move(head.m_Bytes)))
+        return {path, first};
+    return {relay.ReaderPath(), first};
 }
 
 } // namespace
@@ -120,9 +316,15 @@ std::string FormatIsoUtcMilliseconds(const Timestamp& time)
 bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& result)
 {
     ReplayApplication application;
-    auto clock = std::make_shared<FrameMonitorClock>(FirstFrameTime(options.m_Path));
+    CaptureRelay relay;
+    const CaptureSource source = OpenCaptureSource(options.m_Path, relay);
+    // The adapter is named after the capture as given, wherever it is read.
+    const auto shownName = [&](const std::string& deviceName) {
+        return deviceName == "file:" + source.m_Path ? "file:" + options.m_Path : deviceName;
+    };
+    auto clock = std::make_shared<FrameMonitorClock>(source.m_FirstFrame);
     auto* monitor = new Monitor(&application, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds), clock);
-    monitor->SetDeviceNames({"file:" + options.m_Path});
+    monitor->SetDeviceNames({"file:" + source.m_Path});
     monitor->SetMemoryBudget(options.m_MemoryBudget);
 
     std::atomic<bool> ended{false};
@@ -163,7 +365,7 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
             if (options.m_Out) {
                 *options.m_Out << "adapters,event " << state->GetEventCode();
                 for (int i = 0; i < adapters; ++i)
-                    *options.m_Out << ',' << i << ' ' << state->GetAdapterInfo().GetInfo(i)->m_DeviceName;
+                    *options.m_Out << ',' << i << ' ' << shownName(state->GetAdapterInfo().GetInfo(i)->m_DeviceName);
                 *options.m_Out << '\n';
             }
         } else if (message.m_Number == WM_Monitor_Start) {

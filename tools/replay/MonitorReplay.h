@@ -3,7 +3,9 @@
 // its one adapter, announces it, is started by message and accounts the
 // frames on their own clock, ticking every 500 ms of capture time. Used by
 // korvane-replay --monitor (one CSV row per sample tick) and by the monitor
-// benchmark (actions installed by message, no rows).
+// benchmark (actions installed by message, no rows). The capture may be a
+// pipe or the standard input ("-"): the bytes read to learn its first
+// frame's time are handed to the monitor again, before the rest.
 #pragma once
 
 #include <cstdint>
