@@ -974,10 +974,6 @@ std::vector<Frame> GenerateFanoutFrames(const Options& options) { return FlowSce
 
 std::vector<Frame> GenerateNewStationFrames(const Options& options) { return FlowScenario(options).NewStations(); }
 
-std::uint16_t SessionTcpClientPort(std::uint32_t session) { return static_cast<std::uint16_t>(40000 + 7 * session); }
-
-std::uint16_t SessionUdpClientPort(std::uint32_t session) { return static_cast<std::uint16_t>(50000 + 11 * session); }
-
 std::vector<Frame> GenerateSessionFrames(const Options& options) { return FlowScenario(options).Sessions(); }
 
 void RetimeFrames(std::vector<Frame>& frames, std::uint64_t startMicroseconds, std::uint64_t maxGapMicroseconds,

@@ -68,8 +68,14 @@ std::vector<Frame> GenerateNewStationFrames(const Options& options);
 constexpr std::uint32_t kMostSessions = 1400;
 constexpr std::uint16_t kSessionTcpService = 8077;
 constexpr std::uint16_t kSessionUdpService = 53;
-std::uint16_t SessionTcpClientPort(std::uint32_t session);
-std::uint16_t SessionUdpClientPort(std::uint32_t session);
+constexpr std::uint16_t SessionTcpClientPort(std::uint32_t session)
+{
+    return static_cast<std::uint16_t>(40000 + 7 * session);
+}
+constexpr std::uint16_t SessionUdpClientPort(std::uint32_t session)
+{
+    return static_cast<std::uint16_t>(50000 + 11 * session);
+}
 std::vector<Frame> GenerateSessionFrames(const Options& options);
 
 // Addresses of station `host` (0-based): MAC 02:4b:56:hh:hh:hh, IPv4
