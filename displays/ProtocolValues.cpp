@@ -2,9 +2,12 @@
 // protocol conversation replies.
 #include "displays/ProtocolValues.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "capture/accounting/Tuple.h"
 #include "capture/decode/ProtocolTable.h"
-#include "displays/AdvanceStatistic.h"
 #include "monitor/ConversationArray.h"
 
 PROT_VALUES::PROT_VALUES(const PROT_VALUES& other)
@@ -49,7 +52,9 @@ ProtocolValueTable::LayerChoice ProtocolValueTable::ChooseLayer(int layer, bool 
     case 0:
         return {ProtocolLayerPresentation, KEY_PresentationProtocol};
     case 1:
-        return {ProtocolLayerSession, flatProtocols ? KEY_SessionProtocol : KEY_ReferenceSession};
+        // Flat or not: a flat table differs only in having no parents.
+        static_cast<void>(flatProtocols);
+        return {ProtocolLayerSession, KEY_ReferenceSession};
     case 2:
         return {ProtocolLayerTransport, KEY_TransportProtocol};
     case 3:
@@ -79,14 +84,16 @@ int ProtocolValueTable::FindRowIndex(const Tuple& tuple, const LayerChoice& choi
     const int transport = FindProtocolTableEntry(tuple.GetTransport(), ProtocolLayerTransport, network, below);
     if (choice.m_LayerCode == ProtocolLayerSession)
         return FindProtocolTableEntry(number, ProtocolLayerSession, transport, parent);
-    const int session = FindProtocolTableEntry(tuple.GetSession(), ProtocolLayerSession, transport, below);
+    // A DNS answer's session number is its client's port; its reference
+    // session is DNS, as for the query.
+    const int session = FindProtocolTableEntry(tuple.GetRefSession(), ProtocolLayerSession, transport, below);
     return FindProtocolTableEntry(number, choice.m_LayerCode, session, parent);
 }
 
 PROT_VALUES& ProtocolValueTable::GrowTo(std::size_t index)
 {
     if (index >= m_Rows.size())
-        m_Rows.resize(index + 1);
+        SetSize(index + 1);
     return m_Rows[index];
 }
 
@@ -94,6 +101,12 @@ void ProtocolValueTable::ResetAll()
 {
     for (PROT_VALUES& row : m_Rows)
         row.Reset();
+    for (Carried& carried : m_Carried) {
+        carried.m_FirstOwn.Clear();
+        carried.m_SecondOwn.Clear();
+        carried.m_FirstRolled.Clear();
+        carried.m_SecondRolled.Clear();
+    }
 }
 
 void ProtocolValueTable::UpdateProtocolDistribution(const ConversationArray& elements, int layer, bool flatProtocols)
@@ -111,6 +124,22 @@ void ProtocolValueTable::UpdateProtocolsReceived(const ConversationArray& elemen
     Update(elements, layer, flatProtocols, ReplyKind::Received);
 }
 
+namespace {
+
+// The increase of a row's own elements since their last report: `own` takes
+// the latest report; nothing when the report fell (its elements started
+// again).
+void OwnIncrease(MonitorDataStatistic& own, const MonitorDataStatistic& latest, MonitorDataStatistic& increase)
+{
+    increase.Copy(latest, true);
+    increase.Subtract(own);
+    own.Copy(latest, true);
+    if (increase.HasNegativeCounter())
+        increase.Clear();
+}
+
+} // namespace
+
 void ProtocolValueTable::Update(const ConversationArray& elements, int layer, bool flatProtocols, ReplyKind kind)
 {
     // Which flag a listed row raises and which (total, current) pairs move.
@@ -126,6 +155,14 @@ void ProtocolValueTable::Update(const ConversationArray& elements, int layer, bo
         (first ? row.m_FirstFlag : row.m_SecondFlag) = false;
     }
 
+    // What the reply says of each row, summed over the elements that list
+    // it, by row index, so that the outcome does not depend on their order.
+    struct Listed {
+        int m_Parent = 0;
+        MonitorDataStatistic m_First;
+        MonitorDataStatistic m_Second;
+    };
+    std::map<int, Listed> listed;
     const LayerChoice choice = ChooseLayer(layer, flatProtocols);
     for (std::size_t e = 0; e < elements.GetSize(); ++e) {
         const ConversationElement* element = elements.GetAt(e);
@@ -139,41 +176,77 @@ void ProtocolValueTable::Update(const ConversationArray& elements, int layer, bo
             continue;
         if ((flatProtocols && layer == 1) || parent == index || parent < 0)
             parent = 0;
-        const auto position = static_cast<std::size_t>(index);
-        const auto parentPosition = static_cast<std::size_t>(parent);
-
         std::size_t item = 0;
         while (const ConversationItem* partner = list->GetNext(item)) {
-            // Both rows are there before either is touched: growing moves them.
-            if (parent != 0)
-                GrowTo(parentPosition);
-            PROT_VALUES& row = GrowTo(position);
-            bool& flag = first ? row.m_FirstFlag : row.m_SecondFlag;
-            flag = flag || parent == 0;
-            row.m_Index = index;
+            auto [entry, added] = listed.try_emplace(index);
+            Listed& sums = entry->second;
+            sums.m_Parent = parent;
             // The sent and received replies count the device's traffic in
             // the item's primary statistic.
             if (kind == ReplyKind::Distribution) {
-                AdvanceStatistic(row.m_FirstTotal, row.m_FirstCurrent, partner->GetPrimary());
-                AdvanceStatistic(row.m_SecondTotal, row.m_SecondCurrent, partner->GetSecondary());
+                sums.m_First.Add(partner->GetPrimary());
+                sums.m_Second.Add(partner->GetSecondary());
             } else if (kind == ReplyKind::Sent) {
-                AdvanceStatistic(row.m_SecondTotal, row.m_SecondCurrent, partner->GetPrimary());
+                sums.m_Second.Add(partner->GetPrimary());
             } else {
-                AdvanceStatistic(row.m_FirstTotal, row.m_FirstCurrent, partner->GetPrimary());
+                sums.m_First.Add(partner->GetPrimary());
             }
-            if (parent == 0)
-                continue;
-            PROT_VALUES& up = m_Rows[parentPosition];
-            (first ? up.m_FirstFlag : up.m_SecondFlag) = true;
-            up.m_Index = parent;
-            if (advanceFirst) {
-                up.m_FirstTotal.Add(row.m_FirstCurrent);
-                up.m_FirstCurrent.Add(row.m_FirstCurrent);
-            }
-            if (advanceSecond) {
-                up.m_SecondTotal.Add(row.m_SecondCurrent);
-                up.m_SecondCurrent.Add(row.m_SecondCurrent);
-            }
+        }
+    }
+
+    // Each listed row advances by its own increase; a row with a parent
+    // rolls that increase up into it.
+    std::vector<int> touched;
+    for (const auto& [index, sums] : listed) {
+        const auto position = static_cast<std::size_t>(index);
+        GrowTo(std::max(position, static_cast<std::size_t>(sums.m_Parent)));
+        PROT_VALUES& row = m_Rows[position];
+        bool& flag = first ? row.m_FirstFlag : row.m_SecondFlag;
+        flag = flag || sums.m_Parent == 0;
+        row.m_Index = index;
+        touched.push_back(index);
+        Carried& carried = m_Carried[position];
+        MonitorDataStatistic firstIncrease;
+        MonitorDataStatistic secondIncrease;
+        if (advanceFirst) {
+            OwnIncrease(carried.m_FirstOwn, sums.m_First, firstIncrease);
+            row.m_FirstCurrent.Add(firstIncrease);
+        }
+        if (advanceSecond) {
+            OwnIncrease(carried.m_SecondOwn, sums.m_Second, secondIncrease);
+            row.m_SecondCurrent.Add(secondIncrease);
+        }
+        if (sums.m_Parent == 0)
+            continue;
+        const auto parentPosition = static_cast<std::size_t>(sums.m_Parent);
+        PROT_VALUES& up = m_Rows[parentPosition];
+        Carried& upCarried = m_Carried[parentPosition];
+        (first ? up.m_FirstFlag : up.m_SecondFlag) = true;
+        up.m_Index = sums.m_Parent;
+        touched.push_back(sums.m_Parent);
+        if (advanceFirst) {
+            upCarried.m_FirstRolled.Add(firstIncrease);
+            up.m_FirstCurrent.Add(firstIncrease);
+        }
+        if (advanceSecond) {
+            upCarried.m_SecondRolled.Add(secondIncrease);
+            up.m_SecondCurrent.Add(secondIncrease);
+        }
+    }
+
+    // A touched row's total: what its own elements reported last and what
+    // its children rolled up.
+    for (const int index : touched) {
+        const auto position = static_cast<std::size_t>(index);
+        PROT_VALUES& row = m_Rows[position];
+        const Carried& carried = m_Carried[position];
+        if (advanceFirst) {
+            row.m_FirstTotal.Copy(carried.m_FirstOwn, true);
+            row.m_FirstTotal.Add(carried.m_FirstRolled);
+        }
+        if (advanceSecond) {
+            row.m_SecondTotal.Copy(carried.m_SecondOwn, true);
+            row.m_SecondTotal.Add(carried.m_SecondRolled);
         }
     }
 }

@@ -44,6 +44,10 @@ public:
 
     // The protocol-table index and layer code a reply's rows are read at,
     // for a layer selector 0 to 4 (other values: the reference session).
+    // The session layer is always read at the reference session, flat or
+    // not: every frame of one exchange, both ways and from whatever client
+    // port, is the service's, so a client's port never makes a row of its
+    // own. Flat only lists every session row at the top.
     struct LayerChoice {
         int m_LayerCode;
         // Which number of the tuple: a TupleKey bit.
@@ -52,14 +56,19 @@ public:
     static LayerChoice ChooseLayer(int layer, bool flatProtocols);
     // The protocol-table index of the tuple's number at the chosen layer and
     // its parent index (0: none). The number is looked up in the number space
-    // its tuple's lower layers open. -1 when the layer code names no layer.
+    // its tuple's lower layers open (above the transport, the space of its
+    // reference session). -1 when the layer code names no layer.
     static int FindRowIndex(const Tuple& tuple, const LayerChoice& choice, int& parent);
 
     ProtocolValueTable() = default;
 
     std::size_t GetSize() const { return m_Rows.size(); }
     // Exactly `count` rows: new rows reset, rows beyond dropped.
-    void SetSize(std::size_t count) { m_Rows.resize(count); }
+    void SetSize(std::size_t count)
+    {
+        m_Rows.resize(count);
+        m_Carried.resize(count);
+    }
     // Null past the end.
     PROT_VALUES* GetAt(std::size_t index) { return index < m_Rows.size() ? &m_Rows[index] : nullptr; }
     const PROT_VALUES* GetAt(std::size_t index) const { return index < m_Rows.size() ? &m_Rows[index] : nullptr; }
@@ -73,6 +82,12 @@ public:
     // advances (first total, first current) with each item's primary
     // statistic and (second total, second current) with its secondary;
     // flat tables at the session layer have no parents.
+    //
+    // A row may be listed by several elements (the catch-all of a layer
+    // takes every number nothing names) and be the parent of other rows at
+    // the same time: its total is the sum of what its own elements report
+    // plus everything its children rolled up into it, whatever the order of
+    // the elements in the reply.
     void UpdateProtocolDistribution(const ConversationArray& elements, int layer, bool flatProtocols);
     // The protocols a device sent: second currents and first flags cleared;
     // (second total, second current) advance with each item's primary.
@@ -85,5 +100,16 @@ private:
     enum class ReplyKind { Distribution, Sent, Received };
     void Update(const ConversationArray& elements, int layer, bool flatProtocols, ReplyKind kind);
 
+    // What a row carries besides its PROT_VALUES: the totals its own
+    // elements reported last (so that a row's increase is its own, however
+    // many elements list it) and the increases its children rolled up.
+    struct Carried {
+        MonitorDataStatistic m_FirstOwn;
+        MonitorDataStatistic m_SecondOwn;
+        MonitorDataStatistic m_FirstRolled;
+        MonitorDataStatistic m_SecondRolled;
+    };
+
     std::vector<PROT_VALUES> m_Rows;
+    std::vector<Carried> m_Carried; // as many as m_Rows
 };

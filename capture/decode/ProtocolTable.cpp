@@ -374,6 +374,13 @@ int FindProtocolTableEntry(int number, int layerCode, int parentRow, int& alias)
         alias = kRows[found].aliasRow;
         return found;
     }
+    // The layer's catch-all number (nothing decoded at the layer) is the
+    // catch-all row in every number space: one "(other ... protocols)" row,
+    // not a "(protocol 0)" row per space that all read alike.
+    if (number == catchAllNumber && catchAll >= 0) {
+        alias = kRows[catchAll].aliasRow;
+        return catchAll;
+    }
 
     auto& aux = AuxiliaryRows();
     for (std::size_t j = 0; j < aux.size(); ++j) {

@@ -122,7 +122,9 @@ int BuildProtocolTableMaps(ProtocolRowMap& rowMap, ProtocolBitMap& bitMap);
 // `parentRow` (fixed or auxiliary; ignored for data-link rows). `alias`
 // receives the found row's alias row (0 for an ordinary row) or, for an
 // auxiliary row, its parent row (the catch-all of its layer). A number the
-// table does not know in that number space gets an auxiliary row, made once.
+// table does not know in that number space gets an auxiliary row, made once;
+// the layer's catch-all number (255 at the transport layer, 0 at the others)
+// is the catch-all row itself in every space.
 // Returns -1 (alias 0) for a layer code outside 1 to 6.
 int FindProtocolTableEntry(int number, int layerCode, int parentRow, int& alias);
 

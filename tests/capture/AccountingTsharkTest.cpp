@@ -44,6 +44,7 @@ std::ostream& operator<<(std::ostream& out, const Counts& t)
 struct ConversationRow {
     std::string m_Source, m_Destination;
     int m_Numbers[6] = {}; // interface, then the data link to presentation numbers
+    int m_RefSession = 0;
     std::int64_t m_Frames = 0, m_Octets = 0;
 };
 
@@ -129,14 +130,17 @@ protected:
         std::vector<ConversationRow> conversations;
         for (const auto& f :
              Replay("--conversations",
-                    "source,destination,interface,link,network,transport,session,presentation,frames,octets", 10)) {
+                    "source,destination,interface,link,network,transport,session,presentation,reference_session,"
+                    "frames,octets",
+                    11)) {
             ConversationRow row;
             row.m_Source = f[0];
             row.m_Destination = f[1];
             for (int i = 0; i < 6; ++i)
                 row.m_Numbers[i] = std::stoi(f[2 + static_cast<std::size_t>(i)]);
-            row.m_Frames = std::stoll(f[8]);
-            row.m_Octets = std::stoll(f[9]);
+            row.m_RefSession = std::stoi(f[8]);
+            row.m_Frames = std::stoll(f[9]);
+            row.m_Octets = std::stoll(f[10]);
             conversations.push_back(row);
         }
         return conversations;

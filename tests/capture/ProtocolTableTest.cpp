@@ -170,6 +170,37 @@ TEST(ProtocolTableTest, UnknownNumbersGetOneAuxiliaryRowEach)
     EXPECT_EQ(GetAuxiliaryProtocolRow(before + 2), nullptr);
 }
 
+// A layer's catch-all number means nothing was decoded there, whatever the
+// layer below: it is the catch-all row in every number space, so no two
+// "(protocol 0)" rows (below the ARP request and the ARP reply, below TCP
+// SYNs and ARP) read alike.
+TEST(ProtocolTableTest, TheCatchAllNumberIsTheCatchAllRowBelowAnyParent)
+{
+    int alias = 0;
+    const int arpRequest = FindProtocolTableEntry(257, 4, 10, alias);
+    ASSERT_GE(arpRequest, 0);
+    const std::size_t before = GetAuxiliaryProtocolCount();
+    const FindCase cases[] = {
+        {"session 0 below the ARP reply", 0, 3, 33, 153, 0},
+        {"session 0 below an ARP request", 0, 3, arpRequest, 153, 0},
+        {"session 0 below TCP", 0, 3, 21, 153, 0},
+        {"session 0 below UDP", 0, 3, 23, 153, 0},
+        {"session 0 below ICMP", 0, 3, 18, 153, 0},
+        {"transport 255 below ARP", 255, 4, 10, 152, 0},
+        {"presentation 0 below DNS", 0, 2, 47, 154, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        alias = -7;
+        EXPECT_EQ(FindProtocolTableEntry(c.number, c.layerCode, c.parent, alias), c.row);
+        EXPECT_EQ(alias, c.alias);
+    }
+    EXPECT_EQ(GetAuxiliaryProtocolCount(), before);
+    std::string name;
+    ASSERT_TRUE(GetProtocolTableName(153, name));
+    EXPECT_EQ(name, "(other Session layer protocols)");
+}
+
 // Ports 57344 to 58111 share their numbers with the ICMP types and NetBIOS
 // commands; IPX packet types 64 to 68 share theirs with the NetBIOS kinds.
 // Below a parent of another number space they must not find those rows.

@@ -4,8 +4,11 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "capture/decode/ProtocolTable.h"
 #include "displays/ProtocolValues.h"
@@ -155,6 +158,81 @@ TEST_F(ProtocolRowTest, FlatSessionRowsHaveNoParent)
     EXPECT_TRUE(Row(row).m_FirstFlag);
     EXPECT_FALSE(Row(parent).m_FirstFlag);
     EXPECT_EQ(Row(parent).m_FirstTotal.GetOctets(), 0);
+}
+
+// The session rows of a distribution, expanded or not, are those of the
+// reference sessions: an exchange's element is made from whichever of its
+// frames came first (a SYN, session number 0; a DNS answer, session number
+// the client's port), and still lists under its service. Expanded, the
+// service of an unlisted port is a row of its own; collapsed, it rolls up
+// into the session catch-all.
+TEST_F(ProtocolRowTest, EveryExchangeListsUnderItsServiceExpandedOrNot)
+{
+    TupleFields syn = TrafficFields(nullptr, nullptr, 6, 0, 8077);
+    TupleFields answer = TrafficFields(nullptr, nullptr, 17, 33082, 53);
+    answer.m_Presentation = 256;
+    int catchAll = 0;
+    const int service = PortRow(8077, catchAll);
+    int ignored = 0;
+    const int clientPort = PortRow(33082, ignored);
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "expanded" : "collapsed");
+        ProtocolValueTable table;
+        table.SetSize(ProtocolValueTable::kOpenRowCount);
+        EXPECT_EQ(ProtocolValueTable::ChooseLayer(1, flat).m_Key, static_cast<unsigned>(KEY_ReferenceSession));
+        table.UpdateProtocolDistribution(
+            *ConversationReplyBuilder().Protocol(syn, {600, 6}).Protocol(answer, {90, 1}).Build()->GetArray(), 1,
+            flat);
+        std::vector<int> listed;
+        for (std::size_t i = 0; i < table.GetSize(); ++i)
+            if (table.GetAt(i)->m_FirstFlag)
+                listed.push_back(static_cast<int>(i));
+        const std::vector<int> expected = flat ? std::vector<int>{47, service} : std::vector<int>{47, catchAll};
+        EXPECT_EQ(listed, expected) << "client port row " << clientPort;
+        EXPECT_EQ(table.GetAt(47)->m_FirstTotal.GetOctets(), 90);
+        EXPECT_EQ(table.GetAt(static_cast<std::size_t>(expected[1]))->m_FirstTotal.GetOctets(), 600);
+    }
+    // Above the session layer a DNS answer is DNS too.
+    ProtocolValueTable table;
+    table.UpdateProtocolDistribution(*ConversationReplyBuilder().Protocol(answer, {90, 1}).Build()->GetArray(), 0,
+                                     false);
+    ASSERT_GT(table.GetSize(), 158u);
+    EXPECT_TRUE(table.GetAt(158)->m_FirstFlag);
+}
+
+// The session catch-all is listed by the elements of frames with nothing at
+// the session layer (IPv6 below an unknown transport, ARP) and is the parent
+// of every port the table does not name. Its values are the sum of both
+// however the reply orders its elements: its own elements' totals do not
+// overwrite what the ports rolled up, nor the other way round.
+TEST_F(ProtocolRowTest, TheCatchAllSumsItsOwnElementsAndItsChildrenInAnyOrder)
+{
+    TupleFields ipv6 = TrafficFields(nullptr, nullptr, 255, 0, 0);
+    ipv6.m_Network = 0x86DD;
+    TupleFields arp = TrafficFields(nullptr, nullptr, 258, 0, 0);
+    arp.m_Network = 0x0806;
+    const std::array<TupleFields, 4> elements{ipv6, arp, TcpPort(8077), TrafficFields(nullptr, nullptr, 17, 5000, 5000)};
+    // Two replies: each element's totals so far.
+    const std::array<std::array<std::int64_t, 4>, 2> totals{{{100, 10, 1000, 500}, {150, 30, 1600, 700}}};
+    int catchAll = 0;
+    PortRow(8077, catchAll);
+
+    std::array<std::size_t, 4> order{0, 1, 2, 3};
+    do {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        ProtocolValueTable table;
+        table.SetSize(ProtocolValueTable::kOpenRowCount);
+        for (const auto& reply : totals) {
+            ConversationReplyBuilder builder;
+            for (const std::size_t e : order)
+                builder.Protocol(elements[e], {reply[e], 1});
+            table.UpdateProtocolDistribution(*builder.Build()->GetArray(), 1, false);
+        }
+        const PROT_VALUES& row = *table.GetAt(static_cast<std::size_t>(catchAll));
+        EXPECT_TRUE(row.m_FirstFlag);
+        EXPECT_EQ(row.m_FirstTotal.GetOctets(), 150 + 30 + 1600 + 700);
+        EXPECT_EQ(row.m_FirstCurrent.GetOctets(), 50 + 20 + 600 + 200);
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(ProtocolRowTest, ARowMissingFromAReplyLosesItsFlagAndCurrentButKeepsItsTotals)

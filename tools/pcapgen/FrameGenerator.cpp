@@ -852,8 +852,58 @@ public:
         return std::move(m_Frames);
     }
 
+    std::vector<Frame> Sessions()
+    {
+        const Mac serverMac{0x02, 0x4B, 0x56, 0x09, 0x00, 0x01};
+        const Mac clientMac{0x02, 0x4B, 0x56, 0x09, 0x00, 0x02};
+        constexpr std::uint32_t serverIp = 0x0A090001u; // 10.9.0.1
+        constexpr std::uint32_t clientIp = 0x0A090002u; // 10.9.0.2
+        const auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+        const Bytes request = text("GET / HTTP/1.0\r\n\r\n");
+        const Bytes reply = text("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        const std::uint32_t sessions = std::min(m_Options.m_Frames, kMostSessions);
+        for (std::uint32_t k = 0; k < sessions; ++k) {
+            const std::uint16_t client = SessionTcpClientPort(k);
+            const std::uint16_t server = kSessionTcpService;
+            const auto toServer = [&](std::uint32_t seq, std::uint32_t ack, std::uint8_t flags, const Bytes& data) {
+                Segment(serverMac, clientMac, clientIp, serverIp, Tcp(client, server, seq, ack, flags, data));
+            };
+            const auto toClient = [&](std::uint32_t seq, std::uint32_t ack, std::uint8_t flags, const Bytes& data) {
+                Segment(clientMac, serverMac, serverIp, clientIp, Tcp(server, client, seq, ack, flags, data));
+            };
+            const std::uint32_t c = 1000u * (k + 1), s = 5000000u + 1000u * k;
+            const auto up = static_cast<std::uint32_t>(request.size());
+            const auto down = static_cast<std::uint32_t>(reply.size());
+            toServer(c, 0, 0x02, {});                             // SYN
+            toClient(s, c + 1, 0x12, {});                         // SYN+ACK
+            toServer(c + 1, s + 1, 0x10, {});                     // ACK
+            toServer(c + 1, s + 1, 0x18, request);                // PSH+ACK
+            toClient(s + 1, c + 1 + up, 0x18, reply);             // PSH+ACK
+            toServer(c + 1 + up, s + 1 + down, 0x11, {});         // FIN+ACK
+            toClient(s + 1 + down, c + 2 + up, 0x11, {});         // FIN+ACK
+            toServer(c + 2 + up, s + 2 + down, 0x10, {});         // ACK
+
+            const std::uint16_t port = SessionUdpClientPort(k);
+            const auto id = static_cast<std::uint16_t>(k + 1);
+            const std::string name = "host" + std::to_string(k) + ".example";
+            Emit(EthernetII(serverMac, clientMac, 0x0800,
+                            Ipv4(clientIp, serverIp, 17, Udp(port, kSessionUdpService, Dns(id, 0, false, name, 0)),
+                                 ++m_IpId, 0x4000, 64, false)));
+            Emit(EthernetII(clientMac, serverMac, 0x0800,
+                            Ipv4(serverIp, clientIp, 17,
+                                 Udp(kSessionUdpService, port, Dns(id, 0, true, name, 0x0A090100u + k % 200)),
+                                 ++m_IpId, 0x4000, 64, false)));
+        }
+        return std::move(m_Frames);
+    }
+
 private:
     static constexpr std::uint32_t kStationMask = (1u << 28) - 1;
+
+    void Segment(const Mac& dst, const Mac& src, std::uint32_t srcIp, std::uint32_t dstIp, const Bytes& tcp)
+    {
+        Emit(EthernetII(dst, src, 0x0800, Ipv4(srcIp, dstIp, 6, tcp, ++m_IpId, 0x4000, 64, false)));
+    }
 
     static Mac FloodMac(std::uint32_t station)
     {
@@ -923,6 +973,8 @@ std::vector<Frame> GenerateFreshFlowFrames(const Options& options) { return Flow
 std::vector<Frame> GenerateFanoutFrames(const Options& options) { return FlowScenario(options).Fanout(); }
 
 std::vector<Frame> GenerateNewStationFrames(const Options& options) { return FlowScenario(options).NewStations(); }
+
+std::vector<Frame> GenerateSessionFrames(const Options& options) { return FlowScenario(options).Sessions(); }
 
 void RetimeFrames(std::vector<Frame>& frames, std::uint64_t startMicroseconds, std::uint64_t maxGapMicroseconds,
                   std::uint64_t seed)

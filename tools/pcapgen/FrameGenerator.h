@@ -60,6 +60,23 @@ std::vector<Frame> GenerateFanoutFrames(const Options& options);
 // seen before, MAC 02:4e:0s:ss:ss:ss and IPv4 in 64.0.0.0-95.255.255.255
 // (never .0 or .255), the station numbers scrambled by the seed.
 std::vector<Frame> GenerateNewStationFrames(const Options& options);
+// Short sessions from fresh client ports to two services of one server:
+// m_Frames TCP connections (SYN, SYN+ACK, ACK, request, reply, FIN+ACK both
+// ways, ACK) from 10.9.0.2 ports 40000, 40007, ... to 10.9.0.1:8077, each
+// followed by a UDP request and its answer between 10.9.0.2 ports 50000,
+// 50011, ... and 10.9.0.1:53. At most kMostSessions sessions of each kind.
+constexpr std::uint32_t kMostSessions = 1400;
+constexpr std::uint16_t kSessionTcpService = 8077;
+constexpr std::uint16_t kSessionUdpService = 53;
+constexpr std::uint16_t SessionTcpClientPort(std::uint32_t session)
+{
+    return static_cast<std::uint16_t>(40000 + 7 * session);
+}
+constexpr std::uint16_t SessionUdpClientPort(std::uint32_t session)
+{
+    return static_cast<std::uint16_t>(50000 + 11 * session);
+}
+std::vector<Frame> GenerateSessionFrames(const Options& options);
 
 // Addresses of station `host` (0-based): MAC 02:4b:56:hh:hh:hh, IPv4
 // 10.0.0.1 + host, IPX node = the MAC on network 1 + host % 4.

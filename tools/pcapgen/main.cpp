@@ -31,6 +31,10 @@ void Usage(std::FILE* out)
                "                    first when more frames are asked\n"
                "      newstations   every frame a TCP SYN between two stations never seen\n"
                "                    before (new MAC and IPv4 on both sides)\n"
+               "      sessions      --frames N short sessions of each kind (default 200,\n"
+               "                    at most 1400) from fresh client ports of 10.9.0.2 to\n"
+               "                    10.9.0.1: TCP connections to port 8077 (8 frames each)\n"
+               "                    and UDP requests to port 53 with their answers\n"
                "  --source-port N   fanout: every probe from this port (default random)\n"
                "  --start SECONDS   the first frame exactly at this Unix time (default\n"
                "                    1704067200 once --max-gap is given, else the scenario's times)\n"
@@ -60,6 +64,7 @@ int main(int argc, char** argv)
     std::string framesDir;
     std::string scenario;
     bool hostsGiven = false;
+    bool framesGiven = false;
     bool retime = false;
     unsigned long long start = 1704067200ULL; // 2024-01-01 00:00:00 UTC
     unsigned long long maxGap = 2000;
@@ -75,6 +80,7 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--frames" && ParseNumber(value, 100000000ULL, number)) {
             options.m_Frames = static_cast<std::uint32_t>(number);
+            framesGiven = true;
             ++i;
         } else if (arg == "--hosts" && ParseNumber(value, 0xFFFFFFULL, number) && number >= 2) {
             options.m_Hosts = static_cast<std::uint32_t>(number);
@@ -85,7 +91,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--scenario" && value &&
                    (std::strcmp(value, "hosts") == 0 || std::strcmp(value, "fresh") == 0 ||
-                    std::strcmp(value, "fanout") == 0 || std::strcmp(value, "newstations") == 0)) {
+                    std::strcmp(value, "fanout") == 0 || std::strcmp(value, "newstations") == 0 ||
+                    std::strcmp(value, "sessions") == 0)) {
             scenario = value;
             ++i;
         } else if (arg == "--source-port" && ParseNumber(value, 65535, number) && number > 0) {
@@ -131,6 +138,10 @@ int main(int argc, char** argv)
         if (!hostsGiven)
             options.m_Hosts = 10000;
         frames = pcapgen::GenerateFanoutFrames(options);
+    } else if (scenario == "sessions") {
+        if (!framesGiven)
+            options.m_Frames = 200;
+        frames = pcapgen::GenerateSessionFrames(options);
     } else if (scenario == "newstations") {
         frames = pcapgen::GenerateNewStationFrames(options);
     } else {

@@ -123,7 +123,7 @@ void HostReplay::WriteConversationsCsv(std::ostream& out) const
         out << FormatHostName(tuple->GetSource()) << ',' << FormatHostName(tuple->GetDestination()) << ','
             << tuple->GetInterface() << ',' << tuple->GetDataLink() << ',' << tuple->GetNetwork() << ','
             << tuple->GetTransport() << ',' << tuple->GetSession() << ',' << tuple->GetPresentation() << ','
-            << traffic.GetPackets() << ',' << traffic.GetOctets() << '\n';
+            << tuple->GetRefSession() << ',' << traffic.GetPackets() << ',' << traffic.GetOctets() << '\n';
     }
 }
 

@@ -25,7 +25,7 @@ inline constexpr const char* kHostsHeader =
     "mac,ip,ipx,mac_state,ip_state,ipx_state,frames_sent,octets_sent,frames_received,octets_received";
 // The header of the conversation rows and of the totals row.
 inline constexpr const char* kConversationsHeader =
-    "source,destination,interface,link,network,transport,session,presentation,frames,octets";
+    "source,destination,interface,link,network,transport,session,presentation,reference_session,frames,octets";
 inline constexpr const char* kTotalsHeader = "frames,octets";
 
 // The address part of a host row without line break: the address texts

@@ -5,8 +5,9 @@
 //   --protocols  one row per (layer, protocol number): frames and octets;
 //   --hosts      one row per host the host table learnt, with its traffic
 //                as source and as destination (HostReplay.h);
-//   --conversations  one row per tuple counted: its hosts and numbers, frames
-//                and octets;
+//   --conversations  one row per tuple counted: its hosts, numbers and
+//                reference session (the service every frame of an exchange
+//                belongs to), frames and octets;
 //   --totals     the frames and octets of every conversation together;
 //   --intervals  the frames and octets of each 5-minute interval the
 //                monitor's history keeps, oldest first, then of the total
@@ -168,7 +169,8 @@ constexpr ReplayModeEntry kModes[] = {
      "and received",
      &Make<HostsMode>},
     {"--conversations",
-     "per tuple counted: source, destination (IP, else MAC), interface, the numbers of five layers, frames, octets",
+     "per tuple counted: source, destination (IP, else MAC), interface, the numbers of five layers, the reference "
+     "session, frames, octets",
      &Make<ConversationsMode>},
     {"--totals", "frames and octets of all conversations (octets = frame length)", &Make<TotalsMode>},
     {"--intervals",
