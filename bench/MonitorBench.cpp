@@ -3,10 +3,13 @@
 // installed by message: trends whose one merged row takes every tuple, or
 // the partners or the summary of the generated stations 0..N-1 (10.0.0.1
 // and on) as the displays ask for them, alarms as configured events of
-// those stations make them, or a mix of the four kinds. Prints the frames, the ticks, the
+// those stations make them, a trend with one row per sending station (the
+// source left open, as a network's station list asks), or a mix of the four
+// kinds. Prints the frames, the ticks, the
 // longest tick and interval close, then (last) "frames per second: X" and
 // "peak memory: N KiB".
-//   korvane-monitor-bench [--actions N] [--kind trend|conversation|summary|alarm|mixed] [--advance SECONDS] FILE
+//   korvane-monitor-bench [--actions N] [--kind trend|conversation|summary|alarm|stations|mixed]
+//                         [--advance SECONDS] FILE
 // --advance moves the capture's clock on by that much after the last frame
 // (300 closes a five-minute interval over everything the file made live).
 #include <cstdio>
@@ -75,7 +78,8 @@ std::unique_ptr<ThreadMessage> MakeRequest(const std::string& requested, long i,
     }
     auto trend = std::make_unique<MonitorTrend>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
                                                 MonitorData::DATA_PERIODIC, TimeSpan(1, TimeUnitSeconds), 0, clock);
-    trend->AddSelection(std::make_unique<Tuple>());
+    // stations: the source host left open makes one row per sender.
+    trend->AddSelection(std::make_unique<Tuple>(kind == "stations" ? KEY_Source : KEY_NONE));
     trend->SetStatisticParameters(MonitorDataStatistic::MODE_PACKETS, MonitorDataStatistic::EVALUATE_RAW, 0.0, 0.0);
     if (!trend->SelectMerged())
         return nullptr;
@@ -106,6 +110,7 @@ int Usage(std::FILE* out = stderr)
                "                   conversation: the partners of station n (10.0.0.1 + n);\n"
                "                   summary: the summary windows of station n;\n"
                "                   alarm: a packet-rate alarm on what station n sends;\n"
+               "                   stations: a trend with one row per sending station;\n"
                "                   mixed: the four kinds in turn (trend, conversation,\n"
                "                   summary, alarm)\n"
                "  --advance S      after the last frame, move the clock on S seconds\n",
@@ -128,7 +133,7 @@ int main(int argc, char** argv)
         if (option == "--kind") {
             kind = argv[next + 1];
             if (kind != "trend" && kind != "conversation" && kind != "summary" && kind != "alarm" &&
-                kind != "mixed")
+                kind != "stations" && kind != "mixed")
                 return Usage();
             next += 2;
             continue;

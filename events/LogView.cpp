@@ -189,7 +189,7 @@ void LogView::OnHint(int hint, std::uint64_t entryId)
     case LogDoc::kHintSystemAdded:
         if (m_ShowSystemEvents) {
             const EventActive* entry = m_Log.FindActiveEvent(entryId);
-            if (entry != nullptr && entry->GetKind() == EventActive::kKindSystem && FindRow(entryId) < 0)
+            if (entry != nullptr && entry->GetKind() == EventActive::kKindSystem && !HasRow(entryId))
                 AddSystemRow(*entry);
         }
         break;
@@ -211,18 +211,17 @@ void LogView::OnHint(int hint, std::uint64_t entryId)
         if (levelStage == 0)
             return;
         if (hint == LogDoc::kHintEventReported) {
-            if (FindRow(entryId) < 0)
+            if (!HasRow(entryId))
                 AddEventRow(*entry, levelStage);
             return;
         }
-        const int row = FindRow(entryId);
-        if (row < 0)
+        QTreeWidgetItem* item = FindItem(entryId);
+        if (item == nullptr)
             return;
         if (entry->m_Stage == EventActive::kStageCleared) {
             RemoveRow(entryId);
             return;
         }
-        QTreeWidgetItem* item = m_List->topLevelItem(row);
         item->setText(COLUMN_STATUS, ui::LoadString(kStringStatusAck));
         item->setData(COLUMN_STATUS, kRoleAcked, true);
         break;
@@ -269,21 +268,36 @@ int LogView::GetRowCount() const
     return m_List->topLevelItemCount();
 }
 
+namespace {
+
+// Row ids read back from the list, every log view together.
+std::uint64_t g_RowIdReads = 0;
+
+} // namespace
+
+std::uint64_t LogView::GetRowIdReads()
+{
+    return g_RowIdReads;
+}
+
 std::uint64_t LogView::GetRowEntryId(int row) const
 {
     if (row < 0 || row >= GetRowCount())
         return 0;
+    ++g_RowIdReads;
     return m_List->topLevelItem(row)->data(0, kRoleEntryId).toULongLong();
+}
+
+QTreeWidgetItem* LogView::FindItem(std::uint64_t entryId) const
+{
+    const auto found = m_Items.find(entryId);
+    return found != m_Items.end() ? found->second : nullptr;
 }
 
 int LogView::FindRow(std::uint64_t entryId) const
 {
-    if (entryId == 0)
-        return -1;
-    for (int row = 0; row < GetRowCount(); ++row)
-        if (GetRowEntryId(row) == entryId)
-            return row;
-    return -1;
+    QTreeWidgetItem* item = entryId != 0 ? FindItem(entryId) : nullptr;
+    return item != nullptr ? m_List->indexOfTopLevelItem(item) : -1;
 }
 
 std::string LogView::GetRowText(int row, int column) const
@@ -383,7 +397,7 @@ void LogView::AddEventRow(const EventActive& entry, int levelStage)
     item->setText(COLUMN_TIME, Text(entry.m_Time.Format(LoadResourceString(kStringTimeFormat))));
     item->setData(COLUMN_TIME, kRoleTime, entry.m_Time.GetDate());
     item->setText(COLUMN_MESSAGE, Text(event.GetMessageText()));
-    m_List->insertTopLevelItem(0, item);
+    InsertRow(entry.GetId(), item);
 }
 
 void LogView::AddSystemRow(const EventActive& entry)
@@ -402,14 +416,26 @@ void LogView::AddSystemRow(const EventActive& entry)
     item->setText(COLUMN_TIME, Text(entry.m_Time.Format(LoadResourceString(kStringTimeFormat))));
     item->setData(COLUMN_TIME, kRoleTime, entry.m_Time.GetDate());
     item->setText(COLUMN_MESSAGE, Text(info->m_Text));
-    m_List->insertTopLevelItem(0, item);
+    InsertRow(entry.GetId(), item);
+}
+
+void LogView::InsertRow(std::uint64_t entryId, QTreeWidgetItem* item)
+{
+    // The map first: when it cannot take the row, the list has not either.
+    std::unique_ptr<QTreeWidgetItem> owned(item);
+    m_Items.emplace(entryId, item);
+    m_List->insertTopLevelItem(0, owned.release());
 }
 
 void LogView::RemoveRow(std::uint64_t entryId)
 {
-    const int row = FindRow(entryId);
-    if (row >= 0)
-        delete m_List->takeTopLevelItem(row);
+    const auto found = m_Items.find(entryId);
+    if (found == m_Items.end())
+        return;
+    QTreeWidgetItem* item = found->second;
+    m_Items.erase(found);
+    // The item leaves the list as it is deleted.
+    delete item;
 }
 
 void LogView::MakeColumns()

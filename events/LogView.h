@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ui/View.h"
 
@@ -105,8 +106,12 @@ public:
     int GetRowCount() const;
     // The row id of row `row`, 0 for none.
     std::uint64_t GetRowEntryId(int row) const;
-    // The row showing entry `entryId`, or -1.
+    // The row showing entry `entryId`, or -1. The row is found by id in a
+    // map; only its position is asked of the list.
     int FindRow(std::uint64_t entryId) const;
+    // How many row ids were read back from the lists of every log view: a
+    // hint finds its row by id without reading any.
+    static std::uint64_t GetRowIdReads();
     // The texts of a row, column by column.
     std::string GetRowText(int row, int column) const;
 
@@ -143,6 +148,11 @@ private:
     void AddEventRow(const EventActive& entry, int levelStage);
     void AddSystemRow(const EventActive& entry);
     void RemoveRow(std::uint64_t entryId);
+    // Puts the row at the top of the list and into the map (the view takes
+    // the item).
+    void InsertRow(std::uint64_t entryId, QTreeWidgetItem* item);
+    bool HasRow(std::uint64_t entryId) const { return m_Items.contains(entryId); }
+    QTreeWidgetItem* FindItem(std::uint64_t entryId) const;
     void MakeColumns();
     void SortRows();
     void ShowContextMenu(const QPoint& position);
@@ -164,4 +174,6 @@ private:
     // The entry of the hit row (0: none): the row moves as rows come and go.
     std::uint64_t m_HitEntry = 0;
     bool m_ShowSystemEvents = false;
+    // The item of every row by its entry id; the list owns the items.
+    std::unordered_map<std::uint64_t, QTreeWidgetItem*> m_Items;
 };

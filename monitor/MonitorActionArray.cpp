@@ -2,8 +2,10 @@
 #include "monitor/MonitorActionArray.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "capture/accounting/Tuple.h"
+#include "capture/hosts/HostAddress.h"
 #include "foundation/ReserveForOneMore.h"
 #include "foundation/StringPrintf.h"
 #include "monitor/DumpComposition.h"
@@ -31,23 +33,137 @@ bool MonitorActionArray::AddElement(std::unique_ptr<MonitorActionElement> elemen
     return true;
 }
 
+namespace {
+
+// How many selectors FindBySelector tested on this thread.
+thread_local std::uint64_t t_SelectorTests = 0;
+
+constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
+
+bool IsHostBit(std::uint32_t bit)
+{
+    return bit == KEY_Source || bit == KEY_Destination;
+}
+
+// The index key of a tuple's value of one key bit: a host by its MAC
+// address, a number as it stands. False when the value has no key (no host,
+// or a host without a MAC address).
+bool SelectorIndexKey(const Tuple& tuple, std::uint32_t bit, std::uint64_t& key)
+{
+    if (IsHostBit(bit)) {
+        const HostAddress* host = tuple.GetKeyHost(bit);
+        if (host == nullptr || !host->HasMac())
+            return false;
+        key = GetMacKey(*host->GetMac());
+        return true;
+    }
+    key = tuple.GetKeyValue(bit);
+    return true;
+}
+
+} // namespace
+
+std::uint64_t MonitorActionArray::GetSelectorTests()
+{
+    return t_SelectorTests;
+}
+
+// The selectors whose key is the indexed bit alone are chained by the key of
+// their value, in position order; the others (several bits, a host without
+// a MAC address, or an open one) are tested on every look-up. Two hosts
+// that both have a MAC address are only equal when the MAC addresses are,
+// so a host's chain holds every indexed selector it can match.
+void MonitorActionArray::IndexSelectors() const
+{
+    if (m_IndexedCount > m_Elements.size())
+        ForgetSelectorIndex();
+    if (m_IndexedCount == m_Elements.size())
+        return;
+    // Room first: the filling below cannot fail half-way.
+    const std::size_t size = m_Elements.size();
+    for (std::vector<std::uint32_t>* positions : {&m_ChainNext, &m_Unindexed})
+        if (positions->capacity() < size)
+            positions->reserve(std::max(size, positions->capacity() * 2));
+    m_SelectorIndex.Reserve(m_SelectorIndex.Size() + (m_Elements.size() - m_IndexedCount));
+    for (std::size_t position = m_IndexedCount; position < m_Elements.size(); ++position) {
+        const auto here = static_cast<std::uint32_t>(position);
+        m_ChainNext.push_back(kNoPosition);
+        const Tuple* selector = m_Elements[position]->GetSelector();
+        if (selector == nullptr)
+            continue; // matches nothing
+        const std::uint32_t bits = selector->GetKey();
+        if (m_IndexedBit == 0 && std::has_single_bit(bits))
+            m_IndexedBit = bits;
+        std::uint64_t key = 0;
+        if (bits != m_IndexedBit || !SelectorIndexKey(*selector, bits, key)) {
+            m_Unindexed.push_back(here);
+            continue;
+        }
+        const auto [chain, made] = m_SelectorIndex.TryEmplace(key, SelectorChain{here, here});
+        if (!made) {
+            m_ChainNext[chain->m_Tail] = here;
+            chain->m_Tail = here;
+        }
+    }
+    m_IndexedCount = m_Elements.size();
+}
+
+void MonitorActionArray::ForgetSelectorIndex() const
+{
+    m_SelectorIndex.ClearKeepingSlots();
+    m_ChainNext.clear();
+    m_Unindexed.clear();
+    m_IndexedBit = 0;
+    m_IndexedCount = 0;
+}
+
 MonitorActionElement* MonitorActionArray::FindBySelector(const Tuple& tuple) const
 {
-    for (const auto& element : m_Elements) {
-        const Tuple* selector = element->GetSelector();
-        if (selector != nullptr && Tuple::Matches(*selector, tuple, selector->GetKey()))
-            return element.get();
+    const auto test = [&](std::uint32_t position) {
+        ++t_SelectorTests;
+        const Tuple* selector = m_Elements[position]->GetSelector();
+        return selector != nullptr && Tuple::Matches(*selector, tuple, selector->GetKey());
+    };
+    IndexSelectors();
+    std::uint64_t key = 0;
+    if (m_IndexedBit != 0 && !SelectorIndexKey(tuple, m_IndexedBit, key)) {
+        // An open host, or one without a MAC address, may match any host.
+        for (std::size_t position = 0; position < m_Elements.size(); ++position)
+            if (test(static_cast<std::uint32_t>(position)))
+                return m_Elements[position].get();
+        return nullptr;
     }
-    return nullptr;
+    std::uint32_t found = kNoPosition;
+    if (m_IndexedBit != 0) {
+        if (const SelectorChain* chain = m_SelectorIndex.Find(key)) {
+            for (std::uint32_t position = chain->m_Head; position != kNoPosition; position = m_ChainNext[position])
+                if (test(position)) {
+                    found = position;
+                    break;
+                }
+        }
+    }
+    // The first match by position wins.
+    for (const std::uint32_t position : m_Unindexed) {
+        if (position >= found)
+            break;
+        if (test(position)) {
+            found = position;
+            break;
+        }
+    }
+    return found != kNoPosition ? m_Elements[found].get() : nullptr;
 }
 
 void MonitorActionArray::RemoveAll(int last)
 {
     if (last < 0 || static_cast<std::size_t>(last) + 1 >= m_Elements.size()) {
         m_Elements.clear();
+        ForgetSelectorIndex();
         return;
     }
     m_Elements.erase(m_Elements.begin(), m_Elements.begin() + last + 1);
+    ForgetSelectorIndex();
     Renumber();
 }
 
@@ -85,6 +201,7 @@ void MonitorActionArray::SetParameters(const TimeSpan& interval, std::int32_t st
 void MonitorActionArray::DeleteAt(std::size_t position)
 {
     m_Elements.erase(m_Elements.begin() + static_cast<std::ptrdiff_t>(position));
+    ForgetSelectorIndex();
 }
 
 void MonitorActionArray::Renumber()
@@ -103,34 +220,42 @@ int MonitorActionArray::ApplyDisplayWindow(const MonitorDataItemDisplay& window,
         const long long limit = static_cast<long long>(m_Elements.size()) - window.GetFirst();
         if (limit <= 0)
             return 0;
+        // One pass each, moving every survivor once: deleting row by row
+        // from a long array (a dynamic action after a burst of stations)
+        // would move the rest for every row.
         bool deletedAny = false;
         if (window.HasSpan()) {
-            std::size_t position = 0;
-            while (position < m_Elements.size()) {
+            std::size_t kept = 0;
+            for (std::size_t position = 0; position < m_Elements.size(); ++position) {
                 const Timestamp& last = m_Elements[position]->GetLastUpdateTime();
                 // A row that never saw traffic goes whatever the limit.
-                if (last.IsNull()) {
-                    DeleteAt(position);
-                    deletedAny = true;
-                    continue;
-                }
-                if (removed < limit && SubtractTimestamps(now, last) >= window.GetSpan()) {
-                    DeleteAt(position);
-                    deletedAny = true;
+                bool drop = last.IsNull();
+                if (!drop && removed < limit && SubtractTimestamps(now, last) >= window.GetSpan()) {
+                    drop = true;
                     ++removed;
-                    continue;
                 }
-                ++position;
+                if (drop) {
+                    m_Elements[position].reset();
+                    deletedAny = true;
+                } else if (kept != position) {
+                    m_Elements[kept++] = std::move(m_Elements[position]);
+                } else {
+                    ++kept;
+                }
             }
+            m_Elements.resize(kept);
         }
         if (window.HasCount()) {
-            while (removed < limit && !m_Elements.empty()
-                   && static_cast<long long>(m_Elements.size()) > window.GetCount()) {
-                DeleteAt(0);
+            const auto size = static_cast<long long>(m_Elements.size());
+            const long long surplus = std::min({limit - removed, size - window.GetCount(), size});
+            if (surplus > 0) {
+                m_Elements.erase(m_Elements.begin(), m_Elements.begin() + static_cast<std::ptrdiff_t>(surplus));
                 deletedAny = true;
-                ++removed;
+                removed += static_cast<int>(surplus);
             }
         }
+        if (deletedAny)
+            ForgetSelectorIndex();
         // Each element's index is its position (the statistic's key index
         // reads the element's key by it), so any removal renumbers.
         if (deletedAny)

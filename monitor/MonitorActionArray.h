@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OpenHashMap.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
 #include "monitor/MonitorActionElement.h"
@@ -45,8 +46,15 @@ public:
     bool IsEmpty() const { return m_Elements.empty(); }
     std::int32_t GetMode() const { return m_Mode; }
     // The first element whose selector matches the tuple on the selector's
-    // own key bits; null when none does.
+    // own key bits; null when none does. The selectors are indexed by the
+    // value of their key (a host by its MAC address), so a look-up tests
+    // only the selectors that can match, however many elements there are.
+    // The index follows the elements; a selector is read when its element
+    // is added and must not change afterwards.
     MonitorActionElement* FindBySelector(const Tuple& tuple) const;
+    // How many selectors FindBySelector has tested on the calling thread,
+    // every array together: the cost of the look-ups.
+    static std::uint64_t GetSelectorTests();
     // Deletes the elements at positions 0 to last (all of them when last is
     // negative or beyond the end). Elements after `last` stay, moved to the
     // front and renumbered.
@@ -105,4 +113,27 @@ protected:
 
     std::vector<std::unique_ptr<MonitorActionElement>> m_Elements;
     std::int32_t m_Mode = MODE_UNSET;
+
+private:
+    // Brings the selector index up to the elements: the new ones at the end
+    // are added; after a removal it starts again. Only room can fail, and
+    // then the index is as it was.
+    void IndexSelectors() const;
+    // Called whenever elements go: positions have moved.
+    void ForgetSelectorIndex() const;
+
+    // The positions of the selectors of one key value, first and last.
+    struct SelectorChain {
+        std::uint32_t m_Head = 0;
+        std::uint32_t m_Tail = 0;
+    };
+    // The key bit the index is by: the first single-bit key met.
+    mutable std::uint32_t m_IndexedBit = 0;
+    // The elements the index covers (the first ones).
+    mutable std::size_t m_IndexedCount = 0;
+    mutable OpenHashMap<std::uint64_t, SelectorChain> m_SelectorIndex;
+    // Per position, the next position of its chain.
+    mutable std::vector<std::uint32_t> m_ChainNext;
+    // In position order: the selectors every look-up tests.
+    mutable std::vector<std::uint32_t> m_Unindexed;
 };

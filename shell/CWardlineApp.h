@@ -30,6 +30,7 @@
 #include "config/MessageBoxes.h"
 #include "events/EventLogHost.h"
 #include "events/LogDoc.h"
+#include "events/NewDeviceEventGate.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/RequestRegistry.h"
 #include "platform/DateTime.h"
@@ -238,8 +239,10 @@ public:
     const std::string& GetCaptureRightsProblem() const { return m_CaptureRightsProblem; }
     // The adapters the monitor reported first (nullptr before).
     const AdapterInfoSet* GetAdapterSnapshot() const { return m_AdapterSnapshot.get(); }
-    // The main frame's one-second tick: every sixtieth runs the minute work
-    // (the automatic reset of monitor data) with the local time.
+    // The main frame's one-second tick: the count of new stations held back
+    // in a second that is over (see OnStateAddress), and every sixtieth
+    // the minute work (the automatic reset of monitor data) with the local
+    // time.
     void OnSecondTick();
     void OnMinuteTick(int hour, int minute);
     int GetResetMinuteCounter() const { return m_ResetMinuteCounter; }
@@ -277,6 +280,11 @@ public:
     void OnMonitorReset(ThreadMessage& message);
     void OnMonitorRestart(ThreadMessage& message);
     void OnStateAdapters(ThreadMessage& message);
+    // The system events of a host's address changes. The events that tell
+    // of a new station (new local device, device added, new IP or IPX
+    // device) pass a gate on the monitor clock: the first few stations of a
+    // second are told one by one, the rest as one "N new local devices"
+    // event once their second is over.
     void OnStateAddress(ThreadMessage& message);
     void OnAlarmTriggered(ThreadMessage& message);
     // The six display replies: the reply to its document when the id is
@@ -394,9 +402,13 @@ protected:
     [[noreturn]] void ExitProcess(int code);
 
 private:
+    // The new-station count the gate holds for a second that is over, as
+    // one system event.
+    void RaiseDueNewDeviceCount();
     // First, so that it goes last: actions point to it wherever they are.
     std::shared_ptr<MonitorClock> m_MonitorClock;
     std::string m_CommandLine;
+    NewDeviceEventGate m_NewDeviceGate;
     AppProfile m_Profile;
 
     // Stand-ins of the windows the system document reaches.

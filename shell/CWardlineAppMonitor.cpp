@@ -4,8 +4,10 @@
 // reports of new or misbehaving addresses, and resets the monitor's totals
 // on the configured schedule. The monitor is reached only by posted
 // control messages, which carry copies of what it needs.
+#include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -278,55 +280,80 @@ void CWardlineApp::OnStateAddress(ThreadMessage& message)
     const std::int32_t code = state->GetEventCode();
     const std::string deviceClass = settings->GetNewDeviceClass();
 
+    // The events of the report in the order they are raised; those that
+    // tell of a new station pass the new-device gate together.
+    struct Raised {
+        int m_Id;
+        std::string m_Text;
+        bool m_NewStation;
+    };
+    std::vector<Raised> events;
     if ((code & 0x3) != 0 && state->GetMacAddress() != nullptr) {
         const std::string mac = state->GetMacAddress()->FormatAddress();
         if (!m_SystemDoc->IsAdapterAssigned(mac)) {
             if (settings->IsCreateLocalDevices()) {
                 if (m_SystemDoc->CreateNewMACDevice(mac, deviceClass, false))
-                    AddSystemEvent(kStringDeviceAdded, mac);
+                    events.push_back({kStringDeviceAdded, mac, true});
             } else if (settings->IsRoutingErrorEvents()) {
-                AddSystemEvent(kStringNewLocalDevice, mac);
+                events.push_back({kStringNewLocalDevice, mac, true});
             }
         }
         // A device exists for a host once: this makes the machine's own
         // adapters "LOCAL MAC-" devices and nothing for hosts made above.
         if (settings->IsCreateLocalDevices() && m_SystemDoc->CreateNewMACDevice(mac, deviceClass, true))
-            AddSystemEvent(kStringDeviceAdded, mac);
+            events.push_back({kStringDeviceAdded, mac, true});
     }
 
-    if (!settings->IsRoutingErrorEvents())
-        return;
-    const std::string ip = state->GetIpAddress() != nullptr ? state->GetIpAddress()->FormatAddress() : std::string();
-    switch (code & 0xC) {
-    case 4:
-        AddSystemEvent(kStringIpMisrouted, ip);
-        break;
-    case 8:
-        AddSystemEvent(kStringDuplicateIp, ip);
-        break;
-    case 12:
-        if (!m_SystemDoc->HasDeviceAddress(CCfgDevice::kAddressIp, ip))
-            AddSystemEvent(kStringNewIpDevice, ip);
-        break;
-    default:
-        break;
+    if (settings->IsRoutingErrorEvents()) {
+        const std::string ip =
+            state->GetIpAddress() != nullptr ? state->GetIpAddress()->FormatAddress() : std::string();
+        switch (code & 0xC) {
+        case 4:
+            events.push_back({kStringIpMisrouted, ip, false});
+            break;
+        case 8:
+            events.push_back({kStringDuplicateIp, ip, false});
+            break;
+        case 12:
+            if (!m_SystemDoc->HasDeviceAddress(CCfgDevice::kAddressIp, ip))
+                events.push_back({kStringNewIpDevice, ip, true});
+            break;
+        default:
+            break;
+        }
+        const std::string ipx =
+            state->GetIpxAddress() != nullptr ? state->GetIpxAddress()->FormatAddress() : std::string();
+        switch (code & 0x30) {
+        case 16:
+            events.push_back({kStringIpxMisrouted, ipx, false});
+            break;
+        case 32:
+            events.push_back({kStringDuplicateIpx, ipx, false});
+            break;
+        case 48:
+            if (!m_SystemDoc->HasDeviceAddress(CCfgDevice::kAddressIpx, ipx))
+                events.push_back({kStringNewIpxDevice, ipx, true});
+            break;
+        default:
+            break;
+        }
     }
-    const std::string ipx =
-        state->GetIpxAddress() != nullptr ? state->GetIpxAddress()->FormatAddress() : std::string();
-    switch (code & 0x30) {
-    case 16:
-        AddSystemEvent(kStringIpxMisrouted, ipx);
-        break;
-    case 32:
-        AddSystemEvent(kStringDuplicateIpx, ipx);
-        break;
-    case 48:
-        if (!m_SystemDoc->HasDeviceAddress(CCfgDevice::kAddressIpx, ipx))
-            AddSystemEvent(kStringNewIpxDevice, ipx);
-        break;
-    default:
-        break;
-    }
+
+    // A count held back in a second that is over goes first.
+    RaiseDueNewDeviceCount();
+    const bool newStation =
+        std::any_of(events.begin(), events.end(), [](const Raised& event) { return event.m_NewStation; });
+    const bool single = !newStation || m_NewDeviceGate.Admit(GetMonitorClock().Now());
+    for (const Raised& event : events)
+        if (single || !event.m_NewStation)
+            AddSystemEvent(event.m_Id, event.m_Text);
+}
+
+void CWardlineApp::RaiseDueNewDeviceCount()
+{
+    const std::uint64_t held = m_NewDeviceGate.TakeDue(GetMonitorClock().Now());
+    if (held > 0)
+        AddSystemEvent(kStringNewLocalDevice, NewDeviceEventGate::CountText(held));
 }
 
 // ---- Start, reset and restart answers ------------------------------------------------
@@ -426,6 +453,7 @@ void CWardlineApp::UnregisterAllEvents()
 
 void CWardlineApp::OnSecondTick()
 {
+    RaiseDueNewDeviceCount();
     if (++m_ResetSecondCounter < kSecondsPerMinute)
         return;
     m_ResetSecondCounter = 0;

@@ -291,6 +291,46 @@ TEST_F(LogViewTest, AnEntryRemovedWhileItsHintsAreQueuedLeavesEveryViewClean)
     EXPECT_EQ(all.GetRowCount(), 0);
 }
 
+TEST_F(LogViewTest, AHintFindsItsRowByIdHoweverManyRowsTheViewShows)
+{
+    // A burst of system events leaves many rows; each later hint (a row
+    // added, acknowledged, removed) finds its row by id, reading no row
+    // of the list.
+    m_Host.Level("G", "High").SetAcknowledgeRequired(true);
+    LogView& all = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
+    std::vector<std::uint64_t> reads;
+    for (const int rows : {10, 600}) {
+        while (all.GetRowCount() < rows) {
+            for (int i = all.GetRowCount(); i < rows; ++i)
+                m_Log.AddSystemEvent(492, "row " + std::to_string(i));
+            Deliver();
+        }
+        const std::uint64_t before = LogView::GetRowIdReads();
+        m_Log.AddSystemEvent(492, "one more");
+        const std::uint64_t system = m_Log.GetActiveEvents().rbegin()->first;
+        EventActive& raised = Raise(AddEvent({"srv", false, "G", "High"}));
+        Deliver();
+        EXPECT_EQ(all.GetRowCount(), rows + 2);
+        EXPECT_EQ(all.GetRowText(0, LogView::COLUMN_OBJECT), "srv");
+        m_Log.AcknowledgeEvent(raised);
+        Deliver();
+        EXPECT_EQ(all.GetRowText(0, LogView::COLUMN_STATUS), "Ack");
+        m_Log.ClearActiveEvent(raised);
+        m_Log.ClearActiveEvent(*m_Log.FindActiveEvent(system));
+        Deliver();
+        reads.push_back(LogView::GetRowIdReads() - before);
+        EXPECT_EQ(all.GetRowCount(), rows);
+        EXPECT_EQ(all.GetRowText(0, LogView::COLUMN_MESSAGE), "row " + std::to_string(rows - 1));
+    }
+    EXPECT_EQ(reads[0], 0u);
+    EXPECT_EQ(reads[1], 0u);
+    // The row of an entry is still told by its position.
+    const std::uint64_t top = all.GetRowEntryId(0);
+    EXPECT_EQ(all.FindRow(top), 0);
+    EXPECT_EQ(all.FindRow(all.GetRowEntryId(all.GetRowCount() - 1)), all.GetRowCount() - 1);
+    EXPECT_EQ(all.FindRow(0), -1);
+}
+
 TEST_F(LogViewTest, AViewOfAnUnboundDisplayDocumentShowsNothing)
 {
     Raise(AddEvent({"srv"}));

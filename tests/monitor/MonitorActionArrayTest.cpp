@@ -4,6 +4,7 @@
 // with the elements as rows or with rows of their own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,119 @@ TEST_F(ActionArrayTest, AddElementNumbersTheRowsAndFindBySelectorUsesTheSelector
         MonitorActionElement* found = array.FindBySelector(*c.m_Tuple);
         EXPECT_EQ(found, c.m_Found < 0 ? nullptr : array.GetAt(static_cast<std::size_t>(c.m_Found))) << c.m_Name;
     }
+}
+
+// The element FindBySelector must give: the first whose selector matches
+// on the selector's own key bits, by a walk over every row.
+const MonitorActionElement* FirstMatchByWalk(const MonitorActionArray& array, const Tuple& tuple)
+{
+    for (std::size_t i = 0; i < array.GetSize(); ++i) {
+        const Tuple* selector = array.GetAt(i)->GetSelector();
+        if (selector != nullptr && Tuple::Matches(*selector, tuple, selector->GetKey()))
+            return array.GetAt(i);
+    }
+    return nullptr;
+}
+
+std::string StationMac(int n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "02:00:00:%02x:%02x:%02x", (n >> 16) & 0xFF, (n >> 8) & 0xFF, n & 0xFF);
+    return text;
+}
+
+TEST_F(ActionArrayTest, FindBySelectorTestsAsManySelectorsWithOneRowPerStationAsWithAFew)
+{
+    // A dynamic action keeps one row per station seen; a frame of any
+    // station finds its row, or learns that there is none, without
+    // comparing its host with the other stations' hosts.
+    for (const TupleKey side : {KEY_Source, KEY_Destination}) {
+        std::vector<std::uint64_t> tests;
+        for (const int stations : {8, 3000}) {
+            MonitorActionArray array;
+            std::vector<HostAddress*> hosts;
+            for (int n = 0; n < stations; ++n) {
+                hosts.push_back(Host(StationMac(n).c_str(), ("10.1." + std::to_string(n / 250) + "." +
+                                                             std::to_string(n % 250 + 1)).c_str()));
+                auto keyed = Select(hosts.back(), side);
+                array.AddElement(std::make_unique<TestElement>(), keyed.get(), -1, SafeObject::ShallowCopy);
+            }
+            HostAddress* stranger = Host("02:ff:00:00:00:01", "10.9.9.9");
+            const std::uint64_t before = MonitorActionArray::GetSelectorTests();
+            for (const int n : {0, stations / 2, stations - 1}) {
+                auto frame = side == KEY_Source ? Traffic(hosts[static_cast<std::size_t>(n)], stranger)
+                                                : Traffic(stranger, hosts[static_cast<std::size_t>(n)]);
+                EXPECT_EQ(array.FindBySelector(*frame), array.GetAt(static_cast<std::size_t>(n)))
+                    << stations << " stations, station " << n;
+            }
+            auto unknown = Traffic(stranger, stranger);
+            EXPECT_EQ(array.FindBySelector(*unknown), nullptr) << stations << " stations";
+            tests.push_back(MonitorActionArray::GetSelectorTests() - before);
+        }
+        EXPECT_EQ(tests[0], tests[1]) << GetTupleKeyName(side);
+        EXPECT_LE(tests[1], 3u) << GetTupleKeyName(side);
+    }
+}
+
+TEST_F(ActionArrayTest, FindBySelectorFindsTheRowAWalkOverTheRowsFinds)
+{
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.1");
+    HostAddress* aOther = Host("00:00:00:00:00:0a", "10.0.0.7");
+    HostAddress* aNoIp = Host("00:00:00:00:00:0a");
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.2");
+    HostAddress* ipOnly = Host(nullptr, "10.0.0.3");
+    HostAddress* network = Host("00:00:00:00:00:0c", "10.0.0.0");
+    HostAddress* inNetwork = Host("00:00:00:00:00:0c", "10.0.0.99");
+    HostAddress* c = Host("00:00:00:00:00:0c", "10.0.0.3");
+    HostAddress* stranger = Host("00:00:00:00:00:0f", "10.0.0.15");
+
+    // Rows keyed by source host (indexed by MAC address), rows a look-up
+    // by MAC address cannot find (a host without one, an open host) and
+    // rows of another key, in an order that makes the first match count.
+    auto openSource = std::make_unique<Tuple>(KEY_Source);
+    auto sessionOverTcp = std::make_unique<Tuple>(*Traffic(b, b, 6, 1, 53), SafeObject::ShallowCopy);
+    sessionOverTcp->SetKey(KEY_SessionProtocol);
+    std::vector<std::unique_ptr<Tuple>> selectors;
+    selectors.push_back(Select(aOther, KEY_Source));
+    selectors.push_back(Select(ipOnly, KEY_Source));
+    selectors.push_back(Select(b, KEY_Source));
+    selectors.push_back(Select(a, KEY_Source));
+    selectors.push_back(Select(network, KEY_Source));
+    selectors.push_back(std::move(sessionOverTcp));
+    selectors.push_back(Select(17, KEY_TransportProtocol));
+    selectors.push_back(std::move(openSource));
+
+    std::vector<std::pair<const char*, std::unique_ptr<Tuple>>> frames;
+    frames.emplace_back("a: its own row after a row of the same MAC with another IP", Traffic(a, b));
+    frames.emplace_back("a without IP: the first row of its MAC", Traffic(aNoIp, b));
+    frames.emplace_back("b", Traffic(b, a));
+    frames.emplace_back("host without MAC: the row of its IP", Traffic(ipOnly, b));
+    frames.emplace_back("c: the IP-only row before the rows by MAC", Traffic(c, b));
+    frames.emplace_back("a station of a network's row", Traffic(inNetwork, b));
+    frames.emplace_back("a stranger over TCP, session 53", Traffic(stranger, b, 6, 1, 53));
+    frames.emplace_back("a stranger over UDP, session 53", Traffic(stranger, b, 17, 1, 53));
+    frames.emplace_back("a stranger over ICMP", Traffic(stranger, b, 1, 1, 0));
+    frames.emplace_back("no source host", Traffic(nullptr, b, 1, 1, 0));
+
+    const auto check = [&](const MonitorActionArray& array, const char* stage) {
+        for (const auto& [name, frame] : frames)
+            EXPECT_EQ(array.FindBySelector(*frame), FirstMatchByWalk(array, *frame)) << stage << ": " << name;
+    };
+    MonitorActionArray array;
+    for (std::size_t i = 0; i < selectors.size(); ++i) {
+        array.AddElement(std::make_unique<TestElement>(), selectors[i].get(), -1, SafeObject::PointerAssignment);
+        // Looked up between additions: the index follows the new rows.
+        check(array, ("with " + std::to_string(i + 1) + " rows").c_str());
+    }
+    // Rows gone: the positions of the rest have moved.
+    array.RemoveAll(1);
+    check(array, "without the first two rows");
+    const MonitorDataItemDisplay window(0, 3);
+    array.ApplyDisplayWindow(window, true, kNow);
+    ASSERT_EQ(array.GetSize(), 3u);
+    check(array, "trimmed to three rows, the first of them by session");
+    array.AddElement(std::make_unique<TestElement>(), selectors[0].get(), -1, SafeObject::PointerAssignment);
+    check(array, "with a row added after the trim");
 }
 
 TEST_F(ActionArrayTest, RemoveAllDeletesUpToTheLastPositionAndKeepsTheRest)

@@ -16,6 +16,7 @@
 
 #include "config/CWardlineSystemDoc.h"
 #include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorClock.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateAddressMessage.h"
 #include "shell/CDlg_Startup.h"
@@ -336,6 +337,65 @@ TEST_F(MonitorControlTest, AHostGetsOneDeviceAndAKnownIpAddressRaisesNothing)
     const auto& log = SystemEventsOf(*m_App->GetLogDoc());
     EXPECT_EQ(log.back().id, 411);
     EXPECT_EQ(log.back().text, "02:00:00:00:00:77");
+}
+
+TEST_F(MonitorControlTest, AFloodOfNewStationsIsToldOneByOneForTheFirstFiveOfASecondThenAsOneCount)
+{
+    // On the application's monitor clock, at a whole second and on.
+    constexpr std::uint64_t kSecond = 133'000'000'000'000'000ULL;
+    const auto clock = std::make_shared<FrameMonitorClock>(Timestamp::FromFileTime(kSecond + 1'000'000));
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}, [](CCfgWardline& settings) {
+                 settings.SetRoutingErrorEvents(true);
+                 settings.SetEventStatusEntries(1000);
+             }),
+             [&](TestApp& app) { EXPECT_TRUE(app.SetMonitorClock(clock)); });
+    const auto station = [](int n) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", n >> 8, n & 0xFF);
+        return std::string(mac);
+    };
+    const auto logged = [&] { return SystemEventsOf(*m_App->GetLogDoc()); };
+    const std::size_t before = logged().size();
+    // 40 new stations in one second, each a new MAC (484) and a new IP
+    // address (412); a misrouted address among them is told as always.
+    for (int n = 0; n < 40; ++n) {
+        Deliver(AddressMessage(3 | 12, station(n), "10.8.0." + std::to_string(n + 1), ""));
+        if (n == 20)
+            Deliver(AddressMessage(4, "", "10.9.9.9", ""));
+    }
+    m_App->OnSecondTick();
+    std::vector<LoggedSystemEvent> events = logged();
+    ASSERT_EQ(events.size(), before + 11);
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(events[before + 2 * n].id, 484);
+        EXPECT_EQ(events[before + 2 * n].text, station(n));
+        EXPECT_EQ(events[before + 2 * n + 1].id, 412);
+        EXPECT_EQ(events[before + 2 * n + 1].text, "10.8.0." + std::to_string(n + 1));
+    }
+    EXPECT_EQ(events[before + 10].id, 414);
+
+    // Once the second is over, the tick tells the count of the stations
+    // held back.
+    clock->AdvanceTo(Timestamp::FromFileTime(kSecond + 10'000'000));
+    m_App->OnSecondTick();
+    events = logged();
+    ASSERT_EQ(events.size(), before + 12);
+    EXPECT_EQ(events.back().id, 484);
+    EXPECT_EQ(events.back().text, "35 new local devices");
+    m_App->OnSecondTick();
+    EXPECT_EQ(logged().size(), before + 12);
+
+    // The new second tells its first stations by address again; a count
+    // still held when the next report comes in a later second goes first.
+    for (int n = 40; n < 46; ++n)
+        Deliver(AddressMessage(1, station(n), "", ""));
+    clock->AdvanceTo(Timestamp::FromFileTime(kSecond + 20'000'000));
+    Deliver(AddressMessage(1, station(46), "", ""));
+    events = logged();
+    ASSERT_EQ(events.size(), before + 12 + 5 + 2);
+    EXPECT_EQ(events[before + 16].text, station(44));
+    EXPECT_EQ(events[before + 17].text, "1 new local device");
+    EXPECT_EQ(events[before + 18].text, station(46));
 }
 
 // ---- Automatic reset ---------------------------------------------------------------
