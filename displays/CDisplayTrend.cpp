@@ -63,9 +63,16 @@ CDisplayTrend::CDisplayTrend(QWidget* parent) : ui::View(parent)
     connect(m_Splitter, &QSplitter::splitterMoved, this, [this](int position, int) { OnSplitterMoved(position); });
 }
 
+namespace {
+void RemoveTrendSeries(QChart& chart);
+} // namespace
+
 CDisplayTrend::~CDisplayTrend()
 {
     Destroy();
+    // The chart frees its series, but not the lines under its areas.
+    if (m_ChartView != nullptr)
+        RemoveTrendSeries(*m_ChartView->chart());
 }
 
 CDisplayDoc* CDisplayTrend::GetDisplayDocument() const
@@ -764,6 +771,25 @@ QList<QPointF> PointsOf(const std::deque<double>& values, const std::vector<doub
     return points;
 }
 
+// Empties the chart. An area series does not own the line series it spans
+// (the upper one is even its parent): they are freed with it, or every
+// rebuild of an area chart would leave its lines behind.
+void RemoveTrendSeries(QChart& chart)
+{
+    for (QAbstractSeries* series : chart.series()) {
+        auto* area = qobject_cast<QAreaSeries*>(series);
+        if (area == nullptr)
+            continue;
+        QLineSeries* upper = area->upperSeries();
+        QLineSeries* lower = area->lowerSeries();
+        chart.removeSeries(area);
+        delete area;
+        delete upper;
+        delete lower;
+    }
+    chart.removeAllSeries();
+}
+
 } // namespace
 
 std::string CDisplayTrend::FormatPointAge(int p, int n, int s)
@@ -823,7 +849,7 @@ void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, bool fix
 void CDisplayTrend::BuildMainChart()
 {
     QChart* chart = m_ChartView->chart();
-    chart->removeAllSeries();
+    RemoveTrendSeries(*chart);
     if (m_Settings == nullptr)
         return;
     const int style = m_Settings->m_ChartStyle;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QAbstractBarSeries>
+#include <QAreaSeries>
+#include <QPointer>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -63,6 +66,72 @@ TEST_F(CDisplayTrendTest, TheChartCarriesOneSeriesPerLineWithTheLinesPoints)
     // Only the element that carried traffic is an item after the reload.
     EXPECT_EQ(bars->count(), 1);
 }
+
+// Area styles draw each line as an area over a line series of its own: a
+// chart rebuilt at every update must free those too, or each update leaves
+// its lines behind.
+class AreaStyleTest : public CDisplayTrendTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AreaStyleTest, AnUpdateFreesTheLineSeriesUnderThePreviousAreas)
+{
+    SetUpTrend(360, 1, 2);
+    m_Settings.m_ChartStyle = GetParam();
+    m_View.ResetItems();
+    SetCurrent(0, 100);
+    SetCurrent(1, 200);
+    m_View.TakeTrendUpdate();
+    std::vector<QPointer<QLineSeries>> before;
+    for (QAbstractSeries* series : m_View.GetChartView()->chart()->series()) {
+        auto* area = qobject_cast<QAreaSeries*>(series);
+        ASSERT_NE(area, nullptr);
+        before.emplace_back(area->upperSeries());
+        if (area->lowerSeries() != nullptr)
+            before.emplace_back(area->lowerSeries());
+    }
+    ASSERT_FALSE(before.empty());
+
+    for (int update = 0; update < 3; ++update)
+        m_View.TakeTrendUpdate();
+
+    EXPECT_EQ(m_View.GetChartView()->chart()->series().size(), 2);
+    for (const QPointer<QLineSeries>& series : before)
+        EXPECT_TRUE(series.isNull());
+}
+
+TEST_P(AreaStyleTest, ClosingTheViewFreesTheLineSeriesOfItsAreas)
+{
+    SetUpTrend(360, 1, 2);
+    m_Settings.m_ChartStyle = GetParam();
+    auto view = std::make_unique<TestTrend>(&m_Settings);
+    view->MakeLegend();
+    view->InitClassItems();
+    view->CreateCharts(true);
+    view->SyncItems(true, false);
+    view->SetInitialised();
+    SetCurrent(0, 100);
+    SetCurrent(1, 200);
+    view->TakeTrendUpdate();
+    std::vector<QPointer<QLineSeries>> lines;
+    for (QAbstractSeries* series : view->GetChartView()->chart()->series())
+        if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+            lines.emplace_back(area->upperSeries());
+            if (area->lowerSeries() != nullptr)
+                lines.emplace_back(area->lowerSeries());
+        }
+    ASSERT_FALSE(lines.empty());
+
+    view.reset();
+
+    for (const QPointer<QLineSeries>& series : lines)
+        EXPECT_TRUE(series.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AreaStyleTest,
+                         ::testing::Values(CDisplayTrend::STYLE_AREA, CDisplayTrend::STYLE_STACKED_AREA),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == CDisplayTrend::STYLE_AREA ? std::string("Area")
+                                                                            : std::string("StackedArea");
+                         });
 
 TEST_F(CDisplayTrendTest, SamplesAreReusedInPlaceTheOldestBecomingTheNewest)
 {
