@@ -44,9 +44,13 @@ namespace {
 std::string MessageWithText(int messageId, const std::string& text)
 {
     std::string shown = messageId > 0 ? LoadResourceString(static_cast<unsigned>(messageId)) : std::string();
-    if (!text.empty())
-        shown += " " + text;
-    return shown;
+    if (text.empty())
+        return shown;
+    // One blank between message and text: several messages end in one
+    // already ("New Local Device ").
+    if (!shown.empty() && shown.back() != ' ')
+        shown += ' ';
+    return shown + text;
 }
 
 } // namespace

@@ -184,6 +184,11 @@ bool Monitor::InitInstance()
         // and after the adapters are opened have no counterpart here.
         AdapterStatePoster::Install();
         OpenAdapters();
+        // Each run starts with look-ups on, whatever an earlier run of the
+        // monitor thread was told; the application's switch follows. The
+        // retries are timed on the clock of the tick that sweeps them.
+        g_Environment.SetNameLookupAll(true);
+        g_Environment.SetNameLookupClock([clock = m_Clock] { return clock->Now(); });
         g_Environment.Initialize(m_AdapterSet.get());
         g_Environment.GetHostTable().SetAddressStateSink(&m_AddressPoster);
         m_DataSet = std::make_unique<ActiveDataSet>(m_HistorySpan, TimeSpan(), TimeSpan(), m_Clock.get(),
@@ -240,6 +245,7 @@ int Monitor::ExitInstance()
     m_DataSet.reset();
     g_Environment.GetHostTable().SetAddressStateSink(nullptr);
     g_Environment.Clear(false);
+    g_Environment.SetNameLookupClock({});
     InstallAdapterStateSink(nullptr);
     m_Ready.store(false);
     return KV_Thread::ExitInstance();

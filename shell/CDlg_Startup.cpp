@@ -74,7 +74,16 @@ void CDlg_Startup::OnTimer()
         return;
     }
     ++m_Seconds;
-    if (m_App.GetMonitorState() == 1) {
+    if (!m_App.GetNoAdapterProblem().empty()) {
+        // Nothing to capture on: the dialog says so and goes on as for a
+        // running monitor.
+        m_StatusText->setMinimumWidth(kProblemWidth);
+        m_StatusText->setText(QString::fromStdString(m_App.GetNoAdapterProblem()));
+        if (m_Seconds >= kSecondsBeforeClose) {
+            reject();
+            return;
+        }
+    } else if (m_App.GetMonitorState() == 1) {
         m_StatusText->setText(ui::LoadString(kStringMonitorActive));
         if (m_Seconds >= kSecondsBeforeClose) {
             reject();

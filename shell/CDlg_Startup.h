@@ -2,7 +2,9 @@
 // shows the version, the database and the monitor's state, and closes by
 // itself once the monitor runs and ten seconds have passed; "Continue"
 // closes it at any time. When no adapter opened for want of the rights to
-// capture, it shows that and the remedy and stays until "Continue".
+// capture, it shows that and the remedy and stays until "Continue". When
+// the machine has no adapter at all, it says so and closes after the same
+// ten seconds.
 #pragma once
 
 #include <QDialog>

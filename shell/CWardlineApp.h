@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <QPixmap>
@@ -237,6 +238,8 @@ public:
     // Why the monitor could open no adapter when the program lacks the
     // rights to capture, with the remedy; empty otherwise.
     const std::string& GetCaptureRightsProblem() const { return m_CaptureRightsProblem; }
+    // That the monitor found no adapter to capture on; empty otherwise.
+    const std::string& GetNoAdapterProblem() const { return m_NoAdapterProblem; }
     // The adapters the monitor reported first (nullptr before).
     const AdapterInfoSet* GetAdapterSnapshot() const { return m_AdapterSnapshot.get(); }
     // The main frame's one-second tick: the count of new stations held back
@@ -445,6 +448,9 @@ private:
     bool m_ActiveTesting = false;
     std::unique_ptr<AdapterInfoSet> m_AdapterSnapshot;
     std::string m_CaptureRightsProblem;
+    std::string m_NoAdapterProblem;
+    // The MAC texts "New Local Device" was raised for in this run.
+    std::unordered_set<std::string> m_AnnouncedLocalDevices;
     int m_ResetYear = 0;
     int m_ResetSecondCounter = 0;
     int m_ResetMinuteCounter = 0;

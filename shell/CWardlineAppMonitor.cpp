@@ -53,6 +53,10 @@ constexpr std::uint32_t kAllAddressKinds = 7;
 constexpr long kHintRefreshAll = 8;
 constexpr int kSecondsPerMinute = 60;
 
+// What the user reads when the machine has no adapter to capture on.
+constexpr const char* kNoAdapterText =
+    "No network adapter was found: Korvane runs without capturing. Connect an adapter and start Korvane again.";
+
 // What the user reads when the program may not capture: the cause and
 // the two ways to mend it, with the program's own path.
 std::string CaptureRightsText(const std::string& why)
@@ -119,8 +123,12 @@ void CWardlineApp::StartMonitor()
     } catch (const std::bad_alloc&) {
         m_MonitorThreadStarted = false;
     }
-    if (m_MonitorThreadStarted)
+    if (m_MonitorThreadStarted) {
         SendMacOnlySet();
+        // Ahead of the start request: with look-ups disabled, not one is
+        // asked for the stations the first frames bring.
+        SendLookupSwitch();
+    }
     AddSystemEvent(m_MonitorThreadStarted ? kStringMonitorStarted : kStringMonitorFailed, "");
 }
 
@@ -243,6 +251,15 @@ void CWardlineApp::OnStateAdapters(ThreadMessage& message)
         m_AdaptersPending = false;
         return;
     }
+    // Nothing to capture on (a machine with only the loopback): said once,
+    // and the program goes on without asking to assign adapters from an
+    // empty list.
+    if (snapshot.GetCount() == 0) {
+        m_NoAdapterProblem = kNoAdapterText;
+        AddSystemEvent(kStringMonitorFailed, m_NoAdapterProblem);
+        m_AdaptersPending = false;
+        return;
+    }
     if (!MatchNetworkAdapters(snapshot)) {
         m_AssigningAdapters = true;
         const bool settled = RunAdapterAssignment(snapshot);
@@ -294,7 +311,9 @@ void CWardlineApp::OnStateAddress(ThreadMessage& message)
             if (settings->IsCreateLocalDevices()) {
                 if (m_SystemDoc->CreateNewMACDevice(mac, deviceClass, false))
                     events.push_back({kStringDeviceAdded, mac, true});
-            } else if (settings->IsRoutingErrorEvents()) {
+            } else if (settings->IsRoutingErrorEvents() && m_AnnouncedLocalDevices.insert(mac).second) {
+                // One station is one new device, however many network
+                // addresses it carries: each of them reports its MAC.
                 events.push_back({kStringNewLocalDevice, mac, true});
             }
         }

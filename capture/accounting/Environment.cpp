@@ -228,6 +228,13 @@ void Environment::ExpireNameRequests(const Timestamp& now)
     m_IpxTable.ExpireRequests(now);
 }
 
+void Environment::SetNameLookupClock(const NameRequestTable::Clock& clock)
+{
+    m_MacTable.SetLookupClock(clock);
+    m_IpTable.SetLookupClock(clock);
+    m_IpxTable.SetLookupClock(clock);
+}
+
 int Environment::SetNameLookup(int mask, bool on)
 {
     if ((mask & LookupOn) != 0) {

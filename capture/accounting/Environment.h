@@ -82,6 +82,9 @@ public:
     bool OnNameReply(int kind, std::uint32_t wParam, std::uint32_t lParam);
     // The look-up sweep of each monitor tick.
     void ExpireNameRequests(const Timestamp& now);
+    // The clock the look-up retries are timed on: the one whose times the
+    // sweep receives (the monitor's).
+    void SetNameLookupClock(const NameRequestTable::Clock& clock);
     // With bit 4: the MAC switch becomes `on`; with bits 4 and 1 the IP
     // switch; with bits 4 and 2 the IPX switch. Returns mask AND 6.
     int SetNameLookup(int mask, bool on);

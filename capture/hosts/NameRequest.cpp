@@ -361,6 +361,33 @@ bool IpNameRequestTable::CancelLookup(NameRequest& request)
 // ---------------------------------------------------------------------------
 // The system resolver
 
+int SocketErrorOfLookup(int returnCode, int hostError)
+{
+    switch (hostError) {
+    case HOST_NOT_FOUND:
+        return WSAHOST_NOT_FOUND;
+    case TRY_AGAIN:
+        return WSATRY_AGAIN;
+    case NO_RECOVERY:
+        return WSANO_RECOVERY;
+    case NO_DATA:
+        return WSANO_DATA;
+    default:
+        break;
+    }
+    // NETDB_INTERNAL (or nothing said): the return code tells.
+    switch (returnCode) {
+    case ERANGE:
+        return WSAENOBUFS;
+    case EAGAIN:
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+        return WSATRY_AGAIN;
+    default:
+        return WSANO_RECOVERY;
+    }
+}
+
 int ResolveHostAddress(std::span<const std::uint8_t> address, int family, HostNames& names)
 {
     names = HostNames{};
@@ -369,10 +396,12 @@ int ResolveHostAddress(std::span<const std::uint8_t> address, int family, HostNa
     std::vector<char> buffer(1024);
     hostent entry{};
     hostent* result = nullptr;
+    int rc = 0;
+    int hostError = 0;
     for (;;) {
-        int hostError = 0;
-        const int rc = ::gethostbyaddr_r(address.data(), static_cast<socklen_t>(address.size()), family, &entry,
-                                         buffer.data(), buffer.size(), &result, &hostError);
+        hostError = 0;
+        rc = ::gethostbyaddr_r(address.data(), static_cast<socklen_t>(address.size()), family, &entry, buffer.data(),
+                               buffer.size(), &result, &hostError);
         if (rc == ERANGE && buffer.size() < 65536) {
             buffer.resize(buffer.size() * 2);
             continue;
@@ -382,9 +411,10 @@ int ResolveHostAddress(std::span<const std::uint8_t> address, int family, HostNa
         break;
     }
     if (result == nullptr)
-        return WSATRY_AGAIN;
+        return SocketErrorOfLookup(rc, hostError);
 
-    // Accept the answer only when it lists the address asked about.
+    // Accept the answer only when it lists the address asked about; an
+    // answer about another address says nothing a later try would change.
     const std::size_t compared = std::min<std::size_t>(address.size(), 4);
     bool listed = false;
     if (result->h_addr_list != nullptr && result->h_length >= static_cast<int>(compared)) {
@@ -393,7 +423,7 @@ int ResolveHostAddress(std::span<const std::uint8_t> address, int family, HostNa
                 listed = true;
     }
     if (!listed)
-        return WSATRY_AGAIN;
+        return WSANO_DATA;
 
     if (result->h_name != nullptr)
         names.m_OfficialName = result->h_name;

@@ -212,10 +212,19 @@ void RegisterIpNameReply();
 // 0 with the names filled, or the socket error of the failure.
 using HostResolver = std::function<int(std::span<const std::uint8_t> address, int family, HostNames& names)>;
 
-// The system's reverse look-up (gethostbyaddr_r): success only when the
-// answer lists the queried address; every failure is WSATRY_AGAIN, so that
-// the look-up is tried again later.
+// The system's reverse look-up (gethostbyaddr_r): 0 when the answer lists
+// the queried address; else the socket error that says what the resolver
+// answered (SocketErrorOfLookup), so that only a passing failure is tried
+// again. An answer that does not list the address is WSANO_DATA.
 int ResolveHostAddress(std::span<const std::uint8_t> address, int family, HostNames& names);
+
+// The socket error of a failed gethostbyaddr_r: its h_errno (no such name
+// WSAHOST_NOT_FOUND, a passing failure WSATRY_AGAIN, a lasting one
+// WSANO_RECOVERY, a name without the record WSANO_DATA); for an internal
+// error the return code decides (a result too large WSAENOBUFS, a resolver
+// that was busy, unreachable or late WSATRY_AGAIN, anything else
+// WSANO_RECOVERY).
+int SocketErrorOfLookup(int returnCode, int hostError);
 
 // The socket interface: runs at most a maximum of look-ups at once, each on
 // a worker thread of its own, and queues the rest. Used on one thread (the

@@ -9,6 +9,7 @@
 #include <new>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "capture/hosts/HostAddress.h"
 #include "foundation/KV_Thread.h"
@@ -127,6 +128,20 @@ void NameTable::AttachLookups(ThreadWindowHandle window)
     m_RequestTable->Attach(m_LookupWindow);
 }
 
+void NameTable::SetLookupOn(bool on)
+{
+    if (!on && m_LookupOn && m_RequestTable)
+        m_RequestTable->Clear();
+    m_LookupOn = on;
+}
+
+void NameTable::SetLookupClock(NameRequestTable::Clock clock)
+{
+    m_LookupClock = std::move(clock);
+    if (m_RequestTable)
+        m_RequestTable->SetClock(m_LookupClock);
+}
+
 void NameTable::ExpireRequests(const Timestamp& now)
 {
     if (m_LookupOn && m_RequestTable)
@@ -220,7 +235,21 @@ IpAddressTable::IpAddressTable(bool withLookups)
     if (withLookups) {
         m_RequestTable = std::make_unique<IpNameRequestTable>();
         m_LookupOn = true;
+        m_WithLookups = true;
     }
+}
+
+void IpAddressTable::AttachLookups(ThreadWindowHandle window)
+{
+    if (m_WithLookups && m_LookupOn && !m_RequestTable) {
+        try {
+            m_RequestTable = std::make_unique<IpNameRequestTable>();
+            m_RequestTable->SetClock(m_LookupClock);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    NameTable::AttachLookups(window);
 }
 
 NameTableKey IpAddressTable::MakeKey(const std::uint8_t* bytes) const
@@ -247,6 +276,7 @@ void IpAddressTable::Clear(bool rebuild)
         return;
     try {
         m_RequestTable = std::make_unique<IpNameRequestTable>();
+        m_RequestTable->SetClock(m_LookupClock);
         AttachLookups();
     } catch (const std::bad_alloc&) {
         m_RequestTable.reset();

@@ -90,7 +90,14 @@ public:
 
     std::size_t GetCount() const { return m_Map.Size(); }
     bool IsLookupOn() const { return m_LookupOn; }
-    void SetLookupOn(bool on) { m_LookupOn = on; }
+    // Switching off also drops every running, queued and waiting look-up of
+    // the request table: nothing more is asked, and a late reply finds no
+    // request.
+    void SetLookupOn(bool on);
+    // Where the request table takes "now" for its retry times: the clock of
+    // the monitor tick, whose times the sweep receives. Kept for the request
+    // tables that Clear makes anew.
+    void SetLookupClock(NameRequestTable::Clock clock);
     NameRequestTable* GetRequestTable() const { return m_RequestTable.get(); }
 
 protected:
@@ -101,6 +108,8 @@ protected:
     std::unique_ptr<NameRequestTable> m_RequestTable;
     // The window the look-ups were last attached to.
     ThreadWindowHandle m_LookupWindow;
+    // The clock given to every request table; empty: the request table's own.
+    NameRequestTable::Clock m_LookupClock;
 
 private:
     // An entry taken out with Remove: where it was in the insertion order,
@@ -174,6 +183,10 @@ class IpAddressTable : public BasicNameTable<IpAddress> {
 public:
     explicit IpAddressTable(bool withLookups);
 
+    // A table built with look-ups that was cleared without rebuild (a
+    // monitor thread that ended) gets a fresh request table first, so that
+    // the next monitor thread to attach looks names up again.
+    void AttachLookups(ThreadWindowHandle window = GetCurrentThreadWindow()) override;
     NameTableKey GetKey(const NameEntry& entry) const override;
     // Then, with rebuild and the switch on, a new request table attached to
     // the same window; without memory for it the table stays without.
@@ -182,6 +195,9 @@ public:
 protected:
     NameTableKey MakeKey(const std::uint8_t* bytes) const override;
     std::unique_ptr<IpAddress> BuildEntry(const std::uint8_t* bytes) const override;
+
+private:
+    bool m_WithLookups = false;
 };
 
 // IPX addresses; the key is the whole network and node (10 bytes). No

@@ -46,6 +46,14 @@ public:
         m_State->answers[Key(address)] = std::move(answer);
     }
 
+    // The answer for every address without one of its own (at first: no
+    // such name).
+    void SetDefault(Answer answer)
+    {
+        std::lock_guard lock(m_State->lock);
+        m_State->fallback = std::move(answer);
+    }
+
     void Hold()
     {
         std::lock_guard lock(m_State->lock);
@@ -93,7 +101,7 @@ public:
             if (state->held)
                 --state->permits;
             const auto found = state->answers.find(Key(address));
-            const Answer answer = found != state->answers.end() ? found->second : Answer{};
+            const Answer answer = found != state->answers.end() ? found->second : state->fallback;
             names = answer.names;
             return answer.error;
         };
@@ -104,12 +112,22 @@ private:
         mutable std::mutex lock;
         std::condition_variable changed;
         std::map<std::string, Answer> answers;
+        Answer fallback;
         std::vector<std::string> calls;
         bool held = false;
         int permits = 0;
     };
     std::shared_ptr<State> m_State;
 };
+
+// The resolver of the test processes (OfflineResolver.cpp): no name exists.
+inline HostResolver OfflineResolver()
+{
+    return [](std::span<const std::uint8_t>, int, HostNames& names) {
+        names = HostNames{};
+        return WSAHOST_NOT_FOUND;
+    };
+}
 
 // Waits until every look-up worker has ended (abandoned ones included), so
 // that no worker outlives the test.
@@ -183,7 +201,7 @@ public:
 
 // Resets the program-wide socket interface around a test: the fake
 // resolver in, nothing running or queued, and after the test no worker
-// left behind.
+// left behind and the offline resolver back.
 class ScopedSocketInterface {
 public:
     explicit ScopedSocketInterface(FakeResolver& resolver)
@@ -199,7 +217,7 @@ public:
         m_Resolver.ReleaseAll();
         WaitForWorkersToEnd();
         g_WinSockIf.CancelAll(true);
-        g_WinSockIf.SetResolver({});
+        g_WinSockIf.SetResolver(OfflineResolver());
     }
 
 private:

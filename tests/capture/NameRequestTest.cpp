@@ -3,8 +3,11 @@
 // names that are stored.
 #include "capture/hosts/NameRequest.h"
 
+#include <netdb.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -203,6 +206,38 @@ TEST_F(NameLookups, AReplyForAClearedTableIsDropped)
     EXPECT_EQ(entry->GetName(1), "alias");
 }
 
+TEST_F(NameLookups, SwitchingLookUpsOffLeavesNothingToAskAbout)
+{
+    // One station waits for its retry, one is being asked, two wait in the
+    // queue of the socket interface.
+    const Bytes retried{10, 0, 4, 1}, running{10, 0, 4, 2};
+    m_Resolver.SetAnswer(retried, {WSATRY_AGAIN, {}});
+    Add(retried);
+    ASSERT_TRUE(m_Monitor.PumpReplies(Requests(), 1));
+    ASSERT_EQ(Requests()->GetRetryCount(), 1u);
+    m_Resolver.Hold();
+    Add(running);
+    Add({10, 0, 4, 3});
+    Add({10, 0, 4, 4});
+    ASSERT_TRUE(m_Resolver.WaitForCalls(2));
+
+    m_Table.SetLookupOn(false);
+    EXPECT_EQ(Requests()->GetRunningCount(), 0u);
+    EXPECT_EQ(Requests()->GetRetryCount(), 0u);
+    EXPECT_EQ(g_WinSockIf.GetQueuedCount(), 0u);
+
+    // The answer already on its way finds nobody waiting and starts nothing.
+    m_Resolver.ReleaseAll();
+    ASSERT_TRUE(m_Monitor.PumpReplies(Requests(), 1));
+    EXPECT_EQ(m_Monitor.m_DroppedReplies, 1);
+    m_Table.ExpireRequests(At(m_Now, 60'000));
+    IpAddress* later = Add({10, 0, 4, 5});
+    EXPECT_EQ(later->GetStatus(), NameEntry::StatusValid);
+    ASSERT_TRUE(WaitForWorkersToEnd());
+    EXPECT_EQ(m_Monitor.Drain(Requests()), 0);
+    EXPECT_EQ(m_Resolver.CallOrder(), (std::vector<std::string>{Key(retried), Key(running)}));
+}
+
 TEST_F(NameLookups, RemovingAnEntryDropsItsRequest)
 {
     const Bytes ip{10, 0, 3, 1};
@@ -377,6 +412,29 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{Word(11003), false, false, nullptr}, WordCase{Word(11004), false, false, nullptr},
         WordCase{Word(12345), false, false, "Unexpected WSAGETASYNCERROR result: 12345"}),
     [](const auto& info) { return "Error" + std::to_string(info.param.word >> 16); });
+
+TEST(ResolverAnswer, BecomesTheSocketErrorThatSaysWhetherToAskAgain)
+{
+    struct Case {
+        const char* what;
+        int returnCode;
+        int hostError;
+        int error;
+    };
+    const Case cases[] = {
+        {"no such name", 0, HOST_NOT_FOUND, WSAHOST_NOT_FOUND},
+        {"name server failure", 0, TRY_AGAIN, WSATRY_AGAIN},
+        {"refused for good", 0, NO_RECOVERY, WSANO_RECOVERY},
+        {"name without the record", 0, NO_DATA, WSANO_DATA},
+        {"answer larger than any buffer", ERANGE, NETDB_INTERNAL, WSAENOBUFS},
+        {"resolver busy", EAGAIN, NETDB_INTERNAL, WSATRY_AGAIN},
+        {"name server unreachable", ECONNREFUSED, NETDB_INTERNAL, WSATRY_AGAIN},
+        {"name server late", ETIMEDOUT, NETDB_INTERNAL, WSATRY_AGAIN},
+        {"anything else", ENOENT, NETDB_INTERNAL, WSANO_RECOVERY},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SocketErrorOfLookup(c.returnCode, c.hostError), c.error) << c.what;
+}
 
 TEST(HostNameRule, AcceptsShortSevenBitAndLongDnsNames)
 {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/TimeSpan.h"
 #include "tests/capture/NameLookupTestSupport.h"
 
 namespace {
@@ -253,6 +254,38 @@ TEST_F(IpTableLookups, ClearWithRebuildGivesAFreshAttachedRequestTable)
     off.SetLookupOn(false);
     off.Clear(true);
     EXPECT_EQ(off.GetRequestTable(), nullptr);
+}
+
+TEST_F(IpTableLookups, AttachingAfterAClearWithoutRebuildLooksUpAgainOnTheTablesClock)
+{
+    // The table outlives the thread that attached it (as the program's
+    // environment outlives a monitor thread); the next one attaches it.
+    const Timestamp start = Timestamp::FromFileTime(133'000'000'000'000'000ULL);
+    IpAddressTable table(true);
+    table.SetLookupClock([&] { return start; });
+    table.AttachLookups(m_Monitor.Window());
+    table.Clear(false);
+    ASSERT_EQ(table.GetRequestTable(), nullptr);
+    table.AttachLookups(m_Monitor.Window());
+    ASSERT_NE(table.GetRequestTable(), nullptr);
+
+    const std::uint8_t ip[4] = {10, 0, 0, 9};
+    m_Resolver.SetAnswer({10, 0, 0, 9}, {WSATRY_AGAIN, {}});
+    IpAddress* entry = table.GetOrCreate(ip, true);
+    ASSERT_TRUE(m_Monitor.PumpReplies(table.GetRequestTable(), 1));
+    EXPECT_EQ(entry->GetStatus(), NameEntry::StatusLookupFailed);
+    // Retried five seconds after the failure on the table's clock.
+    table.ExpireRequests(Timestamp(start, TimeSpan(4'999, TimeUnitMilliseconds)));
+    EXPECT_EQ(entry->GetStatus(), NameEntry::StatusLookupFailed);
+    table.ExpireRequests(Timestamp(start, TimeSpan(5'000, TimeUnitMilliseconds)));
+    EXPECT_EQ(entry->GetStatus(), NameEntry::StatusLookupInProgress);
+    ASSERT_TRUE(m_Monitor.PumpReplies(table.GetRequestTable(), 1));
+    EXPECT_EQ(m_Resolver.Calls(), 2);
+
+    // A table built without look-ups gets none by attaching.
+    IpAddressTable plain(false);
+    plain.AttachLookups(m_Monitor.Window());
+    EXPECT_EQ(plain.GetRequestTable(), nullptr);
 }
 
 } // namespace

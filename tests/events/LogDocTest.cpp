@@ -115,6 +115,28 @@ TEST_F(LogDocTest, InitializeOpensTheFileOfTodayAndSystemEventsAreLoggedWithThei
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST(SystemEventText, PutsOneBlankBetweenTheMessageAndItsText)
+{
+    struct Case {
+        int id;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {492, "on eth0", "Monitor has been reset on eth0"},
+        {492, "", "Monitor has been reset"},
+        // Messages that end in a blank of their own.
+        {484, "02:00:00:00:00:77", "New Local Device 02:00:00:00:00:77"},
+        {411, "02:00:00:00:00:77", "Device added for MAC address 02:00:00:00:00:77"},
+    };
+    for (const Case& c : cases) {
+        SystemEventInfo info;
+        info.m_MessageId = c.id;
+        info.m_Text = c.text;
+        EXPECT_EQ(LogDoc::SystemEventText(info), c.shown);
+    }
+}
+
 TEST_F(LogDocTest, AddTransactionKeepsAMessageTextOnlyWithAMessage)
 {
     LogDoc log;

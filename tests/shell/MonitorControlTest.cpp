@@ -19,6 +19,7 @@
 #include "monitor/MonitorClock.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorStateAddressMessage.h"
+#include "platform/CaptureRights.h"
 #include "shell/CDlg_Startup.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/WindowFactories.h"
@@ -398,6 +399,29 @@ TEST_F(MonitorControlTest, AFloodOfNewStationsIsToldOneByOneForTheFirstFiveOfASe
     EXPECT_EQ(events[before + 18].text, station(46));
 }
 
+TEST_F(MonitorControlTest, ANewLocalDeviceIsRaisedOncePerStationWithOneBlankBeforeItsAddress)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}, [](CCfgWardline& settings) {
+        settings.SetCreateLocalDevices(false);
+        settings.SetRoutingErrorEvents(true);
+    }));
+    const std::size_t before = SystemEventIds().size();
+    // One station with three network addresses reports its MAC address
+    // with each; a second station once.
+    for (const char* ip : {"10.9.9.1", "10.9.9.2", "10.9.9.3"})
+        Deliver(AddressMessage(1, "02:00:00:00:00:77", ip, ""));
+    Deliver(AddressMessage(1, "02:00:00:00:00:78", "10.9.9.4", ""));
+
+    std::vector<std::string> shown;
+    const auto& transactions = m_App->GetLogDoc()->GetTransactions();
+    for (auto it = transactions.rbegin(); it != transactions.rend(); ++it)
+        if (it->m_ObjectType == LogTransaction::OBJECT_SYSTEM)
+            shown.push_back(LogDoc::TransactionEventText(*it));
+    ASSERT_EQ(shown.size(), before + 2);
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<long>(before), shown.end()),
+              (std::vector<std::string>{"New Local Device 02:00:00:00:00:77", "New Local Device 02:00:00:00:00:78"}));
+}
+
 // ---- Automatic reset ---------------------------------------------------------------
 
 TEST_F(MonitorControlTest, AutomaticResetFollowsItsSchedule)
@@ -476,6 +500,35 @@ TEST_F(MonitorControlTest, StartUpDialogClosesByItselfTenSecondsAfterTheMonitorR
     dialog.OnTimer();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(MonitorControlTest, StartUpDialogSaysThatNoAdapterWasFoundAndGoesOn)
+{
+    // Without the rights to capture, the dialog explains those instead.
+    if (!platform::HasCaptureRights())
+        GTEST_SKIP() << "needs the rights to capture";
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    CDlg_Startup dialog(*m_App);
+    dialog.open();
+    dialog.OnTimer();
+    // A machine with only the loopback: the monitor reports no adapter.
+    const std::size_t events = SystemEventIds().size();
+    Deliver(AdaptersMessage({}));
+    EXPECT_EQ(m_App->m_AssignmentRuns, 0);
+    EXPECT_TRUE(m_App->Posted<MonitorControlStartMessage>().empty());
+    EXPECT_FALSE(m_App->IsAdaptersPending());
+    ASSERT_EQ(SystemEventIds().size(), events + 1);
+    const std::string said = SystemEventsOf(*m_App->GetLogDoc()).back().text;
+    EXPECT_EQ(said.rfind("No network adapter was found", 0), 0u) << said;
+
+    dialog.OnTimer();
+    EXPECT_EQ(dialog.StatusText()->text().toStdString(), said);
+    for (int tick = dialog.GetSeconds(); tick < CDlg_Startup::kSecondsBeforeClose - 1; ++tick)
+        dialog.OnTimer();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.OnTimer();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(m_App->GetMonitorState(), 0);
 }
 
 } // namespace

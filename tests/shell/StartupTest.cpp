@@ -7,6 +7,8 @@
 
 #include <linux/capability.h>
 
+#include <fstream>
+
 #include "config/CWardlineSystemDoc.h"
 #include "events/LogDoc.h"
 #include "shell/CDlg_Startup.h"
@@ -338,9 +340,18 @@ TEST_F(StartupTest, StartUpDialogStartsTheMonitorAndExitStopsIt)
         EXPECT_EQ(startup->StatusText()->text(), QStringLiteral("Monitor not started. Waiting for initialization...."));
         PressContinue(dialog);
     });
+    // A capture file without frames: the monitor has an adapter, but no
+    // network is bound to it (and the assignment is refused), so the
+    // monitor is never told to start.
+    const std::string capture = (m_Root / "empty.pcap").string();
+    {
+        const unsigned char header[24] = {0xd4, 0xc3, 0xb2, 0xa1, 2, 0, 4, 0, 0, 0, 0, 0,
+                                          0,    0,    0,    0,    0xff, 0xff, 0, 0, 1, 0, 0, 0};
+        std::ofstream(capture, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    }
     TestApp app;
     app.m_RealMonitor = true;
-    app.m_MonitorDevices = {"file:/nonexistent/capture.pcap"};
+    app.m_MonitorDevices = {"file:" + capture};
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(app.IsMonitorThreadStarted());
     EXPECT_NE(g_MonitorThread.load(), nullptr);
