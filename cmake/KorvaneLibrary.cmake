@@ -176,6 +176,6 @@ function(korvane_qt_test_suite folder)
     endif()
     if(plain)
         korvane_test_suite(${folder} TARGET korvane_${folder}_model_tests DEPENDS ${KQ_DEPENDS}
-            SOURCES ${plain} PROPERTIES ${properties})
+            EXTERNAL "${KQ_EXTERNAL}" SOURCES ${plain} PROPERTIES ${properties})
     endif()
 endfunction()

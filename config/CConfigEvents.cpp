@@ -4,6 +4,9 @@
 // column layout after the owner's name.
 #include <optional>
 
+#include "config/CCfgClass.h"
+#include "config/CCfgDevice.h"
+#include "config/CCfgNet.h"
 #include "config/CConfig.h"
 #include "config/CConfigGuard.h"
 #include "platform/db/Database.h"
@@ -100,14 +103,24 @@ void WriteEventColumns(const CCfgEvent& e, Statement& statement, int first)
         statement.BindInt32(i++, static_cast<std::int32_t>(e.GetFilterMask(word)));
 }
 
-template <class Event>
+// The owner's name as its own record reads it from the store ("/" becomes
+// "-"), so that an event written by another tool still finds its owner.
+template <class Owner>
+std::string OwnerNameAsRead(std::string name)
+{
+    Owner owner;
+    owner.SetName(std::move(name));
+    return owner.GetName();
+}
+
+template <class Owner, class Event>
 void LoadRows(Database& database, const EventTable& table, std::vector<std::unique_ptr<Event>>& events)
 {
     Statement select = database.Prepare(std::string("SELECT ") + table.ownerColumn + ", " + kEventColumns +
                                         " FROM " + table.table + " ORDER BY ID");
     while (select.Step()) {
         auto event = std::make_unique<Event>();
-        event->SetOwnerName(select.ReadText(0));
+        event->SetOwnerName(OwnerNameAsRead<Owner>(select.ReadText(0)));
         ReadEventColumns(*event, select, 1);
         events.push_back(std::move(event));
     }
@@ -175,17 +188,17 @@ int RewriteOwner(Database& database, const EventTable& table, const std::string&
 
 bool CConfig::LoadClassEvents(std::vector<std::unique_ptr<CCfgClassEvent>>& events)
 {
-    return Guard([&](Database& database) { LoadRows(database, kClassEventTable, events); });
+    return Guard([&](Database& database) { LoadRows<CCfgClass>(database, kClassEventTable, events); });
 }
 
 bool CConfig::LoadDeviceEvents(std::vector<std::unique_ptr<CCfgDeviceEvent>>& events)
 {
-    return Guard([&](Database& database) { LoadRows(database, kDeviceEventTable, events); });
+    return Guard([&](Database& database) { LoadRows<CCfgDevice>(database, kDeviceEventTable, events); });
 }
 
 bool CConfig::LoadNetworkEvents(std::vector<std::unique_ptr<CCfgNetworkEvent>>& events)
 {
-    return Guard([&](Database& database) { LoadRows(database, kNetworkEventTable, events); });
+    return Guard([&](Database& database) { LoadRows<CCfgNet>(database, kNetworkEventTable, events); });
 }
 
 bool CConfig::SaveClassEvent(const CCfgClassEvent& event)

@@ -145,8 +145,11 @@ public:
 
     // ---- Devices (CWardlineSystemDocDevices.cpp) ---------------------------
     ExplorerInfo* CreateUnsavedDevice(const std::string& name);
+    // Null when the name is empty or taken, or when the store refused the
+    // device: then the database-error box has said so and `storeRefused`
+    // (when given) is set, so that the caller does not say more.
     ExplorerInfo* CreateNewDeviceQuiet(const std::string& name, const std::string& className,
-                                       const CCfgDevice* source = nullptr);
+                                       const CCfgDevice* source = nullptr, bool* storeRefused = nullptr);
     bool CreateNewDevice(const std::string& name, const std::string& className);
     bool CreateNewMACDevice(const std::string& macText, const std::string& className, bool local);
     // Stores the item's device and events, then enters them in the lists,

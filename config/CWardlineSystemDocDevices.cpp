@@ -56,8 +56,10 @@ ExplorerInfo* CWardlineSystemDoc::CreateUnsavedDevice(const std::string& name)
 }
 
 ExplorerInfo* CWardlineSystemDoc::CreateNewDeviceQuiet(const std::string& name, const std::string& className,
-                                                       const CCfgDevice* source)
+                                                       const CCfgDevice* source, bool* storeRefused)
 {
+    if (storeRefused != nullptr)
+        *storeRefused = false;
     NameMap& map = m_Services.application->GetDeviceMap();
     auto device = source != nullptr ? std::make_unique<CCfgDevice>(*source) : std::make_unique<CCfgDevice>();
     device->SetName(name);
@@ -67,6 +69,8 @@ ExplorerInfo* CWardlineSystemDoc::CreateNewDeviceQuiet(const std::string& name, 
     device->SetDeviceClass(className);
     if (!StoreInOneTransaction(*m_Store, [&] { return m_Store->SaveDevice(*device); })) {
         ShowDatabaseError("CreateNewDeviceQuiet");
+        if (storeRefused != nullptr)
+            *storeRefused = true;
         return nullptr;
     }
     // Stored now: a later cut or delete removes its row.

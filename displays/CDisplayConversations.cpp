@@ -1036,6 +1036,7 @@ void CDisplayConversations::OpenDeviceForLine(bool quickView)
     }
     CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
     ExplorerInfo* item = nullptr;
+    bool storeRefused = false;
     if (quickView) {
         item = systemDoc.CreateUnsavedDevice(name);
     } else {
@@ -1044,10 +1045,12 @@ void CDisplayConversations::OpenDeviceForLine(bool quickView)
         source.PutAddressType(addressType);
         const CCfgWardline* settings = app->GetSystemSettings();
         item = systemDoc.CreateNewDeviceQuiet(name, settings != nullptr ? settings->GetNewDeviceClass() : std::string(),
-                                              &source);
+                                              &source, &storeRefused);
     }
     if (item == nullptr) {
-        ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, name);
+        // A refused store has shown its own box: the name is not the cause.
+        if (!storeRefused)
+            ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, name);
         return;
     }
     if (CCfgDevice* device = item->GetDevice()) {

@@ -120,6 +120,7 @@ void CDisplayTrend::OpenDeviceForItem(bool quickView)
 
     CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
     ExplorerInfo* item = nullptr;
+    bool storeRefused = false;
     if (quickView) {
         item = systemDoc.CreateUnsavedDevice(text);
     } else {
@@ -130,10 +131,12 @@ void CDisplayTrend::OpenDeviceForItem(bool quickView)
         source.PutAddressType(addressType);
         const CCfgWardline* settings = app->GetSystemSettings();
         item = systemDoc.CreateNewDeviceQuiet(text, settings != nullptr ? settings->GetNewDeviceClass() : std::string(),
-                                              &source);
+                                              &source, &storeRefused);
     }
     if (item == nullptr) {
-        ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, text);
+        // A refused store has shown its own box: the name is not the cause.
+        if (!storeRefused)
+            ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, text);
         return;
     }
     if (CCfgDevice* device = item->GetDevice()) {

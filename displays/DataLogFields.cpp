@@ -9,11 +9,13 @@
 #include "displays/CConvData.h"
 #include "displays/ProtocolValues.h"
 #include "events/CLogBaseFile.h"
+#include "events/LogDoc.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "monitor/MonitorDataStatistic.h"
 #include "platform/DateTime.h"
+#include "resources/StringTable.h"
 
 namespace data_log {
 
@@ -102,6 +104,17 @@ void WriteProtocolLines(CLogBaseFile& file, const ProtocolValueTable& rows)
     file.CloseAfterWrite();
 }
 
+CLogBaseFile::FailureHandler ReportFailureAsSystemEvent(LogDoc* log, unsigned objectWord,
+                                                        const std::string& objectName)
+{
+    if (log == nullptr)
+        return {};
+    return [log, object = LoadResourceString(objectWord) + " " + objectName](const std::string& path,
+                                                                             const std::string& reason) {
+        log->PostSystemEvent(LogDoc::kStringLogLineNotWritten, LogDoc::LogLineNotWrittenText(path, object, reason));
+    };
+}
+
 bool OpenLogSet(const std::string& folder, const std::string& objectName, const LogSet& set)
 {
     if (!PrepareLogFolder(folder))
@@ -110,9 +123,13 @@ bool OpenLogSet(const std::string& folder, const std::string& objectName, const 
     // One day for the three files, taken once: a set started just before
     // midnight is not split over two days.
     const platform::OleDateTime today = platform::OleDateTime::GetCurrentTime();
-    for (std::size_t i = 0; i < set.files.size(); ++i)
-        if (set.files[i] == nullptr || !set.files[i]->OpenDaily(folder + "/" + set.prefixes[i] + name, today))
+    for (std::size_t i = 0; i < set.files.size(); ++i) {
+        if (set.files[i] == nullptr)
             return false;
+        set.files[i]->SetFailureHandler(set.onFailure);
+        if (!set.files[i]->OpenDaily(folder + "/" + set.prefixes[i] + name, today))
+            return false;
+    }
     for (std::size_t i = 0; i < set.files.size(); ++i) {
         set.files[i]->WriteHeaderIfEmpty(set.headers[i]);
         set.files[i]->CloseAfterWrite();

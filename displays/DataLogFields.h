@@ -8,8 +8,10 @@
 #include <array>
 #include <string>
 
+#include "events/CLogBaseFile.h"
+
 class CConvData;
-class CLogBaseFile;
+class LogDoc;
 class ConversationRowTable;
 class MonitorDataStatistic;
 class ProtocolValueTable;
@@ -45,13 +47,24 @@ void WriteConversationLines(CLogBaseFile& file, const ConversationRowTable& rows
 // directions together), then the file is closed until the next write.
 void WriteProtocolLines(CLogBaseFile& file, const ProtocolValueTable& rows);
 
-// The three logs of one object: base names (prefix + object name) and the
-// header each gets while it is empty.
+// The three logs of one object: base names (prefix + object name), the
+// header each gets while it is empty, and what each file's first failed
+// write is said to (none: nothing is said).
 struct LogSet {
     std::array<CLogBaseFile*, 3> files;
     std::array<const char*, 3> prefixes;
     std::array<std::string, 3> headers;
+    CLogBaseFile::FailureHandler onFailure = {};
 };
+
+// A failure handler that posts system event 3289 to the event log (which
+// outlives the documents whose files it is handed to), naming the file,
+// the object (string `objectWord`, "Device" or "Network", and the name) and
+// the reason. Posted, not added: the event log writes a file of its own,
+// which is not touched from inside another file's write. Nothing is said
+// without an event log.
+CLogBaseFile::FailureHandler ReportFailureAsSystemEvent(LogDoc* log, unsigned objectWord,
+                                                        const std::string& objectName);
 
 // Prepares `folder` and opens the set's files in it for today, named after
 // `objectName`, all with the same day: a file keeps that day for as long as

@@ -12,6 +12,7 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DataLogFields.h"
+#include "events/LogDoc.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
 #include "monitor/MonitorDataStatistic.h"
@@ -475,7 +476,8 @@ bool DeviceDoc::StartDataLogging()
         {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()},
         {"DevSum_", "DevConv_", "DevProt_"},
         {LoadResourceString(kStringSummaryHeader), LoadResourceString(kStringConversationHeader),
-         LoadResourceString(kStringProtocolHeader) + ",% Bandwidth"}};
+         LoadResourceString(kStringProtocolHeader) + ",% Bandwidth"},
+        data_log::ReportFailureAsSystemEvent(app->GetLogDoc(), LogDoc::kStringDeviceWord, m_Item->GetName())};
     if (!data_log::OpenLogSet(folder, m_Item->GetName(), logs)) {
         StopDataLogging();
         return false;

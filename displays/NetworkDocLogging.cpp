@@ -5,6 +5,7 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DataLogFields.h"
+#include "events/LogDoc.h"
 #include "resources/StringTable.h"
 #include "shell/CWardlineApp.h"
 
@@ -33,7 +34,8 @@ bool NetworkDoc::StartDataLogging()
     const data_log::LogSet logs{
         {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()},
         {"NetSum_", "NetConv_", "NetProt_"},
-        {LoadResourceString(kStringSummaryHeader), LoadResourceString(kStringConversationHeader), kProtocolHeader}};
+        {LoadResourceString(kStringSummaryHeader), LoadResourceString(kStringConversationHeader), kProtocolHeader},
+        data_log::ReportFailureAsSystemEvent(app->GetLogDoc(), LogDoc::kStringNetworkWord, m_Item->GetName())};
     if (!data_log::OpenLogSet(folder, m_Item->GetName(), logs)) {
         StopDataLogging();
         return false;

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,17 +17,54 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// Cuts the file to `length` bytes, retried after an interruption; a file
+// that cannot be cut stays as it is.
+void CutTo(int fd, off_t length)
+{
+    while (::ftruncate(fd, length) != 0 && errno == EINTR) {
+    }
+}
+
+// A file that ends in part of a line (a write cut short by a crash or an
+// older version) is cut back to the end of its last whole line, so that the
+// next line does not continue the broken one. Errors leave it as it is.
+void CutToWholeLines(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size == 0)
+        return;
+    char last = 0;
+    if (::pread(fd, &last, 1, info.st_size - 1) != 1 || last == '\n')
+        return;
+    char block[4096];
+    off_t end = info.st_size - 1;
+    while (end > 0) {
+        const off_t start = end > static_cast<off_t>(sizeof block) ? end - static_cast<off_t>(sizeof block) : 0;
+        const ssize_t got = ::pread(fd, block, static_cast<std::size_t>(end - start), start);
+        if (got != end - start)
+            return;
+        for (ssize_t i = got; i > 0; --i)
+            if (block[i - 1] == '\n') {
+                CutTo(fd, start + i);
+                return;
+            }
+        end = start;
+    }
+    CutTo(fd, 0);
+}
+
 // Opens a regular file for appending: made 0640 when missing, never
 // truncated, a symbolic link refused. A FIFO or a device at the path is
 // refused too (the open does not wait for a reader: O_NONBLOCK, taken off
-// again for the writes). -1 when the file cannot be used.
+// again for the writes). The file is opened for reading as well, to find
+// the end of its last whole line. -1 when the file cannot be used.
 int OpenForAppend(const std::string& path)
 {
     if (path.empty())
         return -1;
     int fd;
     do
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
@@ -37,6 +75,7 @@ int OpenForAppend(const std::string& path)
         ::close(fd);
         return -1;
     }
+    CutToWholeLines(fd);
     return fd;
 }
 
@@ -53,8 +92,10 @@ bool WriteAll(int fd, const std::string& text)
                 continue;
             return false;
         }
-        if (written == 0)
+        if (written == 0) {
+            errno = EIO;
             return false;
+        }
         data += written;
         left -= static_cast<std::size_t>(written);
     }
@@ -96,18 +137,42 @@ void CLogBaseFile::WriteLine(const std::string& text)
 {
     if (m_Released)
         Reopen();
-    if (!m_Open)
+    // Not open, or opened again without room for its header.
+    if (!m_Open || m_Fd < 0)
         return;
-    if (!WriteAll(m_Fd, text + kLineEnd)) {
-        // The line is lost; later lines are dropped until the file is
-        // opened again.
-        Close();
-        m_Open = false;
-        m_LineCount = 0;
-        return;
-    }
+    if (!AppendLine(text))
+        return; // the line is lost; the next one tries again
     if (++m_LineCount >= m_ReopenPeriod)
         Reopen();
+}
+
+bool CLogBaseFile::AppendLine(const std::string& text)
+{
+    struct stat before {};
+    if (::fstat(m_Fd, &before) != 0) {
+        Failed(errno);
+        return false;
+    }
+    if (WriteAll(m_Fd, text + kLineEnd))
+        return true;
+    const int error = errno;
+    // Part of the line may have gone out: the file ends where it did.
+    CutTo(m_Fd, before.st_size);
+    Failed(error);
+    return false;
+}
+
+void CLogBaseFile::Failed(int error)
+{
+    // Closed until the next line, which opens the file again and retries.
+    Close();
+    m_Released = true;
+    m_LineCount = 0;
+    if (m_FailureSaid)
+        return;
+    m_FailureSaid = true;
+    if (m_OnFailure)
+        m_OnFailure(m_Path, std::strerror(error));
 }
 
 bool CLogBaseFile::CloseAfterWrite()
@@ -137,11 +202,8 @@ void CLogBaseFile::WriteHeaderIfEmpty(const std::string& text)
         Reopen();
         return;
     }
-    if (IsEmptyFile(m_Fd) && !WriteAll(m_Fd, m_Header + kLineEnd)) {
-        Close();
-        m_Open = false;
-        m_LineCount = 0;
-    }
+    if (m_Fd >= 0 && IsEmptyFile(m_Fd))
+        AppendLine(m_Header); // on failure the next line writes it
 }
 
 void CLogBaseFile::ReopenIfOpen()
@@ -159,11 +221,11 @@ bool CLogBaseFile::Reopen()
     m_Fd = OpenForAppend(m_Path);
     if (m_Fd < 0)
         return false;
-    if (!m_Header.empty() && IsEmptyFile(m_Fd) && !WriteAll(m_Fd, m_Header + kLineEnd)) {
-        Close();
-        return false;
-    }
     m_Open = true;
+    // Without room for the header the file stays released: the next line
+    // tries again, header first.
+    if (!m_Header.empty() && IsEmptyFile(m_Fd))
+        return AppendLine(m_Header);
     return true;
 }
 

@@ -9,9 +9,17 @@
 // only a regular file is written (a symbolic link in the last path
 // component, a FIFO or a device is refused).
 //
+// The file holds whole lines only. A write that fails (a full disk) cuts
+// the file back to the end of its last whole line, and the file is tried
+// again at the next line, so logging goes on once there is room again; the
+// first failure is handed to the failure handler, once for the file's
+// life. A file that ends in part of a line when it is opened (a run that
+// ended mid-write) is cut back to its last whole line first.
+//
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -31,7 +39,8 @@ public:
     bool OpenDaily(const std::string& base, const platform::OleDateTime& day);
     bool OpenDaily(const std::string& base) { return OpenDaily(base, platform::OleDateTime::GetCurrentTime()); }
     // Writes one line; a released file is reopened first. A write error
-    // marks the file not open (the line is lost).
+    // loses the line, leaves the file as it was before it and closes it
+    // until the next line, which tries again.
     void WriteLine(const std::string& text);
     // Closes an open, unreleased file and marks it released; false for a
     // file that is not open.
@@ -41,6 +50,10 @@ public:
     // Writes the header only into an empty file (and keeps it either way).
     void WriteHeaderIfEmpty(const std::string& text);
     void SetReopenPeriod(int lines) { m_ReopenPeriod = lines; }
+    // Called with the file's path and the system's reason at the first
+    // failed write (header or line) of this file, and never again.
+    using FailureHandler = std::function<void(const std::string& path, const std::string& reason)>;
+    void SetFailureHandler(FailureHandler handler) { m_OnFailure = std::move(handler); }
     // Closes and opens the kept path again when the file is open.
     void ReopenIfOpen();
     bool IsOpen() const { return m_Open; }
@@ -56,6 +69,12 @@ protected:
     void Close();
 
 private:
+    // Writes text + CR LF whole or not at all (the file is cut back to
+    // where it ended); on failure the file is released for the next line
+    // and the failure said once.
+    bool AppendLine(const std::string& text);
+    void Failed(int error);
+
     bool m_Open = false;
     std::string m_Header;
     bool m_Released = false;
@@ -63,6 +82,8 @@ private:
     int m_LineCount = 0;
     std::string m_Path;
     int m_Fd = -1;
+    bool m_FailureSaid = false;
+    FailureHandler m_OnFailure;
 };
 
 // The first two fields of a log line with their commas: "%b-%d-%Y," and

@@ -105,7 +105,20 @@ void LogDoc::CLogFile::WriteTransaction(const LogTransaction& transaction)
 
 // ---- The event log -------------------------------------------------------------
 
-LogDoc::LogDoc() : m_LogFile(std::make_unique<CLogFile>()) {}
+LogDoc::LogDoc() : m_LogFile(std::make_unique<CLogFile>())
+{
+    // Said once; the file is tried again at the next transaction. Posted,
+    // not added here: the event's own transaction goes to this file.
+    m_LogFile->SetFailureHandler([this](const std::string& path, const std::string& reason) {
+        PostSystemEvent(kStringLogLineNotWritten, LogLineNotWrittenText(path, std::string(), reason));
+    });
+}
+
+std::string LogDoc::LogLineNotWrittenText(const std::string& path, const std::string& object,
+                                          const std::string& reason)
+{
+    return path + (object.empty() ? std::string() : " (" + object + ")") + ": " + reason;
+}
 
 LogDoc::~LogDoc()
 {
@@ -430,8 +443,10 @@ void LogDoc::WriteTransaction(const LogTransaction& transaction)
     if (!m_LogFile->IsOpen())
         return;
     m_LogFile->WriteTransaction(transaction);
-    // The line was lost and the file is closed for good: said once, since
-    // nothing is written to a closed file again.
+    // The file could not be opened again (its path was taken by a folder or
+    // a link) and is closed for good: said once, since nothing is written
+    // to a closed file again. A failed write keeps it open for the next
+    // line and is said by the file's failure handler.
     if (!m_LogFile->IsOpen())
         DisableLogging();
 }

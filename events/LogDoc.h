@@ -63,6 +63,9 @@ public:
     static constexpr int kStringMailRecipientNotValid = 278;
     static constexpr int kStringMailNotSent = 279;
     static constexpr int kStringProgramNotStarted = 3287;
+    // A line of a daily log file could not be written (a full disk); the
+    // text names the file, the object it logs and the reason.
+    static constexpr int kStringLogLineNotWritten = 3289;
 
     // The row id a hint's object carries, and back.
     static void* ObjectOfEntryId(std::uint64_t id) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)); }
@@ -102,6 +105,10 @@ public:
     // Switches "Save event status changes" off in the settings and raises
     // system event 594 (no text).
     void DisableLogging();
+    // The text of system event 3289 for a log file: its path, the object it
+    // logs when there is one ("Device lab-printer"), and the reason.
+    static std::string LogLineNotWrittenText(const std::string& path, const std::string& object,
+                                             const std::string& reason);
 
     // ---- Configured events --------------------------------------------------
     // One raise of a configured event at `time`: its row is made at the

@@ -47,18 +47,19 @@ void ThresholdLevel::Init(double level, std::int32_t mode)
     m_Fired = false;
 }
 
-bool ThresholdLevel::Check(double current, double previous)
+bool ThresholdLevel::Check(double current, double previous, bool fromStart)
 {
     m_PreviousDirection = m_Direction;
     switch (m_Mode) {
-    case MODE_RISING: return CheckRising(current, previous);
-    case MODE_FALLING: return CheckFalling(current, previous);
-    case MODE_CROSSING: return CheckRising(current, previous) || CheckFalling(current, previous);
+    case MODE_RISING: return CheckRising(current, previous, fromStart);
+    case MODE_FALLING: return CheckFalling(current, previous, fromStart);
+    case MODE_CROSSING:
+        return CheckRising(current, previous, fromStart) || CheckFalling(current, previous, fromStart);
     default: return false;
     }
 }
 
-bool ThresholdLevel::CheckRising(double current, double previous)
+bool ThresholdLevel::CheckRising(double current, double previous, bool fromStart)
 {
     m_Direction = DIRECTION_NONE;
     m_Fired = false;
@@ -71,8 +72,9 @@ bool ThresholdLevel::CheckRising(double current, double previous)
     bool fires = false;
     if (current > level) {
         // Leaving the level upwards is a crossing only when the value had
-        // arrived on it from above.
-        fires = previous < level || (previous == level && m_PreviousDirection == DIRECTION_FALLING);
+        // arrived on it from above, or had lain on it since the start.
+        fires = previous < level ||
+                (previous == level && (m_PreviousDirection == DIRECTION_FALLING || fromStart));
     } else if (current == level) {
         if (previous < level)
             fires = true;
@@ -86,7 +88,7 @@ bool ThresholdLevel::CheckRising(double current, double previous)
     return fires;
 }
 
-bool ThresholdLevel::CheckFalling(double current, double previous)
+bool ThresholdLevel::CheckFalling(double current, double previous, bool fromStart)
 {
     m_Direction = DIRECTION_NONE;
     m_Fired = false;
@@ -95,7 +97,8 @@ bool ThresholdLevel::CheckFalling(double current, double previous)
     const double level = m_Level;
     bool fires = false;
     if (current < level) {
-        fires = previous > level || (previous == level && m_PreviousDirection == DIRECTION_RISING);
+        fires = previous > level ||
+                (previous == level && (m_PreviousDirection == DIRECTION_RISING || fromStart));
     } else if (current == level) {
         if (previous > level)
             fires = true;
@@ -121,6 +124,7 @@ void AlarmThreshold::Set(double upperLevel, std::int32_t upperMode, double lower
 {
     m_CurrentValue = 0.0;
     m_PreviousValue = 0.0;
+    m_ZeroSinceStart = true;
     const std::int32_t upper = DefaultUpperMode(upperLevel, upperMode);
     m_Upper.Init(upperLevel, upper);
     m_Lower.Init(lowerLevel, DefaultLowerMode(lowerLevel, lowerMode, upper));
@@ -140,9 +144,11 @@ bool AlarmThreshold::Evaluate(double value)
 {
     m_PreviousValue = m_CurrentValue;
     m_CurrentValue = value;
-    if (m_Upper.Check(m_CurrentValue, m_PreviousValue))
+    const bool fromStart = m_ZeroSinceStart;
+    m_ZeroSinceStart = fromStart && value == 0.0;
+    if (m_Upper.Check(m_CurrentValue, m_PreviousValue, fromStart))
         return true;
-    return m_Lower.Check(m_CurrentValue, m_PreviousValue);
+    return m_Lower.Check(m_CurrentValue, m_PreviousValue, fromStart);
 }
 
 std::int32_t AlarmThreshold::GetCurrentValueAsInt() const

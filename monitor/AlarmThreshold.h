@@ -49,7 +49,10 @@ public:
     // rising test first; with MODE_CROSSING the falling one only when the
     // rising one did not fire). MODE_UNSET and unknown modes run no test
     // and leave direction and fired as they were. True when it fired.
-    bool Check(double current, double previous);
+    // `fromStart`: every value before `current` was the 0.0 a threshold
+    // starts from, so a previous value on the level came to it from no
+    // side, and leaving the level either way is a crossing.
+    bool Check(double current, double previous, bool fromStart = false);
 
     bool IsSet() const { return m_Level != kUnsetLevel; }
     double GetLevel() const { return m_Level; }
@@ -64,8 +67,8 @@ private:
     // Each test clears direction and fired first; reaching the level counts
     // as crossing it, and a value that stays on the level keeps the
     // direction of that crossing.
-    bool CheckRising(double current, double previous);
-    bool CheckFalling(double current, double previous);
+    bool CheckRising(double current, double previous, bool fromStart);
+    bool CheckFalling(double current, double previous, bool fromStart);
 
     double m_Level = kUnsetLevel;
     std::int32_t m_Mode = MODE_UNSET;
@@ -105,7 +108,9 @@ public:
     // One period's evaluation: the current value becomes the previous one
     // and `value` the current one; the upper level is examined, and only
     // when it did not fire the lower level (which otherwise keeps what its
-    // last examination left). True when a level fired.
+    // last examination left). True when a level fired. Values start at 0.0,
+    // which lies on no side of a level of 0: the first value above it
+    // crosses such a level, as the first value above any higher level does.
     bool Evaluate(double value);
 
     // Whether either level's latest examination reported a crossing.
@@ -132,4 +137,6 @@ private:
     double m_PreviousValue = 0.0;
     ThresholdLevel m_Upper;
     ThresholdLevel m_Lower;
+    // Every value evaluated so far was 0.0, as the values start.
+    bool m_ZeroSinceStart = true;
 };

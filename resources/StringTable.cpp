@@ -231,6 +231,7 @@ constexpr StringEntry kStrings[] = {
     {656, "Disabled"},
     {3280, "Device %s has no address type: its view cannot be opened."},
     {3287, "Cannot start program:"},
+    {3289, "Log line not written:"},
     {57344, "Korvane"},
 };
 

@@ -330,6 +330,10 @@ bool CWardlineApp::SendEventLogMail(platform::mail::MailMessage message)
 
 bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt)
 {
+    // A database named without a folder ("korvane Net.kvt") is in the
+    // working folder: everything derived from its folder (the log folder,
+    // the settings) needs the folder itself.
+    folder = MakeAbsoluteFolder(folder);
     for (;;) {
         // Without a name the dialog starts in the folder.
         std::string path = folder;
@@ -347,10 +351,12 @@ bool CWardlineApp::SelectDatabase(bool force, std::string& folder, std::string& 
         const int result = dialog.exec();
         if (result == CDlg_DBPathName::kResultOk) {
             name = SplitFilePath(dialog.GetChosenPath().toStdString(), folder);
+            folder = MakeAbsoluteFolder(folder);
             return true;
         }
         if (result == CDlg_DBPathName::kResultCreate) {
             name = SplitFilePath(dialog.GetChosenPath().toStdString(), folder);
+            folder = MakeAbsoluteFolder(folder);
             if (m_SystemDoc->CreateDatabaseFromTemplate(folder, name))
                 return true;
             // The store refused (a folder that cannot be written, a file

@@ -1,6 +1,9 @@
 // DatabasePaths: file-name helpers of configuration databases.
 #include "shell/DatabasePaths.h"
 
+#include <filesystem>
+#include <system_error>
+
 std::string GetFileNamePart(const std::string& path)
 {
     const std::size_t slash = path.rfind(kPathSeparator);
@@ -30,6 +33,18 @@ bool HasDatabaseExtension(const std::string& name)
 {
     const std::size_t dot = name.rfind('.');
     return dot != std::string::npos && name.compare(dot, std::string::npos, kDatabaseExtension) == 0;
+}
+
+std::string MakeAbsoluteFolder(const std::string& folder)
+{
+    if (!folder.empty() && folder.front() == kPathSeparator)
+        return folder;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    // Without a working folder (it was removed) the folder stays as given.
+    if (error)
+        return folder;
+    return (working / folder).lexically_normal().string();
 }
 
 std::string MakeDatabasePath(const std::string& folder, const std::string& name)

@@ -29,3 +29,11 @@ bool HasDatabaseExtension(const std::string& name);
 // file-name part has no dot (a dot in a folder name, as in "~/.config",
 // does not count).
 std::string MakeDatabasePath(const std::string& folder, const std::string& name);
+
+// The folder as an absolute path: an absolute folder as it stands; a
+// relative one taken against the working folder, its "." and ".." steps
+// resolved; an empty one (a database named without a folder) the working
+// folder with a "/" at its end, as SplitFilePath leaves a folder. The log
+// folder and the paths kept in the settings are derived from it, so that
+// they do not change with the working folder.
+std::string MakeAbsoluteFolder(const std::string& folder);

@@ -100,8 +100,9 @@ public:
         }
         frame.m_Data = m_Buffer.data();
         frame.m_CapturedLength = included;
-        // The original length counts the frame check sequence.
-        frame.m_OriginalLength = std::max(included, original >= 4 ? original - 4 : original);
+        // The record's original length, as a pcap record's: the frame's
+        // length on the wire, whatever part of it was captured.
+        frame.m_OriginalLength = std::max(included, original);
         frame.m_Seconds = seconds;
         frame.m_Fraction = static_cast<std::int64_t>(microseconds) * 1000;
         frame.m_FileTime = UnixToFileTime(seconds, static_cast<std::int64_t>(microseconds) * 1000);

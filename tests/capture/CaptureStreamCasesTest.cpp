@@ -609,8 +609,6 @@ TEST(CaptureStreamCasesTest, FramesCountTheirWholeLengthWhereverTheyWereCut)
     TempFolder folder;
     const std::vector<TestFrame> frames = LengthFrames();
     for (const FileKind& kind : kFileKinds) {
-        if (std::string(kind.m_Name) == "snoop")
-            continue; // its records keep no original length of their own
         SCOPED_TRACE(kind.m_Name);
         const std::string path = folder.Path(std::string("long.") + kind.m_Name);
         WriteFile(path, kind.m_Make(frames));

@@ -1,6 +1,5 @@
 #include "tests/capture/CaptureTestSupport.h"
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <array>
@@ -55,23 +54,6 @@ std::vector<ReportCollector::Report> ReportCollector::Find(const std::string& pr
             found.push_back(report);
     }
     return found;
-}
-
-SmallFileSystem::SmallFileSystem(std::uint64_t bytes)
-{
-    const std::string disk = m_Folder.Path("disk");
-    std::filesystem::create_directory(disk);
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-    if (::mount("korvane-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) == 0)
-        m_Mounted = true;
-    else
-        m_Reason = std::string("a small tmpfs cannot be mounted (root is needed): ") + std::strerror(errno);
-}
-
-SmallFileSystem::~SmallFileSystem()
-{
-    if (m_Mounted)
-        ::umount2(m_Folder.Path("disk").c_str(), MNT_DETACH);
 }
 
 std::vector<std::uint8_t> MakeEthernetFrame(std::uint32_t length, std::uint8_t seed)
@@ -181,7 +163,7 @@ std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames, st
     for (const TestFrame& frame : frames) {
         const auto included = static_cast<std::uint32_t>(frame.m_Data.size());
         const std::uint32_t pad = (4 - included % 4) % 4;
-        PutBig32(out, included + 4);
+        PutBig32(out, OriginalLength(frame));
         PutBig32(out, included);
         PutBig32(out, 24 + included + pad);
         PutBig32(out, frame.m_CumulativeDrops);

@@ -8,6 +8,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
 
@@ -36,25 +37,8 @@ public:
     std::vector<Report> m_Reports;
 };
 
-// A tmpfs of `bytes` mounted on a folder of its own (root only), for the
-// tests of a full disk; unmounted and removed at the end. When mounting is
-// not permitted, Mounted() is false and Reason() says why.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(std::uint64_t bytes);
-    ~SmallFileSystem();
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-    bool Mounted() const { return m_Mounted; }
-    const std::string& Reason() const { return m_Reason; }
-    std::string Path(const std::string& name) const { return m_Folder.Path("disk/" + name); }
-
-private:
-    TempFolder m_Folder;
-    bool m_Mounted = false;
-    std::string m_Reason;
-};
+// The small tmpfs of the full-disk tests.
+using ::SmallFileSystem;
 
 struct TestFrame {
     std::vector<std::uint8_t> m_Data;
@@ -79,7 +63,9 @@ std::vector<std::uint8_t> MakePcapFile(const std::vector<TestFrame>& frames, std
 // block per frame.
 std::vector<std::uint8_t> MakePcapNgFile(const std::vector<TestFrame>& frames);
 // The file image of a snoop version 2 file (snoop link type 4, Ethernet,
-// unless another is given).
+// unless another is given). Each record's original length is the frame's
+// length on the wire, as other tools write it (the program's own writer
+// adds the 4-byte frame check).
 std::vector<std::uint8_t> MakeSnoopFile(const std::vector<TestFrame>& frames, std::uint32_t linkType = 4);
 // The lines of a text, without their line breaks.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -161,6 +161,36 @@ TEST_F(SystemDocTest, EventsOfMissingOwnersAreReportedAndKeptOnlyAsRecords)
     EXPECT_EQ(App().m_DeviceMap.at("web")->GetEvent(0)->GetKind(), 4);
 }
 
+// Names holding "/" written by another tool: the owners read them with "-"
+// in its place, and so do their events, which therefore find them.
+TEST_F(SystemDocTest, EventsOfOwnersNamedWithASlashFindThemUnderTheNameAsRead)
+{
+    Sql("INSERT INTO CFGCLASS (CLASSNAME) VALUES ('lab/kit');"
+        "INSERT INTO CFGDEVICE (DEVName) VALUES ('lab/printer');"
+        "INSERT INTO CFGNETWORK (NETWORKNAME) VALUES ('site/2');"
+        "INSERT INTO CFGCLASSEVENT (CLASSNAME, Kind) VALUES ('lab/kit', 3);"
+        "INSERT INTO CFGDEVICEEVENT (DEVICENAME, Kind) VALUES ('lab/printer', 1);"
+        "INSERT INTO CFGNETWORKEVENT (NETWORKNAME, Kind) VALUES ('site/2', 1001);");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Messages().m_Texts, std::vector<std::string>{});
+    struct Owner {
+        const ApplicationState::NameMap& map;
+        const char* name;
+        std::string eventOwner;
+    };
+    const Owner owners[] = {
+        {App().m_ClassMap, "lab-kit", m_Doc->GetClassEvents().at(0)->GetOwnerName()},
+        {App().m_DeviceMap, "lab-printer", m_Doc->GetDeviceEvents().at(0)->GetOwnerName()},
+        {App().m_NetworkMap, "site-2", m_Doc->GetNetworkEvents().at(0)->GetOwnerName()},
+    };
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(owner.name);
+        EXPECT_EQ(owner.eventOwner, owner.name);
+        ASSERT_EQ(owner.map.count(owner.name), 1u);
+        EXPECT_EQ(owner.map.at(owner.name)->GetEventCount(), 1);
+    }
+}
+
 TEST_F(SystemDocTest, ReportItemListsComeFromTheMembershipBits)
 {
     // Report 33 is the first bit of the second membership word.

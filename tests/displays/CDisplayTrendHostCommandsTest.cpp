@@ -39,7 +39,9 @@
 #include "tests/capture/NameTableTestSupport.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/WindowFactories.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/RefusingTrigger.h"
 
 namespace {
 
@@ -382,6 +384,22 @@ TEST_F(TrendHostCommandsTest, AddDeviceUnderDomainSummaryNamesIsRefusedAndChange
     EXPECT_EQ(script.GetSeen()[0].text.toStdString(), "Cannot use Domain summary names.");
     EXPECT_EQ(m_App->GetDeviceMap().size(), m_DevicesBefore);
     EXPECT_EQ(DeviceFrames().size(), displays);
+    EXPECT_TRUE(shelltest::TestDocumentsOf(*m_App, App::TEMPLATE_DEVICE_CONFIG).empty());
+}
+
+// The store refuses the new device: its database-error box is the one
+// message; nothing is made and no window opens.
+TEST_F(TrendHostCommandsTest, AddDeviceRefusedByTheStoreSaysSoOnceAndMakesNothing)
+{
+    ASSERT_EQ(Sqlite(m_File, RefusingTrigger("INSERT", "CFGDEVICE")).status, 0);
+    SelectHost(MakeHost("00:00:00:00:00:0a", "10.0.0.10", "files.example.lan"), DeviceTrend::NAME_RESOLVED);
+    DialogScript script;
+    script.ExpectBox(modal::PressOk);
+    EXPECT_TRUE(m_Trend->OnCommand(CDisplayTrend::ID_ADD_DEVICE));
+    ASSERT_EQ(script.GetSeen().size(), 1u);
+    EXPECT_EQ(script.GetSeen()[0].text.toStdString().rfind("Database access error.", 0), 0u)
+        << script.GetSeen()[0].text.toStdString();
+    EXPECT_EQ(m_App->GetDeviceMap().size(), m_DevicesBefore);
     EXPECT_TRUE(shelltest::TestDocumentsOf(*m_App, App::TEMPLATE_DEVICE_CONFIG).empty());
 }
 

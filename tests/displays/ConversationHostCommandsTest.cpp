@@ -32,7 +32,9 @@
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/WindowFactories.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/RefusingTrigger.h"
 
 namespace {
 
@@ -170,6 +172,22 @@ TEST_F(ConversationHostCommandsTest, AddDeviceStoresAMacOnlyHostByItsMacAndOpens
             EXPECT_EQ(device->GetAddressType(), CCfgDevice::kAddressMac);
         }
     EXPECT_TRUE(found);
+}
+
+// The store refuses the new device: its database-error box is the one
+// message; nothing is made and no window opens.
+TEST_F(ConversationHostCommandsTest, AddDeviceRefusedByTheStoreSaysSoOnceAndMakesNothing)
+{
+    ASSERT_EQ(Sqlite(m_File, RefusingTrigger("INSERT", "CFGDEVICE")).status, 0);
+    ChooseHost(Host("00:00:00:00:00:0b"), CDisplayConversations::NAME_ADDRESS);
+    DialogScript script;
+    script.ExpectBox(modal::PressOk);
+    EXPECT_TRUE(m_Tab->OnCommand(CDisplayConversations::ID_ADD_DEVICE));
+    ASSERT_EQ(script.GetSeen().size(), 1u);
+    EXPECT_EQ(script.GetSeen()[0].text.toStdString().rfind("Database access error.", 0), 0u)
+        << script.GetSeen()[0].text.toStdString();
+    EXPECT_EQ(m_App->GetDeviceMap().size(), m_DevicesBefore);
+    EXPECT_TRUE(shelltest::TestDocumentsOf(*m_App, App::TEMPLATE_DEVICE_CONFIG).empty());
 }
 
 // Under device names the server's own line is named as its configured device.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CConvData.h"
 #include "displays/DeviceDoc.h"
+#include "events/LogDoc.h"
 #include "foundation/IpAddress.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorControlMessage.h"
@@ -33,6 +36,7 @@
 #include "tests/support/CommandRunner.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/RefusingTrigger.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/SystemEvents.h"
 
@@ -353,6 +357,36 @@ TEST_F(DeviceDocTest, TheDataLogsOfADeviceNamedLikeAPathStayInTheLogFolder)
     }
     EXPECT_EQ(logs, 3);
     EXPECT_FALSE(std::filesystem::exists(m_Home / "up"));
+}
+
+// A data log line that does not fit (a full disk, here the file-size limit)
+// is said once, as system event 3289 naming the file and the device; the
+// file keeps its whole lines and the next line that fits gets in.
+TEST_F(DeviceDocTest, AFailedDataLogWriteIsSaidOnceNamingTheDevice)
+{
+    m_App->m_CsvInterval = 10;
+    CountingDeviceDoc& doc = Open("srv");
+    ASSERT_TRUE(doc.StartDataLogging());
+    DeviceDoc::CDeviceLogFile& log = *doc.GetSummaryLog();
+    const std::string path = log.GetPath();
+    const std::string before = ReadFile(path);
+    {
+        ScopedFileSizeLimit limit(before.size() + 4);
+        for (int i = 0; i < 2; ++i) {
+            log.WriteLine("Dec-13-2002,14:05:09,135000,850,1.08");
+            log.CloseAfterWrite();
+        }
+        EXPECT_EQ(ReadFile(path), before);
+    }
+    log.WriteLine("kept");
+    log.CloseAfterWrite();
+    EXPECT_EQ(ReadFile(path), before + "kept\r\n");
+    Pump();
+    std::vector<std::string> said;
+    for (const auto& event : SystemEventsOf(*m_App->GetLogDoc()))
+        if (event.id == LogDoc::kStringLogLineNotWritten)
+            said.push_back(event.text);
+    EXPECT_EQ(said, std::vector<std::string>{path + " (Device srv): " + std::strerror(EFBIG)});
 }
 
 // A logging document's close withdraws its requests: the monitor gets the

@@ -4,7 +4,9 @@
 // logging as view administration runs them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -18,12 +20,14 @@
 #include "config/ExplorerInfo.h"
 #include "displays/DisplayTemplates.h"
 #include "displays/NetworkDoc.h"
+#include "events/LogDoc.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorControlMessage.h"
 #include "platform/ui/DocTemplate.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/SystemEvents.h"
 #include "tests/support/TextFiles.h"
 
@@ -213,6 +217,32 @@ INSTANTIATE_TEST_SUITE_P(
 // A started log: three files, the three requests posted, one document per
 // network however often it is started, the requests posted again after a
 // monitor reset, and a close that withdraws them.
+// A line that does not fit is said once, naming the file and the network.
+TEST_F(NetworkDocTest, AFailedDataLogWriteIsSaidOnceNamingTheNetwork)
+{
+    MakeOpenLoggingDocuments();
+    ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*Item("lan")));
+    ASSERT_EQ(LoggingDocuments().size(), 1u);
+    auto* doc = dynamic_cast<NetworkDoc*>(LoggingDocuments()[0]);
+    ASSERT_NE(doc, nullptr);
+    NetworkDoc::CNetLogFile& log = *doc->GetProtocolLog();
+    const std::string before = ReadFile(log.GetPath());
+    {
+        ScopedFileSizeLimit limit(before.size() + 4);
+        for (int i = 0; i < 2; ++i) {
+            log.WriteLine("Dec-13-2002,14:05:09,TCP,135000,850,1.08");
+            log.CloseAfterWrite();
+        }
+    }
+    EXPECT_EQ(ReadFile(log.GetPath()), before);
+    Pump();
+    std::vector<std::string> said;
+    for (const auto& event : SystemEventsOf(*m_App->GetLogDoc()))
+        if (event.id == LogDoc::kStringLogLineNotWritten)
+            said.push_back(event.text);
+    EXPECT_EQ(said, std::vector<std::string>{log.GetPath() + " (Network lan): " + std::strerror(EFBIG)});
+}
+
 TEST_F(NetworkDocTest, AStartedLogHasItsFilesAndRequestsPostsThemAgainAfterAResetAndItsCloseWithdrawsThem)
 {
     MakeOpenLoggingDocuments();

@@ -1,9 +1,13 @@
 // The daily text log: its file name, appending, the periodic reopen, the
 // release after a line, the header of an empty file, refused links and
-// FIFOs, write errors; the field helpers and the log folder.
+// FIFOs, write errors and a full disk (whole lines only, tried again at the
+// next line, said once), a broken last line left by an earlier run; the
+// field helpers and the log folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +17,8 @@
 #include <unistd.h>
 
 #include "events/CLogBaseFile.h"
+#include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
 
@@ -169,46 +175,122 @@ TEST_F(CLogBaseFileTest, AFifoAtTheFilesPathIsRefusedWithoutWaitingForAReader)
     EXPECT_FALSE(file.OpenDaily(Base(), kDay));
 }
 
-// The file-size limit of the process: writes past it fail (EFBIG) instead
-// of raising the signal, until the old limit is back.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
+// The failures a file's handler heard of: path and reason.
+struct HeardFailures {
+    CLogBaseFile::FailureHandler Handler()
     {
-        m_Handler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_Previous);
-        struct rlimit limit = m_Previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return [this](const std::string& path, const std::string& reason) { m_Said.push_back({path, reason}); };
     }
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_Previous);
-        std::signal(SIGXFSZ, m_Handler);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    struct rlimit m_Previous {};
-    void (*m_Handler)(int) = SIG_DFL;
+    std::vector<std::pair<std::string, std::string>> m_Said;
 };
 
-TEST_F(CLogBaseFileTest, AWriteErrorLosesTheLineAndLeavesTheFileNotOpen)
+// Two bytes of the line would fit under the limit: the file is cut back to
+// its last whole line, the line is lost, and the next line tries again.
+TEST_F(CLogBaseFileTest, AFailedWriteLosesItsLineWholeAndTheNextLineTriesAgain)
 {
+    HeardFailures failures;
     CLogBaseFile file;
+    file.SetFailureHandler(failures.Handler());
     ASSERT_TRUE(file.OpenDaily(Base(), kDay));
     file.WriteLine("fits");
     {
         ScopedFileSizeLimit limit(8);
         file.WriteLine("does not fit");
-        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(ReadFile(DayFile()), "fits\r\n");
+        file.WriteLine("nor this");
+        EXPECT_TRUE(file.IsOpen());
+        EXPECT_EQ(DescriptorsOn(DayFile()), 0) << "closed until the next line";
     }
-    file.WriteLine("dropped");
-    EXPECT_FALSE(file.IsOpen()) << "later lines do not open it again";
-    EXPECT_FALSE(file.CloseAfterWrite());
-    EXPECT_EQ(ReadFile(DayFile()).substr(0, 6), "fits\r\n");
-    EXPECT_EQ(ReadFile(DayFile()).find("dropped"), std::string::npos);
+    file.WriteLine("room again");
+    EXPECT_TRUE(file.CloseAfterWrite());
+    EXPECT_EQ(ReadFile(DayFile()), "fits\r\nroom again\r\n");
+    ASSERT_EQ(failures.m_Said.size(), 1u) << "said once for the file";
+    EXPECT_EQ(failures.m_Said[0].first, DayFile().string());
+    EXPECT_EQ(failures.m_Said[0].second, std::strerror(EFBIG));
+}
+
+// An earlier run that ended in the middle of a line left part of it: the
+// part goes before the first line of this run.
+TEST_F(CLogBaseFileTest, AFileEndingInPartOfALineIsCutBackToItsLastWholeLine)
+{
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a broken last line", "one\r\ntwo\r\nthr", "one\r\ntwo\r\nnext\r\n"},
+        {"a broken line longer than a block", "one\r\n" + std::string(10000, 'x'), "one\r\nnext\r\n"},
+        {"no whole line at all", std::string(5000, 'x'), "next\r\n"},
+        {"whole lines only", "one\r\n", "one\r\nnext\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(DayFile(), c.before);
+        CLogBaseFile file;
+        ASSERT_TRUE(file.OpenDaily(Base(), kDay));
+        file.WriteLine("next");
+        EXPECT_EQ(ReadFile(DayFile()), c.after);
+    }
+}
+
+// A disk that fills up (a 64 KiB tmpfs, root only), and has room again
+// once the test frees it.
+class CLogBaseFileFullDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_Disk.Mounted())
+            GTEST_SKIP() << m_Disk.Reason();
+        m_File.SetFailureHandler(m_Failures.Handler());
+    }
+    std::string Base() const { return m_Disk.Path("data"); }
+    std::string DayFile() const { return m_Disk.Path("data_2002_12_13.txt"); }
+
+    SmallFileSystem m_Disk{64 * 1024};
+    HeardFailures m_Failures;
+    CLogBaseFile m_File;
+};
+
+TEST_F(CLogBaseFileFullDiskTest, ALineThatDoesNotFitIsCutOffAndLoggingGoesOnWhenThereIsRoom)
+{
+    ASSERT_TRUE(m_File.OpenDaily(Base(), kDay));
+    m_File.WriteHeaderIfEmpty("Header");
+    m_File.CloseAfterWrite();
+    m_File.WriteLine("first");
+    m_File.CloseAfterWrite();
+    ASSERT_TRUE(m_Disk.Fill());
+    // Part of it fits in the file's last block; the rest finds no room.
+    const std::string large(6000, 'L');
+    for (int i = 0; i < 3; ++i) {
+        m_File.WriteLine(large);
+        m_File.CloseAfterWrite();
+    }
+    EXPECT_EQ(ReadFile(DayFile()), "Header\r\nfirst\r\n");
+    m_Disk.Free();
+    m_File.WriteLine(large);
+    m_File.CloseAfterWrite();
+    EXPECT_EQ(ReadFile(DayFile()), "Header\r\nfirst\r\n" + large + "\r\n");
+    ASSERT_EQ(m_Failures.m_Said.size(), 1u);
+    EXPECT_EQ(m_Failures.m_Said[0].first, DayFile());
+    EXPECT_EQ(m_Failures.m_Said[0].second, std::strerror(ENOSPC));
+}
+
+TEST_F(CLogBaseFileFullDiskTest, AFileOpenedOnAFullDiskGetsItsHeaderFirstWhenThereIsRoom)
+{
+    ASSERT_TRUE(m_Disk.Fill());
+    ASSERT_TRUE(m_File.OpenDaily(Base(), kDay));
+    m_File.WriteHeaderIfEmpty("Header");
+    m_File.CloseAfterWrite();
+    m_File.WriteLine("lost");
+    m_File.CloseAfterWrite();
+    EXPECT_EQ(ReadFile(DayFile()), "");
+    EXPECT_TRUE(m_File.IsOpen());
+    m_Disk.Free();
+    m_File.WriteLine("kept");
+    m_File.CloseAfterWrite();
+    EXPECT_EQ(ReadFile(DayFile()), "Header\r\nkept\r\n");
+    EXPECT_EQ(m_Failures.m_Said.size(), 1u);
 }
 
 // ---- The date and time fields --------------------------------------------------

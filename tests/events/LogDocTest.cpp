@@ -1,8 +1,11 @@
 // The event log's daily file: where it is made and when, its header and
-// lines byte for byte, the day it keeps, and logging switched off (once)
-// when the folder or the file cannot be used.
+// lines byte for byte, the day it keeps, logging switched off (once) when
+// the folder or the file cannot be used, and a write that fails (said once,
+// tried again at the next line).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "events/EventLogHost.h"
 #include "tests/events/EventLogFakeHost.h"
 #include "events/LogDoc.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/SystemEvents.h"
@@ -259,6 +263,38 @@ TEST_F(LogDocTest, AFailedWriteSwitchesLoggingOffOnce)
     EXPECT_FALSE(log.GetLogFile().IsOpen());
     EXPECT_EQ(m_Host.m_Raised, std::vector<int>{LogDoc::kStringLoggingDisabled});
     EXPECT_FALSE(m_Host.m_Settings.IsSaveEventStatus());
+}
+
+// A line that does not fit (a full disk, here the file-size limit) leaves
+// the file as it was and is said once, as system event 3289 naming the
+// file and the reason; the next transaction tries again and gets in.
+TEST_F(LogDocTest, AFailedWriteIsSaidOnceAndTheNextTransactionGetsInWhenThereIsRoom)
+{
+    LogDoc log;
+    Open(log);
+    log.WriteTransaction(SystemTransaction(kDay, 492));
+    const std::string before = ReadFile(DayFile());
+    {
+        ScopedFileSizeLimit limit(before.size() + 10);
+        for (int i = 0; i < 3; ++i)
+            log.WriteTransaction(SystemTransaction(kDay, 492, "lost"));
+        EXPECT_EQ(ReadFile(DayFile()), before);
+    }
+    log.WriteTransaction(SystemTransaction(kDay, 492, "kept"));
+    const std::string after = ReadFile(DayFile());
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_NE(after.find("\"kept\"\r\n", before.size()), std::string::npos) << after;
+    EXPECT_EQ(after.find("lost"), std::string::npos);
+
+    EXPECT_TRUE(log.GetLogFile().IsOpen());
+    EXPECT_TRUE(m_Host.m_Raised.empty()) << "logging is not switched off";
+    EXPECT_TRUE(m_Host.m_Settings.IsSaveEventStatus());
+    const auto posted = m_Host.TakePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].first, LogDoc::WM_Log_SystemEvent);
+    EXPECT_EQ(posted[0].second->m_MessageId, LogDoc::kStringLogLineNotWritten);
+    EXPECT_EQ(posted[0].second->m_Text, DayFile().string() + ": " + std::strerror(EFBIG));
 }
 
 } // namespace

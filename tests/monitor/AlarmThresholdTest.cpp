@@ -145,6 +145,7 @@ struct SequenceCase {
     std::vector<double> m_Values;
     std::vector<bool> m_Fired;
     std::vector<std::int32_t> m_Directions; // of the upper level after each value
+    double m_Level = kLevel;
 };
 
 void PrintTo(const SequenceCase& c, std::ostream* out)
@@ -157,7 +158,7 @@ class ThresholdSequence : public ::testing::TestWithParam<SequenceCase> {};
 TEST_P(ThresholdSequence, FiresOnTheCrossingsOnly)
 {
     const SequenceCase& c = GetParam();
-    AlarmThreshold threshold(kLevel, c.m_UpperMode, kUnset, AlarmThreshold::MODE_UNSET);
+    AlarmThreshold threshold(c.m_Level, c.m_UpperMode, kUnset, AlarmThreshold::MODE_UNSET);
     std::vector<bool> fired;
     std::vector<std::int32_t> directions;
     double previous = 0.0;
@@ -192,7 +193,19 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"FirstValueAgainstZero", L::MODE_RISING, {150}, {true}, {1}},
         SequenceCase{"FirstValueZeroStaysQuiet", L::MODE_CROSSING, {0, 0}, {false, false}, {0, 0}},
         SequenceCase{"AFallingLevelIgnoresRisingValues", L::MODE_FALLING, {150, 200, 50}, {false, false, true},
-                     {0, 0, 2}}),
+                     {0, 0, 2}},
+        // A level of 0: the values start on it, from no side, so the first
+        // traffic crosses it as it crosses any higher level, whether it
+        // comes in the first period or after quiet ones; a lone frame and a
+        // pause cross it down and up again.
+        SequenceCase{"ALevelOfZeroIsCrossedBySteadyTrafficFromTheStart", L::MODE_CROSSING, {40, 40, 40},
+                     {true, false, false}, {1, 0, 0}, 0.0},
+        SequenceCase{"ALevelOfZeroIsCrossedByTrafficAfterQuietPeriods", L::MODE_CROSSING, {0, 0, 40, 40},
+                     {false, false, true, false}, {0, 0, 1, 0}, 0.0},
+        SequenceCase{"ALevelOfZeroIsCrossedByALoneFrameAndAgainAfterAPause", L::MODE_CROSSING, {40, 0, 40},
+                     {true, true, true}, {1, 2, 1}, 0.0},
+        SequenceCase{"ARisingOnlyLevelOfZeroIsCrossedOnceByTrafficFromTheStart", L::MODE_RISING, {40, 0, 40},
+                     {true, false, false}, {1, 0, 0}, 0.0}),
     [](const auto& info) { return std::string(info.param.m_Name); });
 
 struct DefaultingCase {

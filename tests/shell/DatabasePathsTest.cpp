@@ -4,6 +4,8 @@
 #include "shell/CommandLineWord.h"
 #include "shell/DatabasePaths.h"
 #include "shell/StateImageMask.h"
+#include "tests/support/ScopedWorkingFolder.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,32 @@ TEST(DatabasePaths, MakeDatabasePath)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeDatabasePath(c.folder, c.name), c.path) << c.folder << " + " << c.name;
+}
+
+TEST(DatabasePaths, AFolderIsMadeAbsoluteAgainstTheWorkingFolder)
+{
+    TempFolder root;
+    std::filesystem::create_directories(root.Path("work/sub"));
+    ScopedWorkingFolder inWork(root.Path("work"));
+    const std::string work = std::filesystem::current_path().string();
+    struct Case {
+        std::string folder;
+        std::string absolute;
+    };
+    const Case cases[] = {
+        // A database named without a folder is in the working folder.
+        {"", work + "/"},
+        {"./", work + "/"},
+        {"sub/", work + "/sub/"},
+        {"sub/../", work + "/"},
+        {"../", std::filesystem::current_path().parent_path().string() + "/"},
+        // An absolute folder stands as it is, in the form it was given.
+        {"/data/", "/data/"},
+        {"/data", "/data"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeAbsoluteFolder(c.folder), c.absolute) << "\"" << c.folder << "\"";
 }
 
 TEST(DatabasePaths, Extensions)

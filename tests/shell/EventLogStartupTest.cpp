@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/ScopedWorkingFolder.h"
 #include "tests/support/SystemEvents.h"
 
 namespace {
@@ -89,5 +90,59 @@ TEST_F(EventLogStartupTest, WithFileLoggingOffStartUpMakesNoLogFolder)
     }
     EXPECT_EQ(FolderEntries(m_Root / "Nets"), std::vector<std::string>{"Office.kvt"});
 }
+
+// The database named on the command line relative to the working folder:
+// its folder is made absolute first, so the event file goes beside it and
+// the settings keep a path that holds wherever the next start runs.
+struct RelativeNameCase {
+    const char* name;
+    const char* workingFolder; // below the test's root
+    const char* word;
+};
+
+void PrintTo(const RelativeNameCase& c, std::ostream* out)
+{
+    *out << c.word;
+}
+
+class RelativeDatabaseNameTest : public EventLogStartupTest,
+                                 public ::testing::WithParamInterface<RelativeNameCase> {};
+
+TEST_P(RelativeDatabaseNameTest, LogsBesideTheDatabaseAndKeepsItsAbsoluteFolder)
+{
+    const RelativeNameCase& c = GetParam();
+    const std::string database = MakeDatabase(m_Root / "Nets" / "Office.kvt");
+    ASSERT_EQ(Sqlite(database, "UPDATE CFGWARDLINE SET CsvLoggingEnabled = 1 WHERE ID = 1;").status, 0);
+    std::filesystem::create_directories(m_Root / c.workingFolder);
+    DialogScript script;
+    script.Expect(kInitialization, PressContinue);
+    std::string folder;
+    {
+        ScopedWorkingFolder working(m_Root / c.workingFolder);
+        TestApp app;
+        app.SetCommandLine(c.word);
+        ASSERT_TRUE(app.InitInstance());
+        folder = app.GetSystemDoc().GetDatabasePath();
+        EXPECT_TRUE(app.GetLogDoc()->GetLogFile().IsOpen());
+        for (const auto& event : SystemEventsOf(*app.GetLogDoc()))
+            EXPECT_NE(event.id, LogDoc::kStringLoggingDisabled);
+        app.ExitInstance();
+    }
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/') << folder;
+    EXPECT_TRUE(std::filesystem::equivalent(folder, m_Root / "Nets")) << folder;
+    const std::vector<std::string> entries = FolderEntries(m_Root / "Nets" / "Office_log");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].rfind("Event_", 0), 0u) << entries[0];
+    EXPECT_EQ(Profile().GetProfileString("Configuration", "Path"), folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, RelativeDatabaseNameTest,
+    ::testing::Values(RelativeNameCase{"NameAlone", "Nets", "Office.kvt"},
+                      RelativeNameCase{"NameInTheWorkingFolder", "Nets", "./Office.kvt"},
+                      RelativeNameCase{"NameBelowTheWorkingFolder", "", "Nets/Office.kvt"},
+                      RelativeNameCase{"NameBesideTheWorkingFolder", "Other", "../Nets/Office"}),
+    [](const ::testing::TestParamInfo<RelativeNameCase>& info) { return std::string(info.param.name); });
 
 } // namespace
