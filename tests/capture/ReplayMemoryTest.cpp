@@ -4,6 +4,7 @@
 // standard error how many frames it could not account and exits non-zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -74,12 +75,18 @@ TEST(ReplayMemory, LostFramesAreTheEnginesCount)
 {
     const std::vector<std::string> lines = SplitLines(out);
     std::int64_t frames = 0;
+    // The conversation rows' frame count, found by its name in the header.
+    std::size_t conversationFrames = 0;
+    if (mode == "--conversations" && !lines.empty()) {
+        const std::vector<std::string> header = SplitCsv(lines[0]);
+        conversationFrames = static_cast<std::size_t>(std::find(header.begin(), header.end(), "frames") - header.begin());
+    }
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> fields = SplitCsv(lines[i]);
         if (mode == "--totals")
             frames += std::stoll(fields.at(0));
         else if (mode == "--conversations")
-            frames += std::stoll(fields.at(8));
+            frames += std::stoll(fields.at(conversationFrames));
         else if (mode == "--protocols" && fields.at(0) == "0")
             frames += std::stoll(fields.at(3));
     }
