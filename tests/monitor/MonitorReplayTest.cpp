@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/NameLookupTestSupport.h"
 #include "tests/monitor/MonitorHarness.h"
 #include "tests/support/CommandRunner.h"
 #include "tools/replay/MonitorReplay.h"
@@ -30,6 +31,21 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// What a replay prints depends on the file alone: it asks no resolver for
+// the names of the stations it reads.
+TEST(MonitorReplayTest, AsksNoNameOfTheStationsItReads)
+{
+    FakeResolver resolver;
+    ScopedSocketInterface socket{resolver};
+    ScratchFolder folder;
+    const std::string path = folder.Write("r.pcap", EvenFrames(250, kBoundaryUs + 100'000, 10'000));
+    replay::MonitorReplayOptions options;
+    options.m_Path = path;
+    replay::MonitorReplayResult result;
+    ASSERT_TRUE(replay::RunMonitorReplay(options, result)) << result.m_Error;
+    EXPECT_EQ(resolver.Calls(), 0);
 }
 
 TEST(MonitorReplayTest, OneRowPerSampleTickOnTheCapturesClock)
