@@ -57,14 +57,18 @@ protected:
         ASSERT_EQ(m_Harness->Clock().Now(), m_EndOfCapture);
     }
 
-    // Waits until no look-up runs: every worker has ended and the monitor
-    // has handled its reply (and with it started the next waiting one).
+    // Waits until no look-up runs or waits: every worker has ended and the
+    // monitor has handled its reply (and with it started the next queued
+    // one). A worker that ends quickly can post its reply behind the
+    // settling message, so quiet means a whole round in which no worker was
+    // running at its end and the resolver was not asked again.
     bool Quiet()
     {
         for (int round = 0; round < 1000; ++round) {
+            const int calls = m_Resolver.Calls();
             if (!WaitForWorkersToEnd() || !m_Harness->Settle())
                 return false;
-            if (WinSockIf::GetActiveWorkers() == 0)
+            if (WinSockIf::GetActiveWorkers() == 0 && m_Resolver.Calls() == calls)
                 return true;
         }
         return false;
