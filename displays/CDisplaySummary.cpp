@@ -153,8 +153,10 @@ void CDisplaySummary::OnUpdate(ui::View*, long hint, void*)
         if (document != nullptr) {
             document->CancelSummary(false);
             m_SummaryRows = document->RequestSummary(false, true);
+            // Device, class and network windows alike follow their item's
+            // title, so that a renamed item's window shows its new name.
             ExplorerInfo* item = document->GetExplorerItem();
-            if (auto* frame = dynamic_cast<DeviceFrm*>(GetParentFrame()); frame != nullptr && item != nullptr)
+            if (ui::Frame* frame = GetParentFrame(); frame != nullptr && item != nullptr)
                 frame->SetCaption(QString::fromStdString(item->GetDisplayTitle()));
         }
         m_Tree->Refresh();

@@ -5,15 +5,20 @@
 // name and opens on the tab it was left on; a window whose document shows
 // no configured object is captioned with the bare window kind and keeps
 // every tab; the refresh-display message refreshes every view of the
-// document. Pictures of the windows are saved for a person.
+// document; a renamed device or class takes the item's new display title
+// as its caption when the document tells its views of the new title or of
+// a refresh. Pictures of the windows are saved for a person.
 #include <QCoreApplication>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "config/CCfgClass.h"
+#include "config/CCfgDevice.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/ClassDoc.h"
@@ -335,5 +340,57 @@ INSTANTIATE_TEST_SUITE_P(Stored, ClassWindowActiveTabTest,
                                            ActiveTabCase{"BeyondTheLastTabOpensTheFirst", 5, 0},
                                            ActiveTabCase{"NegativeOpensTheFirst", -1, 0}),
                          [](const ::testing::TestParamInfo<ActiveTabCase>& info) { return info.param.name; });
+
+// ---- A renamed item ----------------------------------------------------------------------
+
+struct RenameCase {
+    std::string name;
+    int templateIndex;
+    // The document's hint that tells the views: HINT_TITLE (a rename) or
+    // HINT_REFRESH_ALL (the monitor's data reset).
+    long hint;
+};
+
+void PrintTo(const RenameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RenamedItemWindowTest : public DisplayFrameTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenamedItemWindowTest, TakesTheItemsNewDisplayTitle)
+{
+    const RenameCase& c = GetParam();
+    const bool isClass = c.templateIndex == App::TEMPLATE_CLASS_DISPLAY;
+    ExplorerInfo& item = isClass ? Class() : Device();
+    ASSERT_TRUE(isClass ? Admin().OpenClassView(item) : Admin().OpenDeviceView(item));
+    std::vector<ui::Frame*> frames = FramesOf<ui::Frame>(c.templateIndex);
+    ASSERT_EQ(frames.size(), 1u);
+    ui::Frame* frame = frames.front();
+    auto* document = dynamic_cast<CDisplayDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(document, nullptr);
+
+    // Renamed as the explorer renames it: the item and its record.
+    item.SetName("renamed");
+    if (isClass)
+        item.GetClass()->SetName("renamed");
+    else
+        item.GetDevice()->SetName("renamed");
+    if (c.hint == HINT_TITLE)
+        document->UpdateTitle();
+    else
+        document->RefreshAllViews();
+
+    EXPECT_EQ(frame->windowTitle().toStdString(), item.GetDisplayTitle());
+    EXPECT_EQ(frame->windowTitle().toStdString().rfind("renamed", 0), 0u) << frame->windowTitle().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, RenamedItemWindowTest,
+    ::testing::Values(RenameCase{"DeviceOnTheTitleHint", App::TEMPLATE_DEVICE_DISPLAY, HINT_TITLE},
+                      RenameCase{"DeviceOnTheRefreshHint", App::TEMPLATE_DEVICE_DISPLAY, HINT_REFRESH_ALL},
+                      RenameCase{"ClassOnTheTitleHint", App::TEMPLATE_CLASS_DISPLAY, HINT_TITLE},
+                      RenameCase{"ClassOnTheRefreshHint", App::TEMPLATE_CLASS_DISPLAY, HINT_REFRESH_ALL}),
+    [](const ::testing::TestParamInfo<RenameCase>& info) { return info.param.name; });
 
 } // namespace

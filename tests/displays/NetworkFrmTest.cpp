@@ -4,8 +4,9 @@
 // item switches off stay in the window, disabled; a stored active tab at or
 // past the log tab is forgotten and the window opens on the summary tab. A
 // network without an adapter, opened through the template, keeps only its
-// summary tab enabled under the bare window kind. Pictures of the windows
-// are saved for a person.
+// summary tab enabled under the bare window kind. A renamed network's
+// window takes its new display title. Pictures of the windows are saved for
+// a person.
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,28 @@ TEST_F(NetworkWindowTest, TheSummaryBarsSumTheInterfacesTrendAndSummaryRows)
         EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_BYTES, bar), 900'000.0 / seconds);
         EXPECT_DOUBLE_EQ(summary->GetBarValue(Summary::CHART_BANDWIDTH, bar), 2.0);
     }
+}
+
+// Renamed as the explorer renames it (the item and its record), the window
+// takes the network's new display title when the application retitles the
+// network documents, and again when a monitor reset refreshes them.
+TEST_F(NetworkWindowTest, ARenamedNetworksWindowTakesItsNewDisplayTitle)
+{
+    OpenLan();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto rename = [this](const std::string& name) {
+        m_Lan->SetName(name);
+        m_Lan->GetNetwork()->SetName(name);
+    };
+    rename("backbone");
+    m_App->RetitleNetworkDocuments();
+    EXPECT_EQ(m_Frame->windowTitle().toStdString(), m_Lan->GetDisplayTitle());
+    EXPECT_EQ(m_Frame->windowTitle().toStdString().rfind("backbone", 0), 0u) << m_Frame->windowTitle().toStdString();
+
+    rename("core");
+    m_Frame->GetDocument()->RefreshAllViews();
+    EXPECT_EQ(m_Frame->windowTitle().toStdString(), m_Lan->GetDisplayTitle());
+    EXPECT_EQ(m_Frame->windowTitle().toStdString().rfind("core", 0), 0u) << m_Frame->windowTitle().toStdString();
 }
 
 struct SwitchCase {
