@@ -5,6 +5,7 @@
 #include "platform/ui/Pictures.h"
 
 #include <QIcon>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,23 @@ TEST_F(PictureThemeTest, WithoutAnyThemeEveryPictureIsDrawnAndTheIconsHandedOutB
             EXPECT_FALSE(pixmap.isNull()) << entry.themeName << " at " << edge;
             EXPECT_EQ(pixmap.size(), QSize(edge, edge)) << entry.themeName;
         }
+    }
+}
+
+TEST(DrawnPictureTest, WithoutAThemeEveryItemPictureAndEveryStateStillLooksDifferent)
+{
+    std::vector<Picture> pictures;
+    for (const ui::PictureEntry& entry : ui::PictureTable())
+        if (entry.group == PictureGroup::Item || entry.group == PictureGroup::State)
+            pictures.push_back(entry.picture);
+    for (int edge : {16, 32}) {
+        std::vector<QImage> images;
+        for (Picture picture : pictures)
+            images.push_back(ui::DrawnPicture(picture, edge).toImage());
+        for (std::size_t i = 0; i < images.size(); ++i)
+            for (std::size_t j = i + 1; j < images.size(); ++j)
+                EXPECT_NE(images[i], images[j]) << ui::PictureEntryOf(pictures[i]).themeName << " and "
+                                                << ui::PictureEntryOf(pictures[j]).themeName << " at " << edge;
     }
 }
 
