@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include "displays/DisplayTemplates.h"
+#include "platform/ui/Pictures.h"
 #include "shell/CWardlineApp.h"
 
 namespace {
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    // The icon theme is chosen here rather than left to a desktop session,
+    // which a bare X server or the offscreen platform does not have.
+    ui::InstallPictureTheme();
     int result = CWardlineApp::kExitStartupFailed;
     {
         CWardlineApp app;

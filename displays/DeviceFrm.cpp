@@ -15,6 +15,7 @@
 #include "displays/NetworkLayoutView.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Pictures.h"
 
 namespace {
 
@@ -101,10 +102,12 @@ void DeviceFrm::BindDocument(CDisplayDoc* document)
             log->SetFilterMode(LogView::FILTER_DEVICE);
         }
     }
-    if (document != nullptr && document->IsObjectOpen() && item != nullptr)
+    if (document != nullptr && document->IsObjectOpen() && item != nullptr) {
         SetCaption(QString::fromStdString(item->GetDisplayTitle()));
-    else
+        setWindowIcon(ui::PictureIcon(ui::Picture::FrameDeviceOrClass));
+    } else {
         SetCaption(ui::LoadString(kStringDeviceViewCaption));
+    }
 
     if (item != nullptr && m_TabWindow) {
         // From the highest index down, as the item switches them off.
@@ -170,8 +173,10 @@ void ClassFrm::BindDocument(CDisplayDoc* document)
     // the bare prefix. View administration captions the windows it opens the
     // same way.
     QString caption = ui::LoadString(kStringClassViewCaption);
-    if (document != nullptr && document->IsObjectOpen() && item != nullptr)
+    if (document != nullptr && document->IsObjectOpen() && item != nullptr) {
         caption += QString::fromStdString(item->GetName());
+        setWindowIcon(ui::PictureIcon(ui::Picture::FrameDeviceOrClass));
+    }
     SetCaption(caption);
 
     if (!m_TabWindow || m_TabWindow->count() == 0)

@@ -7,13 +7,28 @@
 #include "events/LogDoc.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Pictures.h"
 #include "shell/CWardlineApp.h"
 
 namespace display_tabs {
 
+std::optional<ui::Picture> TabPicture(unsigned labelId)
+{
+    switch (labelId) {
+    case 122: return ui::Picture::TabSummary;       // " : Summary"
+    case 123: return ui::Picture::TabTrends;        // " : Trends"
+    case 124: return ui::Picture::TabProtocols;     // " : Protocols"
+    case 125: return ui::Picture::TabConversations; // " : Conversations"
+    case 127: return ui::Picture::TabLog;           // " : Log"
+    case 616: return ui::Picture::TabLayout;        // " : Layout"
+    default: return std::nullopt;
+    }
+}
+
 QTabWidget* MakeTabWindow(ui::Frame& frame)
 {
     auto* tabs = new QTabWidget(&frame);
+    tabs->setIconSize(QSize(16, 16));
     frame.setWidget(tabs);
     return tabs;
 }
@@ -29,8 +44,13 @@ ui::View* AddViewTab(ui::Frame& frame, QTabWidget& tabs, const ui::CreateContext
     else
         tabContext.m_NewView = [label]() -> ui::View* { return new DisplayPlaceholderView(label); };
     ui::View* view = frame.CreateView(tabContext, &tabs);
-    if (view != nullptr)
-        tabs.addTab(view, label);
+    if (view != nullptr) {
+        const std::optional<ui::Picture> picture = TabPicture(labelId);
+        if (picture)
+            tabs.addTab(view, ui::PictureIcon(*picture), label);
+        else
+            tabs.addTab(view, label);
+    }
     return view;
 }
 

@@ -9,20 +9,26 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "platform/ui/Frame.h"
+#include "platform/ui/Pictures.h"
 #include "platform/ui/View.h"
 
 class QTabWidget;
 
 namespace display_tabs {
 
+// The picture of the tab labelled with string `labelId` (every display
+// window gives a tab of the same label the same picture); none for another.
+std::optional<ui::Picture> TabPicture(unsigned labelId);
+
 // The tabbed window that fills a display frame.
 QTabWidget* MakeTabWindow(ui::Frame& frame);
 
 // A tab's view, made as the frame makes its views: it joins `document`
 // (none: a view without document) and sits in the tab window under the
-// string `labelId`. Without a maker the tab holds a placeholder.
+// string `labelId` with that tab's picture. Without a maker the tab holds a placeholder.
 ui::View* AddViewTab(ui::Frame& frame, QTabWidget& tabs, const ui::CreateContext& context, ui::Document* document,
                      unsigned labelId, std::function<ui::View*()> makeView = {});
 

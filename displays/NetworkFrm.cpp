@@ -13,6 +13,7 @@
 #include "displays/NetworkTrend.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Pictures.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ void NetworkFrm::BindDocument(CDisplayDoc* document)
             log->SetFilterMode(LogView::FILTER_NETWORK);
     }
     SetCaption(open ? QString::fromStdString(item->GetName()) : ui::LoadString(kStringNetworkViewCaption));
+    if (open)
+        setWindowIcon(ui::PictureIcon(ui::Picture::FrameNetwork));
 
     if (item != nullptr && m_TabWindow) {
         m_TabWindow->setTabEnabled(TAB_PROTOCOLS, item->IsProtocolViewEnabled());

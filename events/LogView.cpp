@@ -22,6 +22,7 @@
 #include "events/LogTemplateDoc.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Pictures.h"
 #include "platform/ui/PrintPage.h"
 #include "resources/StringTable.h"
 
@@ -390,6 +391,8 @@ void LogView::AddEventRow(const EventActive& entry, int levelStage)
     item->setData(0, kRoleSystem, false);
     item->setData(COLUMN_STATUS, kRoleAcked, acked);
     item->setText(COLUMN_STATUS, ui::LoadString(acked ? kStringStatusAck : kStringStatusActive));
+    // The picture of the object the event belongs to.
+    item->setIcon(COLUMN_STATUS, ui::PictureIcon(ui::ItemPicture(entry.GetImageIndex())));
     item->setText(COLUMN_OBJECT, Text(event.GetObjectName()));
     item->setText(COLUMN_EVENT, Text(event.GetKindName()));
     const bool groupColumn = m_ShowSystemEvents || !m_DeviceName.empty() || !m_NetworkName.empty();
@@ -410,6 +413,7 @@ void LogView::AddSystemRow(const EventActive& entry)
     item->setData(0, kRoleSystem, true);
     item->setData(COLUMN_STATUS, kRoleAcked, false);
     item->setText(COLUMN_STATUS, ui::LoadString(kStringStatusActive));
+    item->setIcon(COLUMN_STATUS, ui::PictureIcon(ui::ItemPicture(entry.GetImageIndex())));
     item->setText(COLUMN_OBJECT, ui::LoadString(kStringSystemObject));
     item->setText(COLUMN_EVENT, info->m_MessageId > 0 ? ui::LoadString(static_cast<unsigned>(info->m_MessageId))
                                                       : QString());

@@ -20,6 +20,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Pictures.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ExplorerWindow.h"
 #include "shell/ViewAdmin.h"
@@ -33,10 +34,12 @@ constexpr unsigned kStringLog = 106;
 constexpr unsigned kStringUserInterface = 130;
 constexpr int kLogBarHeight = 140;
 
-// The toolbar's buttons: their texts (the buttons have no pictures).
+// The toolbar's commands with the texts their buttons show (as tool tips)
+// beside their pictures. 32941 is among the toolbar's commands but has no
+// name and nothing handles it, so it gets no button.
 struct ToolButton {
     unsigned id;
-    const char* text;
+    const char* text; // null: no button
 };
 constexpr ToolButton kToolButtons[] = {
     {CMainFrame::ID_VIEW_STATUS_BAR, "Status Bar"},
@@ -44,7 +47,7 @@ constexpr ToolButton kToolButtons[] = {
     {CMainFrame::ID_VIEW_LOG, "Log"},
     {CMainFrame::ID_FILE_PRINT, "Print"},
     {CMainFrame::ID_FILE_PRINT_PREVIEW, "Print Preview"},
-    {32941, "32941"},
+    {32941, nullptr},
     {CMainFrame::ID_VIEW_NETWORK, "Network"},
     {CMainFrame::ID_WINDOW_ARRANGE, "Arrange Icons"},
     {CMainFrame::ID_WINDOW_TILE_VERT, "Tile Vertically"},
@@ -144,9 +147,13 @@ void CMainFrame::CreateToolBar()
     m_UserInterfaceBar = new QToolBar(ui::LoadString(kStringUserInterface), this);
     m_UserInterfaceBar->setObjectName(QStringLiteral("UserInterface"));
     m_UserInterfaceBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_UserInterfaceBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_UserInterfaceBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_UserInterfaceBar->setIconSize(QSize(22, 22));
     for (const ToolButton& button : kToolButtons) {
-        QAction* action = m_UserInterfaceBar->addAction(QString::fromUtf8(button.text));
+        const std::optional<ui::Picture> picture = ui::CommandPicture(button.id);
+        if (button.text == nullptr || !picture)
+            continue;
+        QAction* action = m_UserInterfaceBar->addAction(ui::PictureIcon(*picture), QString::fromUtf8(button.text));
         ui::SetCommandId(*action, button.id);
         action->setEnabled(false);
         const unsigned id = button.id;

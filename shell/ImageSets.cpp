@@ -1,8 +1,12 @@
-// ImageSets: the image sets, drawn with QPainter.
+// ImageSets: the image sets. The item pictures and the item states come from
+// the program's picture table (the icon theme); the protocol tree and the
+// two icons are drawn here.
 #include "shell/ImageSets.h"
 
 #include <QColor>
 #include <QPainter>
+
+#include "platform/ui/Pictures.h"
 
 namespace {
 
@@ -39,21 +43,16 @@ QPixmap DrawPicture(int set, int index, int edge)
 }
 
 // The state strip: entry 0 is empty (no state image), then OK, warning,
-// fault and a marked state, as coloured dots.
-QPixmap DrawState(int index)
+// fault and "has events".
+QPixmap StatePixmap(int index)
 {
-    QPixmap picture(kSmall, kSmall);
-    picture.fill(Qt::transparent);
-    if (index == 0)
+    const std::optional<ui::Picture> state = ui::StatePicture(index);
+    if (!state) {
+        QPixmap picture(kSmall, kSmall);
+        picture.fill(Qt::transparent);
         return picture;
-    static const QColor colours[] = {QColor(), QColor(0, 170, 0), QColor(230, 160, 0), QColor(210, 0, 0),
-                                     QColor(40, 90, 220)};
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::black);
-    painter.setBrush(colours[index]);
-    painter.drawEllipse(QRectF(3.5, 3.5, 9.0, 9.0));
-    return picture;
+    }
+    return ui::PicturePixmap(*state, kSmall);
 }
 
 } // namespace
@@ -80,7 +79,13 @@ bool FillImageList(std::vector<QPixmap>& list, int set, int size)
     if (count == 0)
         return false;
     const int edge = set == 1 && size == 2 ? kLarge : kSmall;
-    for (int index = 0; index < count; ++index)
-        list.push_back(set == 3 ? DrawState(index) : DrawPicture(set, index, edge));
+    for (int index = 0; index < count; ++index) {
+        if (set == 1)
+            list.push_back(ui::PicturePixmap(ui::ItemPicture(index), edge));
+        else if (set == 3)
+            list.push_back(StatePixmap(index));
+        else
+            list.push_back(DrawPicture(set, index, edge));
+    }
     return true;
 }

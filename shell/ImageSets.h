@@ -1,5 +1,6 @@
 // ImageSets: the pictures of the explorer, the shortcut bars and the display
-// views, drawn at run time (one distinct picture per entry).
+// views. The item pictures and states are the picture table's
+// (platform/ui/Pictures.h); the other sets are drawn at run time.
 #pragma once
 
 #include <vector>

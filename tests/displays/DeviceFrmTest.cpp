@@ -33,6 +33,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/ViewAdmin.h"
 #include "tests/shell/MonitorControlSupport.h"
+#include "tests/displays/TabPictures.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -210,6 +211,23 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceTabCase{"ConversationsOff", true, false, true, {" : Summary", " : Trends", " : Protocols", " : Log"}},
         DeviceTabCase{"AllViewsOff", false, false, false, {" : Summary", " : Log"}}),
     [](const ::testing::TestParamInfo<DeviceTabCase>& info) { return info.param.name; });
+
+TEST_F(DisplayFrameTest, DeviceAndClassWindowsShowThePictureOfEachTabAndOfTheirKind)
+{
+    using ui::Picture;
+    ASSERT_TRUE(Admin().OpenDeviceView(Device()));
+    DeviceFrm* device = OnlyFrame<DeviceFrm>(App::TEMPLATE_DEVICE_DISPLAY);
+    ASSERT_NE(device, nullptr);
+    ExpectTabPictures(device->GetTabWindow(), {Picture::TabSummary, Picture::TabTrends, Picture::TabConversations,
+                                               Picture::TabProtocols, Picture::TabLog});
+    EXPECT_EQ(device->windowIcon().cacheKey(), ui::PictureIcon(Picture::FrameDeviceOrClass).cacheKey());
+
+    ASSERT_TRUE(Admin().OpenClassView(Class()));
+    ClassFrm* deviceClass = OnlyFrame<ClassFrm>(App::TEMPLATE_CLASS_DISPLAY);
+    ASSERT_NE(deviceClass, nullptr);
+    ExpectTabPictures(deviceClass->GetTabWindow(), {Picture::TabSummary, Picture::TabLayout});
+    EXPECT_EQ(deviceClass->windowIcon().cacheKey(), ui::PictureIcon(Picture::FrameDeviceOrClass).cacheKey());
+}
 
 TEST_F(DisplayFrameTest, EachOpeningOfADeviceViewOpensItsOwnWindowOnTheSummaryTab)
 {

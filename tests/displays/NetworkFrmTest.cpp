@@ -37,6 +37,7 @@
 #include "platform/ui/MainWindowBase.h"
 #include "shell/ViewAdmin.h"
 #include "tests/displays/PacedDisplayFixture.h"
+#include "tests/displays/TabPictures.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -113,6 +114,9 @@ TEST_F(NetworkWindowTest, LansWindowShowsItsSixTabsInOrderUnderTheNetworksName)
     EXPECT_EQ(EnabledTabs(tabs), std::vector<bool>(kTabLabels.size(), true));
     EXPECT_EQ(tabs->currentIndex(), NetworkFrm::TAB_SUMMARY);
     EXPECT_EQ(m_Frame->windowTitle().toStdString(), "lan");
+    ExpectTabPictures(tabs, {ui::Picture::TabSummary, ui::Picture::TabTrends, ui::Picture::TabConversations,
+                             ui::Picture::TabProtocols, ui::Picture::TabLayout, ui::Picture::TabLog});
+    EXPECT_EQ(m_Frame->windowIcon().cacheKey(), ui::PictureIcon(ui::Picture::FrameNetwork).cacheKey());
     CDisplayDoc* document = m_Frame->GetDocument();
     ASSERT_NE(dynamic_cast<NetworkDoc*>(document), nullptr);
     EXPECT_TRUE(document->IsObjectOpen());

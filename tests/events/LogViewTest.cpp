@@ -24,6 +24,7 @@
 #include "events/LogDoc.h"
 #include "events/LogTemplateDoc.h"
 #include "events/LogView.h"
+#include "platform/ui/Pictures.h"
 #include "tests/events/EventLogFakeHost.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/TempHome.h"
@@ -186,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"AnotherGroupViewOnlyItsMembers", LogView::KIND_LOG_GROUP, LogView::FILTER_LOG_GROUP, "H",
                    {"db/Low/Active", "lan/Low/Active"}, "Level"}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LogViewTest, ARowShowsThePictureOfItsObjectAndASystemRowTheSystemEventsPicture)
+{
+    m_Item.SetImage(7); // a server
+    LogView& view = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
+    Raise(AddEvent({"srv"}));
+    m_Log.AddSystemEvent(492, std::string());
+    Deliver();
+    ASSERT_EQ(view.GetRowCount(), 2);
+    std::vector<qint64> icons;
+    for (int row = 0; row < view.GetRowCount(); ++row)
+        icons.push_back(view.GetList()->topLevelItem(row)->icon(LogView::COLUMN_STATUS).cacheKey());
+    // The newest row is at the top.
+    EXPECT_EQ(icons, (std::vector<qint64>{ui::PictureIcon(ui::Picture::ItemSystemEvent).cacheKey(),
+                                          ui::PictureIcon(ui::Picture::ItemServer).cacheKey()}));
+}
 
 TEST_F(LogViewTest, ALogWindowTakesItsGroupFromItsDocument)
 {

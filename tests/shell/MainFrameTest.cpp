@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <optional>
 #include <vector>
 
 #include "config/CCfgWardline.h"
@@ -16,6 +17,7 @@
 #include "events/CDlg_LogActivity.h"
 #include "monitor/MonitorControlMessage.h"
 #include "platform/ui/CommandTarget.h"
+#include "platform/ui/Pictures.h"
 #include "shell/CMainFrame.h"
 #include "shell/ExplorerWindow.h"
 #include "shell/ViewAdmin.h"
@@ -48,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(MainFrameTest, TheWindowHasItsThreeBarsInTheirPlacesAndTheToolbarWithItsTwelveCommands)
+TEST_F(MainFrameTest, TheWindowHasItsThreeBarsInTheirPlacesAndTheToolbarWithAPictureButtonPerNamedCommand)
 {
     StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
     CMainFrame& frame = Frame();
@@ -75,8 +77,21 @@ TEST_F(MainFrameTest, TheWindowHasItsThreeBarsInTheirPlacesAndTheToolbarWithItsT
     std::vector<unsigned> commands;
     for (QAction* action : bar->actions())
         commands.push_back(ui::CommandIdOf(*action));
-    EXPECT_EQ(commands, (std::vector<unsigned>{59393, 32858, 32775, 57607, 57609, 32941, 32800, 57649, 57652, 57651,
-                                               57650, 32972}));
+    // 32941 has neither a name nor a handler anywhere: no button.
+    EXPECT_EQ(commands,
+              (std::vector<unsigned>{59393, 32858, 32775, 57607, 57609, 32800, 57649, 57652, 57651, 57650, 32972}));
+    // Every button shows its command's picture and names the command in its
+    // tip; none is a bare number.
+    for (QAction* action : bar->actions()) {
+        const unsigned id = ui::CommandIdOf(*action);
+        const std::optional<ui::Picture> picture = ui::CommandPicture(id);
+        ASSERT_TRUE(picture.has_value()) << id;
+        EXPECT_EQ(action->icon().cacheKey(), ui::PictureIcon(*picture).cacheKey()) << id;
+        EXPECT_FALSE(action->text().isEmpty()) << id;
+        bool isNumber = false;
+        action->text().toUInt(&isNumber);
+        EXPECT_FALSE(isNumber) << id;
+    }
     // Without a document window nothing prints or arranges; the network
     // selection window is not there yet. The log activity opens.
     for (QAction* action : bar->actions()) {
