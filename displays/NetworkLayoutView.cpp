@@ -133,6 +133,7 @@ NetworkLayoutView::NetworkLayoutView(QWidget* parent) : ui::View(parent)
     m_ScopeLine = new QLabel(this);
     m_ScopeLine->setObjectName(QStringLiteral("layoutScope"));
     m_ScopeLine->setTextFormat(Qt::PlainText);
+    m_ScopeLine->setWordWrap(true);
     m_ScopeLine->setContentsMargins(4, 2, 4, 2);
     m_ScopeLine->hide();
     layout->addWidget(m_ScopeLine);
@@ -188,7 +189,8 @@ void NetworkLayoutView::UpdateScopeLine()
     const std::string section = document != nullptr ? document->GetLayoutSection() : std::string();
     QString text;
     if (section == "Network\\") {
-        text = QStringLiteral("All networks share this layout: a change made here shows in every network window.");
+        text = QStringLiteral("All networks share this one layout; a network window already open shows "
+                              "changes made in another only when it is opened again.");
     } else if (section.rfind("Class\\", 0) == 0) {
         std::string className;
         document->GetFilterClassName(className);

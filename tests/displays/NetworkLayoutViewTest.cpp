@@ -831,7 +831,8 @@ TEST_F(NetworkLayoutViewTest, TheLineAboveTheDrawingSaysAllNetworksShareItAndACl
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisibleTo(m_View.get()));
     EXPECT_EQ(line->text().toStdString(),
-              "All networks share this layout: a change made here shows in every network window.");
+              "All networks share this one layout; a network window already open shows changes made in "
+              "another only when it is opened again.");
 
     ASSERT_TRUE(m_App->GetViewAdministration().OpenClassView(*m_App->GetClassMap().at("web")));
     NetworkLayoutView* classLayout = OpenedLayoutView(*m_App, true);
