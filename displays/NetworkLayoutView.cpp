@@ -195,7 +195,7 @@ void NetworkLayoutView::UpdateScopeLine()
         std::string className;
         document->GetFilterClassName(className);
         if (!className.empty())
-                text = QStringLiteral("This layout belongs to the class %1 alone and shows its devices.")
+            text = QStringLiteral("This layout belongs to the class %1 alone and shows its devices.")
                        .arg(QString::fromStdString(className));
     }
     m_ScopeLine->setText(text);
