@@ -216,6 +216,11 @@ public:
     void LoadLayoutElements();
     void SaveLayoutElements();
     void ClearLayoutElements();
+    // Reads the picture of a bitmap element from the file at `path` (in
+    // `format`, or as its contents say when null). False, with nothing
+    // opened, when the path names no regular file; false too when the file
+    // is no picture.
+    static bool LoadLayoutPicture(const std::string& path, QImage& image, const char* format = nullptr);
     std::list<std::unique_ptr<LayoutElement>>& GetLayoutElements() { return m_LayoutElements; }
     int GetLayoutCount() const { return m_LayoutCount; }
     const std::string& GetLayoutSection() const { return m_LayoutSection; }

@@ -5,6 +5,8 @@
 #include "displays/CDisplayDoc.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include <QString>
 
@@ -339,7 +341,8 @@ void CDisplayDoc::LoadLayoutElements()
     }
 
     // Free elements "001", "002", ...: text, shapes and bitmaps. One of
-    // another type, or a bitmap whose file does not load, is left out.
+    // another type, or a bitmap whose path names no regular file that
+    // loads, is left out.
     int count = ReadInt(m_LayoutSection, "Element Count", 0);
     if (count < 0)
         count = 0;
@@ -357,11 +360,20 @@ void CDisplayDoc::LoadLayoutElements()
         element->m_FontItalic = ReadInt(section, "Font Italic", 0);
         if (element->m_Type < 1 || element->m_Type > LayoutElement::TYPE_BITMAP)
             continue;
-        if (element->m_Type == LayoutElement::TYPE_BITMAP &&
-            !element->m_Bitmap.load(QString::fromStdString(element->m_Text)))
+        if (element->m_Type == LayoutElement::TYPE_BITMAP && !LoadLayoutPicture(element->m_Text, element->m_Bitmap))
             continue;
         m_LayoutElements.push_back(std::move(element));
     }
+}
+
+bool CDisplayDoc::LoadLayoutPicture(const std::string& path, QImage& image, const char* format)
+{
+    // Only a regular file is opened: opening a FIFO waits for a writer that
+    // may never come, and a directory or a device holds no picture.
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(std::filesystem::path(path), error))
+        return false;
+    return image.load(QString::fromStdString(path), format);
 }
 
 void CDisplayDoc::SaveLayoutElements()

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -128,6 +129,14 @@ NetworkLayoutView::NetworkLayoutView(QWidget* parent) : ui::View(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_ScopeLine = new QLabel(this);
+    m_ScopeLine->setObjectName(QStringLiteral("layoutScope"));
+    m_ScopeLine->setTextFormat(Qt::PlainText);
+    m_ScopeLine->setWordWrap(true);
+    m_ScopeLine->setContentsMargins(4, 2, 4, 2);
+    m_ScopeLine->hide();
+    layout->addWidget(m_ScopeLine);
     m_ScrollArea = new QScrollArea(this);
     m_Canvas = new Canvas(*this);
     m_ScrollArea->setWidget(m_Canvas);
@@ -167,7 +176,30 @@ void NetworkLayoutView::OnInitialUpdate()
     m_Timer.start(kRefreshMilliseconds, this);
     m_Initialized = true;
     m_DrawMode = MODE_IDLE;
+    UpdateScopeLine();
     RepaintAll();
+}
+
+void NetworkLayoutView::UpdateScopeLine()
+{
+    // A network's layout lies in the "Network\" section itself, so every
+    // network window shows and edits the same drawing; a class's lies below
+    // its own section.
+    CDisplayDoc* document = GetDisplayDocument();
+    const std::string section = document != nullptr ? document->GetLayoutSection() : std::string();
+    QString text;
+    if (section == "Network\\") {
+        text = QStringLiteral("All networks share this one layout; a network window already open shows "
+                              "changes made in another only when it is opened again.");
+    } else if (section.rfind("Class\\", 0) == 0) {
+        std::string className;
+        document->GetFilterClassName(className);
+        if (!className.empty())
+            text = QStringLiteral("This layout belongs to the class %1 alone and shows its devices.")
+                       .arg(QString::fromStdString(className));
+    }
+    m_ScopeLine->setText(text);
+    m_ScopeLine->setVisible(!text.isEmpty());
 }
 
 void NetworkLayoutView::OnUpdate(ui::View*, long hint, void*)
@@ -182,6 +214,7 @@ void NetworkLayoutView::OnUpdate(ui::View*, long hint, void*)
     m_PreviousSelected = nullptr;
     document->ClearLayoutElements();
     document->LoadLayoutElements();
+    UpdateScopeLine();
     m_DrawMode = MODE_IDLE;
     if (m_Editing)
         SetCursorKind(CURSOR_ARROW);
@@ -793,7 +826,7 @@ void NetworkLayoutView::OnBitmap()
     if (path.isEmpty())
         return;
     QImage image;
-    if (!image.load(path, "BMP"))
+    if (!CDisplayDoc::LoadLayoutPicture(path.toStdString(), image, "BMP"))
         return;
     auto element = std::make_unique<LayoutElement>();
     element->m_Type = LayoutElement::TYPE_BITMAP;

@@ -26,6 +26,7 @@
 
 class CDisplayDoc;
 class CWardlineApp;
+class QLabel;
 class QPainter;
 class QPrinter;
 class QScrollArea;
@@ -119,6 +120,9 @@ public:
     // ---- State ---------------------------------------------------------------------------
     // The drawing surface (its coordinates are the elements').
     QWidget* GetCanvas() const;
+    // The line above the drawing that says whose layout it is: the one
+    // layout every network window shares, or a class's own.
+    QLabel* GetScopeLine() const { return m_ScopeLine; }
     QScrollArea* GetScrollArea() const { return m_ScrollArea; }
     bool IsInitialized() const { return m_Initialized; }
     bool IsEditing() const { return m_Editing; }
@@ -191,12 +195,15 @@ private:
     LayoutElement& AppendFreeElement(int type);
     void SaveLayout();
     void SetCursorKind(int kind);
+    // The scope line's text for the document's layout section.
+    void UpdateScopeLine();
     // The area of the canvas an element occupies on the screen (its focus
     // rectangle, widened by its label or name).
     QRect PaintArea(const LayoutElement& element) const;
     void RepaintElement(const LayoutElement* element);
     void RepaintAll();
 
+    QLabel* m_ScopeLine = nullptr;
     QScrollArea* m_ScrollArea = nullptr;
     Canvas* m_Canvas = nullptr;
     bool m_Initialized = false;

@@ -258,7 +258,13 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
                 // active-test manager thread, which does not exist yet.
             }
             m_App.RebindDeviceDocuments(item, nullptr);
-            doc.DeleteDevice(*device);
+            // The walk above let the device's documents go while its record
+            // was alive; the network and class documents then read their
+            // layouts with the device still configured. Once it is gone
+            // they are retitled again (the item has no record now), so the
+            // layouts are read without it and no later save writes it back.
+            if (doc.DeleteDevice(*device))
+                m_App.RebindDeviceDocuments(item, nullptr);
         }
         break;
     case ExplorerInfo::KIND_NETWORK:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "displays/CDisplayDoc.h"
 #include "tests/displays/HiveFile.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/PipeOpenGuard.h"
 
 namespace {
 
@@ -567,6 +570,63 @@ TEST_F(DisplaySettingsTest, UnusableFreeElementsAreDroppedAndTheRestRenumbered)
     EXPECT_EQ(second->Find("Element Type")->Number(), 3);
     EXPECT_EQ(second->Find("Text")->data, "last");
 }
+
+// A picture path that names no regular file: the element is left out as
+// one whose file has gone is, and nothing is opened (opening a named pipe
+// would wait for a writer, and the window with it).
+struct NoPictureCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+void PrintTo(const NoPictureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LayoutNoPictureTest : public DisplaySettingsTest, public ::testing::WithParamInterface<NoPictureCase> {};
+
+TEST_P(LayoutNoPictureTest, IsLeftOutWithoutWaitingAndTheRestIsKept)
+{
+    const std::filesystem::path picture = m_Root / "picture.bmp";
+    GetParam().make(picture);
+    AppProfile profile = Profile();
+    const std::string layout = "Network\\";
+    ASSERT_TRUE(profile.WriteProfileInt(layout, "Element Count", 2));
+    ASSERT_TRUE(profile.WriteProfileInt(layout + "001", "Element Type", LayoutElement::TYPE_BITMAP));
+    ASSERT_TRUE(profile.WriteProfileString(layout + "001", "Text", picture.string()));
+    ASSERT_TRUE(profile.WriteProfileInt(layout + "002", "Element Type", LayoutElement::TYPE_TEXT));
+    ASSERT_TRUE(profile.WriteProfileString(layout + "002", "Text", "after"));
+
+    SettingsDoc* doc = nullptr;
+    {
+        PipeOpenGuard guard(picture.string());
+        doc = Open(DocKind::Network, Item("Lan"));
+        EXPECT_FALSE(guard.WasNeeded()) << "reading the layout waited on the picture's path";
+    }
+    std::vector<std::string> texts;
+    for (const auto& element : doc->GetLayoutElements())
+        texts.push_back(element->m_Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"after"}));
+    doc->SaveLayoutElements();
+    doc->OnCloseDocument();
+    const std::optional<HiveKey> section = Section("Network");
+    ASSERT_TRUE(section.has_value());
+    EXPECT_EQ(section->Find("Element Count")->Number(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LayoutNoPictureTest,
+    ::testing::Values(
+        NoPictureCase{"ANamedPipe", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        NoPictureCase{"ALinkToANamedPipe",
+                      [](const std::filesystem::path& path) {
+                          const std::filesystem::path pipe = path.parent_path() / "pipe";
+                          ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+                          std::filesystem::create_symlink(pipe, path);
+                      }},
+        NoPictureCase{"ADirectory", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }}),
+    [](const ::testing::TestParamInfo<NoPictureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DisplaySettingsTest, DeviceLayoutIsNotWrittenAndCausesNoError)
 {

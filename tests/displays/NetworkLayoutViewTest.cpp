@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,6 +23,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
@@ -43,15 +46,18 @@
 #include "displays/DisplayTemplates.h"
 #include "displays/LayoutElement.h"
 #include "displays/NetworkDoc.h"
+#include "displays/NetworkFrm.h"
 #include "displays/NetworkLayoutView.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/DocTemplate.h"
+#include "shell/ExplorerWindow.h"
 #include "shell/StateImageMask.h"
 #include "shell/ViewAdmin.h"
 #include "tests/displays/HiveFile.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PipeOpenGuard.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TempHome.h"
 
@@ -367,6 +373,20 @@ TEST_F(NetworkLayoutViewTest, AFileThatIsNoBitmapAddsNothing)
     Command(View::ID_BITMAP);
     m_View->m_BitmapFile.clear();
     Command(View::ID_BITMAP);
+    EXPECT_TRUE(FreeElements().empty());
+}
+
+TEST_F(NetworkLayoutViewTest, ANamedPipeChosenAsBitmapAddsNothingAndIsNeverOpened)
+{
+    const std::filesystem::path pipe = m_Root / "feed.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EditingOn();
+    m_View->m_BitmapFile = QString::fromStdString(pipe.string());
+    {
+        PipeOpenGuard guard(pipe.string());
+        Command(View::ID_BITMAP);
+        EXPECT_FALSE(guard.WasNeeded()) << "the Bitmap command waited on the pipe";
+    }
     EXPECT_TRUE(FreeElements().empty());
 }
 
@@ -784,6 +804,101 @@ TEST_F(NetworkLayoutViewTest, TheClassWindowShowsTheClassLayoutInItsLayoutTab)
     // The window reopens on the layout tab.
     EXPECT_EQ(frame->GetDocument()->m_ActivePsTab, ClassFrm::TAB_LAYOUT);
 }
+
+// ---- Whose layout it is ---------------------------------------------------------------------------
+
+// The layout view of the first network or class display window opened
+// through the view administration.
+NetworkLayoutView* OpenedLayoutView(CWardlineApp& app, bool classWindow)
+{
+    const int index = classWindow ? CWardlineApp::TEMPLATE_CLASS_DISPLAY : CWardlineApp::TEMPLATE_NETWORK_DISPLAY;
+    for (ui::Document* document : app.GetTemplate(index)->GetDocuments())
+        for (ui::Frame* frame : document->GetFrames()) {
+            ui::View* view = nullptr;
+            if (auto* network = dynamic_cast<NetworkFrm*>(frame))
+                view = network->GetTabView(NetworkFrm::TAB_LAYOUT);
+            else if (auto* deviceClass = dynamic_cast<ClassFrm*>(frame))
+                view = deviceClass->GetLayoutView();
+            if (auto* layout = qobject_cast<NetworkLayoutView*>(view))
+                return layout;
+        }
+    return nullptr;
+}
+
+TEST_F(NetworkLayoutViewTest, TheLineAboveTheDrawingSaysAllNetworksShareItAndAClassHasItsOwn)
+{
+    const QLabel* line = m_View->GetScopeLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(m_View.get()));
+    EXPECT_EQ(line->text().toStdString(),
+              "All networks share this one layout; a network window already open shows changes made in "
+              "another only when it is opened again.");
+
+    ASSERT_TRUE(m_App->GetViewAdministration().OpenClassView(*m_App->GetClassMap().at("web")));
+    NetworkLayoutView* classLayout = OpenedLayoutView(*m_App, true);
+    ASSERT_NE(classLayout, nullptr);
+    EXPECT_EQ(classLayout->GetScopeLine()->text().toStdString(),
+              "This layout belongs to the class web alone and shows its devices.");
+}
+
+// ---- A deleted device ------------------------------------------------------------------------------
+
+struct DeletedDeviceCase {
+    const char* name;
+    bool classWindow;
+    // The layout section of the window's drawing.
+    const char* layout;
+};
+
+void PrintTo(const DeletedDeviceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeletedDeviceTest : public NetworkLayoutViewTest, public ::testing::WithParamInterface<DeletedDeviceCase> {};
+
+TEST_P(DeletedDeviceTest, LeavesTheOpenLayoutAndIsNotWrittenAtTheNextSave)
+{
+    const DeletedDeviceCase& c = GetParam();
+    ViewAdmin& views = m_App->GetViewAdministration();
+    if (c.classWindow)
+        ASSERT_TRUE(views.OpenClassView(*m_App->GetClassMap().at("web")));
+    else
+        ASSERT_TRUE(views.OpenNetworkView(*m_App->GetNetworkMap().at("LAN")));
+    NetworkLayoutView* layout = OpenedLayoutView(*m_App, c.classWindow);
+    ASSERT_NE(layout, nullptr);
+    CDisplayDoc* document = layout->GetDisplayDocument();
+    ASSERT_NE(document, nullptr);
+    const auto devicesShown = [&] {
+        std::vector<std::string> names;
+        for (const auto& element : document->GetLayoutElements())
+            if (element->m_Type == LayoutElement::TYPE_DEVICE && element->m_Item != nullptr)
+                names.push_back(element->m_Item->GetName());
+        return names;
+    };
+    ASSERT_EQ(devicesShown(), (std::vector<std::string>{"db", "srv"}));
+    ASSERT_FALSE(Section(std::string(c.layout) + "srv").has_value());
+
+    ExplorerWindow* explorer = m_App->GetExplorerWindow();
+    ASSERT_NE(explorer, nullptr);
+    QTreeWidgetItem* node = explorer->FindNode("srv", ExplorerInfo::KIND_DEVICE);
+    ASSERT_NE(node, nullptr);
+    explorer->SetContextNode(node);
+    EXPECT_TRUE(explorer->OnCommand(ExplorerWindow::ID_DELETE));
+    ASSERT_EQ(m_App->GetDeviceMap().count("srv"), 0u);
+
+    EXPECT_EQ(devicesShown(), (std::vector<std::string>{"db"}));
+    document->SaveLayoutElements();
+    EXPECT_TRUE(Section(std::string(c.layout) + "db").has_value());
+    EXPECT_FALSE(Section(std::string(c.layout) + "srv").has_value()) << "the deleted device was written again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DeletedDeviceTest,
+                         ::testing::Values(DeletedDeviceCase{"OfANetwork", false, "Network\\"},
+                                           DeletedDeviceCase{"OfItsClass", true, "Class\\web\\"}),
+                         [](const ::testing::TestParamInfo<DeletedDeviceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- The dialogs ---------------------------------------------------------------------------------
 
