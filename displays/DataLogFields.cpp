@@ -2,7 +2,8 @@
 // network data logs.
 #include "displays/DataLogFields.h"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 #include "capture/decode/ProtocolTable.h"
 #include "capture/hosts/HostAddress.h"
@@ -28,11 +29,27 @@ std::string CleanFileNamePart(const std::string& name)
     return out;
 }
 
-std::string FormatNumbers(const char* format, double a, double b, double c)
+void AppendFixed(std::string& out, double value, int decimals)
 {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, format, a, b, c);
-    return buffer;
+    // Room for the largest double written out whole with its decimals.
+    char buffer[400];
+    // to_chars is printf's "%.*f" in the C locale, whatever locale the
+    // process runs in: other programs read these files.
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
+}
+
+std::string FormatNumbers(double a, double b, double c, int lastDecimals)
+{
+    std::string text;
+    AppendFixed(text, a, 0);
+    text += ',';
+    AppendFixed(text, b, 0);
+    text += ',';
+    AppendFixed(text, c, lastDecimals);
+    return text;
 }
 
 std::string LineStart()
@@ -45,7 +62,7 @@ std::string FormatSummaryFields(const MonitorDataStatistic& sum, int interval, d
     const double octets = static_cast<double>(sum.GetOctets());
     const double octetsPerPeriod = capacity * interval;
     const double percent = octetsPerPeriod > 0.0 ? octets / octetsPerPeriod * 100.0 : sum.GetBandwidthUse() * 100.0;
-    return FormatNumbers("%.f,%.f,%.2f", octets, static_cast<double>(sum.GetPackets()), percent);
+    return FormatNumbers(octets, static_cast<double>(sum.GetPackets()), percent, 2);
 }
 
 std::string FormatConversationFields(const CConvData& row)
@@ -65,8 +82,8 @@ std::string FormatConversationFields(const CConvData& row)
             ipx = host->GetIpx()->GetName(0);
     }
     const auto numbers = [](const MonitorDataStatistic& statistic) {
-        return FormatNumbers("%.f,%.f,%.f", static_cast<double>(statistic.GetOctets()),
-                             static_cast<double>(statistic.GetPackets()), statistic.GetBandwidthUse() * 100.0);
+        return FormatNumbers(static_cast<double>(statistic.GetOctets()), static_cast<double>(statistic.GetPackets()),
+                             statistic.GetBandwidthUse() * 100.0, 0);
     };
     return CleanLogField(mac) + "," + CleanLogField(ip) + "," + CleanLogField(ipx) + "," + CleanLogField(dns) + "," +
            numbers(row.m_CurrentSent) + "," + numbers(row.m_CurrentReceived);
@@ -98,8 +115,8 @@ void WriteProtocolLines(CLogBaseFile& file, const ProtocolValueTable& rows)
         std::string name;
         GetProtocolTableName(static_cast<int>(index), name);
         file.WriteLine(now + CleanLogField(name) + "," +
-                       FormatNumbers("%.f,%.f,%.2f", static_cast<double>(sum.GetOctets()),
-                                     static_cast<double>(sum.GetPackets()), sum.GetBandwidthUse() * 100.0));
+                       FormatNumbers(static_cast<double>(sum.GetOctets()), static_cast<double>(sum.GetPackets()),
+                                     sum.GetBandwidthUse() * 100.0, 2));
     }
     file.CloseAfterWrite();
 }

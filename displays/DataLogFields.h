@@ -22,8 +22,14 @@ namespace data_log {
 // characters become "_", so the file stays in its folder.
 std::string CleanFileNamePart(const std::string& name);
 
-// Three numbers in a printf format of three doubles.
-std::string FormatNumbers(const char* format, double a, double b, double c);
+// `value` with `decimals` places after a decimal point ("%.*f"), appended
+// to `out`. Always a point: the C locale's numbers, whatever the user's
+// locale, as the files are read by other programs.
+void AppendFixed(std::string& out, double value, int decimals);
+
+// Three comma-separated numbers: `a` and `b` whole ("%.f"), `c` with
+// `lastDecimals` places, in the C locale.
+std::string FormatNumbers(double a, double b, double c, int lastDecimals);
 
 // The date and time fields of a line written now, with their commas.
 std::string LineStart();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <new>
 #include <utility>
 
@@ -147,6 +148,14 @@ bool CWardlineApp::IsMailAvailable() const
 
 bool CWardlineApp::InitInstance()
 {
+    // Qt took the C library's locale from the environment when the
+    // application object was made. Numbers go back to the C locale: the
+    // data logs and dumps are read by other programs, which expect a
+    // decimal point. Day and month names of files and mails are English
+    // anyway (the date formatting uses the C locale), and windows follow
+    // the user's locale through QLocale.
+    std::setlocale(LC_NUMERIC, "C");
+
     // 1. Program folder and help file: the program's name with ".chm" beside
     //    the program.
     const QFileInfo program(QCoreApplication::applicationFilePath());

@@ -20,6 +20,7 @@
 #include "displays/DeviceDoc.h"
 #include "tests/displays/DataLogLines.h"
 #include "tests/displays/PacedDisplayFixture.h"
+#include "tests/support/ScopedUserLocale.h"
 #include "tests/support/TextFiles.h"
 
 namespace {
@@ -213,6 +214,38 @@ TEST_F(DeviceDataLogTest, EveryFullPeriodIsLogged)
     for (std::size_t i = 0; i < periods.size(); ++i) {
         SCOPED_TRACE("period " + std::to_string(i + 1));
         ExpectFullPeriod(periods[i]);
+    }
+}
+
+// The scene run by a user whose locale writes numbers with a decimal comma
+// (German): the locale is in force before the application starts and until
+// it has gone.
+class DeviceDataLogDecimalCommaTest : public DeviceDataLogTest {
+protected:
+    void SetUp() override
+    {
+        if (!m_Locale.IsActive())
+            GTEST_SKIP() << m_Locale.MissingText();
+        DeviceDataLogTest::SetUp();
+    }
+
+    ScopedUserLocale m_Locale{kDecimalCommaLocale};
+};
+
+// Other programs read the logs: whatever the user's locale, the bandwidth
+// shares keep their decimal point ("1.08") and the lines their columns.
+TEST_F(DeviceDataLogDecimalCommaTest, EveryFullPeriodIsLoggedWithDecimalPoints)
+{
+    const std::vector<Period> periods = RunPeriodsTo(m_LastRunUs + 2 * kPeriodUs);
+    ASSERT_EQ(periods.size(), 2u);
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        SCOPED_TRACE("period " + std::to_string(i + 1));
+        ExpectFullPeriod(periods[i]);
+        for (const std::string& line : periods[i].m_Protocols) {
+            const std::vector<std::string> fields = SplitFields(line);
+            ASSERT_EQ(fields.size(), 6u) << line;
+            EXPECT_EQ(fields[5].find('.'), fields[5].size() - 3) << line;
+        }
     }
 }
 

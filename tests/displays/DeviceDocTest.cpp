@@ -2,8 +2,9 @@
 // kept: opening by name, the two trends in one element list and one view
 // update per pair of replies, the protocols sent and received and their
 // re-post when the streams drift apart, a logging document's close, the
-// conversation line of a data log, a data log that cannot start, and an
-// edit the store refuses.
+// conversation line of a data log, the data logs' numbers under a locale
+// with a decimal comma, a data log that cannot start, and an edit the store
+// refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,13 +24,17 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CConvData.h"
+#include "displays/DataLogFields.h"
 #include "displays/DeviceDoc.h"
+#include "displays/ProtocolValues.h"
+#include "events/CLogBaseFile.h"
 #include "events/LogDoc.h"
 #include "foundation/IpAddress.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/StatisticArray.h"
 #include "platform/ui/DocTemplate.h"
+#include "tests/displays/DataLogLines.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/ButtonPress.h"
@@ -37,8 +42,10 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/RefusingTrigger.h"
 #include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/ScopedUserLocale.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/SystemEvents.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -337,6 +344,79 @@ TEST_F(DeviceDocTest, TheSummaryLineMeasuresOctetsAgainstTheMaximumBandwidthInOc
     // 10 Mbit/s over 10 s: 12,500,000 octets.
     const DeviceDoc::CDeviceLogFile file(10, 1'250'000);
     EXPECT_EQ(DeviceDoc::FormatSummaryFields(sum, file), "135000,850,1.08");
+}
+
+// ---- Numbers under a user's locale with a decimal comma -------------------------
+
+// The process runs under a German locale (as a program that did not reset
+// its numbers would): other programs read the data logs, so a bandwidth
+// share keeps its decimal point and a line its columns whatever the process
+// locale is.
+class DataLogDecimalCommaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_Locale.IsActive())
+            GTEST_SKIP() << m_Locale.MissingText();
+    }
+
+    ScopedUserLocale m_Locale{kDecimalCommaLocale};
+};
+
+struct SummaryFieldsCase {
+    const char* m_Name;
+    std::int64_t m_Octets;
+    std::int64_t m_Packets;
+    const char* m_Fields;
+};
+
+void PrintTo(const SummaryFieldsCase& given, std::ostream* out)
+{
+    *out << given.m_Name;
+}
+
+class DataLogSummaryFieldsTest : public DataLogDecimalCommaTest,
+                                 public ::testing::WithParamInterface<SummaryFieldsCase> {};
+
+// 10 Mbit/s over a 10-second period: 12,500,000 octets.
+TEST_P(DataLogSummaryFieldsTest, KeepTheDecimalPointOfTheShare)
+{
+    MonitorDataStatistic sum;
+    SetCounts(sum, {GetParam().m_Octets, GetParam().m_Packets});
+    const std::string fields = data_log::FormatSummaryFields(sum, 10, 1'250'000);
+    EXPECT_EQ(fields, GetParam().m_Fields);
+    EXPECT_EQ(SplitFields(fields).size(), 3u) << fields;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderADecimalCommaLocale, DataLogSummaryFieldsTest,
+    ::testing::Values(SummaryFieldsCase{"NoTraffic", 0, 0, "0,0,0.00"},
+                      SummaryFieldsCase{"BelowOnePercent", 91'250, 500, "91250,500,0.73"},
+                      SummaryFieldsCase{"SomePercent", 135'000, 850, "135000,850,1.08"},
+                      SummaryFieldsCase{"TheWholeLink", 12'500'000, 9'000, "12500000,9000,100.00"}),
+    [](const ::testing::TestParamInfo<SummaryFieldsCase>& info) { return std::string(info.param.m_Name); });
+
+// A protocol line as the file holds it: date, time, protocol, octets,
+// packets and the share, six fields.
+TEST_F(DataLogDecimalCommaTest, AProtocolLineInTheFileKeepsItsSixFields)
+{
+    TempFolder folder("korvane-datalog");
+    CLogBaseFile file;
+    ASSERT_TRUE(file.OpenDaily(folder.Path("DevProt_srv").string()));
+    ProtocolValueTable rows;
+    rows.SetSize(2);
+    PROT_VALUES& row = *rows.GetAt(1);
+    SetCounts(row.m_FirstCurrent, {91'250, 500});
+    row.m_FirstCurrent.SetCapacity(12'500'000);
+    data_log::WriteProtocolLines(file, rows);
+
+    const std::vector<std::string> lines = LogLines(file.GetPath());
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<std::string> fields = SplitFields(lines[0]);
+    ASSERT_EQ(fields.size(), 6u) << lines[0];
+    EXPECT_EQ(fields[3], "91250");
+    EXPECT_EQ(fields[4], "500");
+    EXPECT_EQ(fields[5], "0.73");
 }
 
 // A device name with path separators names files inside the log folder.

@@ -28,6 +28,7 @@
 #include "tests/events/EventLogFakeHost.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/ScopedUserLocale.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
 
@@ -309,6 +310,34 @@ TEST_F(NotificationsTest, TheProgramGetsEachPlaceholderValueAsOneWordAndNoShellR
     EXPECT_FALSE(fs::exists(m_Folder.Path("marker")));
     EXPECT_FALSE(fs::exists(oldFolder / "marker"));
     EXPECT_TRUE(m_Host.TakePosted().empty());
+}
+
+// A mail reader or a program may not read the user's language: under a
+// German locale the event's time in the mail, in the program's [TM] and in
+// the event log's file keeps its English day and month names.
+TEST_F(NotificationsTest, UnderAGermanLocaleTheMailTheProgramAndTheLogFileGetEnglishNames)
+{
+    ScopedUserLocale german(kDecimalCommaLocale);
+    if (!german.IsActive())
+        GTEST_SKIP() << german.MissingText();
+    m_Level->SetReportViaEmail(true);
+    m_Level->SetReportViaProgram(true);
+    m_Level->SetProgramName(RecordingScript());
+    m_Level->SetProgramParameters("[TM]");
+    Raise();
+
+    ASSERT_EQ(m_Host.m_Mails.size(), 1u);
+    const std::string& body = m_Host.m_Mails[0].body;
+    EXPECT_EQ(body.substr(0, body.find("\r\n")), "Korvane reports: High Traffic Volume @ " + kRaisedText);
+    ASSERT_TRUE(WaitForFile(m_Folder.Path("arguments")));
+    EXPECT_EQ(Lines(ReadFile(m_Folder.Path("arguments"))), std::vector<std::string>{kRaisedText});
+    // The log's line is dated when it is written: today, in English.
+    const std::vector<std::string> log = Lines(ReadFile(m_Log->GetLogFile().GetPath()));
+    ASSERT_EQ(log.size(), 2u);
+    const std::vector<std::string> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    EXPECT_NE(std::find(months.begin(), months.end(), log[1].substr(0, 3)), months.end()) << log[1];
+    EXPECT_NE(log[1].find(",\"srv\",\"High Traffic Volume\",\"Active\","), std::string::npos) << log[1];
 }
 
 TEST_F(NotificationsTest, AProgramThatCannotStartPostsASystemEventWithTheSystemsText)

@@ -7,6 +7,8 @@
 
 #include <linux/capability.h>
 
+#include <clocale>
+#include <cstdio>
 #include <fstream>
 
 #include "config/CWardlineSystemDoc.h"
@@ -17,6 +19,7 @@
 #include "tests/support/DialogScript.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScopedCapabilityDrop.h"
+#include "tests/support/ScopedUserLocale.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SystemEvents.h"
 
@@ -127,6 +130,28 @@ TEST_F(StartupTest, TheStoredDatabaseOpensWithoutAskingAndPromptAsksAnyway)
         EXPECT_TRUE(app.IsConfigurationLoaded()) << word;
         app.ExitInstance();
     }
+}
+
+// Qt's application object takes the user's locale for the C library; the
+// start-up puts the numbers back to the C locale, so that whatever the
+// program prints for other programs has a decimal point, and leaves the
+// rest (day and month names for the windows) as the user has it.
+TEST_F(StartupTest, UnderALocaleWithADecimalCommaTheStartUpKeepsTheDecimalPoint)
+{
+    ScopedUserLocale german(kDecimalCommaLocale);
+    if (!german.IsActive())
+        GTEST_SKIP() << german.MissingText();
+    MakeDatabase(m_Home / "KorvaneConfig.kvt");
+    DialogScript script;
+    script.Expect(kInitialization, PressContinue);
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2f", 0.73);
+    EXPECT_STREQ(number, "0.73");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_TIME, nullptr), kDecimalCommaLocale);
+    app.ExitInstance();
 }
 
 TEST_F(StartupTest, CommandLinePathNamesTheDatabaseWithItsCaseKept)
