@@ -5,7 +5,7 @@
 // that what the windows keep can be seen to stop growing once their
 // histories are full. A measurement, not a check: it is skipped in the
 // suite and run by hand,
-//   ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 korvane_displays_tests \
+//   ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 korvane_displays_tests
 //     --gtest_also_run_disabled_tests --gtest_filter='DisplayWindowsLongRunTest.*'
 // (without the quarantine the sanitiser's own memory stays flat too).
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@
 #include "shell/ViewAdmin.h"
 #include "tests/displays/PacedDisplayFixture.h"
 
-namespace {
+namespace display_windows_long_run {
 
 using namespace paced_display;
 using monitor_harness::UdpDataLengthFor;
@@ -144,4 +144,4 @@ TEST_F(DisplayWindowsLongRunTest, DISABLED_FiveWindowsOverHours)
     }
 }
 
-} // namespace
+} // namespace display_windows_long_run
