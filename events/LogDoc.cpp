@@ -424,7 +424,7 @@ void LogDoc::AddTransaction(const std::string& objectName, int kind, int objectT
 int LogDoc::GetMaximumEntries() const
 {
     const CCfgWardline* settings = m_Host != nullptr ? m_Host->GetEventLogSettings() : nullptr;
-    return settings != nullptr ? std::max(0, settings->GetEventStatusEntries()) : 100;
+    return settings != nullptr ? std::clamp(settings->GetEventStatusEntries(), 0, kMaximumEntriesLimit) : 100;
 }
 
 void LogDoc::SetActivityDialog(LogActivityTarget* dialog)

@@ -55,6 +55,9 @@ public:
     static constexpr std::uint32_t WM_Log_SystemEvent = 0x404;
     // Minutes a system row stays, and a configured row without a level.
     static constexpr int kDefaultClearMinutes = 10;
+    // The most "Entries" the settings page accepts; a stored value beyond
+    // it (or below 0) is taken as the nearest end.
+    static constexpr int kMaximumEntriesLimit = 1000;
     // String numbers of the notifications.
     static constexpr int kStringEventTimeFormat = 267;
     static constexpr int kStringDeviceWord = 109;
@@ -171,7 +174,7 @@ public:
     // Newest first.
     const std::deque<LogTransaction>& GetTransactions() const { return m_Transactions; }
     // The most transactions kept: the settings' "Entries" (100 before the
-    // settings are loaded; never below 0).
+    // settings are loaded), within 0 to kMaximumEntriesLimit.
     int GetMaximumEntries() const;
 
     // ---- The "Log Activity" window ---------------------------------------------------

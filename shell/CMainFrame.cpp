@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -71,7 +72,13 @@ CMainFrame::CMainFrame(CWardlineApp& app, QWidget* parent) : ui::MainWindowBase(
     m_Work.rearmDueEvents = [this] { m_App.GetEventHandler().RearmDueEvents(); };
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The frames close after this part of the window is gone: the workbook
+    // no longer reports to it.
+    if (QMdiArea* workbook = Workbook())
+        disconnect(workbook, nullptr, this, nullptr);
+}
 
 bool CMainFrame::Create()
 {
@@ -106,6 +113,8 @@ void CMainFrame::CreateMenus()
     file->addSeparator();
     ui::AddCommand(*file, QStringLiteral("&Reset Korvane data"), ID_RESET_DATA);
     ui::AddCommand(*file, QStringLiteral("&System Settings"), ID_SYSTEM_SETTINGS);
+    file->addSeparator();
+    ui::AddCommand(*file, QStringLiteral("E&xit"), ID_APP_EXIT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     ui::UpdateBeforeShowing(*file);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -126,6 +135,14 @@ void CMainFrame::CreateMenus()
     ui::AddCommand(*window, QStringLiteral("&Tile Vertically"), ID_WINDOW_TILE_VERT);
     ui::AddCommand(*window, QStringLiteral("&Arrange Icons"), ID_WINDOW_ARRANGE);
     ui::UpdateBeforeShowing(*window);
+    m_WindowMenu = window;
+    m_CloseWindowAction = ui::AddCommand(*window, QStringLiteral("Cl&ose"), ID_FILE_CLOSE);
+    m_CloseWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    // The key works without the menu being opened first: its state follows
+    // the active window.
+    connect(Workbook(), &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateCloseCommand);
+    UpdateCloseCommand();
+    connect(window, &QMenu::aboutToShow, this, &CMainFrame::FillWindowList);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     ui::AddCommand(*help, QStringLiteral("&About Korvane..."), ui::ID_APP_ABOUT);
@@ -307,7 +324,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         m_TickTimer->stop();
     m_App.SetClosing(true);
     m_App.StopMonitor();
-    event->accept();
+    // Every other window closes and the program ends.
+    ui::MainWindowBase::closeEvent(event);
 }
 
 ViewAdmin& CMainFrame::Views()

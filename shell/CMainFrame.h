@@ -13,14 +13,18 @@
 #include <cstdint>
 #include <functional>
 
+#include <QList>
+
 #include "platform/ui/MainWindowBase.h"
 
 class CWardlineApp;
 class ExplorerWindow;
 class OutputWindow;
+class QAction;
 class QDialog;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QTimer;
 class QToolBar;
 class ViewAdmin;
@@ -49,6 +53,9 @@ public:
     static constexpr unsigned ID_SYSTEM_SETTINGS = 32855;
     static constexpr unsigned ID_ACTIVE_TEST_STATUS = 32965;
     static constexpr unsigned ID_LOG_CLEAR = 32911;
+    // The class library's own: ending the program, closing the active window.
+    static constexpr unsigned ID_APP_EXIT = 57665;
+    static constexpr unsigned ID_FILE_CLOSE = 57602;
     // The "User Interface" toolbar's commands, in their order (0 is not one).
     static constexpr unsigned kUserInterfaceCommands[12] = {
         ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBARS,   ID_VIEW_LOG,         ID_FILE_PRINT,
@@ -125,6 +132,8 @@ public:
     // The "Log" bar's tabs (null without an event log).
     OutputWindow* GetOutputWindow() const { return m_OutputWindow; }
     QToolBar* UserInterfaceBar() const { return m_UserInterfaceBar; }
+    // The "&Window" menu; below its commands it lists the open windows.
+    QMenu* WindowMenu() const { return m_WindowMenu; }
     bool IsReportTimerActive() const;
 
     // The log entry last chosen in a log view (its id; 0 for none).
@@ -144,6 +153,11 @@ private:
     // next start; the program ends when the user agrees.
     void ChangeDatabase(bool another);
     void ArrangeFrames(unsigned id);
+    // The list of open windows at the foot of the "&Window" menu, made anew
+    // each time the menu opens: numbered, the active one checked.
+    void FillWindowList();
+    // The keyboard's "close the active window" follows the workbook.
+    void UpdateCloseCommand();
     // Shows the state the monitor is in when it changed.
     void CheckMonitorState();
     ViewAdmin& Views();
@@ -161,6 +175,9 @@ private:
     QLabel* m_DatabasePane = nullptr;
     QLabel* m_MonitorStatePane = nullptr;
     QToolBar* m_UserInterfaceBar = nullptr;
+    QMenu* m_WindowMenu = nullptr;
+    QAction* m_CloseWindowAction = nullptr;
+    QList<QAction*> m_WindowListActions;
     QDockWidget* m_ShortcutBar = nullptr;
     QDockWidget* m_ExplorerBar = nullptr;
     QDockWidget* m_LogBar = nullptr;

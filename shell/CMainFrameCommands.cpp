@@ -5,11 +5,14 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
@@ -100,6 +103,14 @@ bool CMainFrame::OnCommand(unsigned id)
         m_App.AddSystemEvent(kSystemEventMonitorReset, std::string());
         m_App.RestartMonitor();
         return true;
+    case ID_APP_EXIT:
+        // The same as closing the main window, and nothing more.
+        close();
+        return true;
+    case ID_FILE_CLOSE:
+        if (ui::Frame* frame = ActiveFrame())
+            frame->close();
+        return true;
     default:
         break;
     }
@@ -155,6 +166,10 @@ bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
     case kModifyNetworkRoot:
         ui.Enable(access);
         return true;
+    case ID_FILE_CLOSE:
+        ui.Enable(ActiveFrame() != nullptr);
+        return true;
+    case ID_APP_EXIT:
     case ID_LOG_CLEAR:
     case ID_DATABASE_NEW:
     case ID_DATABASE_OPEN:
@@ -227,6 +242,49 @@ void CMainFrame::ArrangeFrames(unsigned id)
         }
         window->setGeometry(place);
         ++index;
+    }
+}
+
+void CMainFrame::UpdateCloseCommand()
+{
+    if (m_CloseWindowAction != nullptr)
+        m_CloseWindowAction->setEnabled(ActiveFrame() != nullptr);
+}
+
+void CMainFrame::FillWindowList()
+{
+    if (m_WindowMenu == nullptr)
+        return;
+    for (QAction* action : std::exchange(m_WindowListActions, {})) {
+        m_WindowMenu->removeAction(action);
+        delete action;
+    }
+    std::vector<ui::Frame*> frames;
+    for (ui::Frame* frame : Frames()) {
+        // Frames without a view to show (data logging) are not windows.
+        if (!frame->IsClosing() && !frame->isHidden())
+            frames.push_back(frame);
+    }
+    if (frames.empty())
+        return;
+    m_WindowListActions.append(m_WindowMenu->addSeparator());
+    const ui::Frame* active = ActiveFrame();
+    int number = 0;
+    for (ui::Frame* frame : frames) {
+        ++number;
+        QString title = frame->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        // The first nine are chosen by their digit.
+        const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                         : QStringLiteral("%1 %2").arg(number).arg(title);
+        QAction* action = m_WindowMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(frame == active);
+        connect(action, &QAction::triggered, this, [this, target = QPointer<ui::Frame>(frame)] {
+            if (target && !target->IsClosing())
+                ActivateFrame(target);
+        });
+        m_WindowListActions.append(action);
     }
 }
 

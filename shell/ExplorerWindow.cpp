@@ -2,6 +2,8 @@
 // the double-click and the context menus.
 #include "shell/ExplorerWindow.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTreeWidget>
@@ -52,6 +54,7 @@ void ExplorerWindow::CreateTree()
             [this](QTreeWidgetItem* node, int) { OnDoubleClick(node); });
     connect(m_Tree, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { ShowContextMenu(position); });
+    m_Tree->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_Tree);
@@ -367,9 +370,44 @@ void ExplorerWindow::ShowContextMenu(const QPoint& position)
 {
     if (m_Tree == nullptr)
         return;
-    QTreeWidgetItem* node = m_Tree->itemAt(position);
+    ShowNodeMenu(m_Tree->itemAt(position), position);
+}
+
+void ExplorerWindow::ShowNodeMenu(QTreeWidgetItem* node, const QPoint& position)
+{
     std::unique_ptr<QMenu> menu = MakeContextMenu(node);
     if (!menu)
         return;
     menu->exec(m_Tree->viewport()->mapToGlobal(position));
+}
+
+bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_Tree == nullptr || watched != m_Tree)
+        return QWidget::eventFilter(watched, event);
+    // The menu key reaches the tree as a context menu from the keyboard,
+    // placed where the mouse happens to be: the menu is the current
+    // node's, shown at that node.
+    bool menuKey = event->type() == QEvent::ContextMenu &&
+                   static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            QTreeWidgetItem* node = m_Tree->currentItem();
+            if (node == nullptr)
+                return false;
+            OnDoubleClick(node);
+            return true;
+        }
+        menuKey = key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
+    }
+    if (!menuKey)
+        return QWidget::eventFilter(watched, event);
+    if (QTreeWidgetItem* node = m_Tree->currentItem()) {
+        m_Tree->scrollToItem(node);
+        const QRect place = m_Tree->visualItemRect(node);
+        ShowNodeMenu(node, QPoint(place.left() + place.height(), place.bottom()));
+    }
+    return true;
 }

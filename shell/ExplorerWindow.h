@@ -115,7 +115,7 @@ public:
     // context item, entries are greyed and checked as they apply. Null for
     // no node.
     std::unique_ptr<QMenu> MakeContextMenu(QTreeWidgetItem* node);
-    // Right button or menu key at `position` (tree viewport coordinates).
+    // Right button at `position` (tree viewport coordinates).
     void ShowContextMenu(const QPoint& position);
 
     // ---- Commands on the context item ---------------------------------------------------
@@ -124,6 +124,11 @@ public:
 
     // The context item as the double-click and menus set it.
     void SetContextNode(QTreeWidgetItem* node);
+
+protected:
+    // The keyboard on the tree: Enter does the double-click on the current
+    // node; the menu key and Shift+F10 open its context menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct NodeData {
@@ -139,6 +144,9 @@ private:
     void Paint(NodeData& data);
     ExplorerTreeItem RootOf(int kind) const;
     int PopupOf(const ExplorerInfo& item) const;
+    // The context menu of `node`, shown at `position` (tree viewport
+    // coordinates); nothing for no node or a node without one.
+    void ShowNodeMenu(QTreeWidgetItem* node, const QPoint& position);
 
     // Commands (ExplorerWindowCommands.cpp).
     void Trace(ExplorerInfo& item);

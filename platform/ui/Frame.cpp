@@ -1,7 +1,10 @@
 // Document frames: their views, activation and closing.
 #include "platform/ui/Frame.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMdiArea>
 
 #include <algorithm>
@@ -15,6 +18,17 @@ namespace ui {
 Frame::Frame(QWidget* parent) : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+F4 is the main window's "close the active window", wherever the
+    // focus is; the window's own menu keeping it too would make the key
+    // ambiguous (and then it does nothing) while the focus is inside.
+    if (QMenu* menu = systemMenu()) {
+        const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+        for (QAction* action : menu->actions()) {
+            QList<QKeySequence> keys = action->shortcuts();
+            if (keys.removeAll(closeKey) > 0)
+                action->setShortcuts(keys);
+        }
+    }
 }
 
 Frame::~Frame() = default;

@@ -1,7 +1,10 @@
 // The main window's workbook and the command route through it.
 #include "platform/ui/MainWindowBase.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -49,6 +52,14 @@ void MainWindowBase::AddFrame(Frame* frame)
         return;
     m_Workbook->addSubWindow(frame);
     frame->hide();
+    // Windows set side by side (cascaded or tiled) go back behind their
+    // tabs as soon as one of them is maximised.
+    connect(frame, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized) &&
+                    m_Workbook->viewMode() == QMdiArea::SubWindowView)
+                    m_Workbook->setViewMode(QMdiArea::TabbedView);
+            });
 }
 
 Frame* MainWindowBase::ActiveFrame() const
@@ -74,6 +85,15 @@ std::vector<Frame*> MainWindowBase::Frames() const
             frames.push_back(frame);
     }
     return frames;
+}
+
+void MainWindowBase::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // This window is closing already and is passed over.
+    QApplication::closeAllWindows();
+    // Nothing happens here while no event loop runs.
+    QCoreApplication::quit();
 }
 
 std::vector<CommandTarget*> MainWindowBase::CommandRoute() const

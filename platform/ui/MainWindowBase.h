@@ -42,6 +42,12 @@ public:
     // Active view, its document, the active frame, this window, the application target.
     std::vector<CommandTarget*> CommandRoute() const;
 
+protected:
+    // The program ends with its main window: every other window of it
+    // (modeless dialogs and lists without a parent included) closes too,
+    // and the event loop is asked to end.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QMdiArea* m_Workbook;
     CommandTarget* m_pApplicationTarget = nullptr;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -283,6 +284,40 @@ const Cap kCaps[] = {
 
 INSTANTIATE_TEST_SUITE_P(Entries, TransactionCap, ::testing::ValuesIn(kCaps),
                          [](const ::testing::TestParamInfo<Cap>& info) { return std::string(info.param.name); });
+
+// "Entries" as a database may hold it, beyond what the settings page lets
+// a user type (0 to 1000).
+struct StoredEntries {
+    const char* name;
+    int stored;
+    int bound;
+};
+
+void PrintTo(const StoredEntries& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class StoredEntriesBound : public LogDocRows, public ::testing::WithParamInterface<StoredEntries> {};
+
+TEST_P(StoredEntriesBound, KeepNoMoreTransactionsThanTheSettingsPageAllows)
+{
+    m_Host.m_Settings.SetEventStatusEntries(GetParam().stored);
+    EXPECT_EQ(m_Log.GetMaximumEntries(), GetParam().bound);
+    for (int index = 0; index <= GetParam().bound; ++index)
+        m_Log.AddTransaction("System", LogTransaction::KIND_SYSTEM, LogTransaction::OBJECT_SYSTEM,
+                             LogTransaction::ACTION_ACTIVE, 492, "");
+    EXPECT_EQ(m_Log.GetTransactions().size(), static_cast<std::size_t>(GetParam().bound));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, StoredEntriesBound,
+    ::testing::Values(StoredEntries{"TheLargestNumberKeepsAThousand", INT_MAX, LogDoc::kMaximumEntriesLimit},
+                      StoredEntries{"OneAboveTheRangeKeepsAThousand", LogDoc::kMaximumEntriesLimit + 1,
+                                    LogDoc::kMaximumEntriesLimit},
+                      StoredEntries{"TheRangesTopIsKept", LogDoc::kMaximumEntriesLimit, LogDoc::kMaximumEntriesLimit},
+                      StoredEntries{"ANegativeNumberKeepsNone", -7, 0}),
+    [](const ::testing::TestParamInfo<StoredEntries>& info) { return std::string(info.param.name); });
 
 TEST_F(LogDocRows, ASystemEventPostedFromAnotherThreadReachesTheFile)
 {

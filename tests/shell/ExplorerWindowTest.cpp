@@ -3,16 +3,21 @@
 // double-click, the context menus with their greyed and checked entries,
 // and the item commands: trace, view switches, delete, cut, copy and paste.
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,6 +367,86 @@ TEST_F(ExplorerWindowTest, DoubleClickOnTheLogRootOpensTheAllEventsViewAndThenAc
     ASSERT_EQ(logs.size(), 2u);
     EXPECT_EQ(logs[1]->m_OpenedWith, "Operations");
 }
+
+struct EnterCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const EnterCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class ExplorerEnterTest : public ExplorerWindowTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(ExplorerEnterTest, OnANodeDoesItsDoubleClick)
+{
+    InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_LOG_VIEW);
+    QTreeWidget& tree = *m_Window->GetTree();
+    tree.setCurrentItem(Node("Operations", ExplorerInfo::KIND_LOG_GROUP));
+    QTest::keyClick(&tree, GetParam().key, GetParam().modifiers);
+    std::vector<TestWindowDocument*> logs = TestDocumentsOf(*m_App, CWardlineApp::TEMPLATE_LOG_VIEW);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]->m_OpenedWith, "Operations");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ExplorerEnterTest,
+                         ::testing::Values(EnterCase{"Return", Qt::Key_Return, Qt::NoModifier},
+                                           EnterCase{"EnterOnTheKeypad", Qt::Key_Enter, Qt::KeypadModifier}),
+                         [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+
+struct MenuKeyCase {
+    const char* name;
+    std::function<void(QTreeWidget&)> press;
+};
+
+void PrintTo(const MenuKeyCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class ExplorerMenuKeyTest : public ExplorerWindowTest, public ::testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(ExplorerMenuKeyTest, OpensTheCurrentNodesContextMenu)
+{
+    QTreeWidget& tree = *m_Window->GetTree();
+    QTreeWidgetItem* server = Node("srv", ExplorerInfo::KIND_DEVICE);
+    ASSERT_NE(server, nullptr);
+    tree.setCurrentItem(server);
+    // The menu runs its own event loop: seen and closed from there. The
+    // watch goes with this test, so it never runs in another.
+    bool shown = false;
+    bool deviceMenu = false;
+    QObject watch;
+    QTimer::singleShot(0, &watch, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        shown = true;
+        deviceMenu = ui::FindCommandAction(*menu, ExplorerWindow::ID_DEVICE_VIEW) != nullptr;
+        menu->close();
+    });
+    GetParam().press(tree);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(deviceMenu);
+    EXPECT_EQ(m_Window->GetContextItemInfo(), m_Window->ItemOf(server));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ExplorerMenuKeyTest,
+    ::testing::Values(MenuKeyCase{"ShiftF10", [](QTreeWidget& tree) { QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier); }},
+                      // The menu key comes as a context menu from the keyboard,
+                      // placed where the mouse is: here on no node.
+                      MenuKeyCase{"MenuKey",
+                                  [](QTreeWidget& tree) {
+                                      const QPoint nowhere(tree.width() - 2, tree.height() - 2);
+                                      QContextMenuEvent event(QContextMenuEvent::Keyboard, nowhere,
+                                                              tree.mapToGlobal(nowhere));
+                                      QApplication::sendEvent(&tree, &event);
+                                  }}),
+    [](const ::testing::TestParamInfo<MenuKeyCase>& info) { return std::string(info.param.name); });
 
 struct DeleteCase {
     const char* name;

@@ -3,11 +3,17 @@
 // database for the next start, and what closing it stops.
 #include <QApplication>
 #include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <optional>
 #include <vector>
@@ -224,6 +230,76 @@ TEST_F(MainFrameTest, TheLogActivityCommandOpensNothingWhileNoEntriesAreKept)
     EXPECT_EQ(m_App->GetViewAdministration().GetLogActivityDialog(), nullptr);
 }
 
+TEST_F(MainFrameTest, AStoredEntriesNumberBeyondTheSettingsRangeShowsAndKeepsAThousand)
+{
+    const std::string database = MakeConfiguredDatabase({{"LAN", kLanMac}});
+    ASSERT_EQ(Sqlite(database, "UPDATE CFGWARDLINE SET EventStatusEntries = 2147483647;").output, "");
+    StartApp(database);
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_LOG_ACTIVITY));
+    auto* dialog = qobject_cast<CDlg_LogActivity*>(m_App->GetViewAdministration().GetLogActivityDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetControlText(CDlg_LogActivity::IDC_MAXIMUM_ENTRIES), QStringLiteral("1000"));
+    LogDoc& log = *m_App->GetLogDoc();
+    for (int index = 0; index < 1001; ++index)
+        log.AddTransaction("System", LogTransaction::KIND_SYSTEM, LogTransaction::OBJECT_SYSTEM,
+                           LogTransaction::ACTION_ACTIVE, 492, "");
+    EXPECT_EQ(log.GetTransactions().size(), 1000u);
+    EXPECT_EQ(dialog->GetNumberOfEntries(), 1000);
+}
+
+// Sees the application asked to end its event loop.
+class QuitWatch : public QObject {
+public:
+    QuitWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QuitWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool Seen() const { return m_Seen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            m_Seen = true;
+        return false;
+    }
+
+private:
+    bool m_Seen = false;
+};
+
+TEST_F(MainFrameTest, ClosingTheMainWindowClosesTheLogActivityWindowAndEndsTheEventLoop)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}));
+    ASSERT_TRUE(ui::RouteCommand(CMainFrame::ID_LOG_ACTIVITY));
+    QPointer<QDialog> activity = m_App->GetViewAdministration().GetLogActivityDialog();
+    ASSERT_NE(activity, nullptr);
+    ASSERT_TRUE(activity->isVisible());
+
+    // The program's event loop runs; the close comes through it, as the
+    // user's would. Queued behind the close, the loop is ended by the test
+    // when the close did not end it, so that a fault fails rather than hangs.
+    constexpr int kLoopLeftRunning = 17;
+    QuitWatch watch;
+    QMetaObject::invokeMethod(&Frame(), &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&watch] {
+            if (!watch.Seen())
+                QCoreApplication::exit(kLoopLeftRunning);
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(watch.Seen());
+
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(activity.isNull() || !activity->isVisible());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className() << " "
+                                          << window->windowTitle().toStdString();
+    EXPECT_EQ(m_App->GetViewAdministration().GetLogActivityDialog(), nullptr);
+    EXPECT_EQ(m_App->GetLogDoc()->GetActivityDialog(), nullptr);
+    EXPECT_TRUE(m_App->IsClosing());
+}
+
 // ---- Default windows ----------------------------------------------------------------
 
 struct DefaultWindowsCase {
@@ -322,6 +398,25 @@ TEST_P(MainFrameArrangeTest, PlacesTheWindowsSideBySide)
     if (GetParam().command != CMainFrame::ID_WINDOW_CASCADE) {
         EXPECT_FALSE(first.intersects(second));
     }
+}
+
+TEST_P(MainFrameArrangeTest, MaximisingOneWindowAfterwardsBringsTheTabsBack)
+{
+    StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}, {"WAN", kWanMac}}));
+    InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_NETWORK_DISPLAY);
+    Deliver(AdaptersMessage({kLanMac, kWanMac}));
+    ASSERT_EQ(Frame().OpenDefaultWindows(), 2);
+    ASSERT_TRUE(ui::RouteCommand(GetParam().command));
+    ASSERT_EQ(Frame().Workbook()->viewMode(), QMdiArea::SubWindowView);
+
+    const std::vector<ui::Frame*> frames = Frame().Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    frames[1]->showMaximized();
+    EXPECT_EQ(Frame().Workbook()->viewMode(), QMdiArea::TabbedView);
+    auto* tabs = Frame().Workbook()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(Frame().ActiveFrame(), frames[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainFrameArrangeTest,
@@ -499,6 +594,147 @@ TEST_P(MainFrameDatabaseTest, AnsweringYesEndsTheProgramAndTheNextStartOpensTheC
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainFrameDatabaseTest, ::testing::ValuesIn(kDatabaseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The open windows in the Window menu, and the keys -------------------------------
+
+class MainFrameWindowsTest : public MainFrameTest {
+protected:
+    // The main window with the display windows of two networks, the
+    // second one active.
+    void OpenTwoWindows()
+    {
+        StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}, {"WAN", kWanMac}}));
+        InstallTestWindows(*m_App, CWardlineApp::TEMPLATE_NETWORK_DISPLAY);
+        Deliver(AdaptersMessage({kLanMac, kWanMac}));
+        ASSERT_EQ(Frame().OpenDefaultWindows(), 2);
+        m_Frames = Frame().Frames();
+        ASSERT_EQ(m_Frames.size(), 2u);
+        Frame().ActivateFrame(m_Frames[1]);
+        ASSERT_EQ(Frame().ActiveFrame(), m_Frames[1]);
+    }
+
+    // The entries below the Window menu's commands as the menu shows them:
+    // text, and "*" for a checked one.
+    std::vector<std::string> WindowList()
+    {
+        QMenu* menu = Frame().WindowMenu();
+        EXPECT_NE(menu, nullptr);
+        if (menu == nullptr)
+            return {};
+        Q_EMIT menu->aboutToShow();
+        std::vector<std::string> entries;
+        for (QAction* action : ListedWindows())
+            entries.push_back(action->text().toStdString() + (action->isChecked() ? " *" : ""));
+        return entries;
+    }
+    // The entries that stand for windows (after the last separator, none
+    // carrying a command).
+    std::vector<QAction*> ListedWindows()
+    {
+        std::vector<QAction*> listed;
+        for (QAction* action : Frame().WindowMenu()->actions()) {
+            if (action->isSeparator())
+                listed.clear();
+            else if (ui::CommandIdOf(*action) == 0)
+                listed.push_back(action);
+        }
+        return listed;
+    }
+    std::string Title(int index) { return m_Frames[static_cast<std::size_t>(index)]->windowTitle().toStdString(); }
+
+    std::vector<ui::Frame*> m_Frames;
+};
+
+TEST_F(MainFrameWindowsTest, TheWindowMenuListsTheOpenWindowsNumberedWithTheActiveOneChecked)
+{
+    OpenTwoWindows();
+    EXPECT_EQ(WindowList(), (std::vector<std::string>{"&1 " + Title(0), "&2 " + Title(1) + " *"}));
+
+    // Choosing the first makes it the active window.
+    std::vector<QAction*> listed = ListedWindows();
+    ASSERT_EQ(listed.size(), 2u);
+    listed[0]->trigger();
+    EXPECT_EQ(Frame().ActiveFrame(), m_Frames[0]);
+    EXPECT_EQ(WindowList(), (std::vector<std::string>{"&1 " + Title(0) + " *", "&2 " + Title(1)}));
+
+    // A closed window leaves the list.
+    const std::string second = Title(1);
+    m_Frames[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WindowList(), (std::vector<std::string>{"&1 " + second + " *"}));
+}
+
+// Where the focus is when a key is pressed.
+enum class KeyFocus { Explorer, ActiveWindow };
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    KeyFocus focus;
+    // The main window stays open and only the active one of the two
+    // windows closes (else: the main window closes, ending the program).
+    bool closesTheActiveWindowOnly;
+};
+
+void PrintTo(const KeyCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class MainFrameKeyTest : public MainFrameWindowsTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(MainFrameKeyTest, DoesWhatItsMenuEntryDoes)
+{
+    OpenTwoWindows();
+    Frame().activateWindow();
+    QApplication::setActiveWindow(&Frame());
+    ASSERT_EQ(QApplication::activeWindow(), &Frame());
+    QWidget* focus = GetParam().focus == KeyFocus::Explorer ? static_cast<QWidget*>(Frame().GetExplorerWindow()->GetTree())
+                                                            : m_Frames[1]->widget();
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus();
+    QPointer<ui::Frame> active = m_Frames[1];
+
+    QTest::keyClick(focus, GetParam().key, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (GetParam().closesTheActiveWindowOnly) {
+        EXPECT_TRUE(active.isNull() || active->IsClosing());
+        EXPECT_EQ(Frame().Frames().size(), 1u);
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_FALSE(m_App->IsClosing());
+    } else {
+        EXPECT_FALSE(Frame().isVisible());
+        EXPECT_TRUE(m_App->IsClosing());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainFrameKeyTest,
+    ::testing::Values(KeyCase{"CtrlF4FromTheExplorerClosesTheActiveWindow", Qt::Key_F4, KeyFocus::Explorer, true},
+                      KeyCase{"CtrlF4InsideTheActiveWindowClosesIt", Qt::Key_F4, KeyFocus::ActiveWindow, true},
+                      KeyCase{"CtrlQFromTheExplorerEndsTheProgram", Qt::Key_Q, KeyFocus::Explorer, false},
+                      KeyCase{"CtrlQInsideAWindowEndsTheProgram", Qt::Key_Q, KeyFocus::ActiveWindow, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameWindowsTest, ExitIsTheFileMenusLastEntryAndAsksNothing)
+{
+    OpenTwoWindows();
+    QMenu* file = nullptr;
+    for (QAction* action : Frame().menuBar()->actions())
+        if (action->text() == QStringLiteral("&File"))
+            file = action->menu();
+    ASSERT_NE(file, nullptr);
+    ASSERT_FALSE(file->actions().isEmpty());
+    QAction* exit = file->actions().back();
+    EXPECT_EQ(exit->text(), QStringLiteral("E&xit"));
+    EXPECT_EQ(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // No box is expected: a DialogScript with no steps fails on any.
+    DialogScript script;
+    exit->trigger();
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(m_App->IsClosing());
+}
 
 } // namespace
 } // namespace shelltest
