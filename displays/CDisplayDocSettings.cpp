@@ -121,8 +121,10 @@ void CDisplayDoc::LoadTrendKeys(const std::string& section, TrendKeySet keys)
         m_Trend.m_DataType = ReadInt(section, "Trend Data Type", 1);
         m_Trend.m_AxisStyle = ReadInt(section, "Trend Axis Style", 1);
     }
-    m_Trend.m_ByteScale = ReadInt(section, "Trend Byte Scale", 1000);
-    m_Trend.m_PacketScale = ReadInt(section, "Trend Packet Scale", 30);
+    // The top of a fixed axis that starts at 0: the settings dialog takes
+    // nothing below 1, and neither is it taken from the store.
+    m_Trend.m_ByteScale = ReadPositive(section, "Trend Byte Scale", 1000);
+    m_Trend.m_PacketScale = ReadPositive(section, "Trend Packet Scale", 30);
     if (classKeys)
         return;
     m_Trend.m_ThickLines = ReadInt(section, "Trend Thick Lines", 1);
