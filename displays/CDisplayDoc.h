@@ -78,6 +78,11 @@ struct DisplayRequestKey {
 
 // The trend settings, the trend elements and the active-test status.
 struct TrendSettings {
+    // The most update periods a trend covers: 100 hours at one period a
+    // second, the most the settings dialog's spin arrows reach. The dialog
+    // refuses more, and a larger stored count opens as the default.
+    static constexpr int kMaxSampleSize = 100 * 3600;
+
     int m_SampleSize = 0;
     TrendElementList m_Elements;
     int m_ChartStyle = 0;

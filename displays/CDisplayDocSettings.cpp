@@ -41,6 +41,13 @@ int ReadPositive(const std::string& section, const std::string& key, int fallbac
     return value > 0 ? value : fallback;
 }
 
+// A value that must lie in [1, maximum]; anything else gives the default.
+int ReadBounded(const std::string& section, const std::string& key, int fallback, int maximum)
+{
+    const int value = ReadPositive(section, key, fallback);
+    return value <= maximum ? value : fallback;
+}
+
 std::string ReadString(const std::string& section, const std::string& key)
 {
     CWardlineApp* app = CWardlineApp::Instance();
@@ -119,12 +126,17 @@ void CDisplayDoc::LoadTrendKeys(const std::string& section, TrendKeySet keys)
         m_Trend.m_ChartStyle = ReadInt(section, "Trend Chart Style", 0);
     m_Trend.m_UpdateRate = ReadPositive(section, "Trend Update Rate", classKeys ? 0 : 10);
     if (!classKeys) {
-        m_Trend.m_SampleSize = ReadPositive(section, "Trend Sample Size", 360);
+        // Every period of the review is kept per element and on the
+        // response-time line: a count past the longest review the settings
+        // dialog accepts is no trend of ours.
+        m_Trend.m_SampleSize = ReadBounded(section, "Trend Sample Size", 360, TrendSettings::kMaxSampleSize);
         m_Trend.m_DataType = ReadInt(section, "Trend Data Type", 1);
         m_Trend.m_AxisStyle = ReadInt(section, "Trend Axis Style", 1);
     }
-    m_Trend.m_ByteScale = ReadInt(section, "Trend Byte Scale", 1000);
-    m_Trend.m_PacketScale = ReadInt(section, "Trend Packet Scale", 30);
+    // The top of a fixed axis that starts at 0: the settings dialog takes
+    // nothing below 1, and neither is it taken from the store.
+    m_Trend.m_ByteScale = ReadPositive(section, "Trend Byte Scale", 1000);
+    m_Trend.m_PacketScale = ReadPositive(section, "Trend Packet Scale", 30);
     if (classKeys)
         return;
     m_Trend.m_ThickLines = ReadInt(section, "Trend Thick Lines", 1);

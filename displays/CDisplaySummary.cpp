@@ -290,17 +290,25 @@ void CDisplaySummary::CreateCharts()
     ApplyScales();
 }
 
+int CDisplaySummary::GetScaleMaximum(int chart) const
+{
+    int maximum = 100;
+    if (chart == CHART_PACKETS)
+        maximum = m_Trend != nullptr ? m_Trend->m_PacketScale : 0;
+    else if (chart == CHART_BYTES)
+        maximum = m_Trend != nullptr ? m_Trend->m_ByteScale : 0;
+    return std::max(1, maximum);
+}
+
 void CDisplaySummary::ApplyScales()
 {
-    const int maxima[kChartCount] = {m_Trend != nullptr ? m_Trend->m_PacketScale : 0,
-                                     m_Trend != nullptr ? m_Trend->m_ByteScale : 0, 100};
     for (int chart = 0; chart < kChartCount; ++chart) {
         QChartView* view = m_Charts[static_cast<std::size_t>(chart)];
         if (view == nullptr)
             continue;
         for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal))
             if (auto* values = qobject_cast<QValueAxis*>(axis))
-                values->setRange(0, std::max(1, maxima[chart]));
+                values->setRange(0, GetScaleMaximum(chart));
     }
 }
 
@@ -315,14 +323,8 @@ QString CDisplaySummary::GetSideText(int chart, int which) const
         static constexpr unsigned kTitles[kChartCount] = {kStringPackets, kStringBytes, kStringBandwidth};
         return ui::LoadString(kTitles[chart]);
     }
-    case TEXT_RANGE: {
-        int maximum = 100;
-        if (chart == CHART_PACKETS)
-            maximum = m_Trend != nullptr ? m_Trend->m_PacketScale : 0;
-        else if (chart == CHART_BYTES)
-            maximum = m_Trend != nullptr ? m_Trend->m_ByteScale : 0;
-        return QString::asprintf("(0-%d)", maximum);
-    }
+    case TEXT_RANGE:
+        return QString::asprintf("(0-%d)", GetScaleMaximum(chart));
     case TEXT_8_HOUR:
         return ui::LoadString(kString8Hour);
     case TEXT_1_HOUR:

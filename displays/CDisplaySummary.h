@@ -81,6 +81,10 @@ public:
     double GetBarValue(int chart, int bar) const;
     // The text beside a chart, as it is drawn.
     QString GetSideText(int chart, int which) const;
+    // The top of a chart's scale, which starts at 0: the trend's packet or
+    // byte scale (at least 1), or 100 percent of the bandwidth. The range
+    // beside the chart shows it.
+    int GetScaleMaximum(int chart) const;
     // The caption kept until the tree exists.
     const QString& GetKeptCaption() const { return m_KeptCaption; }
 

@@ -813,7 +813,50 @@ std::string CDisplayTrend::FormatPointAge(int p, int n, int s)
     return buffer;
 }
 
-void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, bool fixedScale)
+double CDisplayTrend::GetAxisMaximum() const
+{
+    if (m_Settings == nullptr)
+        return 1;
+    if (m_Settings->m_AxisStyle == 0) {
+        const int scale = m_Settings->m_DataType == DATA_BYTES ? m_Settings->m_ByteScale : m_Settings->m_PacketScale;
+        return std::max(scale, 1);
+    }
+    const int style = m_Settings->m_ChartStyle;
+    const bool stacked = style == STYLE_STACKED_AREA || style == STYLE_STACKED_BAR;
+    double top = 0;
+    std::vector<double> sums;
+    for (const auto& line : m_Lines) {
+        if (!line)
+            continue;
+        if (stacked && sums.size() < line->m_Values.size())
+            sums.resize(line->m_Values.size(), 0.0);
+        for (std::size_t p = 0; p < line->m_Values.size(); ++p) {
+            const double v = line->m_Values[p];
+            if (std::isnan(v))
+                continue;
+            if (stacked)
+                sums[p] += v;
+            else
+                top = std::max(top, v);
+        }
+    }
+    for (const double sum : sums)
+        top = std::max(top, sum);
+    return top > 0 ? top * 1.1 : 1;
+}
+
+void CDisplayTrend::ApplyAxisRange()
+{
+    // Set outright: an axis without a range of its own would take the
+    // lowest and highest value drawn, and a steady rate would then fill the
+    // chart from top to bottom as if it dropped to nothing.
+    const double top = GetAxisMaximum();
+    for (QAbstractAxis* axis : m_ChartView->chart()->axes(Qt::Vertical))
+        if (auto* y = qobject_cast<QValueAxis*>(axis))
+            y->setRange(0, top);
+}
+
+void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, double yMaximum)
 {
     // A removed axis is the caller's to delete.
     for (QAbstractAxis* axis : chart.axes()) {
@@ -831,11 +874,7 @@ void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, bool fix
         x->append(QString::fromStdString(FormatPointAge(p, n, s)), p);
     }
     auto* y = new QValueAxis();
-    y->setMin(0);
-    if (fixedScale && m_Settings != nullptr) {
-        const int scale = m_Settings->m_DataType == DATA_BYTES ? m_Settings->m_ByteScale : m_Settings->m_PacketScale;
-        y->setMax(std::max(scale, 1));
-    }
+    y->setRange(0, yMaximum);
     x->setGridLineColor(QColor(0xC0, 0xC0, 0xC0));
     y->setGridLineColor(QColor(0xC0, 0xC0, 0xC0));
     chart.addAxis(x, Qt::AlignBottom);
@@ -844,6 +883,8 @@ void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, bool fix
         series->attachAxis(x);
         series->attachAxis(y);
     }
+    // Attaching may have fitted the axis to the series: the range again.
+    y->setRange(0, yMaximum);
 }
 
 void CDisplayTrend::BuildMainChart()
@@ -901,7 +942,7 @@ void CDisplayTrend::BuildMainChart()
             }
         }
     }
-    RefreshAxes(*chart, first, m_Settings->m_AxisStyle == 0);
+    RefreshAxes(*chart, first, GetAxisMaximum());
 }
 
 void CDisplayTrend::BuildSecondChart()
@@ -918,7 +959,7 @@ void CDisplayTrend::BuildSecondChart()
     pen.setWidth(m_SecondLine->m_Width);
     series->setPen(pen);
     chart->addSeries(series);
-    RefreshAxes(*chart, m_SecondLine.get(), false);
+    RefreshAxes(*chart, m_SecondLine.get(), 1);
     // Too low for time labels: the main chart below carries them.
     for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
         axis->setLabelsVisible(false);
@@ -960,18 +1001,8 @@ void CDisplayTrend::OnLinesAdvanced()
     }
     if (rebuilt)
         BuildMainChart();
-    else if (m_Settings->m_AxisStyle != 0) {
-        // Automatic scale: the Y axis follows the largest value.
-        double top = 0;
-        for (const auto& line : m_Lines)
-            if (line)
-                for (const double v : line->m_Values)
-                    if (!std::isnan(v))
-                        top = std::max(top, v);
-        for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
-            if (auto* y = qobject_cast<QValueAxis*>(axis))
-                y->setRange(0, top > 0 ? top * 1.1 : 1);
-    }
+    else
+        ApplyAxisRange();
     if (m_SecondLine != nullptr && !m_SecondChartView->chart()->series().isEmpty()) {
         if (auto* xy = qobject_cast<QXYSeries*>(m_SecondChartView->chart()->series().front()))
             xy->replace(PointsOf(m_SecondLine->m_Values));

@@ -152,6 +152,11 @@ public:
     int GetPlottedCount() const { return m_PlottedCount; }
     // Number of main-chart lines the compression counts.
     int GetSeriesCount() const;
+    // The top of the main chart's Y axis, which always starts at 0: the
+    // fixed scale of the data type, or with "Auto Scale" a tenth above the
+    // highest value drawn (for the stacked styles the highest sum of the
+    // lines at one point); 1 while nothing above 0 is drawn.
+    double GetAxisMaximum() const;
     // "Last ..." with the review period (sample size × update rate).
     std::string GetPeriodCaption() const;
     // The limit of the main chart's lines: the system limit, lowered by a
@@ -330,7 +335,10 @@ private:
     void BuildMainChart();
     void BuildSecondChart();
     void FitSecondChartScale();
-    void RefreshAxes(QChart& chart, const TrendLine* sample, bool fixedScale);
+    // New X and Y axes for the chart's series; Y runs from 0 to `yMaximum`.
+    void RefreshAxes(QChart& chart, const TrendLine* sample, double yMaximum);
+    // The main chart's Y axis set to 0 … GetAxisMaximum().
+    void ApplyAxisRange();
 
     // The splitter moved by the user: its new place is kept in percent.
     void OnSplitterMoved(int position);

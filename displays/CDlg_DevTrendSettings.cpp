@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "displays/CDisplayDoc.h"
 #include "displays/SettingsDialogControls.h"
 #include "platform/ui/MessageBox.h"
 
@@ -32,6 +33,7 @@ constexpr unsigned kStringSampleRateZero = 246;
 constexpr unsigned kStringReviewZero = 247;
 constexpr unsigned kStringRateNotBelowReview = 248;
 constexpr unsigned kStringAxisZero = 385;
+constexpr unsigned kStringTooManySamples = 3296;
 
 // Spin ranges of the sample rate and the review period.
 constexpr int kSpinMinimum = 1;
@@ -221,6 +223,11 @@ void CDlg_DevTrendSettings::OnOK()
     if (rateSeconds >= reviewSeconds || reviewSeconds / rateSeconds < kMinimumSampleSize || rateSeconds > INT_MAX
         || reviewSeconds / rateSeconds > INT_MAX) {
         ui::MessageBox(kStringRateNotBelowReview, ui::MB_OK, ui::MB_ICONERROR);
+        return;
+    }
+    // Every sample of the review is kept: no more than a trend may hold.
+    if (reviewSeconds / rateSeconds > TrendSettings::kMaxSampleSize) {
+        ui::MessageBox(kStringTooManySamples, ui::MB_OK, ui::MB_ICONERROR, TrendSettings::kMaxSampleSize);
         return;
     }
     const int packetScale = ReadNumber(m_PacketScaleEdit);

@@ -232,6 +232,7 @@ constexpr StringEntry kStrings[] = {
     {3280, "Device %s has no address type: its view cannot be opened."},
     {3287, "Cannot start program:"},
     {3289, "Log line not written:"},
+    {3296, "Review Period cannot hold more than %d samples"},
     {57344, "Korvane"},
 };
 

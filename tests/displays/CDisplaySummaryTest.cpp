@@ -185,6 +185,48 @@ TEST_F(SummaryViewTest, TheChartsRunFromZeroToTheStoredScalesAndToAHundredPercen
     }
 }
 
+// A stored scale of 0 or below makes no chart: the scale opens at its
+// default, and the range beside the chart reads what the chart runs to.
+struct StoredScaleCase {
+    std::string name;
+    std::string key;
+    int stored;
+    int chart;
+    int expected;
+};
+
+void PrintTo(const StoredScaleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SummaryStoredScaleTest : public SummaryViewTest, public ::testing::WithParamInterface<StoredScaleCase> {};
+
+TEST_P(SummaryStoredScaleTest, TheRangeBesideTheChartReadsWhatTheChartRunsTo)
+{
+    const StoredScaleCase& c = GetParam();
+    m_App->WriteProfileValue("Device\\srv", c.key, c.stored);
+    Summary* summary = OpenDevice("srv");
+    ASSERT_NE(summary, nullptr);
+    const QList<QAbstractAxis*> axes = summary->GetChartView(c.chart)->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    auto* values = qobject_cast<QValueAxis*>(axes.front());
+    ASSERT_NE(values, nullptr);
+    EXPECT_DOUBLE_EQ(values->min(), 0);
+    EXPECT_DOUBLE_EQ(values->max(), c.expected);
+    EXPECT_EQ(summary->GetSideText(c.chart, Summary::TEXT_RANGE).toStdString(),
+              "(0-" + std::to_string(c.expected) + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, SummaryStoredScaleTest,
+    ::testing::Values(StoredScaleCase{"PacketScale0", "Trend Packet Scale", 0, Summary::CHART_PACKETS, 30},
+                      StoredScaleCase{"NegativePacketScale", "Trend Packet Scale", -5, Summary::CHART_PACKETS, 30},
+                      StoredScaleCase{"ByteScale0", "Trend Byte Scale", 0, Summary::CHART_BYTES, 1000},
+                      StoredScaleCase{"NegativeByteScale", "Trend Byte Scale", -5, Summary::CHART_BYTES, 1000},
+                      StoredScaleCase{"PacketScale1", "Trend Packet Scale", 1, Summary::CHART_PACKETS, 1}),
+    [](const ::testing::TestParamInfo<StoredScaleCase>& info) { return info.param.name; });
+
 // ---- The current sample ----------------------------------------------------------------
 
 struct CurrentSampleCase {

@@ -4,8 +4,11 @@
 // a line when there are more than the chart may carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QValueAxis>
 
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceTrend.h"
@@ -132,6 +136,121 @@ INSTANTIATE_TEST_SUITE_P(Styles, AreaStyleTest,
                              return info.param == CDisplayTrend::STYLE_AREA ? std::string("Area")
                                                                             : std::string("StackedArea");
                          });
+
+// With "Auto Scale" the Y axis starts at 0 and reaches the highest value
+// drawn, whatever the chart style, live and after the lines were replayed
+// from the stored samples, on a device's trend and a network's: a window
+// filled with a steady 34 to 45 per second must not read as traffic that
+// drops from the top of the chart to nothing.
+struct AutoScaleCase {
+    bool network;
+    int style;
+    bool replayed;
+};
+
+std::string AutoScaleCaseText(const AutoScaleCase& c)
+{
+    static const char* const kStyles[] = {"Line", "Bar", "Area", "StackedArea", "ThreeDBar", "StackedBar"};
+    return std::string(c.network ? "Network" : "Device") + kStyles[c.style] + (c.replayed ? "Replayed" : "Live");
+}
+
+std::string AutoScaleCaseName(const ::testing::TestParamInfo<AutoScaleCase>& info)
+{
+    return AutoScaleCaseText(info.param);
+}
+
+void PrintTo(const AutoScaleCase& c, std::ostream* out)
+{
+    *out << AutoScaleCaseText(c);
+}
+
+class AutoScaleAxisTest : public CDisplayTrendTest, public ::testing::WithParamInterface<AutoScaleCase> {};
+
+TEST_P(AutoScaleAxisTest, TheYAxisRunsFromZeroToAboveTheHighestValueDrawn)
+{
+    const AutoScaleCase& c = GetParam();
+    constexpr int kPoints = 12;
+    constexpr std::int64_t kRates[] = {34, 40, 45};
+    m_Settings.m_ChartStyle = c.style;
+    m_Settings.m_AxisStyle = 1;
+    FillSettings(kPoints, 1, 3);
+    TestNetworkTrendView network(&m_Settings);
+    CDisplayTrend& view = c.network ? static_cast<CDisplayTrend&>(network) : m_View;
+    if (c.network)
+        network.Start();
+    else
+        m_View.Start();
+    for (int update = 0; update < kPoints; ++update) {
+        for (int i = 0; i < 3; ++i)
+            SetCurrent(i, kRates[i]);
+        ASSERT_FALSE(view.TakeTrendUpdate()) << "update " << update;
+    }
+    if (c.replayed) {
+        view.Rebuild();
+        view.Replot();
+    }
+
+    // Every point of every line carries its rate: the window is full.
+    double lowest = 1e9;
+    double highest = 0;
+    ASSERT_EQ(view.GetPlottedCount(), 3);
+    std::vector<double> sums(kPoints, 0.0);
+    for (const auto& line : view.GetLines()) {
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->m_Values.size(), static_cast<std::size_t>(kPoints));
+        for (std::size_t p = 0; p < line->m_Values.size(); ++p) {
+            const double v = line->m_Values[p];
+            ASSERT_FALSE(std::isnan(v)) << "point " << p;
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+            sums[p] += v;
+        }
+    }
+    EXPECT_DOUBLE_EQ(lowest, 34);
+    EXPECT_DOUBLE_EQ(highest, 45);
+    const bool stacked = c.style == CDisplayTrend::STYLE_STACKED_AREA || c.style == CDisplayTrend::STYLE_STACKED_BAR;
+    const double top = stacked ? *std::max_element(sums.begin(), sums.end()) : highest;
+
+    const QList<QAbstractAxis*> axes = view.GetChartView()->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    const auto* y = qobject_cast<const QValueAxis*>(axes.front());
+    ASSERT_NE(y, nullptr);
+    EXPECT_DOUBLE_EQ(y->min(), 0);
+    EXPECT_GE(y->max(), top);
+}
+
+std::vector<AutoScaleCase> AllAutoScaleCases()
+{
+    std::vector<AutoScaleCase> cases;
+    for (const bool network : {false, true})
+        for (int style = CDisplayTrend::STYLE_LINE; style <= CDisplayTrend::STYLE_STACKED_BAR; ++style)
+            for (const bool replayed : {false, true})
+                cases.push_back({network, style, replayed});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AutoScaleAxisTest, ::testing::ValuesIn(AllAutoScaleCases()), AutoScaleCaseName);
+
+// A fixed scale: the axis runs from 0 to the byte scale for bytes and to
+// the packet scale for every other data type.
+TEST_F(CDisplayTrendTest, WithoutAutoScaleTheYAxisRunsFromZeroToTheDataTypesScale)
+{
+    m_Settings.m_AxisStyle = 0;
+    m_Settings.m_ByteScale = 5000;
+    m_Settings.m_PacketScale = 30;
+    SetUpTrend(12, 1, 2);
+    SetCurrent(0, 34);
+    m_View.TakeTrendUpdate();
+    const auto yRange = [&] {
+        const QList<QAbstractAxis*> axes = m_View.GetChartView()->chart()->axes(Qt::Vertical);
+        const auto* y = axes.size() == 1 ? qobject_cast<const QValueAxis*>(axes.front()) : nullptr;
+        return y != nullptr ? std::pair<double, double>(y->min(), y->max()) : std::pair<double, double>(-1, -1);
+    };
+    EXPECT_EQ(yRange(), (std::pair<double, double>(0, 5000)));
+    m_Settings.m_DataType = CDisplayTrend::DATA_PACKETS;
+    m_View.ResetItems();
+    EXPECT_EQ(yRange(), (std::pair<double, double>(0, 30)));
+}
 
 TEST_F(CDisplayTrendTest, SamplesAreReusedInPlaceTheOldestBecomingTheNewest)
 {

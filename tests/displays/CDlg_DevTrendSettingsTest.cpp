@@ -151,6 +151,7 @@ constexpr int kSeconds = 0;
 constexpr int kMinutes = 1;
 constexpr int kHours = 2;
 constexpr const char* kRateNotBelow = "Sample rate must be less than Review Period";
+constexpr const char* kTooManySamples = "Review Period cannot hold more than 360000 samples";
 
 INSTANTIATE_TEST_SUITE_P(
     RatesAndPeriods, TrendSettingsOkTest,
@@ -165,7 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"ASampleRateThatIsNoNumberIsRefusedAsZero", "ten", kSeconds, "1", kHours, "100",
                "Sample rate cannot be 0", 0, 0},
         OkCase{"AZeroReviewPeriodIsRefused", "10", kSeconds, "0", kHours, "100", "Review period cannot be 0", 0, 0},
-        OkCase{"AZeroAxisLimitIsRefused", "10", kSeconds, "1", kHours, "0", "Axis height must be non-zero", 0, 0}),
+        OkCase{"AZeroAxisLimitIsRefused", "10", kSeconds, "1", kHours, "0", "Axis height must be non-zero", 0, 0},
+        OkCase{"OneSecondOverAHundredHoursStores360000Samples", "1", kSeconds, "100", kHours, "100", nullptr, 1,
+               360000},
+        OkCase{"OneSecondOverAHundredAndOneHoursIsRefused", "1", kSeconds, "101", kHours, "100", kTooManySamples, 0,
+               0},
+        OkCase{"OneSecondOverTheLongestTypedReviewIsRefused", "1", kSeconds, "596523", kHours, "100",
+               kTooManySamples, 0, 0}),
     [](const ::testing::TestParamInfo<OkCase>& info) { return std::string(info.param.name); });
 
 // ---- The other controls -------------------------------------------------------------

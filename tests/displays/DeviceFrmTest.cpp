@@ -251,6 +251,42 @@ TEST_F(DisplayFrameTest, ClosingADeviceWindowClosesItsDocument)
     EXPECT_TRUE(ui::MainWindowBase::Instance()->Frames().empty());
 }
 
+// A sample size stored in the settings file past what a trend may hold (the
+// largest number the file takes) opens the device's Trends tab at the
+// default: 360 periods, in the chart's points and on the response-time
+// line of the device's active test, and the window stays open.
+class DeviceTrendStoredSettingsTest : public shelltest::MonitorControlTest {};
+
+TEST_F(DeviceTrendStoredSettingsTest, AStoredSampleSizeTooLargeForATrendOpensTheTrendsTabAtTheDefault)
+{
+    ASSERT_TRUE(Profile().WriteProfileInt("Device\\srv", "Trend Sample Size", 2147483647));
+    shelltest::DeviceRow srv{"srv", "10.0.0.2"};
+    srv.activeTest = true;
+    StartApp(MakeConfiguredDatabase({}, {}, {srv}));
+    ASSERT_FALSE(HasFatalFailure());
+    InstallDisplayTemplates(*m_App);
+    ASSERT_EQ(m_App->GetProfileValue("Device\\srv", "Trend Sample Size", 0), 2147483647);
+    ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*m_App->GetDeviceMap().at("srv")));
+    DeviceFrm* frame = nullptr;
+    for (ui::Document* document : m_App->GetTemplate(App::TEMPLATE_DEVICE_DISPLAY)->GetDocuments())
+        for (ui::Frame* each : document->GetFrames())
+            frame = frame != nullptr ? frame : dynamic_cast<DeviceFrm*>(each);
+    ASSERT_NE(frame, nullptr);
+    frame->GetTabWindow()->setCurrentIndex(DeviceFrm::TAB_TRENDS);
+    QCoreApplication::processEvents();
+
+    auto* trend = dynamic_cast<DeviceTrend*>(frame->GetTabWindow()->currentWidget());
+    ASSERT_NE(trend, nullptr);
+    ASSERT_TRUE(trend->IsInitialised());
+    const TrendSettings& settings = *trend->GetTrendSettings();
+    EXPECT_EQ(settings.m_SampleSize, 360);
+    EXPECT_EQ(settings.m_Divisor, 1);
+    EXPECT_EQ(settings.m_PlottedPoints, 360);
+    ASSERT_NE(trend->GetSecondLine(), nullptr);
+    EXPECT_EQ(trend->GetSecondLine()->m_Capacity, 360);
+    EXPECT_EQ(trend->GetSecondLine()->m_Values.size(), 360u);
+}
+
 // A display document that counts its view updates by hint.
 class CountingDisplayDoc : public CDisplayDoc {
 public:

@@ -253,6 +253,10 @@ int ByteScale(CDisplayDoc& doc)
 {
     return doc.GetTrendSettings()->m_ByteScale;
 }
+int PacketScale(CDisplayDoc& doc)
+{
+    return doc.GetTrendSettings()->m_PacketScale;
+}
 int ConversationRate(CDisplayDoc& doc)
 {
     return doc.GetHostTable()->m_SampleRate;
@@ -275,6 +279,16 @@ const OpenCase kOpenCases[] = {
     {"StoredUpdateRate0OpensAs10", DocKind::Device, "Trend Update Rate", 0, false, UpdateRate, 10},
     {"NegativeNetworkUpdateRateOpensAs10", DocKind::Network, "Trend Update Rate", -5, false, UpdateRate, 10},
     {"StoredSampleSize0OpensAs360", DocKind::Device, "Trend Sample Size", 0, false, SampleSize, 360},
+    {"SampleSizeOfAHundredHoursInSecondsIsKept", DocKind::Device, "Trend Sample Size", 360000, false, SampleSize,
+     360000},
+    {"SampleSizeAboveAHundredHoursInSecondsOpensAs360", DocKind::Device, "Trend Sample Size", 360001, false,
+     SampleSize, 360},
+    {"LargestStoredSampleSizeOpensAs360", DocKind::Network, "Trend Sample Size", 2147483647, false, SampleSize, 360},
+    {"StoredByteScale2000IsKept", DocKind::Device, "Trend Byte Scale", 2000, false, ByteScale, 2000},
+    {"StoredByteScale0OpensAs1000", DocKind::Device, "Trend Byte Scale", 0, false, ByteScale, 1000},
+    {"NegativeClassByteScaleOpensAs1000", DocKind::Class, "Trend Byte Scale", -5, false, ByteScale, 1000},
+    {"StoredPacketScale0OpensAs30", DocKind::Network, "Trend Packet Scale", 0, false, PacketScale, 30},
+    {"NegativePacketScaleOpensAs30", DocKind::Device, "Trend Packet Scale", -5, false, PacketScale, 30},
     {"NegativeConversationRateOpensAs10", DocKind::Device, "Conversation Sample Rate", -1, false, ConversationRate,
      10},
     {"StoredProtocolRate0OpensAs10", DocKind::Network, "Protocol Sample Rate", 0, false, ProtocolRate, 10},

@@ -12,21 +12,36 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceTrend.h"
+#include "displays/NetworkTrend.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/displays/TestDisplayDoc.h"
 
 namespace displays_test {
 
-// The trend view working on the given settings block.
-class TestTrend : public DeviceTrend {
+// A trend view (a device's or a network's) working on the given settings
+// block.
+template <typename View>
+class TestTrendOf : public View {
 public:
-    explicit TestTrend(TrendSettings* settings) { m_Settings = settings; }
+    explicit TestTrendOf(TrendSettings* settings) { this->m_Settings = settings; }
 
     // The legend and the state the initial update leaves, without asking
     // the monitor for the trend.
-    void MakeLegend() { CreateLegend("test"); }
-    void SetInitialised() { m_Initialised = true; }
+    void MakeLegend() { this->CreateLegend("test"); }
+    void SetInitialised() { this->m_Initialised = true; }
+    // The initial update on the settings as they stand.
+    void Start()
+    {
+        this->ApplyMaxPlots();
+        MakeLegend();
+        this->InitClassItems();
+        this->CreateCharts(true);
+        this->SyncItems(true, false);
+        SetInitialised();
+    }
 };
+using TestTrend = TestTrendOf<DeviceTrend>;
+using TestNetworkTrendView = TestTrendOf<NetworkTrend>;
 
 class CDisplayTrendTest : public ::testing::Test, protected TestHosts {
 protected:
@@ -38,6 +53,12 @@ protected:
 
     // `hosts` host items by address text, bytes, one-second periods.
     void SetUpTrend(int sampleSize, int divisor, int hosts)
+    {
+        FillSettings(sampleSize, divisor, hosts);
+        m_View.Start();
+    }
+    // The settings and elements of SetUpTrend, no view started on them.
+    void FillSettings(int sampleSize, int divisor, int hosts)
     {
         m_Settings.m_ViewType = 1;
         m_Settings.m_NameType = DeviceTrend::NAME_ADDRESS;
@@ -51,12 +72,6 @@ protected:
             const std::string ip = "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
             m_Settings.m_Elements.Append().ReplaceHost(Host("00:00:00:00:00:0a", ip.c_str()));
         }
-        m_View.ApplyMaxPlots();
-        m_View.MakeLegend();
-        m_View.InitClassItems();
-        m_View.CreateCharts(true);
-        m_View.SyncItems(true, false);
-        m_View.SetInitialised();
     }
     // Element i carried `octets` (and a hundredth as many packets) in the last period.
     void SetCurrent(int i, std::int64_t octets)
