@@ -9,9 +9,20 @@
 // longest tick and interval close, then (last) "frames per second: X" and
 // "peak memory: N KiB".
 //   korvane-monitor-bench [--actions N] [--kind trend|conversation|summary|alarm|stations|mixed]
-//                         [--advance SECONDS] FILE
+//                         [--advance SECONDS] [--heap-every SECONDS] FILE
 // --advance moves the capture's clock on by that much after the last frame
 // (300 closes a five-minute interval over everything the file made live).
+// --heap-every prints, every that many seconds of capture time, the bytes
+// the heap holds (malloc's own count: run it on a build without the
+// sanitizers), the engine's own storage taken so far (slab chunks and
+// mapped arrays, outside malloc's count) and the resident set, beside what
+// the monitor keeps: the conversations of the history ring and of the
+// total, the ring's indexes, the tuples, hosts and IP addresses, the
+// endpoints of the reference sessions and the messages in flight. A long
+// capture shows which of them goes on growing once the history is full.
+#include <malloc.h>
+
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/accounting/ActiveDataSet.h"
+#include "capture/accounting/Environment.h"
 #include "capture/accounting/Tuple.h"
+#include "foundation/MemoryGrowth.h"
+#include "foundation/ThreadMessage.h"
 #include "monitor/AlarmThreshold.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorAlarm.h"
@@ -86,23 +101,92 @@ std::unique_ptr<ThreadMessage> MakeRequest(const std::string& requested, long i,
     return std::make_unique<MonitorTrendRequestMessage>(std::move(trend), false, true);
 }
 
-long PeakMemoryKiB()
+// A figure of /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
+long StatusKiB(const char* field)
 {
     std::FILE* file = std::fopen("/proc/self/status", "r");
     if (!file)
         return -1;
     char line[256];
-    long peak = -1;
+    long value = -1;
+    const std::size_t length = std::strlen(field);
     while (std::fgets(line, sizeof line, file))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            peak = std::strtol(line + 6, nullptr, 10);
+        if (std::strncmp(line, field, length) == 0)
+            value = std::strtol(line + length, nullptr, 10);
     std::fclose(file);
-    return peak;
+    return value;
 }
+
+long PeakMemoryKiB()
+{
+    return StatusKiB("VmHWM:");
+}
+
+long ResidentKiB()
+{
+    return StatusKiB("VmRSS:");
+}
+
+// Bytes in use on the heap: the small blocks and the mapped large ones.
+std::uint64_t HeapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The conversations of the ring's entries from the oldest to the current one.
+std::uint64_t HistoryConversations(const HistoryBuffer& history)
+{
+    std::uint64_t count = 0;
+    int index = history.GetOldestIndex();
+    for (;;) {
+        if (const IntervalData* entry = history.GetEntry(index))
+            count += static_cast<std::uint64_t>(entry->GetTraffic().GetCount());
+        if (index == history.GetCurrentIndex())
+            break;
+        history.NextIndex(index);
+    }
+    return count;
+}
+
+// One row of the heap table at a tick (monitor thread).
+class HeapRows {
+public:
+    explicit HeapRows(long everySeconds) : m_Every(everySeconds, TimeUnitSeconds) {}
+
+    void OnTick(const Timestamp& now, const ActiveDataSet& data)
+    {
+        if (m_Next.IsNull()) {
+            m_Start = now;
+            m_Next = now;
+            std::printf("%9s %12s %12s %9s %8s %8s %8s %7s %6s %6s %8s %5s\n", "seconds", "heap_bytes", "engine_bytes",
+                        "rss_kb", "ring_cv", "total_cv", "ring_idx", "tuples", "hosts", "ips", "ref_ends", "msgs");
+        }
+        if (now.GetFileTime() < m_Next.GetFileTime())
+            return;
+        m_Next.Add(m_Every);
+        Environment& environment = g_Environment;
+        const HistoryBuffer& history = data.GetHistory();
+        std::printf("%9" PRIu64 " %12" PRIu64 " %12" PRIu64 " %9ld %8" PRIu64 " %8d %5d/%-2d %7d %6d %6zu %8zu %5zu\n",
+                    (now.GetFileTime() - m_Start.GetFileTime()) / 10'000'000, HeapBytesInUse(), MemoryGrowth::GetTotal(),
+                    ResidentKiB(),
+                    HistoryConversations(history), data.GetTotal().GetTraffic().GetCount(), history.GetOldestIndex(),
+                    history.GetCurrentIndex(), environment.GetTuplePool().GetCount(),
+                    environment.GetHostTable().GetCount(), environment.GetIpTable().GetCount(),
+                    environment.GetReferenceSessions().GetCount(), g_ThreadMessagePool.GetCount());
+        std::fflush(stdout);
+    }
+
+private:
+    TimeSpan m_Every;
+    Timestamp m_Start;
+    Timestamp m_Next;
+};
 
 int Usage(std::FILE* out = stderr)
 {
-    std::fputs("usage: korvane-monitor-bench [--actions N] [--kind KIND] [--advance SECONDS] FILE\n"
+    std::fputs("usage: korvane-monitor-bench [--actions N] [--kind KIND] [--advance SECONDS]\n"
+               "                             [--heap-every SECONDS] FILE\n"
                "  runs the monitor thread on FILE as fast as it reads, ticking every 500 ms of\n"
                "  capture time; prints frames per second, peak memory and the longest tick\n"
                "  --actions N      N standing queries of the kind (default 0)\n"
@@ -113,7 +197,9 @@ int Usage(std::FILE* out = stderr)
                "                   stations: a trend with one row per sending station;\n"
                "                   mixed: the four kinds in turn (trend, conversation,\n"
                "                   summary, alarm)\n"
-               "  --advance S      after the last frame, move the clock on S seconds\n",
+               "  --advance S      after the last frame, move the clock on S seconds\n"
+               "  --heap-every S   every S seconds of capture time, the heap in use and what\n"
+               "                   the monitor keeps (history, tuples, hosts, ...)\n",
                out);
     return out == stdout ? 0 : 2;
 }
@@ -126,6 +212,7 @@ int main(int argc, char** argv)
         return Usage(stdout);
     long actions = 0;
     long advance = 0;
+    long heapEvery = 0;
     std::string kind = "trend";
     int next = 1;
     while (next + 1 < argc && argv[next][0] == '-') {
@@ -146,6 +233,8 @@ int main(int argc, char** argv)
             actions = value;
         else if (option == "--advance")
             advance = value;
+        else if (option == "--heap-every" && value > 0)
+            heapEvery = value;
         else
             return Usage();
         next += 2;
@@ -164,6 +253,9 @@ int main(int argc, char** argv)
                 requests.push_back(std::move(request));
         return requests;
     };
+    HeapRows heapRows(heapEvery);
+    if (heapEvery > 0)
+        options.m_OnTick = [&heapRows](const Timestamp& now, const ActiveDataSet& data) { heapRows.OnTick(now, data); };
     replay::MonitorReplayResult result;
     if (!replay::RunMonitorReplay(options, result)) {
         std::fprintf(stderr, "korvane-monitor-bench: %s\n", result.m_Error.c_str());

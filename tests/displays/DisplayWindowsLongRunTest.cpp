@@ -1,13 +1,15 @@
 // A paced run of three hours of capture time with five display windows
 // open (the network and four devices, each trend in another chart style),
-// every tab drawn at every period: it prints the resident memory and a
-// census of the windows' objects every ten minutes of capture time, so
-// that what the windows keep can be seen to stop growing once their
-// histories are full. A measurement, not a check: it is skipped in the
-// suite and run by hand,
+// every tab drawn at every period: it prints the resident memory, the live
+// heap bytes, the messages in flight and a census of the windows' objects
+// every ten minutes of capture time, so that what the windows keep can be
+// seen to stop growing once their histories are full. A measurement, not a
+// check: it is skipped in the suite and run by hand,
 //   ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 korvane_displays_tests
 //     --gtest_also_run_disabled_tests --gtest_filter='DisplayWindowsLongRunTest.*'
 // (without the quarantine the sanitiser's own memory stays flat too).
+// KORVANE_LONG_RUN_HOURS=N runs N hours instead (past 8 the monitor's
+// interval history is full too).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -32,8 +35,10 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MainWindowBase.h"
 #include "shell/CWardlineApp.h"
+#include "foundation/ThreadMessage.h"
 #include "shell/ViewAdmin.h"
 #include "tests/displays/PacedDisplayFixture.h"
+#include "tests/support/HeapInUse.h"
 
 namespace display_windows_long_run {
 
@@ -89,7 +94,10 @@ class DisplayWindowsLongRunTest : public PacedDisplayTest {};
 TEST_F(DisplayWindowsLongRunTest, DISABLED_FiveWindowsOverHours)
 {
     const std::uint64_t start = kEpochUs;
-    const std::uint64_t hours = 3;
+    const char* const hoursSetting = std::getenv("KORVANE_LONG_RUN_HOURS");
+    const std::uint64_t hours = hoursSetting != nullptr && std::atoi(hoursSetting) > 0
+                                    ? static_cast<std::uint64_t>(std::atoi(hoursSetting))
+                                    : 3;
     const std::uint64_t end = start + hours * 3600 * kSecondUs;
     std::vector<StationStream> streams = {
         {2, 1, {{start, end, 5}}, 53, 1029, UdpDataLengthFor(200)},
@@ -119,7 +127,8 @@ TEST_F(DisplayWindowsLongRunTest, DISABLED_FiveWindowsOverHours)
     ASSERT_TRUE(m_App->GetViewAdministration().OpenNetworkView(*m_App->GetNetworkMap().at("lan")));
     for (const char* name : {"srv", "cli", "snmp", "web"})
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem(name)));
-    std::printf("%8s %10s %9s %9s %9s %9s\n", "minutes", "rss_kb", "objects", "gitems", "tree", "points");
+    std::printf("%8s %10s %10s %6s %9s %9s %9s %9s\n", "minutes", "rss_kb", "heap_kb", "msgs", "objects", "gitems",
+                "tree", "points");
     const std::uint64_t checkEvery = 10 * 60 * kSecondUs;
     std::uint64_t next = now;
     while (now + kPeriodUs < end && !HasFatalFailure()) {
@@ -135,8 +144,9 @@ TEST_F(DisplayWindowsLongRunTest, DISABLED_FiveWindowsOverHours)
         QCoreApplication::processEvents();
         if (now >= next) {
             const Census census = TakeCensus();
-            std::printf("%8llu %10ld %9ld %9ld %9ld %9ld\n",
+            std::printf("%8llu %10ld %10llu %6zu %9ld %9ld %9ld %9ld\n",
                         static_cast<unsigned long long>((now - start) / (60 * kSecondUs)), ResidentKb(),
+                        static_cast<unsigned long long>(heap_in_use::Bytes() >> 10), g_ThreadMessagePool.GetCount(),
                         census.objects, census.graphicsItems, census.treeItems, census.seriesPoints);
             std::fflush(stdout);
             next += checkEvery;

@@ -131,6 +131,11 @@ public:
 
     // Before Start: settings of the monitor.
     std::function<void(Monitor&)> m_Configure;
+    // Before Start: the history span the monitor is made with.
+    TimeSpan m_HistorySpan{Monitor::kApplicationHistoryMs, TimeUnitMilliseconds};
+    // Before Start: whether every tick is noted for Ticks() and AdvanceTo
+    // (a run of many hours that measures the heap leaves them out).
+    bool m_RecordTicks = true;
     // Called on the test thread for every message received (after Collect).
     std::function<void(ThreadMessage&)> m_OnMessage;
     // Called on the monitor thread at the end of every tick (after the
@@ -139,11 +144,15 @@ public:
 
     bool Start()
     {
-        m_Monitor = new Monitor(&m_Application, TimeSpan(Monitor::kApplicationHistoryMs, TimeUnitMilliseconds),
-                                m_MonitorClock);
+        m_Monitor = new Monitor(&m_Application, m_HistorySpan, m_MonitorClock);
         m_Monitor->SetDeviceNames(m_DeviceNames);
         m_Monitor->SetOfflineEndHandler([this] { m_FileEnded.store(true); });
-        m_Monitor->SetTickHandler([this](const Timestamp& now, const ActiveDataSet& data) {
+        m_Monitor->SetTickHandler([this, keepTicks = m_RecordTicks](const Timestamp& now, const ActiveDataSet& data) {
+            if (!keepTicks) {
+                if (m_OnTick)
+                    m_OnTick(now, data);
+                return;
+            }
             std::lock_guard lock(m_Lock);
             TickRecord record;
             record.m_Time = now;

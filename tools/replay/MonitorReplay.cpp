@@ -346,6 +346,8 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
             std::lock_guard lock(rowsLock);
             rows += row.str();
         }
+        if (options.m_OnTick)
+            options.m_OnTick(now, data);
         // Last: once this thread sees the time, the tick's row is in place.
         lastTick.store(now.GetFileTime());
     });

@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "capture/accounting/DataSetClock.h"
+#include "foundation/Timestamp.h"
 #include "foundation/ThreadMessage.h"
 #include "foundation/TimeSpan.h"
+
+class ActiveDataSet;
 
 namespace replay {
 
@@ -33,6 +36,9 @@ struct MonitorReplayOptions {
     // Called on the calling thread with every action reply (initialize or
     // update message) before the message is freed; it may take the reply.
     std::function<void(ThreadMessage&)> m_OnReply;
+    // Called on the monitor thread at the end of every tick, with the tick's
+    // time and the data set (what the monitor owns may be read there).
+    std::function<void(const Timestamp& now, const ActiveDataSet& data)> m_OnTick;
     // Where the adapters message, the start answer and the rows go; null:
     // nowhere.
     std::ostream* m_Out = nullptr;
