@@ -20,6 +20,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrintPage.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ExplorerWindow.h"
 #include "shell/ViewAdmin.h"
@@ -231,6 +232,8 @@ void CMainFrame::UpdateDatabasePane()
 {
     if (m_DatabasePane != nullptr)
         m_DatabasePane->setText(QString::fromStdString(m_App.GetSystemDoc().GetDatabaseName()));
+    // Printed files go beside the database by default.
+    print_page::SetOutputFolder(QString::fromStdString(m_App.GetSystemDoc().GetDatabasePath()));
 }
 
 void CMainFrame::UpdateMonitorStatePane()
