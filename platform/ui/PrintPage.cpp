@@ -72,13 +72,19 @@ QString GetOutputFolder()
 
 QString OutputFilePath(const QString& documentName, const QString& extension)
 {
-    // Names of objects come from the configuration and the network: what a
-    // file name cannot hold becomes a blank, so the file stays in its folder.
+    // Names of objects come from the configuration and the network: a path
+    // separator or a control character becomes a blank, so the file stays in
+    // its folder; a colon (of a MAC address, of "Server : Trends") a dash, as
+    // other systems' file names cannot hold it.
     QString name;
-    for (const QChar c : documentName)
-        name += (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
-                    ? QLatin1Char(' ')
-                    : c;
+    for (const QChar c : documentName) {
+        if (c == QLatin1Char(':'))
+            name += QLatin1Char('-');
+        else if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            name += QLatin1Char(' ');
+        else
+            name += c;
+    }
     // Nor does it hide or climb: no leading dots.
     while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
         name.remove(0, 1);

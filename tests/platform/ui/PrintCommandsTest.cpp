@@ -164,7 +164,8 @@ TEST_P(PrintFileNameTest, APrintedFileIsNamedAfterTheDocumentInsideTheOutputFold
 INSTANTIATE_TEST_SUITE_P(
     Names, PrintFileNameTest,
     testing::Values(FileNameCase{"APlainName", "Server", "Server.pdf"},
-                    FileNameCase{"SeparatorsBecomeBlanks", "Office/router: Trends", "Office router Trends.pdf"},
+                    FileNameCase{"SeparatorsBecomeBlanks", "Office/router", "Office router.pdf"},
+                    FileNameCase{"ColonsBecomeDashes", "srv (d2:d2:a5) : Trends", "srv (d2-d2-a5) - Trends.pdf"},
                     FileNameCase{"NoClimbingOutOfTheFolder", "../../etc/passwd", "etc passwd.pdf"},
                     FileNameCase{"BackslashesAndControlCharacters", "a\\b\tc", "a b c.pdf"},
                     FileNameCase{"NothingLeftGivesTheProgramsName", " /.. ", "Korvane.pdf"}),
@@ -246,7 +247,7 @@ TEST_F(PrintCupsTest, ThePrinterDialogStartsAtTheDefaultPrinterAndOffersAPdfFile
     EXPECT_TRUE(view.OnCommand(ui::View::ID_FILE_PRINT));
 
     EXPECT_EQ(printerAtFirst, "Office");
-    const std::string pdf = InFolder("Server Conversations.pdf");
+    const std::string pdf = InFolder("Server - Conversations.pdf");
     EXPECT_EQ(fileAtFirst, pdf);
     EXPECT_EQ(PdfPageCount(pdf), 2);
     const std::string text = PdfText(pdf);
