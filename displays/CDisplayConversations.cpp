@@ -1168,9 +1168,6 @@ bool CDisplayConversations::OnCommand(unsigned id)
     case ID_SETTINGS_DEFAULT:
         OnSettings();
         return true;
-    case ID_PRINT:
-        OnFilePrint();
-        return true;
     default:
         return ui::View::OnCommand(id);
     }
@@ -1220,7 +1217,6 @@ bool CDisplayConversations::OnUpdateCommand(ui::CmdUI& ui)
         return true;
     case ID_SETTINGS:
     case ID_SETTINGS_DEFAULT:
-    case ID_PRINT:
         ui.Enable(ready);
         return true;
     default:

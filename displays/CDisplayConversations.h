@@ -272,11 +272,14 @@ public:
     std::unique_ptr<QMenu> MakeContextMenu();
 
     // ---- Printing (CDisplayConversationsPrint.cpp) ----------------------------------------
-    // The print dialog, then PrintTo.
-    void OnFilePrint();
+    // The print commands are the view base's; the list prints once the
+    // view has its table.
+    bool IsPrintable() const override { return true; }
+    bool CanPrint() const override;
+    QString GetPrintFailureText() const override;
     // The list's lines under a heading and the column titles, as many pages
     // as they need; false when nothing could be printed.
-    bool PrintTo(QPrinter& printer);
+    bool PrintTo(QPrinter& printer) override;
     int GetPrintLinesPerPage() const { return m_PrintLinesPerPage; }
     int GetPrintPageCount() const { return m_PrintPageCount; }
 

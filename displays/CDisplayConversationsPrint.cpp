@@ -24,12 +24,14 @@ constexpr unsigned kStringBytes = 353;
 
 } // namespace
 
-void CDisplayConversations::OnFilePrint()
+bool CDisplayConversations::CanPrint() const
 {
-    if (!m_Initialised || m_Table == nullptr)
-        return;
-    print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
-                                "The list could not be printed.");
+    return m_Initialised && m_Table != nullptr;
+}
+
+QString CDisplayConversations::GetPrintFailureText() const
+{
+    return QStringLiteral("The list could not be printed.");
 }
 
 bool CDisplayConversations::PrintTo(QPrinter& printer)

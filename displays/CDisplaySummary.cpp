@@ -442,28 +442,9 @@ void CDisplaySummary::Destroy()
 
 // ---- Printing ----------------------------------------------------------------------------
 
-bool CDisplaySummary::OnCommand(unsigned id)
+QString CDisplaySummary::GetPrintFailureText() const
 {
-    if (id != ID_PRINT)
-        return ui::View::OnCommand(id);
-    OnFilePrint();
-    return true;
-}
-
-bool CDisplaySummary::OnUpdateCommand(ui::CmdUI& ui)
-{
-    if (ui.GetId() != ID_PRINT)
-        return ui::View::OnUpdateCommand(ui);
-    ui.Enable(m_Initialised);
-    return true;
-}
-
-void CDisplaySummary::OnFilePrint()
-{
-    if (!m_Initialised)
-        return;
-    print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
-                                "The summary could not be printed.");
+    return QStringLiteral("The summary could not be printed.");
 }
 
 bool CDisplaySummary::PrintTo(QPrinter& printer)

@@ -90,14 +90,15 @@ public:
 
     // The print command.
     static constexpr unsigned ID_PRINT = 57607;
-    bool OnCommand(unsigned id) override;
-    bool OnUpdateCommand(ui::CmdUI& ui) override;
 
+    // The print commands are the view base's; the tree prints once the view
+    // shows it.
+    bool IsPrintable() const override { return true; }
+    bool CanPrint() const override { return m_Initialised; }
+    QString GetPrintFailureText() const override;
     // Prints the header and the tree's rows onto one page; false when the
     // view has nothing to print or the printer cannot be opened.
-    bool PrintTo(QPrinter& printer);
-    // The print dialog, then PrintTo.
-    void OnFilePrint();
+    bool PrintTo(QPrinter& printer) override;
 
 public Q_SLOTS:
     // The trend view's period caption: into the tree's current-sample row,

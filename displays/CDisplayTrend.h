@@ -265,13 +265,16 @@ public:
     void OnAddressDetails();
 
     // --- Printing (CDisplayTrendPrint.cpp) ---
-    // The printer dialog, then PrintTo.
-    void OnFilePrint();
+    // The print commands are the view base's; the trend prints once its
+    // legend and settings are there.
+    bool IsPrintable() const override { return true; }
+    bool CanPrint() const override;
+    QString GetPrintFailureText() const override;
     // Prints the chart (when "Trend Chart Print" is set) on a page of its
     // own and the legend rows on the pages after it, each page headed with
     // the object's name, its number and the time; false when nothing could
     // be printed (no legend yet, or the printer refused).
-    bool PrintTo(QPrinter& printer);
+    bool PrintTo(QPrinter& printer) override;
     // Legend column widths in percent of `width`, kept in the settings
     // ("Trend Column Count" and the column values); nothing for width < 1.
     void ComputeColumnPercents(int width);

@@ -61,9 +61,6 @@ bool CDisplayTrend::OnCommand(unsigned id)
     case ID_ADD_DEVICE:
         OpenDeviceForItem(false);
         return true;
-    case ID_PRINT:
-        OnFilePrint();
-        return true;
     case ID_PERCENT:
         OnPercent();
         return true;

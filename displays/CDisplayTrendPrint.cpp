@@ -53,12 +53,14 @@ void RenderChart(QPainter& painter, QChartView* view, const QRectF& target, int 
 
 } // namespace
 
-void CDisplayTrend::OnFilePrint()
+bool CDisplayTrend::CanPrint() const
 {
-    if (m_Legend == nullptr || m_Settings == nullptr)
-        return;
-    print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
-                                "The trend could not be printed.");
+    return m_Legend != nullptr && m_Settings != nullptr;
+}
+
+QString CDisplayTrend::GetPrintFailureText() const
+{
+    return QStringLiteral("The trend could not be printed.");
 }
 
 std::vector<int> CDisplayTrend::ColumnPercents(const std::vector<int>& widths, int width)

@@ -711,7 +711,6 @@ bool NetworkLayoutView::OnCommand(unsigned id)
     case ID_BITMAP: OnBitmap(); return true;
     case ID_DELETE: OnDelete(); return true;
     case ID_DEVICES: OnDevices(); return true;
-    case ID_PRINT: OnFilePrint(); return true;
     default: return ui::View::OnCommand(id);
     }
 }
@@ -733,9 +732,6 @@ bool NetworkLayoutView::OnUpdateCommand(ui::CmdUI& ui)
     case ID_DELETE:
         ui.Enable(m_Editing && Elements() != nullptr && m_Selected != nullptr &&
                   m_Selected->m_Type != LayoutElement::TYPE_DEVICE);
-        return true;
-    case ID_PRINT:
-        ui.Enable(m_Initialized);
         return true;
     default:
         return ui::View::OnUpdateCommand(ui);
@@ -868,10 +864,9 @@ void NetworkLayoutView::OnDevices()
 
 // ---- Printing --------------------------------------------------------------------------------
 
-void NetworkLayoutView::OnFilePrint()
+QString NetworkLayoutView::GetPrintFailureText() const
 {
-    print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
-                                "The layout could not be printed.");
+    return QStringLiteral("The layout could not be printed.");
 }
 
 bool NetworkLayoutView::PrintTo(QPrinter& printer)

@@ -105,12 +105,15 @@ public:
     void OnBitmap();
     void OnDelete();
     void OnDevices();
-    // The printer dialog, then PrintTo.
-    void OnFilePrint();
+    // The print commands are the view base's; the drawing prints once the
+    // view is set up.
+    bool IsPrintable() const override { return true; }
+    bool CanPrint() const override { return m_Initialized; }
+    QString GetPrintFailureText() const override;
     // The drawing on one page: its extent (largest end x + 20, largest end
     // y + 20) scaled alike on both axes to fit the page. False when the
     // view has no document or the printer could not be started.
-    bool PrintTo(QPrinter& printer);
+    bool PrintTo(QPrinter& printer) override;
 
     // What the timer does every 250 ms while idle: each shown device whose
     // item's display state has another state image takes it, and its

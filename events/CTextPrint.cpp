@@ -8,7 +8,9 @@
 #include <QDialog>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -65,6 +67,12 @@ CTextPrint::~CTextPrint() = default;
 
 void CTextPrint::ReadPageMetrics()
 {
+    if (!m_FileName.empty()) {
+        // A file has no pages.
+        m_LineWidth = kTextOnlyLineWidth;
+        m_LinesPerPage = 0;
+        return;
+    }
     m_LineWidth = kRawPageColumns;
     m_LinesPerPage = kRawPageLines;
 }
@@ -85,6 +93,7 @@ bool CTextPrint::OpenOutput(bool textOnly)
     if (name.empty())
         return false;
     m_PrinterName = name;
+    m_FileName.clear();
     ReadPageMetrics();
     return StartJob(nullptr, false);
 }
@@ -103,16 +112,65 @@ bool CTextPrint::ChoosePrinter(QWidget* parent)
     CDlgChoosePrinter dialog(platform::GetPrintDestinations(), platform::GetDefaultPrintDestination(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    if (dialog.IsTextFile()) {
+        std::string file = dialog.GetFileName();
+        if (file.empty())
+            return false;
+        m_FileName = std::move(file);
+        m_PrinterName.clear();
+        ReadPageMetrics();
+        return true;
+    }
     std::string name = dialog.GetPrinterName();
     if (name.empty())
         return false;
     m_PrinterName = std::move(name);
+    m_FileName.clear();
     ReadPageMetrics();
     return true;
 }
 
+bool CTextPrint::StartFile(bool showError)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(m_FileName.c_str(), "wb"));
+    if (file == nullptr) {
+        const std::string reason = std::strerror(errno);
+        if (showError)
+            ui::MessageBox(ui::FormatString(QStringLiteral("Cannot write the file %s: %s"), {m_FileName, reason}),
+                           ui::MB_OK, ui::MB_ICONERROR);
+        return false;
+    }
+    m_File = std::move(file);
+    m_PrinterOpen = true;
+    m_PageLineCount = 0;
+    return true;
+}
+
+bool CTextPrint::WriteToFile(const std::string& line)
+{
+    std::string text;
+    text.reserve(line.size());
+    for (const char c : line)
+        if (c != '\f')
+            text += c;
+    // The closing line holds only a form feed: nothing of it is written.
+    if (text == "\r\n" && line != "\r\n")
+        return true;
+    return std::fwrite(text.data(), 1, text.size(), m_File.get()) == text.size();
+}
+
+bool CTextPrint::CloseFile()
+{
+    const bool flushed = std::fflush(m_File.get()) == 0;
+    const bool closed = std::fclose(m_File.release()) == 0;
+    m_PrinterOpen = false;
+    return flushed && closed;
+}
+
 bool CTextPrint::StartJob(QWidget*, bool showError)
 {
+    if (!m_FileName.empty())
+        return StartFile(showError);
     auto job = std::make_unique<platform::RawPrintJob>();
     if (!job->Open(m_PrinterName, kDocumentName)) {
         if (showError)
@@ -196,6 +254,8 @@ bool CTextPrint::WriteLine(const std::string& text)
     }
     if (!m_PrinterOpen)
         return false;
+    if (m_File != nullptr)
+        return WriteToFile(line);
     return m_Job->Write(line.data(), line.size());
 }
 
@@ -204,6 +264,8 @@ bool CTextPrint::CloseOutput()
     if (!m_PrinterOpen)
         return false;
     WriteLine("\f");
+    if (m_File != nullptr)
+        return CloseFile();
     const bool closed = m_Job->Close();
     m_Job.reset();
     m_PrinterOpen = false;

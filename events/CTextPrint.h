@@ -3,9 +3,12 @@
 // wrote: the plain text ("\r\n" after every line) and a comma-separated copy.
 // Without a printer (text only) lines are 120 characters wide; on a raw
 // queue, which has no font to measure, a page is 80 characters by 60 lines.
+// The chooser also offers a text file: its lines are 120 characters wide,
+// it has no pages and no form feeds.
 // User-interface thread only.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -34,10 +37,11 @@ public:
     bool OpenOutput(bool textOnly);
     // The destination chooser, then a job on the chosen destination; a
     // destination that cannot be opened shows "Cannot open printer %s,
-    // error code %ld". The texts and the text-only switch stay as they are.
+    // error code %ld", a text file that cannot be written "Cannot write the
+    // file %s: %s". The texts and the text-only switch stay as they are.
     bool OpenOutputWithDialog(QWidget* parent);
-    // The destination chooser alone: false when cancelled (or there is no
-    // destination to choose).
+    // The destination chooser alone: false when cancelled (or nothing is
+    // chosen).
     bool ChoosePrinter(QWidget* parent);
 
     // A line of its own, centred in the line width, then two blank lines.
@@ -62,6 +66,8 @@ public:
     std::string GetText() const { return m_Text; }
     std::string GetCsvText() const { return m_CsvText; }
     const std::string& GetPrinterName() const { return m_PrinterName; }
+    // The text file chosen instead of a printer (empty when a printer is).
+    const std::string& GetFileName() const { return m_FileName; }
     int GetLineWidth() const { return m_LineWidth; }
     int GetLinesPerPage() const { return m_LinesPerPage; }
     int GetColumnWidth() const { return m_ColumnWidth; }
@@ -73,6 +79,19 @@ private:
     void ReadPageMetrics();
     bool StartJob(QWidget* parent, bool showError);
     bool AddField(const std::string& text, const std::string& csvField);
+    // The text file: opened for writing (false, and the reason shown, when
+    // it cannot be), written without form feeds, and closed.
+    bool StartFile(bool showError);
+    bool WriteToFile(const std::string& line);
+    bool CloseFile();
+
+    struct FileCloser {
+        void operator()(std::FILE* file) const
+        {
+            if (file != nullptr)
+                std::fclose(file);
+        }
+    };
 
     bool m_TextOnly = false;
     std::string m_Text;
@@ -87,4 +106,6 @@ private:
     std::string m_PrinterName;
     bool m_PrinterOpen = false;
     std::unique_ptr<platform::RawPrintJob> m_Job;
+    std::string m_FileName;
+    std::unique_ptr<std::FILE, FileCloser> m_File;
 };

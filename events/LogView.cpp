@@ -245,17 +245,12 @@ bool LogView::OnCommand(unsigned id)
             m_Log.AcknowledgeEvent(*entry);
         return true;
     }
-    if (id == ID_FILE_PRINT) {
-        print_page::PrintWithDialog(this, [this](QPrinter& printer) { return PrintTo(printer); },
-                                    "The log could not be printed.");
-        return true;
-    }
     return ui::View::OnCommand(id);
 }
 
 bool LogView::OnUpdateCommand(ui::CmdUI& ui)
 {
-    if (ui.GetId() == ID_LOG_ACKNOWLEDGE || ui.GetId() == ID_LOG_RESET || ui.GetId() == ID_FILE_PRINT) {
+    if (ui.GetId() == ID_LOG_ACKNOWLEDGE || ui.GetId() == ID_LOG_RESET) {
         ui.Enable(true);
         return true;
     }
@@ -545,6 +540,11 @@ int LinesPerPage(QPrinter& printer, int lineHeight)
 }
 
 } // namespace
+
+QString LogView::GetPrintFailureText() const
+{
+    return QStringLiteral("The log could not be printed.");
+}
 
 bool LogView::PrintTo(QPrinter& printer)
 {

@@ -136,7 +136,10 @@ public:
     // Every row onto `printer`, as many pages as they need: the time of
     // printing centred on the first line, the column titles above the rows
     // of every page. False when the printer could not be opened.
-    bool PrintTo(QPrinter& printer);
+    bool PrintTo(QPrinter& printer) override;
+    // The print commands are the view base's; the rows print at any time.
+    bool IsPrintable() const override { return true; }
+    QString GetPrintFailureText() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

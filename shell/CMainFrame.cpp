@@ -22,6 +22,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Pictures.h"
+#include "platform/ui/PrintPage.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ExplorerWindow.h"
 #include "shell/ViewAdmin.h"
@@ -255,6 +256,8 @@ void CMainFrame::UpdateDatabasePane()
 {
     if (m_DatabasePane != nullptr)
         m_DatabasePane->setText(QString::fromStdString(m_App.GetSystemDoc().GetDatabaseName()));
+    // Printed files go beside the database by default.
+    print_page::SetOutputFolder(QString::fromStdString(m_App.GetSystemDoc().GetDatabasePath()));
 }
 
 void CMainFrame::UpdateMonitorStatePane()

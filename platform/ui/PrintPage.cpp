@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRect>
 
 #include "platform/ui/MessageBox.h"
@@ -48,9 +50,67 @@ void PrintColumns::Draw(QPainter& painter, int column, int x, int y, int lineHei
     painter.drawText(QRect(x, y, right - x, lineHeight), static_cast<int>(align) | Qt::TextSingleLine, text);
 }
 
-void PrintWithDialog(QWidget* parent, const std::function<bool(QPrinter&)>& print, const char* failure)
+namespace {
+
+QString& OutputFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void SetOutputFolder(const QString& folder)
+{
+    OutputFolder() = folder;
+}
+
+QString GetOutputFolder()
+{
+    return OutputFolder().isEmpty() ? QDir::currentPath() : OutputFolder();
+}
+
+QString OutputFilePath(const QString& documentName, const QString& extension)
+{
+    // Names of objects come from the configuration and the network: a path
+    // separator or a control character becomes a blank, so the file stays in
+    // its folder; a colon (of a MAC address, of "Server : Trends") a dash, as
+    // other systems' file names cannot hold it.
+    QString name;
+    for (const QChar c : documentName) {
+        if (c == QLatin1Char(':'))
+            name += QLatin1Char('-');
+        else if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            name += QLatin1Char(' ');
+        else
+            name += c;
+    }
+    // Nor does it hide or climb: no leading dots.
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    name = name.simplified();
+    if (name.isEmpty())
+        name = QStringLiteral("Korvane");
+    return QDir(GetOutputFolder()).filePath(name + QLatin1Char('.') + extension);
+}
+
+void PrepareForDialog(QPrinter& printer, const QString& documentName)
+{
+    printer.setDocName(documentName);
+    // Naming the file turns the printer to PDF output; the default printer
+    // is chosen again after it, so that the dialog offers that printer
+    // first and the file as the other choice.
+    printer.setOutputFileName(OutputFilePath(documentName, QStringLiteral("pdf")));
+    const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
+    if (!defaultPrinter.isEmpty())
+        printer.setPrinterName(defaultPrinter);
+}
+
+void PrintWithDialog(QWidget* parent, const QString& documentName, const std::function<bool(QPrinter&)>& print,
+                     const QString& failure)
 {
     QPrinter printer(QPrinter::HighResolution);
+    PrepareForDialog(printer, documentName);
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -47,8 +47,23 @@ private:
     std::vector<int> m_Left;
 };
 
+// The folder printed files go to by default: the folder of the open
+// configuration database. Until one is set, the working folder.
+void SetOutputFolder(const QString& folder);
+QString GetOutputFolder();
+// A file in the output folder named after `documentName` (path separators
+// and other characters a file name cannot hold replaced, "Korvane" when
+// nothing is left) with `extension` ("pdf", "txt").
+QString OutputFilePath(const QString& documentName, const QString& extension);
+
+// Makes `printer` ready for a printer dialog: the default printer chosen
+// (when there is one), the job named `documentName`, and, for printing to
+// a PDF file, a file of that name in the output folder.
+void PrepareForDialog(QPrinter& printer, const QString& documentName);
+
 // The printer dialog over `parent`; once accepted, `print` prints onto the
-// chosen printer, and a failure is shown with `failure`.
-void PrintWithDialog(QWidget* parent, const std::function<bool(QPrinter&)>& print, const char* failure);
+// chosen printer (or PDF file), and a failure is shown with `failure`.
+void PrintWithDialog(QWidget* parent, const QString& documentName, const std::function<bool(QPrinter&)>& print,
+                     const QString& failure);
 
 } // namespace print_page

@@ -38,6 +38,7 @@
 #include "shell/ViewAdmin.h"
 #include "tests/shell/MonitorControlSupport.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/PrintPreview.h"
 
 namespace {
 
@@ -476,6 +477,17 @@ TEST_F(SummaryViewTest, PrintsAHeaderWithTheObjectNameAndTheTreesRows)
                 EXPECT_NE(text.find(cell), std::string::npos) << "row " << row << " column " << column;
             }
         }
+}
+
+TEST_F(SummaryViewTest, ThePreviewShowsTheOnePageWithTheObjectsName)
+{
+    ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
+    Summary* summary = OpenDevice("srv");
+    ASSERT_NE(summary, nullptr);
+    const PreviewPages pages = PreviewOf(*summary, (m_Root / "preview.pdf").string());
+    EXPECT_EQ(pages.shown, 1);
+    EXPECT_EQ(pages.printed, 1);
+    EXPECT_NE(pages.text.find("srv "), std::string::npos) << pages.text;
 }
 
 TEST_F(SummaryViewTest, AViewThatShowsNothingOffersNoPrintAndPrintsNothing)

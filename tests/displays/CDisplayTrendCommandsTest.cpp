@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "displays/CDlg_DevTrendSettings.h"
 #include "displays/CTrendTreeCtrl.h"
 #include "platform/ui/CommandMenu.h"
+#include "platform/ui/CommandTarget.h"
 #include "tests/displays/TrendViewFixture.h"
 #include "tests/support/DialogScript.h"
 
@@ -168,6 +170,18 @@ TEST_F(TrendCommandsTest, PercentAndPauseAreTogglesShownChecked)
     EXPECT_TRUE(m_View.OnCommand(CDisplayTrend::ID_PAUSE));
     EXPECT_EQ(m_Settings.m_ShowPercent, 0);
     EXPECT_FALSE(m_Settings.m_Paused);
+}
+
+TEST_F(TrendCommandsTest, ThePrintCommandsOfTheMainWindowAreEnabledOnTheTrend)
+{
+    SetUpSending();
+    for (const unsigned id : {ui::View::ID_FILE_PRINT, ui::View::ID_FILE_PRINT_DIRECT, ui::View::ID_FILE_PRINT_PREVIEW}) {
+        ui::CmdUI state(id);
+        EXPECT_TRUE(ui::RouteUpdate(state, &m_View)) << id;
+        EXPECT_EQ(state.Enabled(), std::optional<bool>(true)) << id;
+    }
+    // The context menu's entry is the same command.
+    EXPECT_TRUE(Enabled(CDisplayTrend::ID_PRINT));
 }
 
 // ---- Isolation ----------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "tests/capture/NameTableTestSupport.h"
 #include "tests/displays/PacedDisplayFixture.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -441,6 +442,23 @@ INSTANTIATE_TEST_SUITE_P(ChartPrint, DeviceTrendPrintTest,
                          ::testing::Values(PrintCase{"WithTheChartOnAPageOfItsOwn", 1},
                                            PrintCase{"WithoutTheChart", 0}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DeviceTrendLiveTest, ThePreviewShowsTheChartPageAndEveryLegendPage)
+{
+    ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
+    Start({});
+    ASSERT_FALSE(HasFatalFailure());
+    AddPartnerItems(200);
+    m_Trend->GetTrendSettings()->m_ChartPrint = 1;
+    const PreviewPages pages = PreviewOf(*m_Trend, (m_Root / "preview.pdf").string());
+    const int expected = m_Trend->GetPrintPageCount();
+    EXPECT_GE(expected, 3);
+    EXPECT_EQ(pages.shown, expected);
+    EXPECT_EQ(pages.printed, expected);
+    EXPECT_NE(pages.text.find("srv - Page " + std::to_string(expected) + " of " + std::to_string(expected)),
+              std::string::npos);
+    EXPECT_NE(pages.text.find("10.1.0.200"), std::string::npos);
+}
 
 TEST_F(DeviceTrendLiveTest, ClosingTheWindowKeepsTheLegendsColumnWidthsInPercentOfTheView)
 {

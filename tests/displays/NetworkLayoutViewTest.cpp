@@ -59,6 +59,7 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/PipeOpenGuard.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -764,6 +765,19 @@ TEST_F(NetworkLayoutViewTest, TheDiagramPrintsOnOnePage)
     const std::string text = CommandOutput("pdftotext " + Quote(path) + " -");
     for (const char* shown : {"srv", "db", "Far corner"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << " in: " << text;
+}
+
+TEST_F(NetworkLayoutViewTest, ThePreviewShowsTheDiagramOnOnePage)
+{
+    ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
+    EditingOn();
+    DrawBox({1500, 1700}, {1900, 1950}, "Far corner");
+    const TempFolder folder("korvane-layout");
+    const PreviewPages pages = PreviewOf(*m_View, folder.Path("preview.pdf").string());
+    EXPECT_EQ(pages.shown, 1);
+    EXPECT_EQ(pages.printed, 1);
+    for (const char* shown : {"srv", "Far corner"})
+        EXPECT_NE(pages.text.find(shown), std::string::npos) << shown << " in: " << pages.text;
 }
 
 TEST_F(NetworkLayoutViewTest, APictureOfTheDiagramIsSavedForAPerson)

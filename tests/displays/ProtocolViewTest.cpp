@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,8 +18,11 @@
 #include "displays/DeviceProtocol.h"
 #include "displays/NetworkProtocol.h"
 #include "platform/ui/CommandTarget.h"
+#include "platform/ui/PrintPage.h"
 #include "tests/displays/ConversationViewFixture.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -108,6 +112,24 @@ protected:
     {
         Rows().UpdateProtocolDistribution(*builder.Build()->GetArray(), Layer(), m_Doc.m_FlatProtocols);
         m_Doc.UpdateViews(nullptr, HINT_PROTOCOLS);
+    }
+    // Up to `count` protocols of the table that have a name shown with
+    // traffic of their own; the number shown.
+    int ShowNamedProtocols(int count)
+    {
+        int named = 0;
+        for (std::size_t index = 0; index < Rows().GetSize() && named < count; ++index) {
+            PROT_VALUES& row = *Rows().GetAt(index);
+            if (TableName(static_cast<int>(index)).empty())
+                continue;
+            row.m_FirstFlag = true;
+            row.m_Index = static_cast<int>(index);
+            row.m_SecondCurrent.Set(100 * static_cast<std::int64_t>(index), static_cast<std::int64_t>(index), 0, 0, 0,
+                                    0, 0, 0, 0, 0, g_NullTime, g_NullTime);
+            ++named;
+        }
+        m_Doc.UpdateViews(nullptr, HINT_PROTOCOLS);
+        return named;
     }
     ProtocolValueTable& Rows() { return m_Doc.m_Protocols.m_ProtocolRows; }
     int Layer() const { return m_Doc.m_Protocols.m_Layer; }
@@ -276,18 +298,7 @@ TEST_F(DeviceProtocolTest, PrintsTheListOnPagesHeadedWithTheObjectCounterAndPage
     m_Object.SetName("srv");
     Open();
     constexpr int kLines = 80;
-    int named = 0;
-    for (std::size_t index = 0; index < Rows().GetSize() && named < kLines; ++index) {
-        PROT_VALUES& row = *Rows().GetAt(index);
-        if (TableName(static_cast<int>(index)).empty())
-            continue;
-        row.m_FirstFlag = true;
-        row.m_Index = static_cast<int>(index);
-        row.m_SecondCurrent.Set(100 * static_cast<std::int64_t>(index), static_cast<std::int64_t>(index), 0, 0, 0, 0,
-                                0, 0, 0, 0, g_NullTime, g_NullTime);
-        ++named;
-    }
-    m_Doc.UpdateViews(nullptr, HINT_PROTOCOLS);
+    const int named = ShowNamedProtocols(kLines);
     ASSERT_EQ(List().topLevelItemCount(), named);
 
     const TempFolder folder("korvane-protocols");
@@ -320,6 +331,54 @@ TEST_F(DeviceProtocolTest, PrintsTheListOnPagesHeadedWithTheObjectCounterAndPage
         titles += text.find("Protocol") != std::string::npos && text.find("Total Out") != std::string::npos;
     }
     EXPECT_EQ(titles, pages);
+}
+
+TEST_F(DeviceProtocolTest, ThePreviewShowsEveryPageOfTheList)
+{
+    ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
+    m_Object.SetName("srv");
+    Open();
+    const int named = ShowNamedProtocols(150);
+    ASSERT_EQ(List().topLevelItemCount(), named);
+
+    const TempFolder folder("korvane-protocols");
+    const PreviewPages pages = PreviewOf(*m_View, folder.Path("preview.pdf").string());
+    const int expected = m_View->GetPrintPageCount();
+    EXPECT_GT(expected, 1);
+    EXPECT_EQ(pages.shown, expected);
+    EXPECT_EQ(pages.printed, expected);
+    EXPECT_NE(pages.text.find("srv (Packets) - Page " + std::to_string(expected) + " of"), std::string::npos);
+}
+
+// The print command's dialog offers a PDF file in the database's folder;
+// printed there, the file holds the list's lines.
+TEST_F(DeviceProtocolTest, AListPrintedToThePdfFileTheDialogOffersHoldsItsLines)
+{
+    ASSERT_TRUE(HaveProgram("pdftotext"));
+    m_Object.SetName("srv");
+    Open();
+    const int named = ShowNamedProtocols(12);
+    ASSERT_EQ(List().topLevelItemCount(), named);
+    const TempFolder database("korvane-database");
+    print_page::SetOutputFolder(QString::fromStdString(database.Path().string()));
+
+    std::string offered;
+    {
+        DialogScript script;
+        script.Expect(QStringLiteral("Print"), PrintToOfferedPdf(&offered));
+        EXPECT_TRUE(m_View->OnCommand(ui::View::ID_FILE_PRINT));
+    }
+    print_page::SetOutputFolder(QString());
+
+    const std::filesystem::path file(offered);
+    EXPECT_EQ(file.parent_path(), database.Path());
+    EXPECT_EQ(file.extension(), ".pdf");
+    ASSERT_TRUE(std::filesystem::exists(file)) << offered;
+    const std::string text = PdfText(offered);
+    for (int line = 0; line < named; ++line) {
+        const std::string name = Cell(List().topLevelItem(line), 0);
+        EXPECT_NE(text.find(name), std::string::npos) << name << " in: " << text;
+    }
 }
 
 } // namespace

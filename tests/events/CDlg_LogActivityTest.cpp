@@ -28,6 +28,7 @@
 #include "events/CDlg_LogActivity.h"
 #include "events/CTextPrint.h"
 #include "events/LogDoc.h"
+#include "platform/ui/PrintPage.h"
 #include "tests/events/EventLogFakeHost.h"
 #include "tests/support/CupsServer.h"
 #include "tests/support/DialogScript.h"
@@ -388,6 +389,21 @@ TEST_F(LogActivityPrintTest, PrintSendsTheListToTheChosenQueueAndEndsTheJob)
     // with a line holding a form feed.
     EXPECT_EQ(ReadFile(m_Server->DeviceFile("P")), PrintedList(dialog, 20) + "\f\r\n");
     EXPECT_TRUE(m_Server->FinishedJobs("Q").empty());
+}
+
+TEST_F(LogActivityPrintTest, TheListCanGoToATextFileBesideTheDatabaseInsteadOfAPrinter)
+{
+    TempFolder database("korvane-database");
+    print_page::SetOutputFolder(QString::fromStdString(database.Path().string()));
+    LogDevices(2);
+    CDlg_LogActivity& dialog = Open();
+    PressPrint(dialog, "Text file");
+    print_page::SetOutputFolder(QString());
+
+    // A file's line is the text-only line: four columns of 30; no form feed.
+    EXPECT_EQ(ReadFile(database.Path() / "Korvane.txt"), PrintedList(dialog, 30));
+    EXPECT_TRUE(m_Server->FinishedJobs("Q").empty());
+    EXPECT_TRUE(m_Server->FinishedJobs("P").empty());
 }
 
 TEST_F(LogActivityPrintTest, CancellingTheChooserPrintsNothing)

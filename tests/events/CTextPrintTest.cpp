@@ -1,16 +1,21 @@
 // Text printing: the fixed-width layout and its two copies (text only), and
 // raw jobs on a CUPS scheduler of the test's own.
 #include "events/CTextPrint.h"
+#include "platform/ui/PrintPage.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/CupsServer.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -317,6 +322,132 @@ TEST_F(TextPrintCupsTest, ADestinationThatCannotBeOpenedShowsTheCupsError)
     EXPECT_EQ(script.GetSeen()[1].text.toStdString(),
               "Cannot open printer R, error code " + std::to_string(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS));
     EXPECT_TRUE(m_Server->FinishedJobs("R").empty());
+}
+
+// --- A text file instead of a printer ---------------------------------------
+
+// What the chooser offered when it opened.
+struct ChooserState {
+    std::vector<std::string> entries;
+    std::string current;
+    std::string fileName;
+    bool fileNameEnabled = false;
+    bool okEnabled = false;
+};
+
+// Keeps what the chooser offers, then picks the entry `entry` (the text
+// file is "Text file"), writes `fileName` into the file field when given,
+// and presses OK.
+DialogScript::Action ChooseTextFile(ChooserState* state, const std::string& entry, const std::string& fileName)
+{
+    return [state, entry, fileName](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("printers"));
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("fileName"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(file, nullptr);
+        for (int row = 0; row < list->count(); ++row)
+            state->entries.push_back(list->item(row)->text().toStdString());
+        if (list->currentItem() != nullptr)
+            state->current = list->currentItem()->text().toStdString();
+        state->fileName = file->text().toStdString();
+        state->fileNameEnabled = file->isEnabled();
+        for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+            if (QPushButton* button = box->button(QDialogButtonBox::Ok))
+                state->okEnabled = button->isEnabled();
+        const QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(entry), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << entry;
+        list->setCurrentItem(items.first());
+        if (!fileName.empty())
+            file->setText(QString::fromStdString(fileName));
+        modal::PressStandardButton(dialog, QMessageBox::Ok);
+    };
+}
+
+class TextPrintFileTest : public TextPrintCupsTest {
+protected:
+    void SetUp() override
+    {
+        TextPrintCupsTest::SetUp();
+        print_page::SetOutputFolder(QString::fromStdString(m_Folder.Path().string()));
+    }
+    void TearDown() override { print_page::SetOutputFolder(QString()); }
+
+    std::string InFolder(const std::string& name) const { return (m_Folder.Path() / name).string(); }
+
+    TempFolder m_Folder{"korvane-text"};
+};
+
+TEST_F(TextPrintFileTest, WithNoPrinterTheChooserOffersATextFileBesideTheDatabaseAndTheLinesGoThere)
+{
+    CTextPrint print;
+    ChooserState offered;
+    {
+        DialogScript script;
+        script.Expect(QStringLiteral("Print"), ChooseTextFile(&offered, "Text file", ""));
+        ASSERT_TRUE(print.OpenOutputWithDialog(nullptr));
+    }
+    EXPECT_EQ(offered.entries, std::vector<std::string>{"Text file"});
+    EXPECT_EQ(offered.current, "Text file");
+    EXPECT_EQ(offered.fileName, InFolder("Korvane.txt"));
+    EXPECT_TRUE(offered.fileNameEnabled);
+    EXPECT_TRUE(offered.okEnabled);
+    EXPECT_EQ(print.GetFileName(), InFolder("Korvane.txt"));
+    // A file has the text-only line and no pages.
+    EXPECT_EQ(print.GetLineWidth(), CTextPrint::kTextOnlyLineWidth);
+
+    print.SetColumns(2);
+    EXPECT_TRUE(print.AddColumn("a"));
+    EXPECT_TRUE(print.AddColumn("b"));
+    for (int i = 1; i <= 70; ++i)
+        EXPECT_TRUE(print.WriteLine("line " + std::to_string(i)));
+    EXPECT_TRUE(print.CloseOutput());
+    EXPECT_FALSE(print.IsPrinterOpen());
+
+    std::string expected = "a" + Spaces(59) + "b" + Spaces(59) + "\r\n";
+    for (int i = 1; i <= 70; ++i)
+        expected += "line " + std::to_string(i) + "\r\n";
+    // No form feed reaches the file: neither after a page nor at the end.
+    EXPECT_EQ(ReadFile(InFolder("Korvane.txt")), expected);
+    EXPECT_EQ(print.GetText(), expected + "\f\r\n");
+}
+
+TEST_F(TextPrintFileTest, WithPrintersTheTextFileIsOfferedAfterThemAndTheDefaultStaysChosen)
+{
+    ASSERT_TRUE(m_Server->AddRawQueue("Q")) << m_Server->Log();
+    ASSERT_TRUE(m_Server->SetServerDefault("Q")) << m_Server->Log();
+    const std::string file = InFolder("activity.txt");
+
+    CTextPrint print;
+    ChooserState offered;
+    {
+        DialogScript script;
+        script.Expect(QStringLiteral("Print"), ChooseTextFile(&offered, "Text file", file));
+        ASSERT_TRUE(print.OpenOutputWithDialog(nullptr));
+    }
+    EXPECT_EQ(offered.entries, (std::vector<std::string>{"Q", "Text file"}));
+    EXPECT_EQ(offered.current, "Q");
+    EXPECT_FALSE(offered.fileNameEnabled);
+    EXPECT_TRUE(print.WriteLine("hello"));
+    EXPECT_TRUE(print.CloseOutput());
+    EXPECT_EQ(ReadFile(file), "hello\r\n");
+    EXPECT_TRUE(m_Server->FinishedJobs("Q").empty());
+}
+
+TEST_F(TextPrintFileTest, ATextFileThatCannotBeWrittenSaysWhyAndOpensNothing)
+{
+    const std::string file = InFolder("missing/activity.txt");
+    CTextPrint print;
+    ChooserState offered;
+    DialogScript script;
+    script.Expect(QStringLiteral("Print"), ChooseTextFile(&offered, "Text file", file)).ExpectBox([](QWidget* box) {
+        modal::PressStandardButton(box, QMessageBox::Ok);
+    });
+    EXPECT_FALSE(print.OpenOutputWithDialog(nullptr));
+    EXPECT_FALSE(print.IsPrinterOpen());
+    ASSERT_EQ(script.GetSeen().size(), 2u);
+    EXPECT_EQ(script.GetSeen()[1].text.toStdString(),
+              "Cannot write the file " + file + ": No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 } // namespace

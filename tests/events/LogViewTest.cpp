@@ -27,6 +27,7 @@
 #include "platform/ui/Pictures.h"
 #include "tests/events/EventLogFakeHost.h"
 #include "tests/support/CommandRunner.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -408,6 +409,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
 // ---- Printing -----------------------------------------------------------------------------
+
+TEST_F(LogViewTest, ThePreviewShowsEveryPageOfRows)
+{
+    ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
+    constexpr int kRows = 150;
+    LogView& view = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
+    for (int i = 0; i < kRows; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "dev%03d", i);
+        Raise(AddEvent({name}));
+    }
+    Deliver();
+    ASSERT_EQ(view.GetRowCount(), kRows);
+
+    const PreviewPages pages = PreviewOf(view, (m_Folder.Path() / "preview.pdf").string());
+    EXPECT_GT(pages.shown, 1);
+    EXPECT_EQ(pages.printed, pages.shown);
+    for (const char* name : {"dev000", "dev149"})
+        EXPECT_NE(pages.text.find(name), std::string::npos) << name;
+}
 
 TEST_F(LogViewTest, PrintingPutsEveryRowOnPaperOverAsManyPagesAsItTakes)
 {
