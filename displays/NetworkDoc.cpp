@@ -127,12 +127,12 @@ std::unique_ptr<Tuple> NetworkDoc::MakeInterfaceTuple(TupleKey key) const
 
 void NetworkDoc::AddTrendSelection(MonitorAction* action)
 {
-    // Keyed by an empty source host on the interface: the monitor keeps one
-    // element per sending station, each frame in its sender's. The trend
-    // shows them one item per station ("Multiple Trends") or summed as the
-    // whole interface; the summary and the data log sum them.
-    if (GetInterfaceIndex() >= 0)
-        action->AddSelection(MakeInterfaceTuple(KEY_Source));
+    // Keyed by the interface itself: the monitor keeps one element for all
+    // of the interface's traffic. (Keyed by an empty source host it would
+    // keep one element per sending station.)
+    const int index = GetInterfaceIndex();
+    if (index >= 0)
+        action->AddSelection(std::make_unique<Tuple>(static_cast<std::uint16_t>(index), KEY_Interface));
 }
 
 void NetworkDoc::AddConversationSelection(MonitorConversation* conversation)

@@ -12,7 +12,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +19,6 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayConversations.h"
 #include "displays/CDisplayDoc.h"
-#include "displays/CDlg_DevTrendSettings.h"
 #include "displays/DisplayTemplates.h"
 #include "displays/NetworkConversation.h"
 #include "displays/NetworkFrm.h"
@@ -56,10 +54,8 @@ std::string StationIp(std::uint8_t station)
 class NetworkFrmLiveTest : public PacedDisplayTest {
 protected:
     // The application on the capture, names not looked up; lan's window
-    // opened two periods into the capture, where it is released to, its
-    // trend showing the interface's own traffic (view type 0) or one item
-    // per station (1).
-    void Start(int trendViewType = 0)
+    // opened two periods into the capture, where it is released to.
+    void Start()
     {
         m_StartUs = kEpochUs;
         const std::uint64_t endUs = m_StartUs + 120 * kSecondUs;
@@ -81,8 +77,8 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Conversation Sample Rate", 10));
         ASSERT_TRUE(
             profile.WriteProfileInt("Network\\lan", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
-        ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Trend View Type", trendViewType));
-        ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Trend Name Type", DeviceTrend::NAME_ADDRESS));
+        // The trend of the interface's own traffic.
+        ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Trend View Type", 0));
         // The actions run on the monitor's clock: made there, they report
         // on the capture's 10-second boundaries.
         m_LastRunUs = m_StartUs + 2 * kPeriodUs;
@@ -129,35 +125,6 @@ protected:
         for (const StationStream& stream : m_Streams)
             octets += StreamFramesBetween(stream, fromUs, toUs) * CountedFrameOctets(stream);
         return octets;
-    }
-
-    // Octets per second the station sent in the period that ended at the
-    // last tick.
-    double SentPerSecond(std::uint8_t station) const
-    {
-        std::uint64_t octets = 0;
-        for (const StationStream& stream : m_Streams)
-            if (stream.m_Source == station)
-                octets += StreamFramesBetween(stream, m_LastRunUs - kPeriodUs, m_LastRunUs) * CountedFrameOctets(stream);
-        return static_cast<double>(octets) / 10.0;
-    }
-    // The newest point of the line of the trend's item of that name; -1
-    // when it has none.
-    static double Newest(const CDisplayTrend& trend, const std::string& name)
-    {
-        const CDisplayTrend::CTrendDataSum* item = trend.FindItem(name);
-        if (item == nullptr || !item->m_Plotted)
-            return -1;
-        const auto& line = trend.GetLines().at(static_cast<std::size_t>(item->m_PlotIndex));
-        return line != nullptr && !line->m_Values.empty() ? line->m_Values.back() : -1;
-    }
-    static std::vector<std::string> ItemNames(const CDisplayTrend& trend)
-    {
-        std::vector<std::string> names;
-        for (const CDisplayTrend::CTrendDataSum* item : trend.GetItems())
-            names.push_back(item->m_Name);
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     template <typename View>
@@ -221,42 +188,6 @@ TEST_F(NetworkFrmLiveTest, TheTabsShowEachStationsTotalsAndTheInterfacesRate)
     m_Frame->GetTabWindow()->setCurrentIndex(NetworkFrm::TAB_CONVERSATIONS);
     QCoreApplication::processEvents();
     EXPECT_FALSE(SaveScreenshot(*ui::MainWindowBase::Instance(), QStringLiteral("NetworkWindowLive")).isEmpty());
-}
-
-// "Multiple Trends" on: the interface's trend has one item per station
-// that sends, each plotting what it sent per second; off (through the
-// settings dialog), one item, the whole interface, plotting the sum.
-TEST_F(NetworkFrmLiveTest, WithMultipleTrendsEachSendingStationHasItsOwnLineElseTheInterfaceOne)
-{
-    Start(1);
-    ASSERT_FALSE(HasFatalFailure());
-    RunTo(m_LastRunUs + 2 * kPeriodUs);
-    ASSERT_FALSE(HasFatalFailure());
-    auto* trend = Tab<NetworkTrend>(NetworkFrm::TAB_TRENDS);
-    ASSERT_NE(trend, nullptr);
-    ASSERT_TRUE(trend->IsInitialised());
-
-    // 10.0.0.4 only receives: no item of its own.
-    EXPECT_EQ(ItemNames(*trend), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
-    double interface = 0;
-    for (const std::uint8_t station : {kClient, kServer, kSender}) {
-        EXPECT_DOUBLE_EQ(Newest(*trend, StationIp(station)), SentPerSecond(station)) << StationIp(station);
-        interface += SentPerSecond(station);
-    }
-    EXPECT_DOUBLE_EQ(interface, static_cast<double>(InterfaceOctets(m_LastRunUs - kPeriodUs, m_LastRunUs)) / 10.0);
-
-    CDlg_DevTrendSettings dialog;
-    trend->FillSettingsDialog(dialog);
-    ASSERT_EQ(dialog.m_ViewType, 1);
-    dialog.m_ViewType = 0;
-    trend->ApplySettings(dialog);
-    EXPECT_EQ(ItemNames(*trend), std::vector<std::string>{"Bytes"});
-    EXPECT_DOUBLE_EQ(Newest(*trend, "Bytes"), interface);
-    RunTo(m_LastRunUs + kPeriodUs);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(ItemNames(*trend), std::vector<std::string>{"Bytes"});
-    EXPECT_DOUBLE_EQ(Newest(*trend, "Bytes"),
-                     static_cast<double>(InterfaceOctets(m_LastRunUs - kPeriodUs, m_LastRunUs)) / 10.0);
 }
 
 } // namespace
