@@ -178,6 +178,10 @@ void CDlg_DevTrendSettings::OnInitDialog()
     m_ReviewEdit->setText(QString::fromStdString(m_ReviewText));
     m_ReviewUnitCombo->setCurrentIndex(m_ReviewUnit);
     m_MultipleCheck->setChecked(m_ViewType != 0);
+    // A network's trend is one line for the whole interface: it has no
+    // line per station to show, so the choice is offered for devices and
+    // classes only (the stored choice is kept as it is).
+    m_MultipleCheck->setEnabled(!m_IsNetworkTrend);
     m_ChartPrintCheck->setChecked(m_ChartPrint);
     const int limit = m_PlotLimit > 0 ? m_PlotLimit : 1;
     m_PlotTopSpin->setRange(1, limit);

@@ -236,6 +236,30 @@ TEST(TrendSettings, AutoScaleMakesTheAxisLimitsReadOnly)
     EXPECT_FALSE(f.dialog.m_AutoScale);
 }
 
+// A network's trend draws one line for the whole interface: "Multiple
+// Trends" is greyed there and its stored choice comes back unchanged; a
+// device's trend offers it.
+TEST(TrendSettings, MultipleTrendsIsGreyedForANetworkAndKeepsItsStoredChoice)
+{
+    for (const bool network : {false, true}) {
+        DialogFixture f;
+        f.dialog.m_IsNetworkTrend = network;
+        f.dialog.m_ViewType = 1;
+        bool enabled = network;
+        {
+            DialogScript script;
+            script.Expect(kTitle, [&](QWidget* dialog) {
+                enabled = Control<QCheckBox>(dialog, "multipleTrends")->isEnabled();
+                modal::PressOk(dialog);
+            });
+            f.dialog.DoModal();
+        }
+        EXPECT_EQ(enabled, !network) << (network ? "network" : "device");
+        EXPECT_TRUE(f.dialog.m_Accepted);
+        EXPECT_EQ(f.dialog.m_ViewType, 1) << (network ? "network" : "device");
+    }
+}
+
 // "Load View from History" enables "Include current data" and "Start";
 // "Finish" only while current data is not included.
 TEST(TrendSettings, TheHistoryChecksEnableTheirFields)
