@@ -395,6 +395,7 @@ void CDisplayConversations::ClearContents()
     m_Lines.clear();
     m_LineCount = 0;
     m_MenuLine = -1;
+    m_Chartless = false;
 }
 
 // ---- Lines and texts ---------------------------------------------------------------------
@@ -612,16 +613,14 @@ void CDisplayConversations::SortByColumn(int column)
     if (column == m_SortColumn)
         ascending = !ascending;
     m_SortColumn = column;
-    std::vector<QTreeWidgetItem*> items;
-    while (m_List->topLevelItemCount() > 0)
-        items.push_back(m_List->takeTopLevelItem(0));
+    // Taken and put back in one step each, not line by line.
+    QList<QTreeWidgetItem*> items = m_List->invisibleRootItem()->takeChildren();
     const bool up = ascending;
     std::stable_sort(items.begin(), items.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
         const int order = CompareLines(*a, *b, column);
         return up ? order < 0 : order > 0;
     });
-    for (QTreeWidgetItem* item : items)
-        m_List->addTopLevelItem(item);
+    m_List->addTopLevelItems(items);
     m_MenuLine = -1;
 }
 
@@ -693,10 +692,9 @@ CDisplayConversations::ConvLine* CDisplayConversations::LineOf(const QTreeWidget
 {
     if (item == nullptr)
         return nullptr;
-    for (const std::unique_ptr<ConvLine>& line : m_Lines)
-        if (line->m_Item == item)
-            return line.get();
-    return nullptr;
+    // Lines and their items are made and cleared together.
+    auto* line = reinterpret_cast<ConvLine*>(item->data(0, kLineRole).value<quintptr>());
+    return line != nullptr && line->m_Item == item ? line : nullptr;
 }
 
 void CDisplayConversations::BlankNames()
@@ -718,7 +716,12 @@ void CDisplayConversations::FillList(long hint, bool forced)
     const int trafficType = m_Table->m_TrafficType;
     const int nameType = m_Table->m_NameType;
     const bool percent = m_Table->m_ShowPercent != 0;
-    const bool listOnly = ListsOnlyWhenLarge() && rowCount > static_cast<std::size_t>(kMaxChartRows);
+    // Past 100 rows the charts carry no items: a device tab lists its rows
+    // anew every pass, a network tab keeps its list. A chart of thousands of
+    // slices shows nothing a user can read, and each item it gains costs the
+    // chart work in proportion to those it has.
+    const bool chartless = rowCount > static_cast<std::size_t>(kMaxChartRows);
+    const bool listOnly = ListsOnlyWhenLarge() && chartless;
 
     // The rows' keys, once; a line whose partner is in no row (it left the
     // reply) or fewer rows than lines: the list is made anew.
@@ -730,13 +733,20 @@ void CDisplayConversations::FillList(long hint, bool forced)
         keys.push_back(row->GetHost() != nullptr ? KeyOf(*row->GetHost()) : std::string());
         rowByKey.emplace(keys.back(), position);
     }
-    bool rebuild = rowCount < static_cast<std::size_t>(m_LineCount) || listOnly;
+    // Back from chartless to charted: the lines made without items go.
+    bool rebuild = rowCount < static_cast<std::size_t>(m_LineCount) || listOnly || (m_Chartless && !chartless);
     for (std::size_t i = 0; !rebuild && i < m_Lines.size(); ++i)
         rebuild = rowByKey.find(m_Lines[i]->m_Key) == rowByKey.end();
     if (rebuild) {
         ClearContents();
         BuildCharts();
+    } else if (chartless && !m_Chartless) {
+        // The lines stay; their chart items go.
+        BuildCharts();
+        for (const std::unique_ptr<ConvLine>& line : m_Lines)
+            line->m_ChartItem = -1;
     }
+    m_Chartless = chartless;
 
     double currentSum = 0;
     double totalSum = 0;
@@ -748,12 +758,16 @@ void CDisplayConversations::FillList(long hint, bool forced)
     }
 
     std::unordered_map<std::string, ConvLine*> lineByKey;
+    // Name type 0: the first line of each MAC text.
+    std::unordered_map<std::string, ConvLine*> lineByMac;
     for (const std::unique_ptr<ConvLine>& line : m_Lines) {
         line->m_CurrentIn = line->m_CurrentOut = line->m_TotalIn = line->m_TotalOut = 0;
         line->m_LastIn = line->m_LastOut = Timestamp();
         line->m_Row = nullptr;
         line->m_Matched = false;
         lineByKey.emplace(line->m_Key, line.get());
+        if (nameType == NAME_MAC && !line->m_MergeName.empty())
+            lineByMac.emplace(line->m_MergeName, line.get());
     }
 
     for (std::size_t position = 0; position < rowCount; ++position) {
@@ -772,11 +786,8 @@ void CDisplayConversations::FillList(long hint, bool forced)
             mergeName = ResolvedName(*host);
         if (line == nullptr && nameType == NAME_MAC && !mergeName.empty()) {
             // Hosts behind one router share its MAC: one line for all.
-            for (const std::unique_ptr<ConvLine>& candidate : m_Lines)
-                if (candidate->m_MergeName == mergeName) {
-                    line = candidate.get();
-                    break;
-                }
+            if (auto found = lineByMac.find(mergeName); found != lineByMac.end())
+                line = found->second;
         } else if (line == nullptr && nameType == NAME_DOMAIN_SUMMARY) {
             const std::string domain = DomainPart(mergeName);
             if (!domain.empty())
@@ -796,10 +807,13 @@ void CDisplayConversations::FillList(long hint, bool forced)
             made->m_MergeName = mergeName;
             made->m_Colour = m_LineCount;
             made->m_Item = InsertLine(m_LineCount % kDisplayColourCount);
-            if (!listOnly)
+            made->m_Item->setData(0, kLineRole, QVariant::fromValue(reinterpret_cast<quintptr>(made.get())));
+            if (!chartless)
                 made->m_ChartItem = AddChartItems(m_LineCount - 1, made->m_Colour);
             line = made.get();
             lineByKey.emplace(key, line);
+            if (nameType == NAME_MAC && !mergeName.empty())
+                lineByMac.emplace(mergeName, line);
             m_Lines.push_back(std::move(made));
         }
         // The line's sums are the view's own: the rows stay as the

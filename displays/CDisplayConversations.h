@@ -60,7 +60,8 @@ public:
     static constexpr int kColumnMargin = 30;
     // Added to a line's image for the marked variant of its colour.
     static constexpr int kMarkedImage = 16;
-    // More host rows than this: the device tab lists them without charts.
+    // More host rows than this: the charts carry no items (and the device
+    // tab lists its rows anew every pass).
     static constexpr int kMaxChartRows = 100;
 
     // The table's chart style ("... Chart Style").
@@ -218,8 +219,7 @@ public:
     virtual double SortValue(const ConvLine& line, int column) const;
     // Writes a conversation line's cells past the first.
     virtual void WriteCells(ConvLine& line, double currentSum, double totalSum, bool percent);
-    // Over 100 rows the list is cleared each pass and the charts carry no
-    // items (device conversations).
+    // Over 100 rows the list is cleared each pass (device conversations).
     virtual bool ListsOnlyWhenLarge() const { return false; }
     // Whether the charts plot both directions whatever the traffic view.
     virtual bool PlotsBothDirections() const { return false; }
@@ -315,11 +315,16 @@ protected:
     int m_MenuLine = -1;
     QPoint m_MenuPoint;
     int m_SortColumn = -1;
+    // The last pass had more rows than the charts show.
+    bool m_Chartless = false;
     std::vector<std::unique_ptr<ConvLine>> m_Lines;
     int m_PrintLinesPerPage = 0;
     int m_PrintPageCount = 0;
 
 private:
+    // Item data of a conversation line's first cell: its ConvLine (past the
+    // roles the protocol tabs give their lines).
+    static constexpr int kLineRole = Qt::UserRole + 16;
     struct Chart;
     void BuildChart(Chart& chart, int style);
     void OnSplitterMoved(int position);

@@ -4,6 +4,7 @@
 // times, and charts that plot both directions whatever the traffic view.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,52 @@ TEST_F(NetworkConversationTest, TheLastChangeColumnSortsByTime)
     EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "10.0.0.1");
     m_View->SortByColumn(NetworkConversation::COLUMN_LAST_CHANGE);
     EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "10.0.0.2");
+}
+
+TEST_F(NetworkConversationTest, PastAHundredStationsTheChartsCarryNoItemsAndTheListKeepsItsLines)
+{
+    Open();
+    std::vector<HostAddress*> stations;
+    for (int i = 0; i < 151; ++i) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "00:00:00:00:01:%02x", i);
+        const std::string ip = "10.0.1." + std::to_string(i + 1);
+        stations.push_back(Host(mac, ip.c_str()));
+    }
+    // The first `count` stations, each sending one frame to the same server.
+    HostAddress* server = Host("00:00:00:00:00:0a", "10.0.0.10");
+    auto report = [&](std::size_t count) {
+        ConversationReplyBuilder builder;
+        for (std::size_t i = 0; i < count; ++i)
+            builder.Station(stations[i], {{server, {100, 1}, {}}});
+        Totals(builder);
+    };
+
+    // 51 stations: each line has its chart items.
+    report(51);
+    ASSERT_EQ(List().topLevelItemCount(), 51);
+    EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 51);
+    EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_STRIP), 51);
+    const QTreeWidgetItem* first = LineNamed("10.0.1.1");
+    ASSERT_NE(first, nullptr);
+
+    // 151 rows: no chart items; the lines already there stay.
+    report(151);
+    ASSERT_EQ(List().topLevelItemCount(), 151);
+    EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 0);
+    EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_STRIP), 0);
+    EXPECT_EQ(LineNamed("10.0.1.1"), first);
+    EXPECT_EQ(Cell(LineNamed("10.0.1.151"), NetworkConversation::COLUMN_TOTAL), "1 (1%)");
+    // A later pass of as many rows adds none either.
+    report(151);
+    EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 0);
+
+    // Back to a few: every line has its items again.
+    report(4);
+    ASSERT_EQ(List().topLevelItemCount(), 4);
+    EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 4);
+    EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_STRIP), 4);
+    EXPECT_DOUBLE_EQ(m_View->GetChartItemValue(CDisplayConversations::CHART_STRIP, 0), 25.0);
 }
 
 } // namespace
