@@ -164,9 +164,14 @@ DisplayTable* CDisplayDoc::RequestHostConversations(bool force)
         MonitorConversation::kBidirectional, TimeSpan(m_Hosts.m_SampleRate, TimeUnitSeconds), 0, ActionClock());
     AddConversationSelection(conversation.get());
     conversation->SelectDiscrete();
+    // The request keeps and sends at most kMaxHostRows partner rows, the
+    // newest: a flood of new stations must not grow the monitor's rows, each
+    // period's reply and the window's lines without end.
     if (m_Hosts.m_DataTimeout != 0)
-        conversation->SetDisplayWindow(
-            MonitorDataItemDisplay(TimeSpan(m_Hosts.m_DataTimeout, TimeUnitMinutes), m_Hosts.m_DataItems, -1));
+        conversation->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(m_Hosts.m_DataTimeout, TimeUnitMinutes),
+                                                              m_Hosts.m_DataItems, kMaxHostRows));
+    else
+        conversation->SetDisplayWindow(MonitorDataItemDisplay(m_Hosts.m_DataItems, kMaxHostRows));
     m_HostsPosted = PostRequest(
         m_HostKey, std::make_unique<MonitorConversationRequestMessage>(std::move(conversation), false, true));
     return &m_Hosts;

@@ -168,6 +168,8 @@ public:
     // ---- Requests and cancels (CDisplayDoc.cpp) ------------------------------
     TrendSettings* RequestTrend(bool force);
     void CancelTrend(bool notifyMonitor);
+    // The most partner rows a host-conversation request keeps.
+    static constexpr std::int32_t kMaxHostRows = 20000;
     DisplayTable* RequestHostConversations(bool force);
     void CancelHostConversations(bool notifyMonitor);
     virtual SummaryRowList* RequestSummary(bool force, bool scopeAll);

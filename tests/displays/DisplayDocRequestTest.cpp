@@ -16,8 +16,10 @@
 #include "config/CConfig.h"
 #include "config/ExplorerInfo.h"
 #include "foundation/IpxAddress.h"
+#include "foundation/TimeSpan.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorControlMessage.h"
+#include "monitor/MonitorDataItemDisplay.h"
 #include "monitor/MonitorSummary.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/displays/TestDisplayDoc.h"
@@ -188,6 +190,34 @@ TEST_F(DisplayDocTest, EveryRequestedActionRunsOnTheApplicationsMonitorClock)
     ASSERT_EQ(requests.size(), 3u);
     for (const MonitorActionRequestMessage* request : requests)
         EXPECT_EQ(&request->GetAction()->GetClock(), &m_App->GetMonitorClock()) << request->m_Number;
+}
+
+// A host request keeps at most so many partner rows, the newest, with a
+// data timeout (a window) or without (the data logs), so that a flood of
+// new stations cannot grow the monitor's rows, the replies and the lists
+// without end; the "Show at least" rows are spared.
+TEST_F(DisplayDocTest, AHostRequestKeepsABoundedNumberOfPartnerRowsWithOrWithoutATimeout)
+{
+    TestDisplayDoc& doc = Open("Server");
+    struct Case {
+        int timeoutMinutes;
+        bool hasSpan;
+    };
+    for (const Case& given : {Case{60, true}, Case{0, false}}) {
+        SCOPED_TRACE(given.timeoutMinutes);
+        doc.m_Hosts.m_DataTimeout = given.timeoutMinutes;
+        doc.m_Hosts.m_DataItems = 12;
+        doc.RequestHostConversations(true);
+        const auto requests = m_App->Posted<MonitorActionRequestMessage>();
+        ASSERT_FALSE(requests.empty());
+        const MonitorDataItemDisplay& window = requests.back()->GetAction()->GetDisplayWindow();
+        EXPECT_TRUE(window.IsActive());
+        EXPECT_EQ(window.HasSpan(), given.hasSpan);
+        if (given.hasSpan)
+            EXPECT_EQ(window.GetSpan().GetRaw(), TimeSpan(given.timeoutMinutes, TimeUnitMinutes).GetRaw());
+        EXPECT_EQ(window.GetFirst(), 12);
+        EXPECT_EQ(window.GetCount(), CDisplayDoc::kMaxHostRows);
+    }
 }
 
 TEST_F(DisplayDocTest, AForcedTrendCancelsTheOneStillInstalledBeforeItPostsAgain)
