@@ -874,7 +874,6 @@ void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, double y
         x->append(QString::fromStdString(FormatPointAge(p, n, s)), p);
     }
     auto* y = new QValueAxis();
-    y->setRange(0, yMaximum);
     x->setGridLineColor(QColor(0xC0, 0xC0, 0xC0));
     y->setGridLineColor(QColor(0xC0, 0xC0, 0xC0));
     chart.addAxis(x, Qt::AlignBottom);
@@ -883,7 +882,7 @@ void CDisplayTrend::RefreshAxes(QChart& chart, const TrendLine* sample, double y
         series->attachAxis(x);
         series->attachAxis(y);
     }
-    // Attaching may have fitted the axis to the series: the range again.
+    // Last: attaching fits the axis to the series.
     y->setRange(0, yMaximum);
 }
 

@@ -72,18 +72,15 @@ CDlgChoosePrinter::CDlgChoosePrinter(const std::vector<std::string>& printers, c
 
 void CDlgChoosePrinter::UpdateControls()
 {
-    const QList<QListWidgetItem*> selected = m_Printers->selectedItems();
-    const bool textFile = !selected.isEmpty() && IsTextFileItem(selected.first());
+    const bool textFile = IsTextFile();
     m_FileName->setEnabled(textFile);
-    m_Ok->setEnabled(!selected.isEmpty() && (!textFile || !m_FileName->text().trimmed().isEmpty()));
+    m_Ok->setEnabled(!m_Printers->selectedItems().isEmpty() && (!textFile || !GetFileName().empty()));
 }
 
 std::string CDlgChoosePrinter::GetPrinterName() const
 {
     const QList<QListWidgetItem*> selected = m_Printers->selectedItems();
-    if (selected.isEmpty() || IsTextFileItem(selected.first()))
-        return std::string();
-    return selected.first()->text().toStdString();
+    return selected.isEmpty() || IsTextFile() ? std::string() : selected.first()->text().toStdString();
 }
 
 bool CDlgChoosePrinter::IsTextFile() const

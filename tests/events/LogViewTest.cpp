@@ -109,6 +109,18 @@ protected:
         view.RegisterWithEventLog();
         return view;
     }
+    // A view of every event with one row per device "dev000", "dev001", ...
+    LogView& ViewWithDeviceRows(int count)
+    {
+        LogView& view = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "dev%03d", i);
+            Raise(AddEvent({name}));
+        }
+        Deliver();
+        return view;
+    }
 
     // Runs the posted hints.
     static void Deliver() { QCoreApplication::processEvents(); }
@@ -414,13 +426,7 @@ TEST_F(LogViewTest, ThePreviewShowsEveryPageOfRows)
 {
     ASSERT_TRUE(HaveProgram("pdfinfo") && HaveProgram("pdftotext"));
     constexpr int kRows = 150;
-    LogView& view = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
-    for (int i = 0; i < kRows; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "dev%03d", i);
-        Raise(AddEvent({name}));
-    }
-    Deliver();
+    LogView& view = ViewWithDeviceRows(kRows);
     ASSERT_EQ(view.GetRowCount(), kRows);
 
     const PreviewPages pages = PreviewOf(view, (m_Folder.Path() / "preview.pdf").string());
@@ -433,13 +439,7 @@ TEST_F(LogViewTest, ThePreviewShowsEveryPageOfRows)
 TEST_F(LogViewTest, PrintingPutsEveryRowOnPaperOverAsManyPagesAsItTakes)
 {
     constexpr int kRows = 150;
-    LogView& view = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
-    for (int i = 0; i < kRows; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "dev%03d", i);
-        Raise(AddEvent({name}));
-    }
-    Deliver();
+    LogView& view = ViewWithDeviceRows(kRows);
     ASSERT_EQ(view.GetRowCount(), kRows);
 
     const std::string pdf = (m_Folder.Path() / "log.pdf").string();
