@@ -1,20 +1,17 @@
-// CDisplayTrend: the " : Trends" tab of a device or network window. It turns
-// the document's trend elements into named items, samples them each period
-// into a bounded number of points, decides which items get a chart line
-// when there are more than the chart may carry, and shows them as a moving
-// chart with a legend below (CTrendTreeCtrl). DeviceTrend names the items of
-// a device's trend.
+// CDisplayTrend: the " : Trends" tab of a device or network window. It
+// names the items of the document's trend elements and shows what its
+// TrendSampler makes of them (the items, their lines) as a moving chart with
+// a legend below (CTrendTreeCtrl). DeviceTrend names the items of a device's
+// trend.
 //
 // User-interface thread only.
 #pragma once
 
-#include <array>
-#include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "displays/TrendSampler.h"
 #include "platform/ui/View.h"
 
 class CDisplayDoc;
@@ -29,36 +26,22 @@ class QChartView;
 class QVBoxLayout;
 class TrendElement;
 struct TrendSettings;
-class MonitorDataStatistic;
 
-class CDisplayTrend : public ui::View {
+class CDisplayTrend : public ui::View, private TrendSampler::Client {
     Q_OBJECT
 public:
-    // One named item of the trend: the elements that carry its name summed.
-    struct CTrendDataSum {
-        // Host of the first element that gave the item its name (may be null).
-        const HostAddress* m_Host = nullptr;
-        std::string m_Name;
-        // Line (data group) of the item in the main chart while plotted.
-        int m_PlotIndex = 0;
-        bool m_Plotted = true;
-        // Trend elements that carry this name.
-        int m_ElementCount = 1;
-        // The current point: its elements' current values summed over the
-        // update periods of one point.
-        double m_Current = 0;
-        // Its elements' totals, recomputed at every update.
-        double m_Total = 0;
-        // 0, or kFallbackMark when the name is a fallback.
-        int m_Mark = 0;
-        // Creation number in this view; the line colour is m_ColourIndex mod 16.
-        int m_ColourIndex = 0;
-    };
+    // The sampler's items and lines, its chart styles and data types.
+    using CTrendDataSum = TrendSampler::CTrendDataSum;
+    using TrendLine = TrendSampler::TrendLine;
+    using ChartStyle = TrendSampler::ChartStyle;
+    using enum TrendSampler::ChartStyle;
+    using DataType = TrendSampler::DataType;
+    using enum TrendSampler::DataType;
+    static constexpr int kFallbackMark = TrendSampler::kFallbackMark;
+    static constexpr int kClassItemCount = TrendSampler::kClassItemCount;
+    static constexpr int kSystemPlotLimit = TrendSampler::kSystemPlotLimit;
+    static constexpr int kMaxChartPoints = TrendSampler::kMaxChartPoints;
 
-    // Added to an item's colour index when its name is a fallback.
-    static constexpr int kFallbackMark = 16;
-    // The class items under "Packet Size/Type".
-    static constexpr int kClassItemCount = 10;
     // The splitter bar's height and the room it leaves above and below.
     static constexpr int kSplitterHeight = 10;
     static constexpr int kChartsMinimumHeight = 100;
@@ -68,7 +51,7 @@ public:
     ~CDisplayTrend() override;
 
     // The document's trend settings (null before the initial update).
-    TrendSettings* GetTrendSettings() const { return m_Settings; }
+    TrendSettings* GetTrendSettings() const override { return m_Settings; }
     CDisplayDoc* GetDisplayDocument() const;
     // Host of the n-th trend element; null when n is out of range.
     virtual const HostAddress* GetElementHost(int n) const;
@@ -78,7 +61,7 @@ public:
     // The name of the item the element at `index` (or `element`, when given)
     // belongs to; `mark` is set to 0 or kFallbackMark. Empty here: the
     // derived views name their items.
-    virtual std::string GetItemName(int index, int& mark, const TrendElement* element) const;
+    std::string GetItemName(int index, int& mark, const TrendElement* element) const override;
     // Number of trend elements.
     virtual int GetElementCount() const;
 
@@ -89,40 +72,6 @@ public:
     static std::string GetDomainSummaryName(const HostAddress& host);
     // The first resolved name (else address text) in the order IP, IPX, MAC.
     static std::string GetResolvedName(const HostAddress& host);
-
-    // One line of a chart: its values oldest first (an empty value is NaN)
-    // and how it is drawn. It never holds more than its capacity.
-    struct TrendLine {
-        std::deque<double> m_Values;
-        int m_Capacity = 2;
-        // Seconds one point stands for.
-        int m_SecondsPerPoint = 1;
-        int m_Colour = 0;
-        int m_Width = 1;
-        // Appends a value; the oldest drops out at capacity.
-        void Append(double value);
-        void AppendEmpty();
-        void Prefill(int count);
-        // Only empty or zero values.
-        bool IsAllZero() const;
-    };
-
-    // The chart style ("Trend Chart Style").
-    enum ChartStyle : int {
-        STYLE_LINE = 0,
-        STYLE_BAR = 1,
-        STYLE_AREA = 2,
-        STYLE_STACKED_AREA = 3,
-        STYLE_3D_BAR = 4,
-        STYLE_STACKED_BAR = 5,
-    };
-    // The data type ("Trend Data Type").
-    enum DataType : int { DATA_PACKETS = 0, DATA_BYTES = 1, DATA_SIZES = 2, DATA_TOTAL_BROADCAST = 3 };
-
-    // The most lines the main chart carries, and the user's lower limit.
-    static constexpr int kSystemPlotLimit = 100;
-    // Points of a line and lines of a chart together stay at or below this.
-    static constexpr int kMaxChartPoints = 1800;
 
     // The X label of the point at position p of a line of n points, each
     // standing for s seconds: the point's age, written by the line's span.
@@ -142,63 +91,31 @@ public:
     // Places the splitter at "Trend Bar Height" percent of the view's height.
     void PlaceSplitter();
 
-    // Items in creation order, the class items, the lines of both charts.
-    const std::vector<CTrendDataSum*>& GetItems() const { return m_ItemList; }
-    CTrendDataSum* FindItem(const std::string& name) const;
-    const CTrendDataSum& GetClassItem(int index) const { return m_ClassItems[static_cast<std::size_t>(index)]; }
-    const std::vector<std::unique_ptr<TrendLine>>& GetLines() const { return m_Lines; }
-    const TrendLine* GetSecondLine() const { return m_SecondLine.get(); }
-    int GetPlotLimit() const { return m_PlotLimit; }
-    int GetPlottedCount() const { return m_PlottedCount; }
-    // Number of main-chart lines the compression counts.
-    int GetSeriesCount() const;
-    // The top of the main chart's Y axis, which always starts at 0: the
-    // fixed scale of the data type, or with "Auto Scale" a tenth above the
-    // highest value drawn (for the stacked styles the highest sum of the
-    // lines at one point); 1 while nothing above 0 is drawn.
-    double GetAxisMaximum() const;
     // "Last ..." with the review period (sample size × update rate).
     std::string GetPeriodCaption() const;
-    // The limit of the main chart's lines: the system limit, lowered by a
-    // "Trend Max Plots" between 1 and it; a negative value is stored back as 0.
-    void ApplyMaxPlots();
     // Sends the period caption to the document's summary view, if any.
     void PostPeriodCaption();
 
-    // Creates the class items where missing and clears them.
-    void InitClassItems();
-    // Deletes and recreates the lines of the main chart (and of the
-    // response-time chart when asked and the document has an active test).
-    void CreateCharts(bool withSecondChart);
-    // One line per class item for data types 2 and 3.
-    void CreateClassSeries(bool prefill);
-    // The item of that name gains the element, or a new item is made (null
-    // when the name exists or, quiet, the element has carried nothing).
-    CTrendDataSum* AddItem(const std::string& name, TrendElement& element, int mark, bool quiet);
-    // Turns the trend elements not yet synced into items; returns how many
-    // elements were walked.
-    int SyncItems(bool prefill, bool quiet);
-    // Takes one update (live) or one stored point (replay, step = point
-    // count down to 1); true when the chart has to be rebuilt.
-    bool UpdateSamples(bool replay, int step);
-    // Keeps the element's sample list at the point count.
-    void AdvanceSamples(TrendElement& element);
-    // Halves the points of every line when points × lines grow too many;
-    // true when a line is left with nothing.
-    bool CompressSeries();
-    // Every item's total cleared, its current too when the point completed.
-    void ClearItemSums(bool pointComplete);
-    // The items again, unplotted, then the heaviest plotted (Replot).
-    void Rebuild();
-    void Replot();
-    // New trend data: the samples advance; when there are too many lines or
-    // an element fell silent, the items are rebuilt and replotted. True
-    // when they were.
-    bool TakeTrendUpdate();
-    // Plots the items that carried the most (all while within the limit).
-    void SelectPlottedItems();
-    // After a name-type, isolation or settings change.
-    void ResetItems();
+    // The items, samples and lines this view draws.
+    TrendSampler& GetSampler() { return m_Sampler; }
+    const TrendSampler& GetSampler() const { return m_Sampler; }
+    // The sampler's, as TrendSampler describes them.
+    const std::vector<CTrendDataSum*>& GetItems() const { return m_Sampler.GetItems(); }
+    CTrendDataSum* FindItem(const std::string& name) const { return m_Sampler.FindItem(name); }
+    const CTrendDataSum& GetClassItem(int index) const { return m_Sampler.GetClassItem(index); }
+    const std::vector<std::unique_ptr<TrendLine>>& GetLines() const { return m_Sampler.GetLines(); }
+    const TrendLine* GetSecondLine() const { return m_Sampler.GetSecondLine(); }
+    int GetPlotLimit() const { return m_Sampler.GetPlotLimit(); }
+    int GetPlottedCount() const { return m_Sampler.GetPlottedCount(); }
+    double GetAxisMaximum() const { return m_Sampler.GetAxisMaximum(); }
+    void ApplyMaxPlots() { m_Sampler.ApplyMaxPlots(); }
+    void InitClassItems() { m_Sampler.InitClassItems(); }
+    void CreateCharts(bool withSecondChart) { m_Sampler.CreateCharts(withSecondChart); }
+    int SyncItems(bool prefill, bool quiet) { return m_Sampler.SyncItems(prefill, quiet); }
+    void Rebuild() { m_Sampler.Rebuild(); }
+    void Replot() { m_Sampler.Replot(); }
+    bool TakeTrendUpdate() { return m_Sampler.TakeTrendUpdate(); }
+    void ResetItems() { m_Sampler.ResetItems(); }
     // After a monitor reset; with requestAgain the trend is requested anew.
     void Restart(bool requestAgain);
 
@@ -292,19 +209,10 @@ private:
     int m_PrintNextRow = 0;
 
 protected:
-    // Deletes every item.
-    void ClearItems();
-    // Next colour index 0 and the class values cleared.
-    void ResetClassItems();
-    void AddClassCounts(const TrendElement& element, const MonitorDataStatistic& current,
-                        const MonitorDataStatistic& total);
-    CTrendDataSum* FindItemForUpdate(int index, const TrendElement& element) const;
-    // A new main-chart line in data group `group`.
-    TrendLine& MakeLine(std::size_t group, int colour, bool prefill);
-    // The chart follows the lines: recreated after the lines were, its
-    // points replaced after an update.
-    void OnLinesChanged();
-    void OnLinesAdvanced();
+    // The chart follows the sampler's lines: recreated after the lines
+    // were, its points replaced after an update.
+    void OnLinesChanged() override;
+    void OnLinesAdvanced() override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -315,26 +223,22 @@ protected:
     void Destroy();
 
     TrendSettings* m_Settings = nullptr;
-    int m_PlotLimit = kSystemPlotLimit;
-    int m_PlottedCount = 0;
-    int m_SyncedCount = 0;
-    int m_NextColourIndex = 0;
-    int m_UpdateCounter = 0;
     // The period caption has not reached a summary view yet.
     bool m_CaptionPending = false;
-    bool m_Loaded = false;
     bool m_Initialised = false;
-    std::map<std::string, std::unique_ptr<CTrendDataSum>> m_ItemMap;
-    std::vector<CTrendDataSum*> m_ItemList;
-    std::array<CTrendDataSum, kClassItemCount> m_ClassItems;
-    bool m_ClassItemsMade = false;
-    // Main-chart lines by data group (null: no line in that group).
-    std::vector<std::unique_ptr<TrendLine>> m_Lines;
-    std::unique_ptr<TrendLine> m_SecondLine;
     bool m_LoadHistory = false;
     bool m_IncludeCurrent = false;
 
 private:
+    // TrendSampler::Client: the legend follows the sampler's items.
+    void OnItemsCleared() override;
+    void OnItemAdded(CTrendDataSum* item) override;
+    void OnClassItemMade(CTrendDataSum* item, int index) override;
+    void OnItemsReloaded() override;
+    void OnItemValuesTaken() override;
+    void OnClassValuesTaken() override;
+    void OnPlotSelectionChanged() override;
+
     void BuildMainChart();
     void BuildSecondChart();
     void FitSecondChartScale();
@@ -353,4 +257,6 @@ private:
     CTrendTreeCtrl* m_Legend = nullptr;
     QChartView* m_ChartView = nullptr;
     QChartView* m_SecondChartView = nullptr;
+    // The items, samples and lines; this view names the items and draws them.
+    TrendSampler m_Sampler{*this};
 };

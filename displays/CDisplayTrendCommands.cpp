@@ -270,7 +270,7 @@ void CDisplayTrend::ApplySettings(const CDlg_DevTrendSettings& dialog)
     // The chosen number of lines; the system limit is stored as "none".
     const int choice = dialog.m_MaxPlots >= 1 && dialog.m_MaxPlots <= kSystemPlotLimit ? dialog.m_MaxPlots
                                                                                        : kSystemPlotLimit;
-    m_PlotLimit = choice;
+    m_Sampler.SetPlotLimit(choice);
     m_Settings->m_MaxPlots = choice == kSystemPlotLimit ? 0 : choice;
 
     if (dialog.m_SampleSize == m_Settings->m_SampleSize && dialog.m_UpdateRate == m_Settings->m_UpdateRate) {
@@ -288,9 +288,7 @@ void CDisplayTrend::ApplySettings(const CDlg_DevTrendSettings& dialog)
         CDisplayDoc* document = GetDisplayDocument();
         if (document != nullptr)
             document->CancelTrend(true);
-        ClearItems();
-        m_SyncedCount = 0;
-        m_PlottedCount = 0;
+        m_Sampler.ClearItems();
         m_Settings->m_SampleSize = dialog.m_SampleSize;
         m_Settings->m_UpdateRate = dialog.m_UpdateRate;
         m_Settings->m_DataType = dialog.m_DataType;
@@ -300,21 +298,14 @@ void CDisplayTrend::ApplySettings(const CDlg_DevTrendSettings& dialog)
         if (document != nullptr)
             if (TrendSettings* settings = document->RequestTrend(true))
                 m_Settings = settings;
-        CreateCharts(true);
-        m_Loaded = false;
-        SyncItems(false, false);
+        m_Sampler.Reload(false);
         PostPeriodCaption();
         ResumeUpdates();
     }
 
     m_Settings->m_ThickLines = dialog.m_ThickLines ? 1 : 0;
     m_Settings->m_ChartPrint = dialog.m_ChartPrint ? 1 : 0;
-    const int width = dialog.m_ThickLines ? 2 : 1;
-    for (const auto& line : m_Lines)
-        if (line)
-            line->m_Width = width;
-    if (m_SecondLine)
-        m_SecondLine->m_Width = width;
+    m_Sampler.SetLineWidth(dialog.m_ThickLines ? 2 : 1);
 
     m_Settings->m_PacketScale = dialog.m_PacketScale;
     m_Settings->m_ByteScale = dialog.m_ByteScale;

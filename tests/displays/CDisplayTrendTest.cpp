@@ -1,7 +1,7 @@
-// The trend view's items and samples without its chart: how trend elements
-// become items, how each update adds a point to the lines, how the lines
-// are compressed when points times lines grow too many, and which items get
-// a line when there are more than the chart may carry.
+// The trend view's chart and captions: the chart shows the lines its
+// sampler holds, in every style, with a Y axis that fits them; the period
+// caption, the point labels and the printed column widths. The sampling
+// itself is TrendSamplerTest's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,25 +28,6 @@
 namespace {
 
 using namespace displays_test;
-
-TEST_F(CDisplayTrendTest, EachUpdateAddsThePeriodsRatePerSecondAtTheNewestPoint)
-{
-    SetUpTrend(360, 1, 2);
-    m_Settings.m_UpdateRate = 10;
-    SetCurrent(0, 100000);
-    SetCurrent(1, 35000);
-    m_View.TakeTrendUpdate();
-
-    ASSERT_EQ(m_View.GetPlottedCount(), 2);
-    const CDisplayTrend::TrendLine& first = LineOf("10.0.0.1");
-    ASSERT_EQ(first.m_Values.size(), 360u);
-    EXPECT_DOUBLE_EQ(first.m_Values.back(), 10000);
-    EXPECT_TRUE(std::isnan(first.m_Values.front()));
-    EXPECT_DOUBLE_EQ(LineOf("10.0.0.2").m_Values.back(), 3500);
-    EXPECT_EQ(m_Settings.m_Elements.GetAt(0)->m_Samples.size(), 360u);
-    EXPECT_DOUBLE_EQ(m_Settings.m_Elements.GetAt(0)->m_SampleOctetSum, 100000);
-    EXPECT_DOUBLE_EQ(m_View.GetClassItem(0).m_Current, 1000 + 350);
-}
 
 TEST_F(CDisplayTrendTest, TheChartCarriesOneSeriesPerLineWithTheLinesPoints)
 {
@@ -250,161 +231,6 @@ TEST_F(CDisplayTrendTest, WithoutAutoScaleTheYAxisRunsFromZeroToTheDataTypesScal
     m_Settings.m_DataType = CDisplayTrend::DATA_PACKETS;
     m_View.ResetItems();
     EXPECT_EQ(yRange(), (std::pair<double, double>(0, 30)));
-}
-
-TEST_F(CDisplayTrendTest, SamplesAreReusedInPlaceTheOldestBecomingTheNewest)
-{
-    SetUpTrend(4, 1, 1);
-    TrendElement& element = *m_Settings.m_Elements.GetAt(0);
-    SetCurrent(0, 100);
-    m_View.TakeTrendUpdate();
-    const MonitorDataStatistic* const oldest = &element.m_Samples.back();
-    SetCurrent(0, 300);
-    m_View.TakeTrendUpdate();
-
-    ASSERT_EQ(element.m_Samples.size(), 4u);
-    EXPECT_EQ(&element.m_Samples.front(), oldest);
-    EXPECT_DOUBLE_EQ(element.m_Samples.front().GetOctets(MonitorDataStatistic::EVALUATE_RAW, 0), 300);
-    EXPECT_DOUBLE_EQ(element.m_SampleOctetSum, 400);
-}
-
-TEST_F(CDisplayTrendTest, TenLinesOf360PointsHalveAtTheTenthUpdateEachPointTheMeanOfItsPair)
-{
-    SetUpTrend(360, 1, 10);
-    for (int update = 1; update <= 10; ++update) {
-        for (int i = 0; i < 10; ++i)
-            SetCurrent(i, 10 * update + i);
-        m_View.TakeTrendUpdate();
-        if (update == 9) {
-            ASSERT_EQ(LineOf("10.0.0.1").m_Values.size(), 360u);
-        }
-    }
-
-    EXPECT_EQ(m_Settings.m_Divisor, 2);
-    EXPECT_EQ(m_Settings.m_PlottedPoints, 180);
-    const CDisplayTrend::TrendLine& line = LineOf("10.0.0.4");
-    ASSERT_EQ(line.m_Values.size(), 180u);
-    EXPECT_EQ(line.m_Capacity, 180);
-    EXPECT_EQ(line.m_SecondsPerPoint, 2);
-    // Element 3 carried 13, 23, ... 103: pairs (13, 23) ... (93, 103).
-    const double means[] = {18, 38, 58, 78, 98};
-    for (int k = 0; k < 5; ++k)
-        EXPECT_DOUBLE_EQ(line.m_Values[175 + static_cast<std::size_t>(k)], means[k]) << k;
-    EXPECT_TRUE(std::isnan(line.m_Values[174]));
-    // The samples are merged in pairs too.
-    const TrendElement& element = *m_Settings.m_Elements.GetAt(3);
-    ASSERT_EQ(element.m_Samples.size(), 180u);
-    EXPECT_DOUBLE_EQ(element.m_Samples.front().GetOctets(MonitorDataStatistic::EVALUATE_RAW, 0), 93 + 103);
-}
-
-TEST_F(CDisplayTrendTest, AtDivisorTwoAPointSumsTwoPeriods)
-{
-    SetUpTrend(8, 2, 1);
-    const std::int64_t periods[] = {100, 300, 500};
-    for (const std::int64_t octets : periods) {
-        SetCurrent(0, octets);
-        m_View.TakeTrendUpdate();
-    }
-
-    // The second period completed the point of the first two (a rate of
-    // 400 over two seconds); the third joins the newest sample begun by the
-    // second.
-    const TrendElement& element = *m_Settings.m_Elements.GetAt(0);
-    EXPECT_DOUBLE_EQ(element.m_Samples.front().GetOctets(MonitorDataStatistic::EVALUATE_RAW, 0), 800);
-    EXPECT_DOUBLE_EQ(element.m_SampleOctetSum, 900);
-    EXPECT_DOUBLE_EQ(LineOf("10.0.0.1").m_Values.back(), 200);
-    EXPECT_EQ(LineOf("10.0.0.1").m_Values.size(), 4u);
-}
-
-TEST_F(CDisplayTrendTest, WithMoreItemsThanTheLimitTheHeaviestSendersKeepTheLines)
-{
-    SetUpTrend(360, 1, 150);
-    for (int i = 0; i < 150; ++i)
-        SetCurrent(i, 1000 + 10 * i);
-    EXPECT_TRUE(m_View.TakeTrendUpdate());
-
-    ASSERT_EQ(m_View.GetPlottedCount(), 100);
-    int plotted = 0;
-    for (const CDisplayTrend::CTrendDataSum* item : m_View.GetItems()) {
-        const int host = std::stoi(item->m_Name.substr(item->m_Name.rfind('.') + 1)) - 1;
-        EXPECT_EQ(item->m_Plotted, host >= 50) << item->m_Name;
-        plotted += item->m_Plotted ? 1 : 0;
-    }
-    EXPECT_EQ(plotted, 100);
-    // The fastest sender ranks first and its line is refilled from its samples.
-    const CDisplayTrend::CTrendDataSum* fastest = m_View.FindItem("10.0.0.150");
-    ASSERT_NE(fastest, nullptr);
-    EXPECT_EQ(fastest->m_PlotIndex, 0);
-    EXPECT_DOUBLE_EQ(m_View.GetLines()[0]->m_Values.back(), 1000 + 10 * 149);
-}
-
-struct MaxPlotsCase {
-    const char* label;
-    int maxPlots;
-    int lines;
-    int storedBack;
-};
-
-class MaxPlotsTest : public CDisplayTrendTest, public ::testing::WithParamInterface<MaxPlotsCase> {};
-
-TEST_P(MaxPlotsTest, LimitsTheLinesOfTheChart)
-{
-    const MaxPlotsCase& c = GetParam();
-    m_Settings.m_MaxPlots = c.maxPlots;
-    SetUpTrend(360, 1, 150);
-    for (int i = 0; i < 150; ++i)
-        SetCurrent(i, 1000 + 10 * i);
-    m_View.TakeTrendUpdate();
-
-    EXPECT_EQ(m_View.GetPlottedCount(), c.lines);
-    EXPECT_EQ(m_Settings.m_MaxPlots, c.storedBack);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Limits, MaxPlotsTest,
-    ::testing::Values(MaxPlotsCase{"FiveGivesFiveLines", 5, 5, 5}, MaxPlotsCase{"ZeroMeansTheSystemLimit", 0, 100, 0},
-                      MaxPlotsCase{"AboveTheSystemLimitMeansIt", 250, 100, 250},
-                      MaxPlotsCase{"NegativeIsStoredBackAsZero", -3, 100, 0}),
-    [](const ::testing::TestParamInfo<MaxPlotsCase>& info) { return std::string(info.param.label); });
-
-TEST_F(CDisplayTrendTest, TwoHostsOfOneDomainMakeOneItemWithTheirSum)
-{
-    SetUpTrend(360, 1, 2);
-    m_Settings.m_Elements.GetAt(0)->GetHost()->GetIp()->SetName("a.example.com");
-    m_Settings.m_Elements.GetAt(1)->GetHost()->GetIp()->SetName("b.example.com");
-    SetCurrent(0, 100);
-    SetCurrent(1, 200);
-    m_Settings.m_NameType = DeviceTrend::NAME_DOMAIN;
-    m_View.ResetItems();
-    m_View.TakeTrendUpdate();
-
-    ASSERT_EQ(m_View.GetItems().size(), 1u);
-    const CDisplayTrend::CTrendDataSum* item = m_View.FindItem("example.com");
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->m_ElementCount, 2);
-    EXPECT_DOUBLE_EQ(m_View.GetLines().at(0)->m_Values.back(), 300);
-}
-
-TEST_F(CDisplayTrendTest, AnElementSilentWhenTheItemsWereReloadedGetsItsItemOnceItSends)
-{
-    SetUpTrend(360, 1, 2);
-    m_View.ResetItems();
-    ASSERT_TRUE(m_View.GetItems().empty());
-    SetCurrent(1, 500);
-    m_View.TakeTrendUpdate();
-
-    ASSERT_NE(m_View.FindItem("10.0.0.2"), nullptr);
-    EXPECT_DOUBLE_EQ(LineOf("10.0.0.2").m_Values.back(), 500);
-}
-
-TEST_F(CDisplayTrendTest, SizeDataTypeFeedsEightClassLines)
-{
-    m_Settings.m_DataType = CDisplayTrend::DATA_SIZES;
-    SetUpTrend(360, 1, 1);
-    m_Settings.m_DataType = CDisplayTrend::DATA_SIZES;
-    m_View.ResetItems();
-    m_View.TakeTrendUpdate();
-    EXPECT_EQ(m_View.GetLines().size(), 8u);
 }
 
 struct CaptionCase {
