@@ -27,6 +27,7 @@
 #include "config/DisplayDocument.h"
 #include "displays/CConvData.h"
 #include "displays/LayoutElement.h"
+#include "displays/NameType.h"
 #include "displays/ProtocolValues.h"
 #include "displays/SummaryRow.h"
 #include "displays/TrendElement.h"
@@ -94,7 +95,8 @@ struct TrendSettings {
     int m_ByteScale = 0;
     int m_PacketScale = 0;
     int m_ViewType = 0;
-    int m_NameType = 0;
+    // A NameType.
+    int m_NameType = NAME_MAC;
     bool m_HasActiveTest = false;
     // Null when there is no test result.
     platform::OleDateTime m_LastTestTime;
@@ -134,7 +136,8 @@ struct DisplayTable {
     int m_SampleRate = 0;
     // Protocol layer selector 0-4.
     int m_Layer = 0;
-    int m_NameType = 0;
+    // A NameType.
+    int m_NameType = NAME_MAC;
     // Minutes; 0 = no display window.
     int m_DataTimeout = 0;
     int m_DataItems = 0;

@@ -27,6 +27,7 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/DisplayStrings.h"
 #include "foundation/IpAddress.h"
 #include "foundation/MacAddress.h"
 #include "monitor/MonitorDataStatistic.h"
@@ -167,11 +168,6 @@ namespace {
 
 constexpr unsigned kClassItemNames[CDisplayTrend::kClassItemCount] = {567, 569, 568, 560, 561,
                                                                        562, 563, 564, 565, 566};
-constexpr unsigned IDS_PERIOD_HOURS_LONG = 640;
-constexpr unsigned IDS_PERIOD_HOURS = 641;
-constexpr unsigned IDS_PERIOD_MINUTES_LONG = 642;
-constexpr unsigned IDS_PERIOD_MINUTES = 645;
-constexpr unsigned IDS_PERIOD_SECONDS = 646;
 
 double Raw(double (MonitorDataStatistic::*getter)(std::int32_t, double) const, const MonitorDataStatistic& s)
 {
@@ -221,7 +217,7 @@ int CDisplayTrend::GetSeriesCount() const
     switch (m_Settings->m_DataType) {
     case DATA_PACKETS:
     case DATA_BYTES:
-        return m_Settings->m_NameType >= 0 && m_Settings->m_NameType <= 4 ? m_PlottedCount : 0;
+        return m_Settings->m_NameType >= NAME_MAC && m_Settings->m_NameType <= NAME_DEVICE ? m_PlottedCount : 0;
     case DATA_SIZES:
         return 8;
     case DATA_TOTAL_BROADCAST:
@@ -236,14 +232,14 @@ std::string CDisplayTrend::GetPeriodCaption() const
     // The summary beside the trend shows the last update period.
     const int s = m_Settings != nullptr ? m_Settings->m_UpdateRate : 0;
     if (s >= 36000)
-        return FormatCaption(IDS_PERIOD_HOURS_LONG, s / 3600, s / 60 % 60, s % 60);
+        return FormatCaption(kStringPeriodHoursLong, s / 3600, s / 60 % 60, s % 60);
     if (s >= 3600)
-        return FormatCaption(IDS_PERIOD_HOURS, s / 3600, s / 60 % 60, s % 60);
+        return FormatCaption(kStringPeriodHours, s / 3600, s / 60 % 60, s % 60);
     if (s >= 600)
-        return FormatCaption(IDS_PERIOD_MINUTES_LONG, s / 60, s % 60);
+        return FormatCaption(kStringPeriodMinutesLong, s / 60, s % 60);
     if (s < 60)
-        return FormatCaption(IDS_PERIOD_SECONDS, s);
-    return FormatCaption(IDS_PERIOD_MINUTES, s / 60, s % 60);
+        return FormatCaption(kStringPeriodSeconds, s);
+    return FormatCaption(kStringPeriodMinutes, s / 60, s % 60);
 }
 
 void CDisplayTrend::PostPeriodCaption()

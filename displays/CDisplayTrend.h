@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "displays/NameType.h"
 #include "platform/ui/View.h"
 
 class CDisplayDoc;

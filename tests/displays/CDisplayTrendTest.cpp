@@ -374,7 +374,7 @@ TEST_F(CDisplayTrendTest, TwoHostsOfOneDomainMakeOneItemWithTheirSum)
     m_Settings.m_Elements.GetAt(1)->GetHost()->GetIp()->SetName("b.example.com");
     SetCurrent(0, 100);
     SetCurrent(1, 200);
-    m_Settings.m_NameType = DeviceTrend::NAME_DOMAIN;
+    m_Settings.m_NameType = NAME_DOMAIN_SUMMARY;
     m_View.ResetItems();
     m_View.TakeTrendUpdate();
 
