@@ -78,7 +78,7 @@ struct Tab {
         doc.m_bAutoDelete = false;
         DisplayTable& table = doc.m_Hosts;
         table.m_ChartStyle = CDisplayConversations::STYLE_HORIZONTAL_BAR;
-        table.m_NameType = CDisplayConversations::NAME_ADDRESS;
+        table.m_NameType = NAME_ADDRESS;
         table.m_ShowPercent = 1;
         table.m_ViewGraph = 1;
         table.m_ViewList = 1;

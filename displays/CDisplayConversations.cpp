@@ -38,7 +38,9 @@
 #include "displays/CDisplayTrend.h"
 #include "displays/CDlg_DevConvSettings.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/DisplayStrings.h"
 #include "displays/HostCommands.h"
+#include "foundation/CleanNetworkName.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
@@ -65,20 +67,6 @@ double CounterValue(const MonitorDataStatistic& statistic, int trafficType)
 {
     return trafficType != 0 ? statistic.GetOctets(MonitorDataStatistic::EVALUATE_RAW, 0.0)
                             : statistic.GetPackets(MonitorDataStatistic::EVALUATE_RAW, 0.0);
-}
-
-// Names learned from the network are shown as plain text without control
-// characters.
-std::string CleanName(const std::string& name)
-{
-    std::string clean;
-    clean.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f)
-            clean.push_back(c);
-    }
-    return clean;
 }
 
 constexpr int kOrderIpIpxMac[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
@@ -682,7 +670,7 @@ std::string CDisplayConversations::NameOf(const HostAddress& host, int nameType,
         name = ResolvedName(host);
         break;
     }
-    name = CleanName(name);
+    name = CleanNetworkName(name);
     if (name.empty())
         name = "???";
     return name;
@@ -876,18 +864,16 @@ namespace {
 constexpr unsigned kContextMenuId = 222;
 constexpr std::size_t kContextMenuPosition = 9;
 
-constexpr unsigned kStringNameInUse = 193;
-
 struct NameCommand {
     unsigned id;
     int nameType;
 };
 constexpr NameCommand kNameCommands[] = {
-    {CDisplayConversations::ID_NAME_MAC, CDisplayConversations::NAME_MAC},
-    {CDisplayConversations::ID_NAME_ADDRESS, CDisplayConversations::NAME_ADDRESS},
-    {CDisplayConversations::ID_NAME_DOMAIN_DETAIL, CDisplayConversations::NAME_DOMAIN_DETAIL},
-    {CDisplayConversations::ID_NAME_DOMAIN_SUMMARY, CDisplayConversations::NAME_DOMAIN_SUMMARY},
-    {CDisplayConversations::ID_NAME_DEVICE, CDisplayConversations::NAME_DEVICE},
+    {CDisplayConversations::ID_NAME_MAC, NAME_MAC},
+    {CDisplayConversations::ID_NAME_ADDRESS, NAME_ADDRESS},
+    {CDisplayConversations::ID_NAME_DOMAIN_DETAIL, NAME_DOMAIN_DETAIL},
+    {CDisplayConversations::ID_NAME_DOMAIN_SUMMARY, NAME_DOMAIN_SUMMARY},
+    {CDisplayConversations::ID_NAME_DEVICE, NAME_DEVICE},
 };
 
 const NameCommand* FindNameCommand(unsigned id)
@@ -902,8 +888,7 @@ const NameCommand* FindNameCommand(unsigned id)
 // change.
 bool IsPerHostName(int nameType)
 {
-    return nameType == CDisplayConversations::NAME_ADDRESS || nameType == CDisplayConversations::NAME_DOMAIN_DETAIL ||
-           nameType == CDisplayConversations::NAME_DEVICE;
+    return nameType == NAME_ADDRESS || nameType == NAME_DOMAIN_DETAIL || nameType == NAME_DEVICE;
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QPoint>
 #include <QString>
 
+#include "displays/NameType.h"
 #include "foundation/Timestamp.h"
 #include "platform/ui/View.h"
 
@@ -68,14 +69,6 @@ public:
     enum ChartStyle : int { STYLE_PIE = 0, STYLE_VERTICAL_BARS = 1, STYLE_HORIZONTAL_BAR = 2 };
     // The two charts.
     enum ChartKind : int { CHART_MAIN = 0, CHART_STRIP = 1 };
-    // How hosts are named ("Conversation Name Type").
-    enum NameType : int {
-        NAME_MAC = 0,
-        NAME_ADDRESS = 1,
-        NAME_DOMAIN_DETAIL = 2,
-        NAME_DOMAIN_SUMMARY = 3,
-        NAME_DEVICE = 4,
-    };
     // The traffic view ("... Traffic View"): the direction plotted.
     enum TrafficView : int { VIEW_IN_AND_OUT = 0, VIEW_OUT_ONLY = 1, VIEW_IN_ONLY = 2 };
 

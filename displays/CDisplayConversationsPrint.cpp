@@ -14,15 +14,9 @@
 #include <QTreeWidget>
 
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayStrings.h"
 #include "platform/ui/PrintPage.h"
 #include "platform/ui/MessageBox.h"
-
-namespace {
-
-constexpr unsigned kStringPackets = 352;
-constexpr unsigned kStringBytes = 353;
-
-} // namespace
 
 bool CDisplayConversations::CanPrint() const
 {

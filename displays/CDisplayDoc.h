@@ -27,6 +27,7 @@
 #include "config/DisplayDocument.h"
 #include "displays/CConvData.h"
 #include "displays/LayoutElement.h"
+#include "displays/NameType.h"
 #include "displays/ProtocolValues.h"
 #include "displays/SummaryRow.h"
 #include "displays/TrendElement.h"
@@ -89,7 +90,8 @@ struct DisplayTable {
     int m_SampleRate = 0;
     // Protocol layer selector 0-4.
     int m_Layer = 0;
-    int m_NameType = 0;
+    // A NameType.
+    int m_NameType = NAME_MAC;
     // Minutes; 0 = no display window.
     int m_DataTimeout = 0;
     int m_DataItems = 0;

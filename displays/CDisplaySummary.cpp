@@ -23,18 +23,12 @@
 #include "displays/CSummaryTreeCtrl.h"
 #include "displays/DeviceFrm.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/DisplayStrings.h"
 #include "platform/ui/PrintPage.h"
 #include "monitor/MonitorDataStatistic.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
-
-constexpr unsigned kStringPackets = 352;
-constexpr unsigned kStringBytes = 353;
-constexpr unsigned kStringBandwidth = 359;
-constexpr unsigned kString5Min = 364;
-constexpr unsigned kString1Hour = 365;
-constexpr unsigned kString8Hour = 366;
 
 // The panel behind the charts.
 const QColor kPanelColour(0xC0, 0xC0, 0xC0);
@@ -263,8 +257,8 @@ void CDisplaySummary::CreateCharts()
         data->setBackgroundRoundness(0);
         view->setRenderHint(QPainter::Antialiasing, false);
         auto* series = new QHorizontalBarSeries();
-        const QString names[kBarCount] = {QString::fromLatin1(kCurrentBarName), ui::LoadString(kString5Min),
-                                          ui::LoadString(kString1Hour), ui::LoadString(kString8Hour)};
+        const QString names[kBarCount] = {QString::fromLatin1(kCurrentBarName), ui::LoadString(kStringFiveMinutes),
+                                          ui::LoadString(kStringOneHour), ui::LoadString(kStringEightHours)};
         for (int bar = 0; bar < kBarCount; ++bar) {
             auto* set = new QBarSet(names[bar]);
             const DisplayColour& colour = DisplayColourAt(bar);
@@ -326,11 +320,11 @@ QString CDisplaySummary::GetSideText(int chart, int which) const
     case TEXT_RANGE:
         return QString::asprintf("(0-%d)", GetScaleMaximum(chart));
     case TEXT_8_HOUR:
-        return ui::LoadString(kString8Hour);
+        return ui::LoadString(kStringEightHours);
     case TEXT_1_HOUR:
-        return ui::LoadString(kString1Hour);
+        return ui::LoadString(kStringOneHour);
     case TEXT_5_MIN:
-        return ui::LoadString(kString5Min);
+        return ui::LoadString(kStringFiveMinutes);
     case TEXT_UPDATE_RATE:
         return QString::asprintf("%d Secs", m_Trend != nullptr ? m_Trend->m_UpdateRate : 0);
     default:

@@ -24,6 +24,7 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/DisplayStrings.h"
 #include "foundation/IpAddress.h"
 #include "resources/StringTable.h"
 
@@ -135,11 +136,6 @@ std::string CDisplayTrend::GetDomainSummaryName(const HostAddress& host)
 
 namespace {
 
-constexpr unsigned IDS_PERIOD_HOURS_LONG = 640;
-constexpr unsigned IDS_PERIOD_HOURS = 641;
-constexpr unsigned IDS_PERIOD_MINUTES_LONG = 642;
-constexpr unsigned IDS_PERIOD_MINUTES = 645;
-constexpr unsigned IDS_PERIOD_SECONDS = 646;
 
 std::string FormatCaption(unsigned id, int a, int b = 0, int c = 0)
 {
@@ -156,14 +152,14 @@ std::string CDisplayTrend::GetPeriodCaption() const
     // The summary beside the trend shows the last update period.
     const int s = m_Settings != nullptr ? m_Settings->m_UpdateRate : 0;
     if (s >= 36000)
-        return FormatCaption(IDS_PERIOD_HOURS_LONG, s / 3600, s / 60 % 60, s % 60);
+        return FormatCaption(kStringPeriodHoursLong, s / 3600, s / 60 % 60, s % 60);
     if (s >= 3600)
-        return FormatCaption(IDS_PERIOD_HOURS, s / 3600, s / 60 % 60, s % 60);
+        return FormatCaption(kStringPeriodHours, s / 3600, s / 60 % 60, s % 60);
     if (s >= 600)
-        return FormatCaption(IDS_PERIOD_MINUTES_LONG, s / 60, s % 60);
+        return FormatCaption(kStringPeriodMinutesLong, s / 60, s % 60);
     if (s < 60)
-        return FormatCaption(IDS_PERIOD_SECONDS, s);
-    return FormatCaption(IDS_PERIOD_MINUTES, s / 60, s % 60);
+        return FormatCaption(kStringPeriodSeconds, s);
+    return FormatCaption(kStringPeriodMinutes, s / 60, s % 60);
 }
 
 void CDisplayTrend::PostPeriodCaption()

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "displays/NameType.h"
 #include "displays/TrendSampler.h"
 #include "platform/ui/View.h"
 

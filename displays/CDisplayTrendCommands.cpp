@@ -7,6 +7,7 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CDlg_DevTrendSettings.h"
 #include "displays/CTrendTreeCtrl.h"
+#include "displays/DisplayStrings.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/CommandTarget.h"
 #include "resources/StringTable.h"
@@ -16,7 +17,6 @@ namespace {
 // The context menu: popup 7 of the views' context-menu resource.
 constexpr unsigned kContextMenuId = 222;
 constexpr std::size_t kContextMenuPosition = 7;
-constexpr unsigned IDS_SETTINGS = 143;
 
 // Name types of the five name commands, in the order of their ids.
 struct NameCommand {
@@ -24,9 +24,11 @@ struct NameCommand {
     int nameType;
 };
 constexpr NameCommand kNameCommands[] = {
-    {CDisplayTrend::ID_NAME_MAC, 0},           {CDisplayTrend::ID_NAME_ADDRESS, 1},
-    {CDisplayTrend::ID_NAME_DOMAIN_DETAIL, 2}, {CDisplayTrend::ID_NAME_DOMAIN_SUMMARY, 3},
-    {CDisplayTrend::ID_NAME_DEVICE, 4},
+    {CDisplayTrend::ID_NAME_MAC, NAME_MAC},
+    {CDisplayTrend::ID_NAME_ADDRESS, NAME_ADDRESS},
+    {CDisplayTrend::ID_NAME_DOMAIN_DETAIL, NAME_DOMAIN_DETAIL},
+    {CDisplayTrend::ID_NAME_DOMAIN_SUMMARY, NAME_DOMAIN_SUMMARY},
+    {CDisplayTrend::ID_NAME_DEVICE, NAME_DEVICE},
 };
 
 const NameCommand* FindNameCommand(unsigned id)
@@ -148,13 +150,13 @@ void CDisplayTrend::contextMenuEvent(QContextMenuEvent* event)
 unsigned CDisplayTrend::NameTypeCommand(int nameType)
 {
     switch (nameType) {
-    case 0:
+    case NAME_MAC:
         return ID_NAME_MAC;
-    case 2:
+    case NAME_DOMAIN_DETAIL:
         return ID_NAME_DOMAIN_DETAIL;
-    case 3:
+    case NAME_DOMAIN_SUMMARY:
         return ID_NAME_DOMAIN_SUMMARY;
-    case 4:
+    case NAME_DEVICE:
         return ID_NAME_DEVICE;
     default:
         return ID_NAME_ADDRESS;
@@ -168,7 +170,7 @@ void CDisplayTrend::SetNameType(int nameType)
     m_Settings->m_NameType = nameType;
     // A MAC name only means something for one item per host; every other
     // name type asks for them.
-    if (nameType != 0)
+    if (nameType != NAME_MAC)
         m_Settings->m_ViewType = 1;
     ResetItems();
     update();
@@ -258,7 +260,7 @@ void CDisplayTrend::FillSettingsDialog(CDlg_DevTrendSettings& dialog) const
     std::string name;
     if (const CDisplayDoc* document = GetDisplayDocument())
         document->GetObjectName(name);
-    dialog.m_Title = LoadResourceString(IDS_SETTINGS) + ": " + name;
+    dialog.m_Title = LoadResourceString(kStringSettings) + ": " + name;
 }
 
 void CDisplayTrend::ApplySettings(const CDlg_DevTrendSettings& dialog)

@@ -12,6 +12,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
+#include "displays/DisplayStrings.h"
 #include "displays/HostCommands.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
@@ -22,28 +23,18 @@
 
 namespace {
 
-constexpr unsigned kStringNameInUse = 193;
-constexpr unsigned kStringCannotIdentifyAddress = 289;
-constexpr unsigned kStringNoDomainSummaryNames = 581;
-constexpr unsigned kStringNameInUseView = 592;
-
-// The trend's name types this file tells apart.
-constexpr int kNameMac = 0;
-constexpr int kNameAddress = 1;
-constexpr int kNameDomainSummary = 3;
-
 // The device name and address (with its address type) a device for the host
 // gets under the name type; false when the host lacks the address needed.
 bool ChooseDeviceAddress(const HostTexts& host, int nameType, std::string& text, int& addressType)
 {
     text.clear();
     addressType = CCfgDevice::kAddressNone;
-    if (nameType == kNameMac) {
+    if (nameType == NAME_MAC) {
         if (host.hasMac) {
             text = host.macName;
             addressType = CCfgDevice::kAddressMac;
         }
-    } else if (nameType == kNameAddress) {
+    } else if (nameType == NAME_ADDRESS) {
         if (host.hasIp) {
             text = host.ipText;
             addressType = CCfgDevice::kAddressIp;
@@ -95,7 +86,7 @@ void CDisplayTrend::OpenDeviceForItem(bool quickView)
         return;
     const HostTexts host = TextsOfHost(*selected);
     const int nameType = m_Settings->m_NameType;
-    if (nameType == kNameDomainSummary) {
+    if (nameType == NAME_DOMAIN_SUMMARY) {
         ui::MessageBox(kStringNoDomainSummaryNames, ui::MB_OK);
         return;
     }

@@ -15,14 +15,13 @@
 
 #include <algorithm>
 
+#include "displays/DisplayStrings.h"
 #include "displays/SettingsDialogControls.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
 
 using namespace settings_controls;
-
-constexpr unsigned kStringSampleRateZero = 246;
 
 // Spin ranges.
 constexpr int kRateMinimum = 1;

@@ -22,18 +22,13 @@
 #include <cstdint>
 
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayStrings.h"
 #include "displays/SettingsDialogControls.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
 
 using namespace settings_controls;
-
-constexpr unsigned kStringSampleRateZero = 246;
-constexpr unsigned kStringReviewZero = 247;
-constexpr unsigned kStringRateNotBelowReview = 248;
-constexpr unsigned kStringAxisZero = 385;
-constexpr unsigned kStringTooManySamples = 3296;
 
 // Spin ranges of the sample rate and the review period.
 constexpr int kSpinMinimum = 1;

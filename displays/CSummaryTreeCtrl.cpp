@@ -17,33 +17,14 @@
 #include "displays/CTrendTreeCtrl.h"
 #include "displays/ClassDoc.h"
 #include "displays/DeviceDoc.h"
+#include "displays/DisplayStrings.h"
 #include "foundation/CBandwidth.h"
+#include "foundation/CleanNetworkName.h"
 #include "platform/ui/View.h"
 #include "resources/StringTable.h"
 
 namespace {
 
-constexpr unsigned kStringDevice = 109;
-constexpr unsigned kStringBlankColumn = 605;
-constexpr unsigned kStringTestTime = 624;
-
-// The section and column texts of the tree (string table).
-constexpr unsigned kTextFiveMinutes = 364;
-constexpr unsigned kTextOneHour = 365;
-constexpr unsigned kTextEightHours = 366;
-constexpr unsigned kTextBandwidth = 626;
-constexpr unsigned kTextTopHosts = 627;
-constexpr unsigned kTextTopProtocols = 628;
-constexpr unsigned kTextPercent = 631;
-constexpr unsigned kTextBytes = 632;
-constexpr unsigned kTextPackets = 633;
-constexpr unsigned kTextEvents = 634;
-constexpr unsigned kTextActiveTest = 635;
-constexpr unsigned kTextCurrentSample = 636;
-constexpr unsigned kTextTotalBytes = 637;
-constexpr unsigned kTextTotalPackets = 638;
-constexpr unsigned kTextCurrentBytes = 639;
-constexpr unsigned kTextNotConfigured = 647;
 constexpr const char* kUnknownName = "???";
 
 constexpr int kImageSize = 16;
@@ -52,7 +33,7 @@ constexpr std::array<double, CSummaryTreeCtrl::kColumnCount> kColumnShares = {0.
 // Width of every column at creation.
 constexpr int kInitialColumnWidth = 100;
 // The names of the interval rows, in slot order.
-constexpr std::array<unsigned, 3> kIntervalNames = {kTextFiveMinutes, kTextOneHour, kTextEightHours};
+constexpr std::array<unsigned, 3> kIntervalNames = {kStringFiveMinutes, kStringOneHour, kStringEightHours};
 
 QString Resource(unsigned id)
 {
@@ -169,7 +150,7 @@ void SummaryTreeItem::ShowPendingTexts()
 CSummaryTreeCtrl::CSummaryTreeCtrl(QWidget* parent)
     : QTreeWidget(parent),
       m_TimeFormat(LoadResourceString(kStringTestTime)),
-      m_CurrentSampleLabel(Resource(kTextCurrentSample))
+      m_CurrentSampleLabel(Resource(kStringTreeCurrentSample))
 {
     setColumnCount(kColumnCount);
     setHeaderHidden(true);
@@ -249,9 +230,9 @@ SummaryTreeItem* CSummaryTreeCtrl::AddNode(QTreeWidgetItem* parent, const QStrin
 
 void CSummaryTreeCtrl::SetTitles(SummaryTreeItem* header)
 {
-    header->SetPendingText(1, Resource(kTextTotalBytes));
-    header->SetPendingText(2, Resource(kTextTotalPackets));
-    header->SetPendingText(3, Resource(kTextCurrentBytes));
+    header->SetPendingText(1, Resource(kStringTreeTotalBytes));
+    header->SetPendingText(2, Resource(kStringTreeTotalPackets));
+    header->SetPendingText(3, Resource(kStringTreeCurrentBytes));
     header->SetPendingText(4, Resource(kStringBlankColumn));
     ShowTexts(header);
 }
@@ -263,16 +244,16 @@ void CSummaryTreeCtrl::BuildTree()
     const bool classMode = m_Mode == MODE_CLASS;
     m_Root = AddNode(nullptr, m_RootTitle, m_Mode == MODE_NETWORK ? kImageNetwork : kImageDevice);
 
-    QString bandwidth = Resource(kTextBandwidth);
+    QString bandwidth = Resource(kStringTreeBandwidth);
     if (m_Mode == MODE_DEVICE && m_MaxBandwidth > 0) {
         if (const CCfgDevice* record = Document() != nullptr ? Document()->GetDeviceRecord() : nullptr)
             bandwidth = QString::fromStdString(CBandwidth::FormatSpeed(record->GetMaxBandwidth())) +
                         QLatin1Char(' ') + bandwidth;
     }
     m_Bandwidth = AddNode(m_Root, bandwidth, kImageBandwidth);
-    m_Bandwidth->SetPendingText(1, Resource(kTextPercent));
-    m_Bandwidth->SetPendingText(2, Resource(kTextBytes));
-    m_Bandwidth->SetPendingText(3, Resource(kTextPackets));
+    m_Bandwidth->SetPendingText(1, Resource(kStringTreePercent));
+    m_Bandwidth->SetPendingText(2, Resource(kStringTreeBytes));
+    m_Bandwidth->SetPendingText(3, Resource(kStringTreePackets));
     m_Bandwidth->SetPendingText(4, Resource(kStringBlankColumn));
     ShowTexts(m_Bandwidth);
     m_CurrentSample = AddNode(m_Bandwidth, m_CurrentSampleLabel, kImageValueRow);
@@ -283,19 +264,19 @@ void CSummaryTreeCtrl::BuildTree()
         m_DevicesHeader = AddNode(m_Root, Resource(kStringDevice), kImageDevice);
         SetTitles(m_DevicesHeader);
     } else {
-        m_HostsHeader = AddNode(m_Root, Resource(kTextTopHosts), kImageHosts);
+        m_HostsHeader = AddNode(m_Root, Resource(kStringTreeTopHosts), kImageHosts);
         SetTitles(m_HostsHeader);
         for (int rank = 0; rank < kTopCount; ++rank)
             m_Hosts.push_back(AddNode(m_HostsHeader, QString(), kImageValueRow));
-        m_ProtocolsHeader = AddNode(m_Root, Resource(kTextTopProtocols), kImageProtocols);
+        m_ProtocolsHeader = AddNode(m_Root, Resource(kStringTreeTopProtocols), kImageProtocols);
         SetTitles(m_ProtocolsHeader);
         for (int rank = 0; rank < kTopCount; ++rank)
             m_Protocols.push_back(AddNode(m_ProtocolsHeader, QString(), kImageValueRow));
     }
-    m_Events = AddNode(m_Root, Resource(kTextEvents), kImageEvents);
+    m_Events = AddNode(m_Root, Resource(kStringTreeEvents), kImageEvents);
     if (m_Mode == MODE_DEVICE) {
-        m_ActiveTest = AddNode(m_Root, Resource(kTextActiveTest), kImageActiveTest);
-        m_ActiveTest->SetPendingText(1, Resource(kTextNotConfigured));
+        m_ActiveTest = AddNode(m_Root, Resource(kStringTreeActiveTest), kImageActiveTest);
+        m_ActiveTest->SetPendingText(1, Resource(kStringTreeNotConfigured));
         ShowTexts(m_ActiveTest);
     }
 
@@ -646,7 +627,7 @@ int CSummaryTreeCtrl::GetImage(const QTreeWidgetItem* node)
 
 QString CSummaryTreeCtrl::CleanName(const std::string& name)
 {
-    const QString clean = CTrendTreeCtrl::CleanName(name).trimmed();
+    const QString clean = QString::fromStdString(CleanNetworkName(name)).trimmed();
     return clean.isEmpty() ? QString::fromLatin1(kUnknownName) : clean;
 }
 

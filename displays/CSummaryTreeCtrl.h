@@ -124,8 +124,9 @@ public:
     SummaryTreeItem* GetDeviceNode(const ExplorerInfo* device) const;
     // The image index chosen for a row (-1 for none).
     static int GetImage(const QTreeWidgetItem* node);
-    // A name from the network as the tree shows it: plain text without
-    // control characters; "???" when nothing is left.
+    // A name from the network as the tree shows it: cleaned
+    // (CleanNetworkName), without blanks at either end; "???" when nothing
+    // is left.
     static QString CleanName(const std::string& name);
 
 private:

@@ -10,18 +10,11 @@
 
 #include "displays/CDisplayDoc.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/DisplayStrings.h"
+#include "foundation/CleanNetworkName.h"
 #include "resources/StringTable.h"
 
 namespace {
-
-constexpr unsigned kStringDataItem = 347;
-constexpr unsigned kStringCurrent = 348;
-constexpr unsigned kStringTotal = 349;
-constexpr unsigned kStringBlankColumn = 605;
-constexpr unsigned kStringDevices = 621;
-constexpr unsigned kStringPacketSizes = 622;
-constexpr unsigned kStringActiveTest = 623;
-constexpr unsigned kStringTestTime = 624;
 
 constexpr int kImageSize = 16;
 // Share of the width of each column.
@@ -320,19 +313,7 @@ int CTrendTreeCtrl::GetImage(const QTreeWidgetItem* node)
 
 QString CTrendTreeCtrl::CleanName(const std::string& name)
 {
-    QString clean;
-    int length = 0;
-    for (const char32_t character : QString::fromStdString(name).toUcs4()) {
-        if (length == kMaxNameLength)
-            break;
-        const QChar::Category category = QChar::category(character);
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
-            continue;
-        clean += QString::fromUcs4(&character, 1);
-        ++length;
-    }
-    return clean;
+    return QString::fromStdString(CleanNetworkName(name));
 }
 
 int CTrendTreeCtrl::ClassItemImage(int index, int dataType)

@@ -55,7 +55,6 @@ public:
     static constexpr int kImageFirstSizeClass = 40;
     static constexpr int kImageBroadcast = 48;
     // Names longer than this (in characters) are cut.
-    static constexpr int kMaxNameLength = 255;
     static constexpr int kColumnCount = 4;
 
     // `settings` (the document's trend settings, which outlive the legend)
@@ -114,8 +113,7 @@ public:
     // Null without an active test.
     TrendTreeItem* GetActiveTestNode() const { return m_ActiveTest; }
 
-    // A name from the network as the legend shows it: control characters
-    // removed, at most kMaxNameLength characters.
+    // A name from the network as the legend shows it (CleanNetworkName).
     static QString CleanName(const std::string& name);
     // Image rules: a class item by its index under the data type; a data
     // item by its colour, mark and whether it is plotted.

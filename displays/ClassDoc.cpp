@@ -5,15 +5,10 @@
 #include "config/CCfgClass.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
+#include "displays/DisplayStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
-
-namespace {
-
-constexpr unsigned kStringDeviceNotFound = 146;
-
-} // namespace
 
 ClassDoc::ClassDoc() = default;
 

@@ -11,6 +11,7 @@
 #include "displays/ProtocolValues.h"
 #include "events/CLogBaseFile.h"
 #include "events/LogDoc.h"
+#include "foundation/CleanNetworkName.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
@@ -73,13 +74,13 @@ std::string FormatConversationFields(const CConvData& row)
     std::string dns;
     if (const HostAddress* host = row.GetHost()) {
         if (host->HasMac() && host->GetMac() != nullptr)
-            mac = host->GetMac()->GetName(0);
+            mac = CleanNetworkName(host->GetMac()->GetName(0));
         if (host->HasIp() && host->GetIp() != nullptr) {
             ip = host->GetIp()->GetAddressText();
-            dns = host->GetIp()->GetName(0);
+            dns = CleanNetworkName(host->GetIp()->GetName(0));
         }
         if (host->HasIpx() && host->GetIpx() != nullptr)
-            ipx = host->GetIpx()->GetName(0);
+            ipx = CleanNetworkName(host->GetIpx()->GetName(0));
     }
     const auto numbers = [](const MonitorDataStatistic& statistic) {
         return FormatNumbers(static_cast<double>(statistic.GetOctets()), static_cast<double>(statistic.GetPackets()),

@@ -12,6 +12,7 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DataLogFields.h"
+#include "displays/DisplayStrings.h"
 #include "events/LogDoc.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
@@ -26,11 +27,6 @@
 #include "shell/ViewAdmin.h"
 
 namespace {
-
-constexpr unsigned kStringDeviceNotFound = 146;
-constexpr unsigned kStringSummaryHeader = 613;
-constexpr unsigned kStringConversationHeader = 614;
-constexpr unsigned kStringProtocolHeader = 615;
 
 std::string Now()
 {

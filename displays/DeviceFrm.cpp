@@ -12,23 +12,11 @@
 #include "displays/ClassSummary.h"
 #include "displays/DeviceTrend.h"
 #include "displays/DisplayFrameTabs.h"
+#include "displays/DisplayStrings.h"
 #include "displays/NetworkLayoutView.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Pictures.h"
-
-namespace {
-
-constexpr unsigned kStringSummaryTab = 122;
-constexpr unsigned kStringTrendsTab = 123;
-constexpr unsigned kStringProtocolsTab = 124;
-constexpr unsigned kStringConversationsTab = 125;
-constexpr unsigned kStringLogTab = 127;
-constexpr unsigned kStringDeviceViewCaption = 491;
-constexpr unsigned kStringClassViewCaption = 506;
-constexpr unsigned kStringLayoutTab = 616;
-
-} // namespace
 
 using display_tabs::AddViewTab;
 using display_tabs::MakeTabWindow;

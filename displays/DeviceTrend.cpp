@@ -4,17 +4,13 @@
 #include "capture/hosts/HostAddress.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayStrings.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "resources/StringTable.h"
 
 namespace {
-
-constexpr unsigned IDS_PACKETS_OUT = 239;
-constexpr unsigned IDS_PACKETS_IN = 240;
-constexpr unsigned IDS_BYTES_OUT = 241;
-constexpr unsigned IDS_BYTES_IN = 242;
 
 std::string AddressText(const NameEntry* entry)
 {
@@ -39,8 +35,8 @@ std::string DeviceTrend::GetItemName(int index, int& mark, const TrendElement* e
         // The source trend's elements come first, the destination trend's last.
         const bool bytes = m_Settings->m_DataType == 1;
         if (index < GetElementCount() - m_Settings->m_SecondElementCount)
-            return LoadResourceString(bytes ? IDS_BYTES_OUT : IDS_PACKETS_OUT);
-        return LoadResourceString(bytes ? IDS_BYTES_IN : IDS_PACKETS_IN);
+            return LoadResourceString(bytes ? kStringBytesOut : kStringPacketsOut);
+        return LoadResourceString(bytes ? kStringBytesIn : kStringPacketsIn);
     }
     switch (m_Settings->m_NameType) {
     case NAME_MAC:
@@ -51,9 +47,9 @@ std::string DeviceTrend::GetItemName(int index, int& mark, const TrendElement* e
             mark = kFallbackMark;
         return host->GetPreferredName(kOrder, false);
     }
-    case NAME_RESOLVED:
+    case NAME_DOMAIN_DETAIL:
         return GetResolvedName(*host);
-    case NAME_DOMAIN:
+    case NAME_DOMAIN_SUMMARY:
         return GetDomainSummaryName(*host);
     case NAME_DEVICE: {
         CDisplayDoc* document = GetDisplayDocument();

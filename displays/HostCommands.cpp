@@ -2,18 +2,14 @@
 #include "displays/HostCommands.h"
 
 #include "capture/hosts/HostAddress.h"
+#include "displays/DisplayStrings.h"
+#include "foundation/CleanNetworkName.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
-
-namespace {
-
-constexpr unsigned kStringCannotResolveIp = 276;
-
-} // namespace
 
 HostTexts TextsOfHost(const HostAddress& host)
 {
@@ -23,18 +19,18 @@ HostTexts TextsOfHost(const HostAddress& host)
     texts.hasMac = host.HasMac() && host.GetMac() != nullptr;
     if (texts.hasIp) {
         texts.ipText = host.GetIp()->GetAddressText();
-        texts.ipName = host.GetIp()->GetName(0);
+        texts.ipName = CleanNetworkName(host.GetIp()->GetName(0));
     }
     if (texts.hasIpx) {
         texts.ipxText = host.GetIpx()->GetAddressText();
-        texts.ipxName = host.GetIpx()->GetName(0);
+        texts.ipxName = CleanNetworkName(host.GetIpx()->GetName(0));
     }
     if (texts.hasMac) {
         texts.macText = host.GetMac()->GetAddressText();
-        texts.macName = host.GetMac()->GetName(0);
+        texts.macName = CleanNetworkName(host.GetMac()->GetName(0));
     }
     static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
-    texts.resolvedName = host.GetPreferredName(kOrder, true);
+    texts.resolvedName = CleanNetworkName(host.GetPreferredName(kOrder, true));
     texts.addressText = host.GetPreferredName(kOrder, false);
     return texts;
 }

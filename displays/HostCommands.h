@@ -15,11 +15,12 @@ struct HostTexts {
     std::string ipText;
     std::string ipxText;
     std::string macText;
-    // The entries' first names (the address text when an entry has none).
+    // The entries' first names (the address text when an entry has none),
+    // cleaned as every name from the network (CleanNetworkName).
     std::string ipName;
     std::string ipxName;
     std::string macName;
-    // The first resolved name in the order IP, IPX, MAC.
+    // The first resolved name in the order IP, IPX, MAC, cleaned.
     std::string resolvedName;
     // The first address text in the order IP, IPX, MAC.
     std::string addressText;

@@ -6,6 +6,7 @@
 #include "capture/accounting/Tuple.h"
 #include "config/CCfgNet.h"
 #include "config/ExplorerInfo.h"
+#include "displays/DisplayStrings.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
 #include "monitor/MonitorStatistic.h"
@@ -14,8 +15,6 @@
 #include "shell/CWardlineApp.h"
 
 namespace {
-
-constexpr unsigned kStringDeviceNotFound = 146;
 
 // The interface summary's period and its windows.
 constexpr std::int64_t kSummaryPeriodMs = 300'000;

@@ -5,14 +5,13 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DataLogFields.h"
+#include "displays/DisplayStrings.h"
 #include "events/LogDoc.h"
 #include "resources/StringTable.h"
 #include "shell/CWardlineApp.h"
 
 namespace {
 
-constexpr unsigned kStringSummaryHeader = 613;
-constexpr unsigned kStringConversationHeader = 614;
 constexpr const char* kProtocolHeader = "Date,Time,Protocol,Bytes,Packets,% Bandwidth";
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/DisplayFrameTabs.h"
+#include "displays/DisplayStrings.h"
 #include "displays/NetworkConversation.h"
 #include "displays/NetworkLayoutView.h"
 #include "displays/NetworkProtocol.h"
@@ -14,18 +15,6 @@
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Pictures.h"
-
-namespace {
-
-constexpr unsigned kStringNetworkViewCaption = 10;
-constexpr unsigned kStringSummaryTab = 122;
-constexpr unsigned kStringTrendsTab = 123;
-constexpr unsigned kStringProtocolsTab = 124;
-constexpr unsigned kStringConversationsTab = 125;
-constexpr unsigned kStringLogTab = 127;
-constexpr unsigned kStringLayoutTab = 616;
-
-} // namespace
 
 using display_tabs::AddViewTab;
 using display_tabs::MakeTabWindow;

@@ -24,6 +24,7 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CDlg_LayoutDisable.h"
 #include "displays/CDlg_NetLayoutText.h"
+#include "displays/DisplayStrings.h"
 #include "displays/LayoutElement.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/MessageBox.h"
@@ -39,7 +40,6 @@ namespace {
 // The context menu: popup "NetLayout1" of the views' context menus.
 constexpr unsigned kContextMenuId = 222;
 constexpr std::size_t kContextMenuPosition = 15;
-constexpr unsigned kStringBitmapFilter = 617;
 
 // Image sets of the diagram: the item pictures (large) and the item states.
 constexpr int kItemImageSet = 1;

@@ -5,16 +5,10 @@
 
 #include "capture/hosts/HostAddress.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayStrings.h"
 #include "displays/TrendElement.h"
 #include "resources/StringTable.h"
 #include "shell/CWardlineApp.h"
-
-namespace {
-
-constexpr unsigned IDS_PACKETS = 352;
-constexpr unsigned IDS_BYTES = 353;
-
-} // namespace
 
 NetworkTrend::NetworkTrend(QWidget* parent) : DeviceTrend(parent) {}
 
@@ -38,7 +32,7 @@ std::string NetworkTrend::GetItemName(int index, int& mark, const TrendElement* 
     if (element == nullptr)
         return "???";
     if (IsInterfaceElement(*element))
-        return LoadResourceString(settings->m_DataType == DATA_BYTES ? IDS_BYTES : IDS_PACKETS);
+        return LoadResourceString(settings->m_DataType == DATA_BYTES ? kStringBytes : kStringPackets);
     return DeviceTrend::GetItemName(index, mark, element);
 }
 

@@ -109,7 +109,7 @@ int TrendSampler::GetSeriesCount() const
     switch (settings->m_DataType) {
     case DATA_PACKETS:
     case DATA_BYTES:
-        return settings->m_NameType >= 0 && settings->m_NameType <= 4 ? m_PlottedCount : 0;
+        return settings->m_NameType >= NAME_MAC && settings->m_NameType <= NAME_DEVICE ? m_PlottedCount : 0;
     case DATA_SIZES:
         return 8;
     case DATA_TOTAL_BROADCAST:

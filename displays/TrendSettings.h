@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "displays/NameType.h"
 #include "displays/TrendElement.h"
 #include "platform/DateTime.h"
 
@@ -27,7 +28,8 @@ struct TrendSettings {
     int m_ByteScale = 0;
     int m_PacketScale = 0;
     int m_ViewType = 0;
-    int m_NameType = 0;
+    // A NameType.
+    int m_NameType = NAME_MAC;
     bool m_HasActiveTest = false;
     // Null when there is no test result.
     platform::OleDateTime m_LastTestTime;

@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrendCommandsTest, ANameTypeWithoutACommandIsShownAsNetworkAddress)
 {
     SetUpSending(1);
-    m_Settings.m_NameType = DeviceTrend::NAME_IP_OR_MAC;
+    m_Settings.m_NameType = NAME_IP_OR_MAC;
     EXPECT_TRUE(Checked(CDisplayTrend::ID_NAME_ADDRESS));
     EXPECT_FALSE(Checked(CDisplayTrend::ID_NAME_MAC));
 }

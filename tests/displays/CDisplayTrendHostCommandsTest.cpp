@@ -187,7 +187,7 @@ class HostWithoutIpTest : public TrendHostCommandsTest, public ::testing::WithPa
 TEST_P(HostWithoutIpTest, IsRefusedNamingTheHostsFirstAddress)
 {
     HostAddress* host = MakeHost(kPeerMac, nullptr);
-    SelectHost(host, DeviceTrend::NAME_MAC);
+    SelectHost(host, NAME_MAC);
     const std::string macText = host->GetMac()->GetAddressText();
 
     DialogScript script;
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, HostWithoutIpTest,
 // it while the monitor is not running.
 TEST_F(TrendHostCommandsTest, TraceOfAHostWithAnIpAddressIsHandedToViewAdministration)
 {
-    SelectHost(MakeHost(kPeerMac, "10.0.0.1"), DeviceTrend::NAME_ADDRESS);
+    SelectHost(MakeHost(kPeerMac, "10.0.0.1"), NAME_ADDRESS);
     DialogScript script;
     script.ExpectBox(modal::PressOk);
     EXPECT_TRUE(m_Trend->OnCommand(CDisplayTrend::ID_TRACE));
@@ -218,7 +218,7 @@ TEST_F(TrendHostCommandsTest, TraceOfAHostWithAnIpAddressIsHandedToViewAdministr
 TEST_F(TrendHostCommandsTest, AddressDetailsOfAHostListTheDeviceConfiguredByItsMac)
 {
     HostAddress* host = MakeHost(kPeerMac, "10.0.0.1", "files.example.lan");
-    SelectHost(host, DeviceTrend::NAME_ADDRESS);
+    SelectHost(host, NAME_ADDRESS);
     DialogScript noBoxes;
     EXPECT_TRUE(m_Trend->OnCommand(CDisplayTrend::ID_ADDRESS_DETAILS));
 
@@ -237,7 +237,7 @@ TEST_F(TrendHostCommandsTest, AddressDetailsOfAHostListTheDeviceConfiguredByItsM
 // An IP address that is its own name has no DNS name.
 TEST_F(TrendHostCommandsTest, AddressDetailsOfAnUnresolvedHostShowNoDnsName)
 {
-    SelectHost(MakeHost(kPeerMac, "10.0.0.2"), DeviceTrend::NAME_ADDRESS);
+    SelectHost(MakeHost(kPeerMac, "10.0.0.2"), NAME_ADDRESS);
     EXPECT_TRUE(m_Trend->OnCommand(CDisplayTrend::ID_ADDRESS_DETAILS));
     const std::vector<CDlgNames*> windows = AddressDetailWindows();
     ASSERT_EQ(windows.size(), 1u);
@@ -265,7 +265,7 @@ class NoHostSelectedTest : public TrendHostCommandsTest, public ::testing::WithP
 TEST_P(NoHostSelectedTest, EveryHostCommandDoesNothing)
 {
     // A host item exists, but another node is selected.
-    SelectHost(MakeHost(kPeerMac, "10.0.0.1", "files.example.lan"), DeviceTrend::NAME_RESOLVED);
+    SelectHost(MakeHost(kPeerMac, "10.0.0.1", "files.example.lan"), NAME_DOMAIN_DETAIL);
     Legend().setCurrentItem(GetParam().node(Legend()));
     ASSERT_EQ(m_Trend->GetSelectedHost(), nullptr);
     const std::size_t displays = DeviceFrames().size();
@@ -357,25 +357,25 @@ INSTANTIATE_TEST_SUITE_P(
     NameTypes, OpenDeviceForItemTest,
     ::testing::Values(
         OpenDeviceCase{"QuickViewOfANamedHostShowsADeviceNamedByItsDnsName", "00:00:00:00:00:0a", "10.0.0.10",
-                       "files.example.lan", DeviceTrend::NAME_RESOLVED, true, "files.example.lan",
+                       "files.example.lan", NAME_DOMAIN_DETAIL, true, "files.example.lan",
                        CCfgDevice::kAddressDomain},
         OpenDeviceCase{"QuickViewOfAnUnresolvedHostShowsADeviceByItsIpAddress", "00:00:00:00:00:0a", "10.0.0.10",
-                       nullptr, DeviceTrend::NAME_DEVICE, true, "10.0.0.10", CCfgDevice::kAddressIp},
+                       nullptr, NAME_DEVICE, true, "10.0.0.10", CCfgDevice::kAddressIp},
         OpenDeviceCase{"QuickViewUnderNameTypeMacShowsADeviceByTheMac", "00:00:00:00:00:0a", "10.0.0.10",
-                       "files.example.lan", DeviceTrend::NAME_MAC, true, "<mac>", CCfgDevice::kAddressMac},
+                       "files.example.lan", NAME_MAC, true, "<mac>", CCfgDevice::kAddressMac},
         OpenDeviceCase{"QuickViewUnderNameTypeAddressShowsADeviceByTheIpEvenWhenResolved", "00:00:00:00:00:0a",
-                       "10.0.0.10", "files.example.lan", DeviceTrend::NAME_ADDRESS, true, "10.0.0.10",
+                       "10.0.0.10", "files.example.lan", NAME_ADDRESS, true, "10.0.0.10",
                        CCfgDevice::kAddressIp},
         OpenDeviceCase{"QuickViewOfAMacOnlyHostUnderNameTypeAddressUsesTheMac", "00:00:00:00:00:0b", nullptr, nullptr,
-                       DeviceTrend::NAME_ADDRESS, true, "<mac>", CCfgDevice::kAddressMac},
+                       NAME_ADDRESS, true, "<mac>", CCfgDevice::kAddressMac},
         OpenDeviceCase{"AddingStoresADeviceInTheNewDeviceClassAndOpensItsConfiguration", "00:00:00:00:00:0a",
-                       "10.0.0.10", "files.example.lan", DeviceTrend::NAME_RESOLVED, false, "files.example.lan",
+                       "10.0.0.10", "files.example.lan", NAME_DOMAIN_DETAIL, false, "files.example.lan",
                        CCfgDevice::kAddressDomain}),
     [](const ::testing::TestParamInfo<OpenDeviceCase>& info) { return info.param.name; });
 
 TEST_F(TrendHostCommandsTest, AddDeviceUnderDomainSummaryNamesIsRefusedAndChangesNothing)
 {
-    SelectHost(MakeHost(kPeerMac, "10.0.0.10", "files.example.lan"), DeviceTrend::NAME_DOMAIN);
+    SelectHost(MakeHost(kPeerMac, "10.0.0.10", "files.example.lan"), NAME_DOMAIN_SUMMARY);
     const std::size_t displays = DeviceFrames().size();
     DialogScript script;
     script.ExpectBox(modal::PressOk);
@@ -392,7 +392,7 @@ TEST_F(TrendHostCommandsTest, AddDeviceUnderDomainSummaryNamesIsRefusedAndChange
 TEST_F(TrendHostCommandsTest, AddDeviceRefusedByTheStoreSaysSoOnceAndMakesNothing)
 {
     ASSERT_EQ(Sqlite(m_File, RefusingTrigger("INSERT", "CFGDEVICE")).status, 0);
-    SelectHost(MakeHost("00:00:00:00:00:0a", "10.0.0.10", "files.example.lan"), DeviceTrend::NAME_RESOLVED);
+    SelectHost(MakeHost("00:00:00:00:00:0a", "10.0.0.10", "files.example.lan"), NAME_DOMAIN_DETAIL);
     DialogScript script;
     script.ExpectBox(modal::PressOk);
     EXPECT_TRUE(m_Trend->OnCommand(CDisplayTrend::ID_ADD_DEVICE));
@@ -405,7 +405,7 @@ TEST_F(TrendHostCommandsTest, AddDeviceRefusedByTheStoreSaysSoOnceAndMakesNothin
 
 TEST_F(TrendHostCommandsTest, AHostWithoutTheAddressTheNameTypeNeedsCannotBeIdentified)
 {
-    SelectHost(MakeHost(nullptr, "10.0.0.10"), DeviceTrend::NAME_MAC);
+    SelectHost(MakeHost(nullptr, "10.0.0.10"), NAME_MAC);
     DialogScript script;
     script.ExpectBox(modal::PressOk);
     EXPECT_TRUE(m_Trend->OnCommand(CDisplayTrend::ID_QUICK_VIEW));
@@ -429,7 +429,7 @@ class NameInUseTest : public TrendHostCommandsTest, public ::testing::WithParamI
 // that device instead; no device is made.
 TEST_P(NameInUseTest, OffersTheConfiguredDevicesDisplay)
 {
-    SelectHost(MakeHost("00:00:00:00:00:0a", "10.0.0.10", "srv"), DeviceTrend::NAME_RESOLVED);
+    SelectHost(MakeHost("00:00:00:00:00:0a", "10.0.0.10", "srv"), NAME_DOMAIN_DETAIL);
     const std::size_t before = DisplaysOf(Device("srv"));
     DialogScript script;
     script.ExpectBox([answer = GetParam().answer](QWidget* box) { modal::PressStandardButton(box, answer); });
@@ -450,7 +450,7 @@ TEST_F(TrendHostCommandsTest, ANameFromTheNetworkIsShownAsPlainText)
 {
     const char* const name = "<b>lab</b>";
     // Configured under the name the host resolves to.
-    SelectHost(MakeHost("00:00:00:00:00:0c", "10.0.0.12", name), DeviceTrend::NAME_RESOLVED);
+    SelectHost(MakeHost("00:00:00:00:00:0c", "10.0.0.12", name), NAME_DOMAIN_DETAIL);
     ASSERT_NE(m_App->GetSystemDoc().CreateUnsavedDevice(name), nullptr);
     DialogScript script;
     Qt::TextFormat format = Qt::AutoText;
@@ -467,7 +467,7 @@ TEST_F(TrendHostCommandsTest, ANameFromTheNetworkIsShownAsPlainText)
 TEST_F(TrendHostCommandsTest, DoubleClickingAHostsLegendRowOpensAQuickViewOfIt)
 {
     ShowTrendTab();
-    SelectHost(MakeHost("00:00:00:00:00:0d", "10.0.0.13", "print.example.lan"), DeviceTrend::NAME_RESOLVED);
+    SelectHost(MakeHost("00:00:00:00:00:0d", "10.0.0.13", "print.example.lan"), NAME_DOMAIN_DETAIL);
     QTreeWidgetItem* row = Legend().currentItem();
     ASSERT_NE(row, nullptr);
     const QRect place = Legend().visualItemRect(row);
@@ -484,7 +484,7 @@ TEST_F(TrendHostCommandsTest, DoubleClickingAHostsLegendRowOpensAQuickViewOfIt)
 TEST_F(TrendHostCommandsTest, DoubleClickingABranchOpensNothing)
 {
     ShowTrendTab();
-    SelectHost(MakeHost("00:00:00:00:00:0e", "10.0.0.14", "scan.example.lan"), DeviceTrend::NAME_RESOLVED);
+    SelectHost(MakeHost("00:00:00:00:00:0e", "10.0.0.14", "scan.example.lan"), NAME_DOMAIN_DETAIL);
     QTreeWidgetItem* branch = Legend().GetDevicesNode();
     Legend().setCurrentItem(branch);
     const QRect place = Legend().visualItemRect(branch);

@@ -105,7 +105,7 @@ class ConversationHostWithoutIpTest : public ConversationHostCommandsTest,
 
 TEST_P(ConversationHostWithoutIpTest, IsRefusedNamingTheLine)
 {
-    ChooseHost(Host("02:4B:56:00:00:01"), CDisplayConversations::NAME_MAC);
+    ChooseHost(Host("02:4B:56:00:00:01"), NAME_MAC);
     DialogScript script;
     script.ExpectBox(modal::PressOk);
     EXPECT_TRUE(m_Tab->OnCommand(GetParam().command));
@@ -122,7 +122,7 @@ TEST_F(ConversationHostCommandsTest, AddressDetailsShowTheHostsAddressesAndDnsNa
 {
     HostAddress* host = Host("00:00:00:00:00:0a", "10.0.0.10");
     host->GetIp()->SetName("files.example.lan");
-    ChooseHost(host, CDisplayConversations::NAME_ADDRESS);
+    ChooseHost(host, NAME_ADDRESS);
     EXPECT_TRUE(m_Tab->OnCommand(CDisplayConversations::ID_ADDRESS_DETAILS));
     const std::vector<CDlgNames*> windows = AddressDetailWindows();
     ASSERT_EQ(windows.size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(ConversationHostCommandsTest, AddressDetailsShowTheHostsAddressesAndDnsNa
 
 TEST_F(ConversationHostCommandsTest, QuickViewShowsADeviceNamedAsTheLineAtTheHostsIpAddress)
 {
-    ChooseHost(Host("00:00:00:00:00:0a", "10.0.0.10"), CDisplayConversations::NAME_ADDRESS);
+    ChooseHost(Host("00:00:00:00:00:0a", "10.0.0.10"), NAME_ADDRESS);
     DialogScript noBoxes;
     EXPECT_TRUE(m_Tab->OnCommand(CDisplayConversations::ID_QUICK_VIEW));
     ExplorerInfo* item = Device("10.0.0.10");
@@ -148,7 +148,7 @@ TEST_F(ConversationHostCommandsTest, QuickViewShowsADeviceNamedAsTheLineAtTheHos
 TEST_F(ConversationHostCommandsTest, AddDeviceStoresAMacOnlyHostByItsMacAndOpensItsConfiguration)
 {
     HostAddress* host = Host("00:00:00:00:00:0b");
-    ChooseHost(host, CDisplayConversations::NAME_ADDRESS);
+    ChooseHost(host, NAME_ADDRESS);
     const std::string mac = host->GetMac()->GetAddressText();
     ASSERT_EQ(LineName(), mac);
     DialogScript noBoxes;
@@ -179,7 +179,7 @@ TEST_F(ConversationHostCommandsTest, AddDeviceStoresAMacOnlyHostByItsMacAndOpens
 TEST_F(ConversationHostCommandsTest, AddDeviceRefusedByTheStoreSaysSoOnceAndMakesNothing)
 {
     ASSERT_EQ(Sqlite(m_File, RefusingTrigger("INSERT", "CFGDEVICE")).status, 0);
-    ChooseHost(Host("00:00:00:00:00:0b"), CDisplayConversations::NAME_ADDRESS);
+    ChooseHost(Host("00:00:00:00:00:0b"), NAME_ADDRESS);
     DialogScript script;
     script.ExpectBox(modal::PressOk);
     EXPECT_TRUE(m_Tab->OnCommand(CDisplayConversations::ID_ADD_DEVICE));
@@ -193,7 +193,7 @@ TEST_F(ConversationHostCommandsTest, AddDeviceRefusedByTheStoreSaysSoOnceAndMake
 // Under device names the server's own line is named as its configured device.
 TEST_F(ConversationHostCommandsTest, ALineNamedAsAConfiguredDeviceIsRefused)
 {
-    ChooseHost(Host("00:00:00:00:00:0c", "10.0.0.2"), CDisplayConversations::NAME_DEVICE);
+    ChooseHost(Host("00:00:00:00:00:0c", "10.0.0.2"), NAME_DEVICE);
     ASSERT_EQ(LineName(), "srv");
     DialogScript script;
     script.ExpectBox(modal::PressOk);

@@ -35,7 +35,7 @@ protected:
         DisplayTable& table = m_Doc.m_Hosts;
         table.m_ChartStyle = CDisplayConversations::STYLE_HORIZONTAL_BAR;
         table.m_TrafficType = 0;
-        table.m_NameType = CDisplayConversations::NAME_ADDRESS;
+        table.m_NameType = NAME_ADDRESS;
         table.m_ShowPercent = 1;
         table.m_ViewGraph = 1;
         table.m_ViewList = 1;

@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Show Percent", 1));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Sample Rate", 10));
         ASSERT_TRUE(
-            profile.WriteProfileInt("Device\\srv", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
+            profile.WriteProfileInt("Device\\srv", "Conversation Name Type", NAME_ADDRESS));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Timeout", settings.m_DataTimeout));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Items", settings.m_DataItems));
         // The tab's actions run on the monitor's clock: made at kOpenUs,

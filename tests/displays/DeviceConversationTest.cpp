@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "displays/CDlg_DevConvSettings.h"
+#include "displays/CTrendTreeCtrl.h"
 #include "displays/DeviceConversation.h"
 #include "foundation/IpAddress.h"
 #include "platform/ui/CommandMenu.h"
@@ -74,7 +75,7 @@ TEST_F(DeviceConversationTest, APartnerLeavingAsAnotherArrivesShowsTheNewHostsVa
 
 TEST_F(DeviceConversationTest, HostsBehindOneRouterMacMakeOneLineWithTheirSumUnderMacNames)
 {
-    m_Table.m_NameType = CDisplayConversations::NAME_MAC;
+    m_Table.m_NameType = NAME_MAC;
     Open();
     HostAddress* far1 = Host("00:00:00:00:00:99", "192.168.5.1");
     HostAddress* far2 = Host("00:00:00:00:00:99", "192.168.5.2");
@@ -206,11 +207,11 @@ TEST_F(DeviceConversationTest, AValueColumnSortsByItsValueAndAgainReversed)
 
 TEST_F(DeviceConversationTest, AnEmptyNameShowsQuestionMarksAndNamesLoseControlCharacters)
 {
-    m_Table.m_NameType = CDisplayConversations::NAME_MAC;
+    m_Table.m_NameType = NAME_MAC;
     Open();
     HostAddress* ipOnly = Host(nullptr, "10.0.0.10");
     bool marked = false;
-    EXPECT_EQ(m_View->NameOf(*ipOnly, CDisplayConversations::NAME_MAC, 0, marked), "???");
+    EXPECT_EQ(m_View->NameOf(*ipOnly, NAME_MAC, 0, marked), "???");
 }
 
 } // namespace
@@ -221,7 +222,7 @@ using namespace displays_test;
 
 TEST_F(DeviceConversationTest, ANameFromTheNetworkLosesItsControlCharacters)
 {
-    m_Table.m_NameType = CDisplayConversations::NAME_DOMAIN_DETAIL;
+    m_Table.m_NameType = NAME_DOMAIN_DETAIL;
     Open();
     HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
     a->GetIp()->SetName("bad\x07host\r\n.example.com");
@@ -230,9 +231,27 @@ TEST_F(DeviceConversationTest, ANameFromTheNetworkLosesItsControlCharacters)
     EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "badhost.example.com");
 }
 
+// One host reads the same in the conversation list as in the trend legend:
+// C1 controls, line separators and bidi overrides go, and a long name is cut
+// as the legend cuts it.
+TEST_F(DeviceConversationTest, ANameFromTheNetworkReadsAsTheTrendLegendShowsIt)
+{
+    m_Table.m_NameType = NAME_DOMAIN_DETAIL;
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    const std::string name =
+        "evil\xC2\x85\xE2\x80\xA8\xE2\x80\xAE" "gpj.exe\xE2\x80\x8E" + std::string(300, 'a');
+    a->GetIp()->SetName(name);
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {10, 1}, {}}}));
+    ASSERT_EQ(List().topLevelItemCount(), 1);
+    const QString shown = List().topLevelItem(0)->text(0);
+    EXPECT_EQ(shown, CTrendTreeCtrl::CleanName(name));
+    EXPECT_EQ(shown.toStdString(), "evilgpj.exe" + std::string(255 - 11, 'a'));
+}
+
 TEST_F(DeviceConversationTest, UnderDomainSummaryNamesOfOneDomainMergeAndShortNamesNever)
 {
-    m_Table.m_NameType = CDisplayConversations::NAME_DOMAIN_SUMMARY;
+    m_Table.m_NameType = NAME_DOMAIN_SUMMARY;
     Open();
     HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
     HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.11");

@@ -337,6 +337,20 @@ TEST_F(DeviceDocTest, AConversationLineCleansItsTextFieldsForASpreadsheet)
     EXPECT_EQ(line.substr(line.find(",10.0.0.9,")), ",10.0.0.9,,'=a_bc,300,3,0,0,0,0");
 }
 
+// A right-to-left override and a C1 control in a resolved name would make
+// the file's line read as another host's; they are left out.
+TEST_F(DeviceDocTest, AConversationLineWritesANameFromTheNetworkCleaned)
+{
+    TestHosts hosts;
+    HostAddress* host = hosts.Host("02:00:00:00:00:09", "10.0.0.9");
+    host->GetIp()->SetName("files\xE2\x80\xAE" "nal.elpmaxe\xC2\x85");
+    CConvData row(*host);
+    SetCounts(row.m_CurrentSent, {300, 3});
+    SetCounts(row.m_CurrentReceived, {0, 0});
+    const std::string line = DeviceDoc::FormatConversationLine(row);
+    EXPECT_EQ(line.substr(line.find(",10.0.0.9,")), ",10.0.0.9,,filesnal.elpmaxe,300,3,0,0,0,0");
+}
+
 TEST_F(DeviceDocTest, TheSummaryLineMeasuresOctetsAgainstTheMaximumBandwidthInOctets)
 {
     MonitorDataStatistic sum;

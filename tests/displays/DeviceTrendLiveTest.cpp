@@ -96,7 +96,7 @@ protected:
         InstallDisplayTemplates(*m_App);
         if (scene.m_Senders > 0) {
             ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Trend View Type", 1));
-            ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Trend Name Type", DeviceTrend::NAME_ADDRESS));
+            ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Trend Name Type", NAME_ADDRESS));
         }
         // The trend actions run on the monitor's clock: made at kOpenUs,
         // they report a period later and every period from then on.
@@ -148,7 +148,7 @@ protected:
     {
         TrendSettings& settings = *m_Trend->GetTrendSettings();
         settings.m_ViewType = 1;
-        settings.m_NameType = DeviceTrend::NAME_ADDRESS;
+        settings.m_NameType = NAME_ADDRESS;
         for (int i = 0; i < count; ++i) {
             const std::string ip = "10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
             HostAddress* host = m_Hosts.Host("00:00:00:00:01:0a", ip.c_str());

@@ -51,7 +51,7 @@ protected:
         ASSERT_EQ(m_App->IsDnsDisabled(), lookupsDisabled);
         InstallDisplayTemplates(*m_App);
         ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Conversation Name Type",
-                                                        CDisplayConversations::NAME_DOMAIN_DETAIL));
+                                                        NAME_DOMAIN_DETAIL));
         ReleaseUntil(kOpenUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
         for (QWidget* widget : QApplication::allWidgets())

@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Conversation Show Percent", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Conversation Sample Rate", 10));
         ASSERT_TRUE(
-            profile.WriteProfileInt("Network\\lan", "Conversation Name Type", CDisplayConversations::NAME_ADDRESS));
+            profile.WriteProfileInt("Network\\lan", "Conversation Name Type", NAME_ADDRESS));
         // The trend of the interface's own traffic.
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Trend View Type", 0));
         // The actions run on the monitor's clock: made there, they report

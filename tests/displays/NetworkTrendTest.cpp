@@ -35,7 +35,7 @@ TEST_P(NetworkTrendItemNameTest, NamesTheWholeInterfaceByWhatTheChartCounts)
     TrendSettings settings;
     settings.m_ViewType = c.viewType;
     settings.m_DataType = c.dataType;
-    settings.m_NameType = DeviceTrend::NAME_ADDRESS;
+    settings.m_NameType = NAME_ADDRESS;
     TrendElement& element = settings.m_Elements.Append();
     if (c.station)
         element.ReplaceHost(Host("00:00:00:00:00:07", "10.0.0.7"));

@@ -42,7 +42,7 @@ protected:
     void SetUpTrend(int sampleSize, int divisor, int hosts)
     {
         m_Settings.m_ViewType = 1;
-        m_Settings.m_NameType = 1;
+        m_Settings.m_NameType = NAME_ADDRESS;
         m_Settings.m_DataType = TrendSampler::DATA_BYTES;
         m_Settings.m_UpdateRate = 1;
         m_Settings.m_SampleSize = sampleSize;

@@ -61,7 +61,7 @@ protected:
     void FillSettings(int sampleSize, int divisor, int hosts)
     {
         m_Settings.m_ViewType = 1;
-        m_Settings.m_NameType = DeviceTrend::NAME_ADDRESS;
+        m_Settings.m_NameType = NAME_ADDRESS;
         m_Settings.m_DataType = CDisplayTrend::DATA_BYTES;
         m_Settings.m_UpdateRate = 1;
         m_Settings.m_SampleSize = sampleSize;
