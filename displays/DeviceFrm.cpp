@@ -43,15 +43,8 @@ constexpr DisplayFrm::TabSpec kClassTabs[] = {
     {ClassFrm::TAB_LAYOUT, kStringLayoutTab, []() -> ui::View* { return new NetworkLayoutView(); }},
 };
 
-template <std::size_t N>
-constexpr bool InTabOrder(const DisplayFrm::TabSpec (&tabs)[N])
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (tabs[i].tab != static_cast<int>(i))
-            return false;
-    return true;
-}
-static_assert(InTabOrder(kDeviceTabs) && InTabOrder(kClassTabs), "a tab table lists its tabs in order");
+static_assert(DisplayFrm::IsInTabOrder(kDeviceTabs) && DisplayFrm::IsInTabOrder(kClassTabs),
+              "a tab table lists its tabs in order");
 
 } // namespace
 

@@ -70,9 +70,14 @@ public:
     // view is gone).
     ui::View* GetTabView(int tab) const;
 
-    // The picture of the tab labelled with string `labelId` (every display
-    // window gives a tab of the same label the same picture); none for another.
-    static std::optional<ui::Picture> TabPicture(unsigned labelId);
+    // True when every tab of the table sits at its own number.
+    static constexpr bool IsInTabOrder(std::span<const TabSpec> tabs)
+    {
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].tab != static_cast<int>(i))
+                return false;
+        return true;
+    }
     // The view of a display window's " : Log" tab: the event log's events of
     // the given view kind (LogView::KIND_DEVICE, KIND_NETWORK), all of them
     // until the frame is bound to its object. Without an event log (no
@@ -98,6 +103,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The picture of the tab labelled with string `labelId` (every display
+    // window gives a tab of the same label the same picture); none for another.
+    static std::optional<ui::Picture> TabPicture(unsigned labelId);
     // Takes the tab of `view` out of the window and deletes the view (it
     // leaves its document); nothing when the view is gone already.
     void RemoveTab(QPointer<ui::View>& view);

@@ -36,14 +36,8 @@ constexpr DisplayFrm::TabSpec kNetworkTabs[] = {
      true},
 };
 
-constexpr bool InTabOrder()
-{
-    for (std::size_t i = 0; i < std::size(kNetworkTabs); ++i)
-        if (kNetworkTabs[i].tab != static_cast<int>(i))
-            return false;
-    return std::size(kNetworkTabs) == NetworkFrm::kTabCount;
-}
-static_assert(InTabOrder(), "the tab table lists every tab in order");
+static_assert(DisplayFrm::IsInTabOrder(kNetworkTabs) && std::size(kNetworkTabs) == NetworkFrm::kTabCount,
+              "the tab table lists every tab in order");
 
 } // namespace
 
