@@ -4,7 +4,9 @@
 // layout diagram of a class or network below its own section.
 #include "displays/CDisplayDoc.h"
 
+#include <array>
 #include <cstdio>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -115,79 +117,174 @@ void ReadElementFrame(const std::string& section, LayoutElement& element)
     element.m_Selected = 0;
 }
 
+// ---- The settings keys ------------------------------------------------------------------
+
+template <int TrendSettings::*Field>
+int& TrendField(CDisplayDoc& document)
+{
+    return document.GetTrendSettings()->*Field;
+}
+
+template <int DisplayTable::*Field>
+int& HostField(CDisplayDoc& document)
+{
+    return document.GetHostTable()->*Field;
+}
+
+template <int DisplayTable::*Field>
+int& ProtocolField(CDisplayDoc& document)
+{
+    return document.GetProtocolTable()->*Field;
+}
+
+int& ActiveTabField(CDisplayDoc& document)
+{
+    return document.m_ActivePsTab;
+}
+
+// When a key is read at open: by the base, the same for every display, or
+// with the trend keys of a device, network or class display, each with its
+// own default.
+enum class ReadWith { Base, TrendKeys };
+// Which stored values a key accepts; another gives the default.
+enum class Accepts {
+    Any,
+    // Above zero (ReadPositive).
+    Positive,
+    // In [1, TrendSettings::kMaxSampleSize]: every period of the review is
+    // kept per element and on the response-time line, and a count past the
+    // longest review the settings dialog accepts is no trend of ours.
+    SampleSize,
+};
+// A display that does not read a key: the field keeps its value.
+constexpr int kUnread = std::numeric_limits<int>::min();
+
+struct SettingKey {
+    const char* key;
+    int& (*field)(CDisplayDoc&);
+    ReadWith readWith;
+    // The default by TrendKeySet (device, network, class); a base key has
+    // the same default for all three.
+    std::array<int, 3> defaults;
+    Accepts accepts = Accepts::Any;
+    // Written by SaveSettings; a key that is not is only read.
+    bool written = true;
+};
+
+constexpr ReadWith kBase = ReadWith::Base;
+constexpr ReadWith kTrend = ReadWith::TrendKeys;
+constexpr Accepts kPositive = Accepts::Positive;
+
+// The view settings of a display document in its object's section, in the
+// order SaveSettings writes them. Two keys of one field are both read in
+// this order (the later read wins) and both written. A class display reads
+// only the trend's rate and scales; the network display's trend bar height
+// is the base's, like every display's.
+constexpr SettingKey kSettingKeys[] = {
+    {"Trend Update Rate", TrendField<&TrendSettings::m_UpdateRate>, kTrend, {10, 10, 0}, kPositive},
+    {"Trend Sample Size", TrendField<&TrendSettings::m_SampleSize>, kTrend, {360, 360, kUnread}, Accepts::SampleSize},
+    {"Trend Data Type", TrendField<&TrendSettings::m_DataType>, kTrend, {1, 1, kUnread}},
+    {"Trend Axis Style", TrendField<&TrendSettings::m_AxisStyle>, kTrend, {1, 1, kUnread}},
+    // The top of a fixed axis that starts at 0: the settings dialog takes
+    // nothing below 1, and neither is it taken from the store.
+    {"Trend Byte Scale", TrendField<&TrendSettings::m_ByteScale>, kTrend, {1000, 1000, 1000}, kPositive},
+    {"Trend Packet Scale", TrendField<&TrendSettings::m_PacketScale>, kTrend, {30, 30, 30}, kPositive},
+    {"Trend Thick Lines", TrendField<&TrendSettings::m_ThickLines>, kTrend, {1, 1, kUnread}},
+    {"Trend View Type", TrendField<&TrendSettings::m_ViewType>, kTrend, {0, 1, kUnread}},
+    {"Trend Name Type", TrendField<&TrendSettings::m_NameType>, kTrend, {4, 4, kUnread}},
+    // The data type under its second name.
+    {"Trend Graph Content", TrendField<&TrendSettings::m_DataType>, kTrend, {1, 1, kUnread}},
+    {"Trend Chart Style", TrendField<&TrendSettings::m_ChartStyle>, kTrend, {0, 0, kUnread}},
+    {"Trend Show Percent", TrendField<&TrendSettings::m_ShowPercent>, kTrend, {1, 1, kUnread}},
+    {"Trend Bar Height", TrendField<&TrendSettings::m_BarHeight>, kBase, {50, 50, 50}},
+    {"Trend Chart Print", TrendField<&TrendSettings::m_ChartPrint>, kBase, {1, 1, 1}},
+    {"Trend Max Plots", TrendField<&TrendSettings::m_MaxPlots>, kTrend, {0, 0, kUnread}},
+
+    {"Conversation Chart Style", HostField<&DisplayTable::m_ChartStyle>, kBase, {2, 2, 2}},
+    {"Conversation Traffic Measure", HostField<&DisplayTable::m_TrafficMeasure>, kBase, {0, 0, 0}},
+    {"Conversation Traffic Type", HostField<&DisplayTable::m_TrafficType>, kBase, {0, 0, 0}},
+    {"Conversation Traffic View", HostField<&DisplayTable::m_TrafficView>, kBase, {0, 0, 0}},
+    {"Conversation Sample Rate", HostField<&DisplayTable::m_SampleRate>, kBase, {10, 10, 10}, kPositive},
+    {"Conversation Name Type", HostField<&DisplayTable::m_NameType>, kBase, {4, 4, 4}},
+    {"Conversation Data Timeout", HostField<&DisplayTable::m_DataTimeout>, kBase, {60, 60, 60}},
+    {"Conversation Data Items", HostField<&DisplayTable::m_DataItems>, kBase, {10, 10, 10}},
+    {"Conversation Bar Height", HostField<&DisplayTable::m_BarHeight>, kBase, {10, 10, 10}},
+    {"Conversation Show Percent", HostField<&DisplayTable::m_ShowPercent>, kBase, {1, 1, 1}},
+    {"Conversation View Graph", HostField<&DisplayTable::m_ViewGraph>, kBase, {1, 1, 1}, Accepts::Any, false},
+    {"Conversation View List", HostField<&DisplayTable::m_ViewList>, kBase, {1, 1, 1}, Accepts::Any, false},
+
+    {"Protocol Chart Style", ProtocolField<&DisplayTable::m_ChartStyle>, kBase, {2, 2, 2}},
+    {"Protocol Traffic Measure", ProtocolField<&DisplayTable::m_TrafficMeasure>, kBase, {0, 0, 0}},
+    {"Protocol Traffic Type", ProtocolField<&DisplayTable::m_TrafficType>, kBase, {0, 0, 0}},
+    {"Protocol Traffic View", ProtocolField<&DisplayTable::m_TrafficView>, kBase, {0, 0, 0}},
+    {"Protocol Sample Rate", ProtocolField<&DisplayTable::m_SampleRate>, kBase, {10, 10, 10}, kPositive},
+    {"Protocol Data Timeout", ProtocolField<&DisplayTable::m_DataTimeout>, kBase, {60, 60, 60}},
+    {"Protocol Data Items", ProtocolField<&DisplayTable::m_DataItems>, kBase, {10, 10, 10}},
+    {"Protocol Bar Height", ProtocolField<&DisplayTable::m_BarHeight>, kBase, {10, 10, 10}},
+    {"Protocol Show Percent", ProtocolField<&DisplayTable::m_ShowPercent>, kBase, {1, 1, 1}},
+    {"Protocol View Graph", ProtocolField<&DisplayTable::m_ViewGraph>, kBase, {1, 1, 1}, Accepts::Any, false},
+    {"Protocol View List", ProtocolField<&DisplayTable::m_ViewList>, kBase, {1, 1, 1}, Accepts::Any, false},
+
+    {"Active PS Tab", ActiveTabField, kBase, {0, 0, 0}},
+};
+
+// The item's view switches (stored as 1 or 0, any value above 0 is on):
+// read by the first document of the item, written after the settings keys.
+struct SwitchKey {
+    const char* key;
+    bool (ExplorerInfo::*isEnabled)() const;
+    void (ExplorerInfo::*setEnabled)(bool);
+};
+
+constexpr SwitchKey kSwitchKeys[] = {
+    {"Trend View Enabled", &ExplorerInfo::IsTrendViewEnabled, &ExplorerInfo::SetTrendViewEnabled},
+    {"Host View Enabled", &ExplorerInfo::IsHostViewEnabled, &ExplorerInfo::SetHostViewEnabled},
+    {"Protocol View Enabled", &ExplorerInfo::IsProtocolViewEnabled, &ExplorerInfo::SetProtocolViewEnabled},
+};
+
+// Reads the keys read with `readWith` by a display of the kind (index into
+// the defaults) into the document's fields, in table order.
+void ReadSettingKeys(CDisplayDoc& document, const std::string& section, ReadWith readWith, std::size_t kind)
+{
+    for (const SettingKey& setting : kSettingKeys) {
+        const int fallback = setting.defaults[kind];
+        if (setting.readWith != readWith || fallback == kUnread)
+            continue;
+        int& field = setting.field(document);
+        switch (setting.accepts) {
+        case Accepts::Any: field = ReadInt(section, setting.key, fallback); break;
+        case Accepts::Positive: field = ReadPositive(section, setting.key, fallback); break;
+        case Accepts::SampleSize:
+            field = ReadBounded(section, setting.key, fallback, TrendSettings::kMaxSampleSize);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 // ---- Reading ----------------------------------------------------------------------------
 
 void CDisplayDoc::LoadTrendKeys(const std::string& section, TrendKeySet keys)
 {
-    const bool classKeys = keys == TREND_KEYS_CLASS;
-    if (!classKeys)
-        m_Trend.m_ChartStyle = ReadInt(section, "Trend Chart Style", 0);
-    m_Trend.m_UpdateRate = ReadPositive(section, "Trend Update Rate", classKeys ? 0 : 10);
-    if (!classKeys) {
-        // Every period of the review is kept per element and on the
-        // response-time line: a count past the longest review the settings
-        // dialog accepts is no trend of ours.
-        m_Trend.m_SampleSize = ReadBounded(section, "Trend Sample Size", 360, TrendSettings::kMaxSampleSize);
-        m_Trend.m_DataType = ReadInt(section, "Trend Data Type", 1);
-        m_Trend.m_AxisStyle = ReadInt(section, "Trend Axis Style", 1);
-    }
-    // The top of a fixed axis that starts at 0: the settings dialog takes
-    // nothing below 1, and neither is it taken from the store.
-    m_Trend.m_ByteScale = ReadPositive(section, "Trend Byte Scale", 1000);
-    m_Trend.m_PacketScale = ReadPositive(section, "Trend Packet Scale", 30);
-    if (classKeys)
-        return;
-    m_Trend.m_ThickLines = ReadInt(section, "Trend Thick Lines", 1);
-    m_Trend.m_ViewType = ReadInt(section, "Trend View Type", keys == TREND_KEYS_NETWORK ? 1 : 0);
-    m_Trend.m_NameType = ReadInt(section, "Trend Name Type", 4);
-    // The same field under its second name; this read wins.
-    m_Trend.m_DataType = ReadInt(section, "Trend Graph Content", 1);
-    m_Trend.m_ShowPercent = ReadInt(section, "Trend Show Percent", 1);
-    if (keys == TREND_KEYS_NETWORK)
-        m_Trend.m_BarHeight = ReadInt(section, "Trend Bar Height", 0);
-    m_Trend.m_MaxPlots = ReadInt(section, "Trend Max Plots", 0);
+    ReadSettingKeys(*this, section, ReadWith::TrendKeys, static_cast<std::size_t>(keys));
 }
 
 void CDisplayDoc::LoadBaseSettings(const std::string& section)
 {
-    m_Trend.m_BarHeight = ReadInt(section, "Trend Bar Height", 50);
+    ReadSettingKeys(*this, section, ReadWith::Base, TREND_KEYS_DEVICE);
+
     m_Trend.m_SettingsDialogOpen = false;
     m_Trend.m_DetailsDialogOpen = false;
     ReadColumns(section, "Trend", m_Trend.m_ColumnCount, m_Trend.m_ColumnWidths);
-    m_Trend.m_ChartPrint = ReadInt(section, "Trend Chart Print", 1);
 
-    m_Hosts.m_ChartStyle = ReadInt(section, "Conversation Chart Style", 2);
-    m_Hosts.m_TrafficMeasure = ReadInt(section, "Conversation Traffic Measure", 0);
-    m_Hosts.m_TrafficType = ReadInt(section, "Conversation Traffic Type", 0);
-    m_Hosts.m_TrafficView = ReadInt(section, "Conversation Traffic View", 0);
-    m_Hosts.m_SampleRate = ReadPositive(section, "Conversation Sample Rate", 10);
-    m_Hosts.m_NameType = ReadInt(section, "Conversation Name Type", 4);
-    m_Hosts.m_DataTimeout = ReadInt(section, "Conversation Data Timeout", 60);
-    m_Hosts.m_DataItems = ReadInt(section, "Conversation Data Items", 10);
-    m_Hosts.m_ViewGraph = ReadInt(section, "Conversation View Graph", 1);
-    m_Hosts.m_ViewList = ReadInt(section, "Conversation View List", 1);
-    m_Hosts.m_ShowPercent = ReadInt(section, "Conversation Show Percent", 1);
-    m_Hosts.m_BarHeight = ReadInt(section, "Conversation Bar Height", 10);
     ReadColumns(section, "Conversation", m_Hosts.m_ColumnCount, m_Hosts.m_ColumnWidths);
     m_Hosts.m_ViewByte = false;
     m_HostKey.m_Object = m_Item;
     m_HostKey.m_Kind = KIND_HOST_CONVERSATIONS;
 
-    m_Protocols.m_ChartStyle = ReadInt(section, "Protocol Chart Style", 2);
-    m_Protocols.m_TrafficMeasure = ReadInt(section, "Protocol Traffic Measure", 0);
-    m_Protocols.m_TrafficType = ReadInt(section, "Protocol Traffic Type", 0);
-    m_Protocols.m_TrafficView = ReadInt(section, "Protocol Traffic View", 0);
-    m_Protocols.m_SampleRate = ReadPositive(section, "Protocol Sample Rate", 10);
     m_Protocols.m_Layer = 1;
     m_Protocols.m_ProtocolRows.SetSize(kOpenProtocolRows);
-    m_Protocols.m_DataTimeout = ReadInt(section, "Protocol Data Timeout", 60);
-    m_Protocols.m_DataItems = ReadInt(section, "Protocol Data Items", 10);
-    m_Protocols.m_ViewGraph = ReadInt(section, "Protocol View Graph", 1);
-    m_Protocols.m_ViewList = ReadInt(section, "Protocol View List", 1);
-    m_Protocols.m_ShowPercent = ReadInt(section, "Protocol Show Percent", 1);
-    m_Protocols.m_BarHeight = ReadInt(section, "Protocol Bar Height", 10);
     ReadColumns(section, "Protocol", m_Protocols.m_ColumnCount, m_Protocols.m_ColumnWidths);
     m_Protocols.m_ViewByte = false;
 
@@ -202,14 +299,11 @@ void CDisplayDoc::LoadBaseSettings(const std::string& section)
         key->m_Kind = kind;
     }
 
-    m_ActivePsTab = ReadInt(section, "Active PS Tab", 0);
-
     // The switches belong to the item: the first document of the item reads
     // them, later ones keep what the item has.
     if (m_Item != nullptr && !m_Item->AreViewSettingsLoaded()) {
-        m_Item->SetTrendViewEnabled(ReadInt(section, "Trend View Enabled", 1) > 0);
-        m_Item->SetHostViewEnabled(ReadInt(section, "Host View Enabled", 1) > 0);
-        m_Item->SetProtocolViewEnabled(ReadInt(section, "Protocol View Enabled", 1) > 0);
+        for (const SwitchKey& setting : kSwitchKeys)
+            (m_Item->*setting.setEnabled)(ReadInt(section, setting.key, 1) > 0);
         m_Item->SetViewSettingsLoaded(true);
     }
 }
@@ -233,50 +327,13 @@ void CDisplayDoc::SaveSettings()
     if (section.empty())
         return;
 
-    WriteInt(section, "Trend Update Rate", m_Trend.m_UpdateRate);
-    WriteInt(section, "Trend Sample Size", m_Trend.m_SampleSize);
-    WriteInt(section, "Trend Data Type", m_Trend.m_DataType);
-    WriteInt(section, "Trend Axis Style", m_Trend.m_AxisStyle);
-    WriteInt(section, "Trend Byte Scale", m_Trend.m_ByteScale);
-    WriteInt(section, "Trend Packet Scale", m_Trend.m_PacketScale);
-    WriteInt(section, "Trend Thick Lines", m_Trend.m_ThickLines);
-    WriteInt(section, "Trend View Type", m_Trend.m_ViewType);
-    WriteInt(section, "Trend Name Type", m_Trend.m_NameType);
-    WriteInt(section, "Trend Graph Content", m_Trend.m_DataType);
-    WriteInt(section, "Trend Chart Style", m_Trend.m_ChartStyle);
-    WriteInt(section, "Trend Show Percent", m_Trend.m_ShowPercent);
-    WriteInt(section, "Trend Bar Height", m_Trend.m_BarHeight);
-    WriteInt(section, "Trend Chart Print", m_Trend.m_ChartPrint);
-    WriteInt(section, "Trend Max Plots", m_Trend.m_MaxPlots);
+    for (const SettingKey& setting : kSettingKeys)
+        if (setting.written)
+            WriteInt(section, setting.key, setting.field(*this));
 
-    WriteInt(section, "Conversation Chart Style", m_Hosts.m_ChartStyle);
-    WriteInt(section, "Conversation Traffic Measure", m_Hosts.m_TrafficMeasure);
-    WriteInt(section, "Conversation Traffic Type", m_Hosts.m_TrafficType);
-    WriteInt(section, "Conversation Traffic View", m_Hosts.m_TrafficView);
-    WriteInt(section, "Conversation Sample Rate", m_Hosts.m_SampleRate);
-    WriteInt(section, "Conversation Name Type", m_Hosts.m_NameType);
-    WriteInt(section, "Conversation Data Timeout", m_Hosts.m_DataTimeout);
-    WriteInt(section, "Conversation Data Items", m_Hosts.m_DataItems);
-    WriteInt(section, "Conversation Bar Height", m_Hosts.m_BarHeight);
-    WriteInt(section, "Conversation Show Percent", m_Hosts.m_ShowPercent);
-
-    WriteInt(section, "Protocol Chart Style", m_Protocols.m_ChartStyle);
-    WriteInt(section, "Protocol Traffic Measure", m_Protocols.m_TrafficMeasure);
-    WriteInt(section, "Protocol Traffic Type", m_Protocols.m_TrafficType);
-    WriteInt(section, "Protocol Traffic View", m_Protocols.m_TrafficView);
-    WriteInt(section, "Protocol Sample Rate", m_Protocols.m_SampleRate);
-    WriteInt(section, "Protocol Data Timeout", m_Protocols.m_DataTimeout);
-    WriteInt(section, "Protocol Data Items", m_Protocols.m_DataItems);
-    WriteInt(section, "Protocol Bar Height", m_Protocols.m_BarHeight);
-    WriteInt(section, "Protocol Show Percent", m_Protocols.m_ShowPercent);
-
-    WriteInt(section, "Active PS Tab", m_ActivePsTab);
-
-    if (m_Item != nullptr) {
-        WriteInt(section, "Trend View Enabled", m_Item->IsTrendViewEnabled() ? 1 : 0);
-        WriteInt(section, "Host View Enabled", m_Item->IsHostViewEnabled() ? 1 : 0);
-        WriteInt(section, "Protocol View Enabled", m_Item->IsProtocolViewEnabled() ? 1 : 0);
-    }
+    if (m_Item != nullptr)
+        for (const SwitchKey& setting : kSwitchKeys)
+            WriteInt(section, setting.key, (m_Item->*setting.isEnabled)() ? 1 : 0);
 }
 
 void CDisplayDoc::SaveColumnWidths(int table)

@@ -1,85 +1,62 @@
 // DeviceFrm, ClassFrm: the tabbed windows of devices and classes.
 #include "displays/DeviceFrm.h"
 
-#include <QCloseEvent>
-
 #include "config/CCfgDevice.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
-#include "displays/DeviceConversation.h"
-#include "displays/DeviceProtocol.h"
 #include "displays/CDisplaySummary.h"
 #include "displays/ClassSummary.h"
+#include "displays/DeviceConversation.h"
+#include "displays/DeviceProtocol.h"
 #include "displays/DeviceTrend.h"
-#include "displays/DisplayFrameTabs.h"
 #include "displays/DisplayStrings.h"
 #include "displays/NetworkLayoutView.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Pictures.h"
 
-using display_tabs::AddViewTab;
-using display_tabs::MakeTabWindow;
-using display_tabs::NewLogTabView;
-using display_tabs::RemoveViewTab;
+namespace {
+
+constexpr DisplayFrm::TabSpec kDeviceTabs[] = {
+    {DeviceFrm::TAB_SUMMARY, kStringSummaryTab, []() -> ui::View* { return new CDisplaySummary(); }},
+    {DeviceFrm::TAB_TRENDS, kStringTrendsTab, []() -> ui::View* { return new DeviceTrend(); },
+     &ExplorerInfo::IsTrendViewEnabled},
+    {DeviceFrm::TAB_CONVERSATIONS, kStringConversationsTab, []() -> ui::View* { return new DeviceConversation(); },
+     &ExplorerInfo::IsHostViewEnabled},
+    {DeviceFrm::TAB_PROTOCOLS, kStringProtocolsTab, []() -> ui::View* { return new DeviceProtocol(); },
+     &ExplorerInfo::IsProtocolViewEnabled},
+    {DeviceFrm::TAB_LOG, kStringLogTab,
+     []() { return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE); }, nullptr,
+     true},
+};
+
+constexpr DisplayFrm::TabSpec kClassTabs[] = {
+    {ClassFrm::TAB_SUMMARY, kStringSummaryTab, []() -> ui::View* { return new ClassSummary(); }},
+    {ClassFrm::TAB_LAYOUT, kStringLayoutTab, []() -> ui::View* { return new NetworkLayoutView(); }},
+};
+
+static_assert(DisplayFrm::IsInTabOrder(kDeviceTabs) && DisplayFrm::IsInTabOrder(kClassTabs),
+              "a tab table lists its tabs in order");
+
+} // namespace
 
 // ---- DeviceFrm ---------------------------------------------------------------------------
 
-DeviceFrm::DeviceFrm(QWidget* parent) : ui::Frame(parent) {}
+// A device's tabs that its item switches off are taken out of the window.
+DeviceFrm::DeviceFrm(QWidget* parent)
+    : DisplayFrm(kDeviceTabs, SwitchedOff::Removed, ShownTab::IsActiveView, parent)
+{
+}
 
 DeviceFrm::~DeviceFrm() = default;
 
-bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
+void DeviceFrm::BindWindow(CDisplayDoc* document)
 {
-    m_TabWindow = MakeTabWindow(*this);
-    ui::Document* document = context.m_pCurrentDoc;
-    m_TabViews[TAB_SUMMARY] = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab,
-                                         []() -> ui::View* { return new CDisplaySummary(); });
-    m_TabViews[TAB_TRENDS] = AddViewTab(*this, *m_TabWindow, context, document, kStringTrendsTab,
-                                        []() -> ui::View* { return new DeviceTrend(); });
-    m_TabViews[TAB_CONVERSATIONS] = AddViewTab(*this, *m_TabWindow, context, document, kStringConversationsTab,
-                                               []() -> ui::View* { return new DeviceConversation(); });
-    m_TabViews[TAB_PROTOCOLS] = AddViewTab(*this, *m_TabWindow, context, document, kStringProtocolsTab,
-                                           []() -> ui::View* { return new DeviceProtocol(); });
-    // The log view shows the event log, not the frame's document.
-    m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab,
-                                     [] { return NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE); });
-    m_LogView = m_TabViews[TAB_LOG];
-    for (const QPointer<ui::View>& view : m_TabViews)
-        if (!view)
-            return false;
-    // The shown tab is the active view: the main window's commands (the
-    // conversation buttons among them) reach it.
-    connect(m_TabWindow, &QTabWidget::currentChanged, this, [this](int index) {
-        if (auto* view = qobject_cast<ui::View*>(m_TabWindow->widget(index)))
-            SetActiveView(view);
-    });
-    return true;
-}
-
-void DeviceFrm::InitialUpdateFrame(ui::Document* document, bool makeVisible)
-{
-    // Bound before its views' first update and before it is shown, so the
-    // views find their tabs as they stay and the window appears with its
-    // caption and tabs.
-    BindDocument(dynamic_cast<CDisplayDoc*>(document));
-    ui::Frame::InitialUpdateFrame(document, false);
-    if (makeVisible)
-        ActivateFrame();
-}
-
-void DeviceFrm::BindDocument(CDisplayDoc* document)
-{
-    // Once: the summary view binds the frame again at its first update.
-    if (m_Bound)
-        return;
-    m_Bound = true;
-    m_Document = document;
     ExplorerInfo* item = document != nullptr ? document->GetExplorerItem() : nullptr;
     const bool open = document != nullptr && document->IsObjectOpen();
     // The log tab shows the device's events once the window shows a device,
     // and hears of them from the event log until the window closes.
-    if (auto* log = qobject_cast<LogView*>(m_LogView.data())) {
+    if (auto* log = qobject_cast<LogView*>(GetLogView())) {
         log->SetOwnerDocument(document, open);
         log->SetDeviceName(open && item != nullptr ? item->GetName() : std::string());
         log->RegisterWithEventLog();
@@ -96,66 +73,21 @@ void DeviceFrm::BindDocument(CDisplayDoc* document)
     } else {
         SetCaption(ui::LoadString(kStringDeviceViewCaption));
     }
-
-    if (item != nullptr && m_TabWindow) {
-        // From the highest index down, as the item switches them off.
-        if (!item->IsProtocolViewEnabled())
-            RemoveViewTab(*m_TabWindow, m_TabViews[TAB_PROTOCOLS]);
-        if (!item->IsHostViewEnabled())
-            RemoveViewTab(*m_TabWindow, m_TabViews[TAB_CONVERSATIONS]);
-        if (!item->IsTrendViewEnabled())
-            RemoveViewTab(*m_TabWindow, m_TabViews[TAB_TRENDS]);
-    }
-    if (m_TabWindow && m_TabWindow->count() > 0)
-        m_TabWindow->setCurrentIndex(TAB_SUMMARY);
-}
-
-void DeviceFrm::OnRefreshDisplay()
-{
-    // A closing frame may outlive its document.
-    if (m_Document != nullptr && !IsClosing())
-        m_Document->RefreshAllViews();
-}
-
-void DeviceFrm::closeEvent(QCloseEvent* event)
-{
-    // The log view leaves the event log; then the frame closes as any other.
-    if (auto* log = qobject_cast<LogView*>(m_LogView.data()))
-        log->UnregisterFromEventLog();
-    ui::Frame::closeEvent(event);
 }
 
 // ---- ClassFrm ----------------------------------------------------------------------------
 
-ClassFrm::ClassFrm(QWidget* parent) : ui::Frame(parent) {}
+// A class window has no switched tabs, and its shown tab does not take the
+// main window's commands.
+ClassFrm::ClassFrm(QWidget* parent)
+    : DisplayFrm(kClassTabs, SwitchedOff::Removed, ShownTab::LeavesActiveView, parent)
+{
+}
 
 ClassFrm::~ClassFrm() = default;
 
-bool ClassFrm::OnCreateClient(ui::CreateContext& context)
+void ClassFrm::BindWindow(CDisplayDoc* document)
 {
-    m_TabWindow = MakeTabWindow(*this);
-    ui::Document* document = context.m_pCurrentDoc;
-    ui::View* summary = AddViewTab(*this, *m_TabWindow, context, document, kStringSummaryTab,
-                                   []() -> ui::View* { return new ClassSummary(); });
-    m_LayoutView = AddViewTab(*this, *m_TabWindow, context, document, kStringLayoutTab,
-                              []() -> ui::View* { return new NetworkLayoutView(); });
-    return summary != nullptr && m_LayoutView;
-}
-
-void ClassFrm::InitialUpdateFrame(ui::Document* document, bool makeVisible)
-{
-    BindDocument(dynamic_cast<CDisplayDoc*>(document));
-    ui::Frame::InitialUpdateFrame(document, false);
-    if (makeVisible)
-        ActivateFrame();
-}
-
-void ClassFrm::BindDocument(CDisplayDoc* document)
-{
-    if (m_Bound)
-        return;
-    m_Bound = true;
-    m_Document = document;
     ExplorerInfo* item = document != nullptr ? document->GetExplorerItem() : nullptr;
     // "Class View: " followed by the class's name; without an open class
     // the bare prefix. View administration captions the windows it opens the
@@ -166,13 +98,10 @@ void ClassFrm::BindDocument(CDisplayDoc* document)
         setWindowIcon(ui::PictureIcon(ui::Picture::FrameDeviceOrClass));
     }
     SetCaption(caption);
+}
 
-    if (!m_TabWindow || m_TabWindow->count() == 0)
-        return;
-    // The window reopens on the tab last active; a stored index out of range
-    // opens the first.
-    int tab = document != nullptr ? document->m_ActivePsTab : 0;
-    if (tab < 0 || tab >= m_TabWindow->count())
-        tab = 0;
-    m_TabWindow->setCurrentIndex(tab);
+int ClassFrm::OpeningTab(const CDisplayDoc* document) const
+{
+    // The window reopens on the tab last active.
+    return document != nullptr ? document->m_ActivePsTab : 0;
 }

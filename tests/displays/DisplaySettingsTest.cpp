@@ -41,6 +41,11 @@ const char* PrefixOf(DocKind kind)
     return "";
 }
 
+void PrintTo(DocKind kind, std::ostream* out)
+{
+    *out << PrefixOf(kind);
+}
+
 // A display document of one kind: its section prefix, its trend keys and,
 // for a class, the class its layout shows.
 class SettingsDoc : public CDisplayDoc {
@@ -412,6 +417,96 @@ TEST_F(DisplaySettingsTest, ViewSwitchesAreReadOncePerItem)
     EXPECT_EQ(key->Find("Host View Enabled")->Number(), 0);
     EXPECT_EQ(key->Find("Protocol View Enabled")->Number(), 1);
 }
+
+// Every stored field of a display document, set to a value of its own and
+// saved, opens the same in a fresh document of the same object; so do the
+// item's view switches. A class display reads only the trend's rate and
+// scales of the trend fields.
+struct StoredField {
+    const char* name;
+    std::function<int&(CDisplayDoc&)> field;
+    bool readByClass;
+};
+
+const StoredField kStoredFields[] = {
+    {"TrendUpdateRate", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_UpdateRate; }, true},
+    {"TrendSampleSize", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_SampleSize; }, false},
+    {"TrendDataType", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_DataType; }, false},
+    {"TrendAxisStyle", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_AxisStyle; }, false},
+    {"TrendByteScale", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_ByteScale; }, true},
+    {"TrendPacketScale", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_PacketScale; }, true},
+    {"TrendThickLines", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_ThickLines; }, false},
+    {"TrendViewType", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_ViewType; }, false},
+    {"TrendNameType", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_NameType; }, false},
+    {"TrendChartStyle", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_ChartStyle; }, false},
+    {"TrendShowPercent", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_ShowPercent; }, false},
+    {"TrendBarHeight", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_BarHeight; }, true},
+    {"TrendChartPrint", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_ChartPrint; }, true},
+    {"TrendMaxPlots", [](CDisplayDoc& d) -> int& { return d.GetTrendSettings()->m_MaxPlots; }, false},
+    {"HostChartStyle", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_ChartStyle; }, true},
+    {"HostTrafficMeasure", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_TrafficMeasure; }, true},
+    {"HostTrafficType", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_TrafficType; }, true},
+    {"HostTrafficView", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_TrafficView; }, true},
+    {"HostSampleRate", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_SampleRate; }, true},
+    {"HostNameType", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_NameType; }, true},
+    {"HostDataTimeout", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_DataTimeout; }, true},
+    {"HostDataItems", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_DataItems; }, true},
+    {"HostBarHeight", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_BarHeight; }, true},
+    {"HostShowPercent", [](CDisplayDoc& d) -> int& { return d.GetHostTable()->m_ShowPercent; }, true},
+    {"ProtocolChartStyle", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_ChartStyle; }, true},
+    {"ProtocolTrafficMeasure", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_TrafficMeasure; }, true},
+    {"ProtocolTrafficType", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_TrafficType; }, true},
+    {"ProtocolTrafficView", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_TrafficView; }, true},
+    {"ProtocolSampleRate", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_SampleRate; }, true},
+    {"ProtocolDataTimeout", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_DataTimeout; }, true},
+    {"ProtocolDataItems", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_DataItems; }, true},
+    {"ProtocolBarHeight", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_BarHeight; }, true},
+    {"ProtocolShowPercent", [](CDisplayDoc& d) -> int& { return d.GetProtocolTable()->m_ShowPercent; }, true},
+    {"ActivePsTab", [](CDisplayDoc& d) -> int& { return d.m_ActivePsTab; }, true},
+};
+
+class DisplaySettingsRoundTripTest : public DisplaySettingsTest, public ::testing::WithParamInterface<DocKind> {};
+
+TEST_P(DisplaySettingsRoundTripTest, SavedSettingsOpenTheSameInAFreshDocument)
+{
+    const DocKind kind = GetParam();
+    ExplorerInfo* item = Item("Office");
+    SettingsDoc* doc = Open(kind, item);
+    // A value of its own for each field, none of them a default.
+    std::vector<int> values;
+    for (std::size_t i = 0; i < std::size(kStoredFields); ++i) {
+        values.push_back(100 + 7 * static_cast<int>(i));
+        kStoredFields[i].field(*doc) = values.back();
+    }
+    item->SetTrendViewEnabled(false);
+    item->SetHostViewEnabled(true);
+    item->SetProtocolViewEnabled(false);
+    doc->OnCloseDocument();
+
+    ExplorerInfo* fresh = Item("Office");
+    SettingsDoc* reopened = Open(kind, fresh);
+    for (std::size_t i = 0; i < std::size(kStoredFields); ++i) {
+        const StoredField& stored = kStoredFields[i];
+        if (kind == DocKind::Class && !stored.readByClass)
+            continue;
+        EXPECT_EQ(stored.field(*reopened), values[i]) << stored.name;
+    }
+    EXPECT_FALSE(fresh->IsTrendViewEnabled());
+    EXPECT_TRUE(fresh->IsHostViewEnabled());
+    EXPECT_FALSE(fresh->IsProtocolViewEnabled());
+    reopened->OnCloseDocument();
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayKinds, DisplaySettingsRoundTripTest,
+                         ::testing::Values(DocKind::Device, DocKind::Network, DocKind::Class),
+                         [](const auto& info) -> std::string {
+                             switch (info.param) {
+                             case DocKind::Device: return "Device";
+                             case DocKind::Network: return "Network";
+                             case DocKind::Class: return "Class";
+                             }
+                             return "";
+                         });
 
 // ---- Layout ------------------------------------------------------------------------------
 
