@@ -4,9 +4,11 @@
 // entry has gone before its hint arrives), acknowledge and reset from the
 // row's popup and by double click, sorting by each column, and printing
 // every row over as many pages as it takes.
+#include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QPrinter>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -181,7 +183,8 @@ TEST_P(LogViewFilter, ShowsTheEventsItsFilterLetsThrough)
     std::vector<std::string> rows = Rows(view);
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(view.GetList()->headerItem()->text(LogView::COLUMN_GROUP).toStdString(), c.fourthColumn);
+    EXPECT_EQ(view.GetList()->model()->headerData(LogView::COLUMN_GROUP, Qt::Horizontal).toString().toStdString(),
+              c.fourthColumn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +214,9 @@ TEST_F(LogViewTest, ARowShowsThePictureOfItsObjectAndASystemRowTheSystemEventsPi
     ASSERT_EQ(view.GetRowCount(), 2);
     std::vector<qint64> icons;
     for (int row = 0; row < view.GetRowCount(); ++row)
-        icons.push_back(view.GetList()->topLevelItem(row)->icon(LogView::COLUMN_STATUS).cacheKey());
+        icons.push_back(
+            qvariant_cast<QIcon>(view.GetList()->model()->index(row, LogView::COLUMN_STATUS).data(Qt::DecorationRole))
+                .cacheKey());
     // The newest row is at the top.
     EXPECT_EQ(icons, (std::vector<qint64>{ui::PictureIcon(ui::Picture::ItemSystemEvent).cacheKey(),
                                           ui::PictureIcon(ui::Picture::ItemServer).cacheKey()}));
