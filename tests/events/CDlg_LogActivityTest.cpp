@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -122,12 +122,12 @@ TEST_F(LogActivityTest, ListsTheLogNewestFirstWithTheNumberOfEntriesAndTheMaximu
     EXPECT_EQ(top[CDlg_LogActivity::COLUMN_EVENT], "High Traffic Volume");
     EXPECT_EQ(top[CDlg_LogActivity::COLUMN_TIME], m_Log.GetTransactions().front().m_Time.Format("%a %d %b %H:%M"));
     EXPECT_EQ(top[CDlg_LogActivity::COLUMN_ACTION], "Active");
-    QTreeWidget* list = dialog.GetList();
+    const QAbstractItemModel* list = dialog.GetList()->model();
     ASSERT_EQ(list->columnCount(), 4);
-    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Object Name"));
-    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Event"));
-    EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Time"));
-    EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Action"));
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Object Name"));
+    EXPECT_EQ(list->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Event"));
+    EXPECT_EQ(list->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Time"));
+    EXPECT_EQ(list->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Action"));
 }
 
 TEST_F(LogActivityTest, WithAHundredEntriesFullARaiseAddsARowAtTheTopAndDropsTheOldest)
@@ -170,8 +170,8 @@ TEST_F(LogActivityTest, ASystemEventShowsItsMessageAloneOrFollowedByItsText)
     EXPECT_EQ(rows[1][CDlg_LogActivity::COLUMN_ACTION], "Active");
 }
 
-// The log keeps logging while the window fills its list (here: at the
-// window's first row); the window takes what came once its list is full,
+// The log keeps logging while the window fills its list (here: as the
+// window's rows go in); the window takes what came once its list is full,
 // and the log never waits for it.
 TEST_F(LogActivityTest, ATransactionLoggedWhileTheListFillsIsTakenOnceTheListIsFull)
 {
@@ -280,7 +280,7 @@ TEST_F(LogActivityTest, TheColumnsShareTheListsWidthAsAQuarterAFifthNearAThirdAn
     dialog.resize(800, 400);
     dialog.show();
     QCoreApplication::processEvents();
-    QTreeWidget* list = dialog.GetList();
+    QTreeView* list = dialog.GetList();
     const int width = list->viewport()->width();
     ASSERT_GT(width, 0);
     EXPECT_EQ(list->columnWidth(0), width * 25 / 100);
