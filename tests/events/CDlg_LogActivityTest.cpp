@@ -270,6 +270,21 @@ TEST_F(LogActivityTest, AnotherColumnSortsAscendingAgain)
     EXPECT_EQ(dialog.GetRowIds(), (std::vector<std::uint64_t>{2, 1}));
 }
 
+TEST_F(LogActivityTest, ATransactionComingWhileTheListIsSortedTakesItsPlaceAndADroppedOneLeaves)
+{
+    CDlg_LogActivity& dialog = Open();
+    dialog.AddTransactionRow(Row(1, "bravo", EVENT_LOW_TRAFFIC_VOLUME, 30, LogTransaction::ACTION_SYSTEM_STOPPED));
+    dialog.AddTransactionRow(Row(2, "Delta", EVENT_HIGH_TRAFFIC_VOLUME, 10, LogTransaction::ACTION_ACK));
+    dialog.AddTransactionRow(Row(3, "Alpha", EVENT_HIGH_TRAFFIC_DECREASE, 40, LogTransaction::ACTION_CLEAR));
+    dialog.AddTransactionRow(Row(4, "charlie", EVENT_HIGH_TRAFFIC_INCREASE, 20, LogTransaction::ACTION_ACTIVE));
+    dialog.SortByColumn(CDlg_LogActivity::COLUMN_OBJECT_NAME);
+    dialog.AddTransactionRow(Row(5, "Beaver", EVENT_HIGH_TRAFFIC_VOLUME, 50, LogTransaction::ACTION_ACTIVE));
+    EXPECT_EQ(dialog.GetRowIds(), (std::vector<std::uint64_t>{3, 5, 1, 4, 2}));
+    dialog.RemoveTransactionRow(1);
+    EXPECT_EQ(dialog.GetRowIds(), (std::vector<std::uint64_t>{3, 5, 4, 2}));
+    EXPECT_EQ(dialog.GetControlText(CDlg_LogActivity::IDC_NUMBER_OF_ENTRIES), QStringLiteral("4"));
+}
+
 // ---- Layout --------------------------------------------------------------------------
 
 TEST_F(LogActivityTest, TheColumnsShareTheListsWidthAsAQuarterAFifthNearAThirdAndAQuarter)

@@ -425,6 +425,38 @@ INSTANTIATE_TEST_SUITE_P(
                  {"System", "Alpha", "beta", "gamma"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
+// A sort keeps the order shown among rows equal in its column; rows that come
+// or change afterwards take their places in the order, and the row of the
+// last click follows its entry.
+TEST_F(LogViewTest, ASortedListKeepsItsOrderAsRowsComeAndChange)
+{
+    m_Host.Level("G", "High").SetAcknowledgeRequired(true);
+    LogView& view = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
+    EventActive& beta = Raise(AddEvent({"beta"}));
+    EventActive& alpha = Raise(AddEvent({"Alpha"}));
+    Raise(AddEvent({"gamma"}));
+    Deliver();
+    view.SetHitRow(view.FindRow(beta.GetId()));
+    view.OnColumnClicked(LogView::COLUMN_OBJECT);
+    ASSERT_EQ(Objects(view), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    view.OnColumnClicked(LogView::COLUMN_STATUS);
+    EXPECT_EQ(Objects(view), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    view.OnColumnClicked(LogView::COLUMN_OBJECT);
+
+    Raise(AddEvent({"Bravo"}));
+    Deliver();
+    EXPECT_EQ(Objects(view), (std::vector<std::string>{"Alpha", "beta", "Bravo", "gamma"}));
+    EXPECT_EQ(view.GetRowText(view.GetHitRow(), LogView::COLUMN_OBJECT), "beta");
+
+    view.OnColumnClicked(LogView::COLUMN_STATUS);
+    m_Log.AcknowledgeEvent(alpha);
+    Deliver();
+    EXPECT_EQ(Objects(view), (std::vector<std::string>{"beta", "Bravo", "gamma", "Alpha"}));
+    EXPECT_EQ(view.GetRowText(3, LogView::COLUMN_STATUS), "Ack");
+    EXPECT_EQ(view.GetRowText(view.GetHitRow(), LogView::COLUMN_OBJECT), "beta");
+    EXPECT_EQ(view.GetRowEntryId(view.GetHitRow()), beta.GetId());
+}
+
 // ---- Printing -----------------------------------------------------------------------------
 
 TEST_F(LogViewTest, ThePreviewShowsEveryPageOfRows)
