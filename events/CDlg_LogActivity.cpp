@@ -7,78 +7,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 #include "events/CTextPrint.h"
+#include "events/LogActivityModel.h"
 #include "events/LogDoc.h"
 #include "resources/StringTable.h"
 
 namespace {
-
-constexpr int kIdRole = Qt::UserRole;
-
-// A row of the list: its transaction's id and the keys it sorts by.
-class TransactionItem : public QTreeWidgetItem {
-public:
-    explicit TransactionItem(const LogTransaction& transaction)
-        : m_Id(transaction.m_Id), m_Name(QString::fromStdString(transaction.m_ObjectName)),
-          m_Kind(transaction.m_Kind), m_Time(transaction.m_Time.GetDate()), m_Action(transaction.m_Action)
-    {
-        const CDlg_LogActivity::RowTexts texts = CDlg_LogActivity::TransactionRowTexts(transaction);
-        for (int column = 0; column < CDlg_LogActivity::COLUMN_COUNT; ++column)
-            setText(column, QString::fromStdString(texts[static_cast<std::size_t>(column)]));
-        setData(0, kIdRole, QVariant::fromValue<qulonglong>(m_Id));
-    }
-
-    std::uint64_t Id() const { return m_Id; }
-
-    // Names case-insensitively, events by kind code, times, actions by
-    // action code; equal keys keep the order the transactions came in.
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const auto& that = static_cast<const TransactionItem&>(other);
-        int order = 0;
-        switch (treeWidget() != nullptr ? treeWidget()->sortColumn() : 0) {
-        case CDlg_LogActivity::COLUMN_OBJECT_NAME:
-            order = m_Name.compare(that.m_Name, Qt::CaseInsensitive);
-            break;
-        case CDlg_LogActivity::COLUMN_EVENT:
-            order = Compare(m_Kind, that.m_Kind);
-            break;
-        case CDlg_LogActivity::COLUMN_TIME:
-            order = Compare(m_Time, that.m_Time);
-            break;
-        case CDlg_LogActivity::COLUMN_ACTION:
-            order = Compare(m_Action, that.m_Action);
-            break;
-        default:
-            break;
-        }
-        return order != 0 ? order < 0 : m_Id < that.m_Id;
-    }
-
-private:
-    template <typename T>
-    static int Compare(T left, T right)
-    {
-        return left < right ? -1 : (right < left ? 1 : 0);
-    }
-
-    std::uint64_t m_Id;
-    QString m_Name;
-    int m_Kind;
-    double m_Time;
-    int m_Action;
-};
-
-QString ResourceText(unsigned id)
-{
-    return QString::fromStdString(LoadResourceString(id));
-}
 
 QLabel* NumberLabel(QWidget* parent, int control)
 {
@@ -113,18 +52,17 @@ CDlg_LogActivity::CDlg_LogActivity(LogDoc& log, QWidget* parent) : QDialog(paren
     band->addStretch(1);
     band->addWidget(print);
 
-    m_List = new QTreeWidget(this);
+    m_Rows = new LogActivityModel(this);
+    m_Sorted = new LogActivitySortModel(*m_Rows, this);
+    m_List = new QTreeView(this);
+    m_List->setModel(m_Sorted);
     m_List->setObjectName(QString::number(IDC_LIST));
     m_List->setRootIsDecorated(false);
     m_List->setUniformRowHeights(true);
     m_List->setAllColumnsShowFocus(true);
     m_List->setSelectionMode(QAbstractItemView::SingleSelection);
     m_List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QStringList titles;
-    for (const unsigned title : kColumnTitles)
-        titles << ResourceText(title);
-    m_List->setHeaderLabels(titles);
-    // Rows stay where they are put; a header click sorts once.
+    // The view does not sort by itself: a header click sorts (SortByColumn).
     m_List->setSortingEnabled(false);
     m_List->header()->setSectionsClickable(true);
     m_List->header()->setStretchLastSection(false);
@@ -156,16 +94,15 @@ void CDlg_LogActivity::OnInitDialog()
     const std::vector<LogTransaction> transactions(m_LogDoc->GetTransactions().begin(),
                                                    m_LogDoc->GetTransactions().end());
     // Newest first in the log, so newest at the top here.
-    for (const LogTransaction& transaction : transactions)
-        InsertRow(transaction, m_List->topLevelItemCount());
+    m_Rows->AddBottom(transactions);
     m_Busy = false;
     // What the log did meanwhile, in the order it did it.
     std::vector<Pending> pending = std::exchange(m_Pending, {});
     for (const Pending& call : pending) {
         if (call.remove)
-            RemoveRows(call.transaction.m_Id);
+            m_Rows->RemoveRows(call.transaction.m_Id);
         else
-            InsertRow(call.transaction, 0);
+            m_Rows->AddTop(call.transaction);
     }
     ShowNumbers();
 }
@@ -176,7 +113,7 @@ void CDlg_LogActivity::AddTransactionRow(const LogTransaction& transaction)
         m_Pending.push_back(Pending{false, transaction});
         return;
     }
-    InsertRow(transaction, 0);
+    m_Rows->AddTop(transaction);
     ShowNumbers();
 }
 
@@ -189,7 +126,7 @@ void CDlg_LogActivity::RemoveTransactionRow(std::uint64_t transactionId)
         m_Pending.push_back(std::move(call));
         return;
     }
-    RemoveRows(transactionId);
+    m_Rows->RemoveRows(transactionId);
     ShowNumbers();
 }
 
@@ -216,51 +153,30 @@ void CDlg_LogActivity::done(int result)
 
 CDlg_LogActivity::RowTexts CDlg_LogActivity::TransactionRowTexts(const LogTransaction& transaction)
 {
-    return RowTexts{transaction.m_ObjectName, LogDoc::TransactionEventText(transaction),
-                    transaction.m_Time.Format(LoadResourceString(LogDoc::kStringEventTimeFormat)),
-                    LogDoc::ActionName(transaction.m_Action)};
-}
-
-void CDlg_LogActivity::InsertRow(const LogTransaction& transaction, int position)
-{
-    m_List->insertTopLevelItem(position, new TransactionItem(transaction));
-}
-
-void CDlg_LogActivity::RemoveRows(std::uint64_t transactionId)
-{
-    for (int row = m_List->topLevelItemCount() - 1; row >= 0; --row) {
-        auto* item = static_cast<TransactionItem*>(m_List->topLevelItem(row));
-        if (item->Id() == transactionId)
-            delete m_List->takeTopLevelItem(row);
-    }
+    return LogActivityRow::TextsOf(transaction);
 }
 
 std::vector<CDlg_LogActivity::RowTexts> CDlg_LogActivity::GetRows() const
 {
     std::vector<RowTexts> rows;
-    rows.reserve(static_cast<std::size_t>(m_List->topLevelItemCount()));
-    for (int row = 0; row < m_List->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = m_List->topLevelItem(row);
-        RowTexts texts;
-        for (int column = 0; column < COLUMN_COUNT; ++column)
-            texts[static_cast<std::size_t>(column)] = item->text(column).toStdString();
-        rows.push_back(std::move(texts));
-    }
+    rows.reserve(static_cast<std::size_t>(m_Sorted->rowCount()));
+    for (int row = 0; row < m_Sorted->rowCount(); ++row)
+        rows.push_back(m_Rows->GetRow(m_Sorted->mapToSource(m_Sorted->index(row, 0)).row()).m_Texts);
     return rows;
 }
 
 std::vector<std::uint64_t> CDlg_LogActivity::GetRowIds() const
 {
     std::vector<std::uint64_t> ids;
-    ids.reserve(static_cast<std::size_t>(m_List->topLevelItemCount()));
-    for (int row = 0; row < m_List->topLevelItemCount(); ++row)
-        ids.push_back(static_cast<const TransactionItem*>(m_List->topLevelItem(row))->Id());
+    ids.reserve(static_cast<std::size_t>(m_Sorted->rowCount()));
+    for (int row = 0; row < m_Sorted->rowCount(); ++row)
+        ids.push_back(m_Rows->GetRow(m_Sorted->mapToSource(m_Sorted->index(row, 0)).row()).m_Transaction.m_Id);
     return ids;
 }
 
 void CDlg_LogActivity::ShowNumbers()
 {
-    m_NumberOfEntries = m_List->topLevelItemCount();
+    m_NumberOfEntries = m_Rows->rowCount();
     m_NumberOfEntriesText->setText(QString::number(m_NumberOfEntries));
     m_MaximumEntriesText->setText(QString::number(m_MaximumEntries));
 }
@@ -288,7 +204,7 @@ void CDlg_LogActivity::SortByColumn(int column)
     const Qt::SortOrder order = m_SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
     m_List->header()->setSortIndicatorShown(true);
     m_List->header()->setSortIndicator(column, order);
-    m_List->sortItems(column, order);
+    m_Sorted->sort(column, order);
 }
 
 void CDlg_LogActivity::ApplyColumnWidths()

@@ -16,13 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "events/LogActivityRow.h"
 #include "events/LogActivityTarget.h"
 #include "events/LogTransaction.h"
 
 class CTextPrint;
+class LogActivityModel;
+class LogActivitySortModel;
 class LogDoc;
 class QLabel;
-class QTreeWidget;
+class QTreeView;
 
 class CDlg_LogActivity : public QDialog, public LogActivityTarget {
     Q_OBJECT
@@ -34,13 +37,18 @@ public:
     static constexpr int IDC_NUMBER_OF_ENTRIES = 1171;
     static constexpr int IDC_MAXIMUM_ENTRIES = 1172;
     static constexpr int ID_PRINT = 581;
-    // The columns, left to right.
-    enum Column { COLUMN_OBJECT_NAME, COLUMN_EVENT, COLUMN_TIME, COLUMN_ACTION, COLUMN_COUNT };
+    // The columns, left to right (a row's).
+    using Column = LogActivityRow::Column;
+    static constexpr Column COLUMN_OBJECT_NAME = LogActivityRow::COLUMN_OBJECT_NAME;
+    static constexpr Column COLUMN_EVENT = LogActivityRow::COLUMN_EVENT;
+    static constexpr Column COLUMN_TIME = LogActivityRow::COLUMN_TIME;
+    static constexpr Column COLUMN_ACTION = LogActivityRow::COLUMN_ACTION;
+    static constexpr Column COLUMN_COUNT = LogActivityRow::COLUMN_COUNT;
     // Their titles' string numbers and their shares (%) of the list's width.
-    static constexpr std::array<unsigned, COLUMN_COUNT> kColumnTitles = {326, 328, 327, 325};
+    static constexpr std::array<unsigned, COLUMN_COUNT> kColumnTitles = LogActivityRow::kColumnTitles;
     static constexpr std::array<int, COLUMN_COUNT> kColumnShares = {25, 20, 30, 25};
 
-    using RowTexts = std::array<std::string, COLUMN_COUNT>;
+    using RowTexts = LogActivityRow::Texts;
 
     explicit CDlg_LogActivity(LogDoc& log, QWidget* parent = nullptr);
     ~CDlg_LogActivity() override;
@@ -59,8 +67,9 @@ public:
     bool IsBusy() const { return m_Busy; }
     bool IsOpen() const { return m_Open; }
 
-    // As a click on the column's header: sorts by it, the other way round
-    // when it is the column sorted by last.
+    // As a click on the column's header: the proxy sorts by it (and keeps
+    // the rows sorted as they come), the other way round when it is the
+    // column sorted by last.
     void SortByColumn(int column);
     int GetSortColumn() const { return m_SortColumn; }
     bool IsSortAscending() const { return m_SortAscending; }
@@ -80,7 +89,8 @@ public:
     std::vector<std::uint64_t> GetRowIds() const;
     int GetNumberOfEntries() const { return m_NumberOfEntries; }
     int GetMaximumEntries() const { return m_MaximumEntries; }
-    QTreeWidget* GetList() const { return m_List; }
+    // The list: the rows' model through the sorting proxy.
+    QTreeView* GetList() const { return m_List; }
     // The text of control IDC_NUMBER_OF_ENTRIES or IDC_MAXIMUM_ENTRIES.
     QString GetControlText(int control) const;
 
@@ -96,8 +106,6 @@ private:
         LogTransaction transaction;
     };
 
-    void InsertRow(const LogTransaction& transaction, int position);
-    void RemoveRows(std::uint64_t transactionId);
     void ShowNumbers();
     void ApplyColumnWidths();
     // Tells the log to forget this window (once).
@@ -111,7 +119,9 @@ private:
     bool m_Busy = false;
     bool m_Open = false;
     std::vector<Pending> m_Pending;
-    QTreeWidget* m_List = nullptr;
+    LogActivityModel* m_Rows = nullptr;
+    LogActivitySortModel* m_Sorted = nullptr;
+    QTreeView* m_List = nullptr;
     QLabel* m_NumberOfEntriesText = nullptr;
     QLabel* m_MaximumEntriesText = nullptr;
 };

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QResizeEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "config/EventInfo.h"
@@ -20,6 +20,7 @@
 #include "events/EventLogHost.h"
 #include "events/LogDoc.h"
 #include "events/LogTemplateDoc.h"
+#include "events/LogViewModel.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Pictures.h"
@@ -35,8 +36,6 @@ constexpr unsigned kStringTimeColumn = 263;
 constexpr unsigned kStringGroupColumn = 264;
 constexpr unsigned kStringMessageColumn = 265;
 constexpr unsigned kStringLevelColumn = 266;
-constexpr unsigned kStringTimeFormat = 267;
-constexpr unsigned kStringSystemObject = 345;
 
 // Shares of the view's width at the first sizing, in percent; the last
 // column takes what the others leave.
@@ -45,19 +44,8 @@ constexpr int kColumnShares[LogView::COLUMN_COUNT - 1] = {10, 15, 10, 15, 25};
 // printable width.
 const std::vector<int> kPrintShares = {10, 10, 20, 15, 15, 30};
 
-// What a row keeps besides its texts.
-constexpr int kRoleEntryId = Qt::UserRole;      // the row id
-constexpr int kRoleSystem = Qt::UserRole + 1;   // a system row
-constexpr int kRoleTime = Qt::UserRole + 2;     // the entry's time (OLE date)
-constexpr int kRoleAcked = Qt::UserRole + 3;    // the status shows "Ack"
-
 // The sort direction every log view shares.
 bool g_SortAscending = true;
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -65,7 +53,12 @@ LogView::LogView(LogDoc& log, QWidget* parent) : ui::View(parent), m_Log(log)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_List = new QTreeWidget(this);
+    m_Rows = new LogViewModel(this);
+    m_Sorted = new LogViewSortModel(*m_Rows, this);
+    m_List = new QTreeView(this);
+    m_List->setModel(m_Sorted);
+    // The view does not sort by itself: a header click sorts (OnColumnClicked).
+    m_List->setSortingEnabled(false);
     m_List->setRootIsDecorated(false);
     m_List->setUniformRowHeights(true);
     m_List->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -82,10 +75,10 @@ LogView::LogView(LogDoc& log, QWidget* parent) : ui::View(parent), m_Log(log)
         if (QGuiApplication::mouseButtons() != Qt::NoButton)
             m_WidthsPending = false;
     });
-    connect(m_List, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+    connect(m_List, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // Acted on once the list has finished with the click: acting may
         // remove the row that was clicked.
-        const std::uint64_t id = item != nullptr ? item->data(0, kRoleEntryId).toULongLong() : 0;
+        const std::uint64_t id = GetRowEntryId(index.isValid() ? index.row() : -1);
         QMetaObject::invokeMethod(
             this, [this, id] { OnRowDoubleClicked(FindRow(id)); }, Qt::QueuedConnection);
     });
@@ -190,16 +183,17 @@ void LogView::OnHint(int hint, std::uint64_t entryId)
     case LogDoc::kHintSystemAdded:
         if (m_ShowSystemEvents) {
             const EventActive* entry = m_Log.FindActiveEvent(entryId);
-            if (entry != nullptr && entry->GetKind() == EventActive::kKindSystem && !HasRow(entryId))
-                AddSystemRow(*entry);
+            if (entry != nullptr && entry->GetKind() == EventActive::kKindSystem &&
+                entry->GetSystemEventInfo() != nullptr && !m_Rows->HasRow(entryId))
+                m_Rows->AddRow(LogViewRow::FromSystem(*entry, *entry->GetSystemEventInfo()));
         }
         break;
     case LogDoc::kHintSystemRemoved:
         if (m_ShowSystemEvents)
-            RemoveRow(entryId);
+            m_Rows->RemoveRow(entryId);
         break;
     case LogDoc::kHintEventRemoved:
-        RemoveRow(entryId);
+        m_Rows->RemoveRow(entryId);
         break;
     case LogDoc::kHintEventReported:
     case LogDoc::kHintEventAcknowledged: {
@@ -212,19 +206,17 @@ void LogView::OnHint(int hint, std::uint64_t entryId)
         if (levelStage == 0)
             return;
         if (hint == LogDoc::kHintEventReported) {
-            if (!HasRow(entryId))
-                AddEventRow(*entry, levelStage);
+            if (!m_Rows->HasRow(entryId))
+                m_Rows->AddRow(LogViewRow::FromEvent(*entry, levelStage, HasGroupColumn()));
             return;
         }
-        QTreeWidgetItem* item = FindItem(entryId);
-        if (item == nullptr)
+        if (!m_Rows->HasRow(entryId))
             return;
         if (entry->m_Stage == EventActive::kStageCleared) {
-            RemoveRow(entryId);
+            m_Rows->RemoveRow(entryId);
             return;
         }
-        item->setText(COLUMN_STATUS, ui::LoadString(kStringStatusAck));
-        item->setData(COLUMN_STATUS, kRoleAcked, true);
+        m_Rows->SetAcked(entryId);
         break;
     }
     default:
@@ -261,7 +253,7 @@ bool LogView::OnUpdateCommand(ui::CmdUI& ui)
 
 int LogView::GetRowCount() const
 {
-    return m_List->topLevelItemCount();
+    return m_Sorted->rowCount();
 }
 
 namespace {
@@ -281,26 +273,20 @@ std::uint64_t LogView::GetRowEntryId(int row) const
     if (row < 0 || row >= GetRowCount())
         return 0;
     ++g_RowIdReads;
-    return m_List->topLevelItem(row)->data(0, kRoleEntryId).toULongLong();
-}
-
-QTreeWidgetItem* LogView::FindItem(std::uint64_t entryId) const
-{
-    const auto found = m_Items.find(entryId);
-    return found != m_Items.end() ? found->second : nullptr;
+    return m_Rows->GetRow(m_Sorted->mapToSource(m_Sorted->index(row, 0)).row()).m_EntryId;
 }
 
 int LogView::FindRow(std::uint64_t entryId) const
 {
-    QTreeWidgetItem* item = entryId != 0 ? FindItem(entryId) : nullptr;
-    return item != nullptr ? m_List->indexOfTopLevelItem(item) : -1;
+    const int row = entryId != 0 ? m_Rows->FindRow(entryId) : -1;
+    return row >= 0 ? m_Sorted->mapFromSource(m_Rows->index(row, 0)).row() : -1;
 }
 
 std::string LogView::GetRowText(int row, int column) const
 {
     if (row < 0 || row >= GetRowCount())
         return {};
-    return m_List->topLevelItem(row)->text(column).toStdString();
+    return m_Sorted->index(row, column).data().toString().toStdString();
 }
 
 void LogView::SetHitRow(int row)
@@ -341,10 +327,10 @@ void LogView::OnRowDoubleClicked(int row)
 
 void LogView::ShowContextMenu(const QPoint& position)
 {
-    QTreeWidgetItem* item = m_List->itemAt(position);
-    if (item == nullptr)
+    const QModelIndex index = m_List->indexAt(position);
+    if (!index.isValid())
         return;
-    const int row = m_List->indexOfTopLevelItem(item);
+    const int row = index.row();
     SetHitRow(row);
     const int popup = ContextPopupOf(row);
     if (popup < 0)
@@ -377,75 +363,19 @@ int LogView::FilterStage(const EventActive& entry) const
     }
 }
 
-void LogView::AddEventRow(const EventActive& entry, int levelStage)
+bool LogView::HasGroupColumn() const
 {
-    const EventInfo& event = *entry.GetEventInfo();
-    const bool acked = entry.m_Stage == EventActive::kStageAcknowledged;
-    auto* item = new QTreeWidgetItem;
-    item->setData(0, kRoleEntryId, QVariant::fromValue<qulonglong>(entry.GetId()));
-    item->setData(0, kRoleSystem, false);
-    item->setData(COLUMN_STATUS, kRoleAcked, acked);
-    item->setText(COLUMN_STATUS, ui::LoadString(acked ? kStringStatusAck : kStringStatusActive));
-    // The picture of the object the event belongs to.
-    item->setIcon(COLUMN_STATUS, ui::PictureIcon(ui::ItemPicture(entry.GetImageIndex())));
-    item->setText(COLUMN_OBJECT, Text(event.GetObjectName()));
-    item->setText(COLUMN_EVENT, Text(event.GetKindName()));
-    const bool groupColumn = m_ShowSystemEvents || !m_DeviceName.empty() || !m_NetworkName.empty();
-    item->setText(COLUMN_GROUP, Text(groupColumn ? entry.m_PrimaryGroup : event.GetLevelName(levelStage)));
-    item->setText(COLUMN_TIME, Text(entry.m_Time.Format(LoadResourceString(kStringTimeFormat))));
-    item->setData(COLUMN_TIME, kRoleTime, entry.m_Time.GetDate());
-    item->setText(COLUMN_MESSAGE, Text(event.GetMessageText()));
-    InsertRow(entry.GetId(), item);
-}
-
-void LogView::AddSystemRow(const EventActive& entry)
-{
-    const SystemEventInfo* info = entry.GetSystemEventInfo();
-    if (info == nullptr)
-        return;
-    auto* item = new QTreeWidgetItem;
-    item->setData(0, kRoleEntryId, QVariant::fromValue<qulonglong>(entry.GetId()));
-    item->setData(0, kRoleSystem, true);
-    item->setData(COLUMN_STATUS, kRoleAcked, false);
-    item->setText(COLUMN_STATUS, ui::LoadString(kStringStatusActive));
-    item->setIcon(COLUMN_STATUS, ui::PictureIcon(ui::ItemPicture(entry.GetImageIndex())));
-    item->setText(COLUMN_OBJECT, ui::LoadString(kStringSystemObject));
-    item->setText(COLUMN_EVENT, info->m_MessageId > 0 ? ui::LoadString(static_cast<unsigned>(info->m_MessageId))
-                                                      : QString());
-    item->setText(COLUMN_TIME, Text(entry.m_Time.Format(LoadResourceString(kStringTimeFormat))));
-    item->setData(COLUMN_TIME, kRoleTime, entry.m_Time.GetDate());
-    item->setText(COLUMN_MESSAGE, Text(info->m_Text));
-    InsertRow(entry.GetId(), item);
-}
-
-void LogView::InsertRow(std::uint64_t entryId, QTreeWidgetItem* item)
-{
-    // The map first: when it cannot take the row, the list has not either.
-    std::unique_ptr<QTreeWidgetItem> owned(item);
-    m_Items.emplace(entryId, item);
-    m_List->insertTopLevelItem(0, owned.release());
-}
-
-void LogView::RemoveRow(std::uint64_t entryId)
-{
-    const auto found = m_Items.find(entryId);
-    if (found == m_Items.end())
-        return;
-    QTreeWidgetItem* item = found->second;
-    m_Items.erase(found);
-    // The item leaves the list as it is deleted.
-    delete item;
+    return m_ShowSystemEvents || !m_DeviceName.empty() || !m_NetworkName.empty();
 }
 
 void LogView::MakeColumns()
 {
     const bool groupColumn = m_ShowSystemEvents || m_ViewKind == KIND_ALL_EVENTS || !m_DeviceName.empty() ||
                              !m_NetworkName.empty();
-    m_List->setColumnCount(COLUMN_COUNT);
-    m_List->setHeaderLabels({ui::LoadString(kStringStatusColumn), ui::LoadString(kStringObjectColumn),
-                             ui::LoadString(kStringEventColumn),
-                             ui::LoadString(groupColumn ? kStringGroupColumn : kStringLevelColumn),
-                             ui::LoadString(kStringTimeColumn), ui::LoadString(kStringMessageColumn)});
+    m_Rows->SetTitles({ui::LoadString(kStringStatusColumn), ui::LoadString(kStringObjectColumn),
+                       ui::LoadString(kStringEventColumn),
+                       ui::LoadString(groupColumn ? kStringGroupColumn : kStringLevelColumn),
+                       ui::LoadString(kStringTimeColumn), ui::LoadString(kStringMessageColumn)});
 }
 
 void LogView::resizeEvent(QResizeEvent* event)
@@ -473,47 +403,7 @@ void LogView::OnColumnClicked(int column)
         return;
     g_SortAscending = column == m_SortColumn ? !g_SortAscending : true;
     m_SortColumn = column;
-    SortRows();
-}
-
-void LogView::SortRows()
-{
-    // The order of a column: negative, 0 or positive as a sorts before,
-    // with or after b. Rows that compare equal keep their order.
-    const int column = m_SortColumn;
-    const auto compare = [column](const QTreeWidgetItem* a, const QTreeWidgetItem* b) -> int {
-        switch (column) {
-        case COLUMN_STATUS:
-            // Active before Ack.
-            return static_cast<int>(a->data(COLUMN_STATUS, kRoleAcked).toBool()) -
-                   static_cast<int>(b->data(COLUMN_STATUS, kRoleAcked).toBool());
-        case COLUMN_OBJECT:
-        case COLUMN_MESSAGE:
-            return a->text(column).compare(b->text(column), Qt::CaseInsensitive);
-        case COLUMN_EVENT:
-            // Configured events before system events.
-            return static_cast<int>(a->data(0, kRoleSystem).toBool()) -
-                   static_cast<int>(b->data(0, kRoleSystem).toBool());
-        case COLUMN_TIME: {
-            const double x = a->data(COLUMN_TIME, kRoleTime).toDouble();
-            const double y = b->data(COLUMN_TIME, kRoleTime).toDouble();
-            return x < y ? -1 : (y < x ? 1 : 0);
-        }
-        default:
-            // The fourth column leaves the order as it is.
-            return 0;
-        }
-    };
-    std::vector<QTreeWidgetItem*> items;
-    while (m_List->topLevelItemCount() > 0)
-        items.push_back(m_List->takeTopLevelItem(0));
-    const bool ascending = g_SortAscending;
-    std::stable_sort(items.begin(), items.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        const int order = compare(a, b);
-        return ascending ? order < 0 : order > 0;
-    });
-    for (QTreeWidgetItem* item : items)
-        m_List->addTopLevelItem(item);
+    m_Sorted->sort(column, g_SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 // ---- Printing --------------------------------------------------------------------------------
@@ -560,7 +450,7 @@ bool LogView::PrintTo(QPrinter& printer)
 
     QStringList titles;
     for (int column = 0; column < COLUMN_COUNT; ++column)
-        titles << m_List->headerItem()->text(column);
+        titles << m_Sorted->headerData(column, Qt::Horizontal).toString();
 
     // First page: the time, a blank line, the titles; later pages: the
     // titles. Every page holds at least one row.
@@ -580,9 +470,8 @@ bool LogView::PrintTo(QPrinter& printer)
             ++line;
         }
         QStringList texts;
-        const QTreeWidgetItem* item = m_List->topLevelItem(row);
         for (int column = 0; column < COLUMN_COUNT; ++column)
-            texts << item->text(column);
+            texts << m_Sorted->index(row, column).data().toString();
         DrawLine(painter, columns, line * lineHeight, lineHeight, texts);
         ++line;
     }

@@ -15,16 +15,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "events/LogViewRow.h"
 #include "platform/ui/View.h"
 
 class EventActive;
 class LogDoc;
+class LogViewModel;
+class LogViewSortModel;
 class QMenu;
 class QPrinter;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 class LogView : public ui::View {
     Q_OBJECT
@@ -39,15 +40,15 @@ public:
     static constexpr int FILTER_DEVICE = 0;
     static constexpr int FILTER_NETWORK = 1;
     static constexpr int FILTER_LOG_GROUP = 2;
-    enum Column : int {
-        COLUMN_STATUS = 0,
-        COLUMN_OBJECT,
-        COLUMN_EVENT,
-        COLUMN_GROUP,
-        COLUMN_TIME,
-        COLUMN_MESSAGE,
-        COLUMN_COUNT
-    };
+    // The columns (a row's).
+    using Column = LogViewRow::Column;
+    static constexpr Column COLUMN_STATUS = LogViewRow::COLUMN_STATUS;
+    static constexpr Column COLUMN_OBJECT = LogViewRow::COLUMN_OBJECT;
+    static constexpr Column COLUMN_EVENT = LogViewRow::COLUMN_EVENT;
+    static constexpr Column COLUMN_GROUP = LogViewRow::COLUMN_GROUP;
+    static constexpr Column COLUMN_TIME = LogViewRow::COLUMN_TIME;
+    static constexpr Column COLUMN_MESSAGE = LogViewRow::COLUMN_MESSAGE;
+    static constexpr Column COLUMN_COUNT = LogViewRow::COLUMN_COUNT;
     // The row commands.
     static constexpr unsigned ID_LOG_ACKNOWLEDGE = 32910;
     static constexpr unsigned ID_LOG_RESET = 32912;
@@ -58,8 +59,6 @@ public:
     static constexpr int kPopupReset = 13;       // "Output-LogReset"
     // Strings of the view.
     static constexpr unsigned kStringTabAll = 259;
-    static constexpr unsigned kStringStatusActive = 268;
-    static constexpr unsigned kStringStatusAck = 269;
 
     // `log` is the event log shown; it outlives the view.
     explicit LogView(LogDoc& log, QWidget* parent = nullptr);
@@ -102,12 +101,14 @@ public:
     bool OnUpdateCommand(ui::CmdUI& ui) override;
 
     // ---- Rows ----------------------------------------------------------------------
-    QTreeWidget* GetList() const { return m_List; }
+    // The list: the rows' model through the sorting proxy. Rows are
+    // counted as shown, top to bottom.
+    QTreeView* GetList() const { return m_List; }
     int GetRowCount() const;
     // The row id of row `row`, 0 for none.
     std::uint64_t GetRowEntryId(int row) const;
-    // The row showing entry `entryId`, or -1. The row is found by id in a
-    // map; only its position is asked of the list.
+    // The row showing entry `entryId`, or -1. The row is found by id in the
+    // model; only its position is asked of the proxy.
     int FindRow(std::uint64_t entryId) const;
     // How many row ids were read back from the lists of every log view: a
     // hint finds its row by id without reading any.
@@ -127,8 +128,9 @@ public:
     void OnRowDoubleClicked(int row);
 
     // ---- Sorting ---------------------------------------------------------------------
-    // A click on a column header: sorts by it; the same column again
-    // reverses the order (the direction is shared by every log view).
+    // A click on a column header: the proxy sorts by it (and keeps the rows
+    // sorted as they come and change); the same column again reverses the
+    // order (the direction is shared by every log view).
     void OnColumnClicked(int column);
     int GetSortColumn() const { return m_SortColumn; }
 
@@ -148,20 +150,16 @@ private:
     // The level stage a configured entry passes the filter with (1 primary,
     // 2 secondary), or 0 when the filter turns it away.
     int FilterStage(const EventActive& entry) const;
-    void AddEventRow(const EventActive& entry, int levelStage);
-    void AddSystemRow(const EventActive& entry);
-    void RemoveRow(std::uint64_t entryId);
-    // Puts the row at the top of the list and into the map (the view takes
-    // the item).
-    void InsertRow(std::uint64_t entryId, QTreeWidgetItem* item);
-    bool HasRow(std::uint64_t entryId) const { return m_Items.contains(entryId); }
-    QTreeWidgetItem* FindItem(std::uint64_t entryId) const;
+    // The fourth column shows the log group (else the level).
+    bool HasGroupColumn() const;
     void MakeColumns();
-    void SortRows();
     void ShowContextMenu(const QPoint& position);
 
     LogDoc& m_Log;
-    QTreeWidget* m_List = nullptr;
+    // The rows, in the order they came (the newest first), and as shown.
+    LogViewModel* m_Rows = nullptr;
+    LogViewSortModel* m_Sorted = nullptr;
+    QTreeView* m_List = nullptr;
     int m_ViewKind = 0;
     bool m_Configured = false;
     ui::Document* m_DocumentItem = nullptr;
@@ -177,6 +175,4 @@ private:
     // The entry of the hit row (0: none): the row moves as rows come and go.
     std::uint64_t m_HitEntry = 0;
     bool m_ShowSystemEvents = false;
-    // The item of every row by its entry id; the list owns the items.
-    std::unordered_map<std::uint64_t, QTreeWidgetItem*> m_Items;
 };

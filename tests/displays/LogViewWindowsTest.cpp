@@ -7,6 +7,7 @@
 // is deleted. Pictures of the "All" tab and a log window are saved for a
 // person.
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -209,7 +210,8 @@ TEST_F(LogViewWindowsTest, DeletingALogGroupLeavesOneTabAllWithTheActiveEntriesA
     m_App->AddSystemEvent(492, std::string());
     Settle();
     ASSERT_EQ(AllTab().GetRowCount(), 2);
-    const LogView* before = &AllTab();
+    // Held weakly: the old tab's memory may be reused by the new one.
+    const QPointer<LogView> before = &AllTab();
 
     ASSERT_NE(m_GroupG, nullptr);
     ASSERT_TRUE(m_App->GetSystemDoc().DeleteLogGroup(*m_GroupG->GetLogGroup()));

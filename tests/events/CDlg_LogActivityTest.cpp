@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -122,12 +122,12 @@ TEST_F(LogActivityTest, ListsTheLogNewestFirstWithTheNumberOfEntriesAndTheMaximu
     EXPECT_EQ(top[CDlg_LogActivity::COLUMN_EVENT], "High Traffic Volume");
     EXPECT_EQ(top[CDlg_LogActivity::COLUMN_TIME], m_Log.GetTransactions().front().m_Time.Format("%a %d %b %H:%M"));
     EXPECT_EQ(top[CDlg_LogActivity::COLUMN_ACTION], "Active");
-    QTreeWidget* list = dialog.GetList();
+    const QAbstractItemModel* list = dialog.GetList()->model();
     ASSERT_EQ(list->columnCount(), 4);
-    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Object Name"));
-    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Event"));
-    EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Time"));
-    EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Action"));
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Object Name"));
+    EXPECT_EQ(list->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Event"));
+    EXPECT_EQ(list->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Time"));
+    EXPECT_EQ(list->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Action"));
 }
 
 TEST_F(LogActivityTest, WithAHundredEntriesFullARaiseAddsARowAtTheTopAndDropsTheOldest)
@@ -170,8 +170,8 @@ TEST_F(LogActivityTest, ASystemEventShowsItsMessageAloneOrFollowedByItsText)
     EXPECT_EQ(rows[1][CDlg_LogActivity::COLUMN_ACTION], "Active");
 }
 
-// The log keeps logging while the window fills its list (here: at the
-// window's first row); the window takes what came once its list is full,
+// The log keeps logging while the window fills its list (here: as the
+// window's rows go in); the window takes what came once its list is full,
 // and the log never waits for it.
 TEST_F(LogActivityTest, ATransactionLoggedWhileTheListFillsIsTakenOnceTheListIsFull)
 {
@@ -270,6 +270,21 @@ TEST_F(LogActivityTest, AnotherColumnSortsAscendingAgain)
     EXPECT_EQ(dialog.GetRowIds(), (std::vector<std::uint64_t>{2, 1}));
 }
 
+TEST_F(LogActivityTest, ATransactionComingWhileTheListIsSortedTakesItsPlaceAndADroppedOneLeaves)
+{
+    CDlg_LogActivity& dialog = Open();
+    dialog.AddTransactionRow(Row(1, "bravo", EVENT_LOW_TRAFFIC_VOLUME, 30, LogTransaction::ACTION_SYSTEM_STOPPED));
+    dialog.AddTransactionRow(Row(2, "Delta", EVENT_HIGH_TRAFFIC_VOLUME, 10, LogTransaction::ACTION_ACK));
+    dialog.AddTransactionRow(Row(3, "Alpha", EVENT_HIGH_TRAFFIC_DECREASE, 40, LogTransaction::ACTION_CLEAR));
+    dialog.AddTransactionRow(Row(4, "charlie", EVENT_HIGH_TRAFFIC_INCREASE, 20, LogTransaction::ACTION_ACTIVE));
+    dialog.SortByColumn(CDlg_LogActivity::COLUMN_OBJECT_NAME);
+    dialog.AddTransactionRow(Row(5, "Beaver", EVENT_HIGH_TRAFFIC_VOLUME, 50, LogTransaction::ACTION_ACTIVE));
+    EXPECT_EQ(dialog.GetRowIds(), (std::vector<std::uint64_t>{3, 5, 1, 4, 2}));
+    dialog.RemoveTransactionRow(1);
+    EXPECT_EQ(dialog.GetRowIds(), (std::vector<std::uint64_t>{3, 5, 4, 2}));
+    EXPECT_EQ(dialog.GetControlText(CDlg_LogActivity::IDC_NUMBER_OF_ENTRIES), QStringLiteral("4"));
+}
+
 // ---- Layout --------------------------------------------------------------------------
 
 TEST_F(LogActivityTest, TheColumnsShareTheListsWidthAsAQuarterAFifthNearAThirdAndAQuarter)
@@ -280,7 +295,7 @@ TEST_F(LogActivityTest, TheColumnsShareTheListsWidthAsAQuarterAFifthNearAThirdAn
     dialog.resize(800, 400);
     dialog.show();
     QCoreApplication::processEvents();
-    QTreeWidget* list = dialog.GetList();
+    QTreeView* list = dialog.GetList();
     const int width = list->viewport()->width();
     ASSERT_GT(width, 0);
     EXPECT_EQ(list->columnWidth(0), width * 25 / 100);

@@ -4,9 +4,11 @@
 // entry has gone before its hint arrives), acknowledge and reset from the
 // row's popup and by double click, sorting by each column, and printing
 // every row over as many pages as it takes.
+#include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QPrinter>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -181,7 +183,8 @@ TEST_P(LogViewFilter, ShowsTheEventsItsFilterLetsThrough)
     std::vector<std::string> rows = Rows(view);
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(view.GetList()->headerItem()->text(LogView::COLUMN_GROUP).toStdString(), c.fourthColumn);
+    EXPECT_EQ(view.GetList()->model()->headerData(LogView::COLUMN_GROUP, Qt::Horizontal).toString().toStdString(),
+              c.fourthColumn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +214,9 @@ TEST_F(LogViewTest, ARowShowsThePictureOfItsObjectAndASystemRowTheSystemEventsPi
     ASSERT_EQ(view.GetRowCount(), 2);
     std::vector<qint64> icons;
     for (int row = 0; row < view.GetRowCount(); ++row)
-        icons.push_back(view.GetList()->topLevelItem(row)->icon(LogView::COLUMN_STATUS).cacheKey());
+        icons.push_back(
+            qvariant_cast<QIcon>(view.GetList()->model()->index(row, LogView::COLUMN_STATUS).data(Qt::DecorationRole))
+                .cacheKey());
     // The newest row is at the top.
     EXPECT_EQ(icons, (std::vector<qint64>{ui::PictureIcon(ui::Picture::ItemSystemEvent).cacheKey(),
                                           ui::PictureIcon(ui::Picture::ItemServer).cacheKey()}));
@@ -419,6 +424,38 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"MessageComparesWithoutCase", LogView::COLUMN_MESSAGE, {"gamma", "beta", "Alpha", "System"},
                  {"System", "Alpha", "beta", "gamma"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+
+// A sort keeps the order shown among rows equal in its column; rows that come
+// or change afterwards take their places in the order, and the row of the
+// last click follows its entry.
+TEST_F(LogViewTest, ASortedListKeepsItsOrderAsRowsComeAndChange)
+{
+    m_Host.Level("G", "High").SetAcknowledgeRequired(true);
+    LogView& view = MakeView(LogView::KIND_ALL_EVENTS, LogView::FILTER_LOG_GROUP);
+    EventActive& beta = Raise(AddEvent({"beta"}));
+    EventActive& alpha = Raise(AddEvent({"Alpha"}));
+    Raise(AddEvent({"gamma"}));
+    Deliver();
+    view.SetHitRow(view.FindRow(beta.GetId()));
+    view.OnColumnClicked(LogView::COLUMN_OBJECT);
+    ASSERT_EQ(Objects(view), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    view.OnColumnClicked(LogView::COLUMN_STATUS);
+    EXPECT_EQ(Objects(view), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    view.OnColumnClicked(LogView::COLUMN_OBJECT);
+
+    Raise(AddEvent({"Bravo"}));
+    Deliver();
+    EXPECT_EQ(Objects(view), (std::vector<std::string>{"Alpha", "beta", "Bravo", "gamma"}));
+    EXPECT_EQ(view.GetRowText(view.GetHitRow(), LogView::COLUMN_OBJECT), "beta");
+
+    view.OnColumnClicked(LogView::COLUMN_STATUS);
+    m_Log.AcknowledgeEvent(alpha);
+    Deliver();
+    EXPECT_EQ(Objects(view), (std::vector<std::string>{"beta", "Bravo", "gamma", "Alpha"}));
+    EXPECT_EQ(view.GetRowText(3, LogView::COLUMN_STATUS), "Ack");
+    EXPECT_EQ(view.GetRowText(view.GetHitRow(), LogView::COLUMN_OBJECT), "beta");
+    EXPECT_EQ(view.GetRowEntryId(view.GetHitRow()), beta.GetId());
+}
 
 // ---- Printing -----------------------------------------------------------------------------
 
