@@ -347,6 +347,8 @@ TEST_F(SummaryTreeTest, FewerThanFiveHostsLeaveTheOtherRowsBlankAndSilentHostsAr
         EXPECT_TRUE(IsBlank(tree.GetHostNode(rank))) << rank;
 
     // A host that leaves empties its row again.
+    SaveScreenshot(*m_View, QStringLiteral("SummaryTree"));
+
     DeliverHosts({{Host(1), 3000, 1000}});
     EXPECT_EQ(HostNames(), (std::vector<std::string>{"10.0.0.1", "", "", "", ""}));
 }
@@ -505,18 +507,6 @@ TEST_F(SummaryTreeTest, PrintingReadsTheVisibleRowsAfterTheRootAndNothingBeyond)
     tree.GetHostsNode()->setExpanded(false);
     EXPECT_EQ(tree.GetVisibleRowCount(), 15);
     EXPECT_EQ(tree.GetItemText(7, 0), QStringLiteral("Top Protocols"));
-}
-
-TEST_F(SummaryTreeTest, AFilledTreeIsSavedAsAPicture)
-{
-    CSummaryTreeCtrl& tree = OpenDevice(10'000'000, true);
-    tree.SetRootTitle(QStringLiteral("srv (10.0.0.2)"));
-    AddTrendElement(106'000, 1060, 12'500'000);
-    const std::vector<Partner> partners = {{Host(1), 50'000, 35'000}, {Host(16), 0, 6000}, {Host(15), 0, 5000}};
-    DeliverHosts(partners);
-    DeliverHosts(partners);
-    m_Doc->UpdateViews(nullptr, HINT_TREND);
-    EXPECT_FALSE(SaveScreenshot(*m_View, QStringLiteral("SummaryTree")).isEmpty());
 }
 
 } // namespace

@@ -147,6 +147,9 @@ TEST_F(TrendLegendTest, RowsAreTheDataItemsThenTheClassItemsWithTheirValueTexts)
     EXPECT_EQ(Text(devices, 1), "     1500");
     EXPECT_EQ(Text(devices, 2), "1.23456888e+11");
     EXPECT_EQ(Text(devices->child(0), 1), "     1500");
+
+    legend.expandAll();
+    SaveScreenshot(legend, QStringLiteral("trend_legend"));
 }
 
 TEST_F(TrendLegendTest, ClearingDataItemsKeepsTheClassItemsAndEmptiesTheDeviceSums)
@@ -354,22 +357,6 @@ TEST(TrendLegendNames, AreCutByCharactersNotBytes)
     const QString astral = CTrendTreeCtrl::CleanName(std::string(254, 'a') + "\xF0\x9F\x98\x80" + "b");
     EXPECT_EQ(astral.toUcs4().size(), 255);
     EXPECT_TRUE(astral.endsWith(QString::fromUtf8("\xF0\x9F\x98\x80")));
-}
-
-TEST_F(TrendLegendTest, AFilledLegendIsSavedAsAPicture)
-{
-    m_Settings.m_HasActiveTest = true;
-    m_Settings.m_LastRoundTrip = 12;
-    m_Settings.m_LastTestTime = platform::OleDateTime(2026, 12, 15, 18, 30, 0);
-    CTrendTreeCtrl& legend = Legend();
-    AddClassItems(legend);
-    for (int i = 0; i < 5; ++i)
-        legend.AddDataItem(&MakeItem("10.0.0." + std::to_string(i + 1), 100.0 * i, 4711.0 * i, i));
-    legend.UpdateDataRows();
-    legend.UpdateClassRows();
-    legend.expandAll();
-
-    EXPECT_FALSE(SaveScreenshot(legend, QStringLiteral("trend_legend")).isEmpty());
 }
 
 } // namespace

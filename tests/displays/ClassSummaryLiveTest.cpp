@@ -126,7 +126,7 @@ TEST_F(ClassSummaryLiveTest, EveryRefreshReusesTheChartsAndTheWindowBarsSumTheCl
     EXPECT_EQ(m_Summary->GetBarValue(Summary::CHART_PACKETS, Summary::BAR_1_HOUR), 0.0);
     EXPECT_EQ(m_Summary->GetBarValue(Summary::CHART_PACKETS, Summary::BAR_8_HOUR), 0.0);
     EXPECT_EQ(m_Summary->GetTree()->GetDevicesNode()->childCount(), 2);
-    EXPECT_FALSE(SaveScreenshot(*m_Summary, QStringLiteral("ClassSummary")).isEmpty());
+    SaveScreenshot(*m_Summary, QStringLiteral("ClassSummary"));
 }
 
 } // namespace

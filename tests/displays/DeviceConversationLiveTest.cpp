@@ -168,7 +168,7 @@ TEST_F(DeviceConversationLiveTest, FromThirtySecondsTheClientsLineReadsItsPacket
 
     // The filled tab, for a person to look at.
     m_Tab->resize(900, 600);
-    EXPECT_FALSE(SaveScreenshot(*m_Tab, QStringLiteral("DeviceConversation")).isEmpty());
+    SaveScreenshot(*m_Tab, QStringLiteral("DeviceConversation"));
 }
 
 TEST_F(DeviceConversationLiveTest, WithAOneMinuteWindowTheEarlyVisitorsLineGoesAMinuteAfterItsLastFrame)

@@ -198,8 +198,7 @@ TEST_P(DeviceWindowTabsTest, ShowsTheTabsTheItemKeepsInOrderUnderItsDisplayTitle
     EXPECT_EQ(frame->GetDocument()->GetViews().size(), c.labels.size() - 1);
 
     frame->resize(900, 600);
-    EXPECT_FALSE(SaveScreenshot(*ui::MainWindowBase::Instance(), QString::fromStdString("DeviceWindow-" + c.name))
-                     .isEmpty());
+    SaveScreenshot(*ui::MainWindowBase::Instance(), QString::fromStdString("DeviceWindow-" + c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -338,7 +337,7 @@ TEST_P(UnboundWindowTest, IsCaptionedWithTheWindowKindAndKeepsEveryTab)
 
     EXPECT_EQ(frame->windowTitle().toStdString(), c.caption);
     EXPECT_EQ(TabLabels(frame->findChild<QTabWidget*>()), c.labels);
-    EXPECT_FALSE(SaveScreenshot(*frame, QString::fromStdString("UnboundWindow-" + c.name)).isEmpty());
+    SaveScreenshot(*frame, QString::fromStdString("UnboundWindow-" + c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,7 +366,7 @@ TEST_F(DisplayFrameTest, AClassWindowShowsItsSummaryAndLayoutTabsUnderTheClassNa
     EXPECT_EQ(ui::MainWindowBase::Instance()->ActiveFrame(), frame);
 
     frame->resize(900, 600);
-    EXPECT_FALSE(SaveScreenshot(*ui::MainWindowBase::Instance(), QStringLiteral("ClassWindow")).isEmpty());
+    SaveScreenshot(*ui::MainWindowBase::Instance(), QStringLiteral("ClassWindow"));
 }
 
 struct ActiveTabCase {

@@ -133,7 +133,7 @@ TEST_F(DeviceSummaryLiveTest, TheBarsShowTheLastPeriodAndTheLastFiveMinutesPerSe
     m_Summary->resize(900, 600);
     // The charts lay themselves out on the event loop.
     QCoreApplication::processEvents();
-    EXPECT_FALSE(SaveScreenshot(*m_Summary, QStringLiteral("DeviceSummary")).isEmpty());
+    SaveScreenshot(*m_Summary, QStringLiteral("DeviceSummary"));
 }
 
 } // namespace

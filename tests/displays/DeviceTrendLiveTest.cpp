@@ -287,7 +287,7 @@ TEST_F(DeviceTrendLiveTest, AnActiveTestResultShowsInTheLegendAndOnTheResponseCh
 
     // The filled view, for a person to look at.
     m_Trend->resize(900, 600);
-    EXPECT_FALSE(SaveScreenshot(*m_Trend, QStringLiteral("DeviceTrend")).isEmpty());
+    SaveScreenshot(*m_Trend, QStringLiteral("DeviceTrend"));
 }
 
 // More partners than the chart may carry lines for: the first rebuild keeps

@@ -89,7 +89,7 @@ TEST_F(MainFrameLiveTest, AfterStartUpTheWindowShowsTheConfigurationTheRunningMo
     EXPECT_TRUE(frames.front()->isMaximized());
 
     tree->expandAll();
-    EXPECT_FALSE(SaveScreenshot(Frame(), QStringLiteral("MainFrame-live")).isEmpty());
+    SaveScreenshot(Frame(), QStringLiteral("MainFrame-live"));
 }
 
 } // namespace

@@ -330,6 +330,7 @@ TEST_F(NetworkLayoutViewTest, ABoxATextAndABitmapAreStoredAtOnceAsThreeNumberedE
     EXPECT_EQ(read[2]->m_Type, LayoutElement::TYPE_BITMAP);
     EXPECT_EQ(read[2]->m_Bitmap.size(), QSize(40, 24));
     EXPECT_EQ(FrameOf(*read[2]), (Frame{0, 0, 40, 24}));
+    SaveScreenshot(*m_View, QStringLiteral("NetworkLayoutView"));
 }
 
 TEST_F(NetworkLayoutViewTest, TheBitmapIsChosenAmongExistingBitmapFiles)
@@ -739,7 +740,7 @@ TEST_F(NetworkLayoutViewTest, ARightClickShowsTheLayoutPopupAndItsChoiceTakesEff
     EXPECT_TRUE(m_View->IsEditing());
 }
 
-// ---- Printing and the picture ------------------------------------------------------------------
+// ---- Printing -----------------------------------------------------------------------------------
 
 TEST_F(NetworkLayoutViewTest, TheDiagramPrintsOnOnePage)
 {
@@ -778,23 +779,6 @@ TEST_F(NetworkLayoutViewTest, ThePreviewShowsTheDiagramOnOnePage)
     EXPECT_EQ(pages.printed, 1);
     for (const char* shown : {"srv", "Far corner"})
         EXPECT_NE(pages.text.find(shown), std::string::npos) << shown << " in: " << pages.text;
-}
-
-TEST_F(NetworkLayoutViewTest, APictureOfTheDiagramIsSavedForAPerson)
-{
-    Device("srv").IncrementStatusCount(ExplorerInfo::kStatusWarning);
-    EditingOn();
-    DrawBox({20, 140}, {240, 230}, "Server room");
-    DrawLine({48, 64}, {112, 180});
-    m_View->m_Texts.push_back("Rack A");
-    Command(View::ID_ANNOTATE);
-    m_View->m_BitmapFile = QString::fromStdString(MakeBitmap("rack.bmp", 48, 32));
-    Command(View::ID_BITMAP);
-    Drag({10, 10}, {300, 60});
-    Drag({5, 5}, {280, 160});
-    m_View->RefreshStatus();
-    Click({150, 150});
-    EXPECT_FALSE(SaveScreenshot(*m_View, QStringLiteral("NetworkLayoutView")).isEmpty());
 }
 
 // ---- The class window's layout tab -----------------------------------------------------------

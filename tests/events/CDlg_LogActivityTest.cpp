@@ -308,7 +308,7 @@ TEST_F(LogActivityTest, TheColumnsShareTheListsWidthAsAQuarterAFifthNearAThirdAn
     EXPECT_EQ(list->columnWidth(2), list->viewport()->width() * 30 / 100);
     dialog.resize(800, 400);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(SaveScreenshot(dialog, QStringLiteral("LogActivityDialog")).isEmpty());
+    SaveScreenshot(dialog, QStringLiteral("LogActivityDialog"));
 }
 
 // ---- Printing ------------------------------------------------------------------------

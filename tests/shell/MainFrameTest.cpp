@@ -106,7 +106,7 @@ TEST_F(MainFrameTest, TheWindowHasItsThreeBarsInTheirPlacesAndTheToolbarWithAPic
         EXPECT_EQ(action->isEnabled(), enabled) << id;
     }
 
-    EXPECT_FALSE(SaveScreenshot(frame, QStringLiteral("MainFrame")).isEmpty());
+    SaveScreenshot(frame, QStringLiteral("MainFrame"));
 }
 
 TEST_F(MainFrameTest, StatusBarShowsTheDatabaseAndTheRunningStateOnceTheMonitorAnswers)

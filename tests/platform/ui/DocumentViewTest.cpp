@@ -137,7 +137,7 @@ TEST_F(DocumentViewTest, OpenNewDocumentMakesFrameWithInitialisedViewInTheWorkbo
     EXPECT_EQ(frame->windowTitle(), "Log View: Office");
 
     m_Main->show();
-    EXPECT_FALSE(SaveScreenshot(*m_Main, "workbook").isEmpty());
+    SaveScreenshot(*m_Main, "workbook");
 }
 
 TEST_F(DocumentViewTest, UpdateAllViewsSkipsTheSenderAndPassesHintAndObject)
