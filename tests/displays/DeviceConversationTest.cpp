@@ -204,6 +204,23 @@ TEST_F(DeviceConversationTest, AValueColumnSortsByItsValueAndAgainReversed)
     EXPECT_EQ(order(), (std::vector<std::string>{"10.0.0.9", "10.0.0.100", "10.0.0.10"}));
 }
 
+TEST_F(DeviceConversationTest, AfterASortLinesKeepTheirPlacesAsValuesChangeAndNewPartnersComeLast)
+{
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.9");
+    HostAddress* c = Host("00:00:00:00:00:0c", "10.0.0.100");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {20, 20}, {}}, {b, {1000, 1000}, {}}}));
+    m_View->SortByColumn(DeviceConversation::COLUMN_TOTAL_OUT);
+    Reply(ConversationReplyBuilder().Station(m_Station,
+                                             {{a, {5000, 5000}, {}}, {b, {1000, 1000}, {}}, {c, {3, 3}, {}}}));
+    std::vector<std::string> names;
+    for (int i = 0; i < LineCount(); ++i)
+        names.push_back(NameAt(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"10.0.0.10", "10.0.0.9", "10.0.0.100"}));
+    EXPECT_EQ(Cell(LineNamed("10.0.0.10"), DeviceConversation::COLUMN_TOTAL_OUT), "5000 (83%)");
+}
+
 TEST_F(DeviceConversationTest, AnEmptyNameShowsQuestionMarksAndNamesLoseControlCharacters)
 {
     m_Table.m_NameType = CDisplayConversations::NAME_MAC;
