@@ -22,8 +22,9 @@
 #include <QPieSlice>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -37,6 +38,7 @@
 #include "displays/CDisplayString.h"
 #include "displays/CDisplayTrend.h"
 #include "displays/CDlg_DevConvSettings.h"
+#include "displays/ConversationListModel.h"
 #include "displays/DisplayColourTable.h"
 #include "displays/DisplayStrings.h"
 #include "displays/HostCommands.h"
@@ -61,13 +63,6 @@ QColor ColourOf(int index)
 }
 
 const QColor kGridColour(192, 192, 192);
-
-// The value of a statistic in the table's counter: bytes or packets.
-double CounterValue(const MonitorDataStatistic& statistic, int trafficType)
-{
-    return trafficType != 0 ? statistic.GetOctets(MonitorDataStatistic::EVALUATE_RAW, 0.0)
-                            : statistic.GetPackets(MonitorDataStatistic::EVALUATE_RAW, 0.0);
-}
 
 constexpr int kOrderIpIpxMac[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
 
@@ -123,8 +118,17 @@ CDisplayConversations::CDisplayConversations(QWidget* parent)
     chartLayout->addWidget(m_StripChartView);
     chartLayout->addWidget(m_MainChartView, 1);
     m_Splitter->addWidget(m_Charts);
-    m_List = new QTreeWidget(m_Splitter);
+    m_List = new QTreeView(m_Splitter);
     m_List->setObjectName(QStringLiteral("ConversationList"));
+    m_Model = new ConversationListModel(*this, this);
+    // Sorted when a column is chosen, not as values change: lines keep their
+    // places between passes and new lines come at the end.
+    m_Proxy = new QSortFilterProxyModel(this);
+    m_Proxy->setDynamicSortFilter(false);
+    m_Proxy->setSortRole(ConversationListModel::kSortRole);
+    m_Proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_Proxy->setSourceModel(m_Model);
+    m_List->setModel(m_Proxy);
     m_List->setRootIsDecorated(false);
     m_List->setUniformRowHeights(true);
     m_List->setSortingEnabled(false);
@@ -178,14 +182,14 @@ DisplayTable* CDisplayConversations::RequestData(bool)
 void CDisplayConversations::ShowContextMenu(const QPoint& point)
 {
     const QPoint inList = m_List->viewport()->mapFrom(this, point);
-    QTreeWidgetItem* item = m_List->viewport()->rect().contains(inList) ? m_List->itemAt(inList) : nullptr;
-    if (item == nullptr) {
+    const QModelIndex index = m_List->viewport()->rect().contains(inList) ? m_List->indexAt(inList) : QModelIndex();
+    if (!index.isValid()) {
         m_MenuLine = -1;
         return;
     }
-    m_MenuLine = m_List->indexOfTopLevelItem(item);
+    m_MenuLine = index.row();
     m_MenuPoint = point;
-    m_List->setCurrentItem(item);
+    m_List->setCurrentIndex(index.siblingAtColumn(0));
     std::unique_ptr<QMenu> menu = MakeContextMenu();
     if (menu)
         menu->exec(mapToGlobal(point));
@@ -236,7 +240,7 @@ void CDisplayConversations::SetColumnWidths(int width, bool keepCurrent)
         int& percent = percents[static_cast<std::size_t>(column)];
         if (percent == 0)
             percent = (usable / count) * 100 / usable;
-        if (column < m_List->columnCount())
+        if (column < m_Model->columnCount())
             m_List->setColumnWidth(column, usable * percent / 100);
     }
     m_LastWidth = usable;
@@ -249,7 +253,7 @@ void CDisplayConversations::SaveColumnWidths(int usable)
     const int count = std::max(0, GetColumnCount());
     std::vector<int> widths;
     for (int column = 0; column < count; ++column)
-        widths.push_back(column < m_List->columnCount() ? m_List->columnWidth(column) : 0);
+        widths.push_back(column < m_Model->columnCount() ? m_List->columnWidth(column) : 0);
     m_Table->m_ColumnWidths = CDisplayTrend::ColumnPercents(widths, usable);
     m_Table->m_ColumnCount = count;
 }
@@ -366,7 +370,7 @@ double CDisplayConversations::GetChartItemValue(ChartKind kind, int item) const
     return item >= 0 && item < chart.Count() ? chart.m_Values[static_cast<std::size_t>(item)] : 0.0;
 }
 
-void CDisplayConversations::ClearContents()
+void CDisplayConversations::ClearCharts()
 {
     for (Chart* chart : {m_MainChart.get(), m_StripChart.get()}) {
         if (chart->m_Style == STYLE_PIE && chart->m_Series != nullptr)
@@ -379,11 +383,27 @@ void CDisplayConversations::ClearContents()
         if (chart->m_ValueAxis != nullptr)
             chart->m_ValueAxis->setRange(0, 1);
     }
-    m_List->clear();
-    m_Lines.clear();
-    m_LineCount = 0;
-    m_MenuLine = -1;
-    m_Chartless = false;
+}
+
+void CDisplayConversations::ClearContents()
+{
+    ClearCharts();
+    m_Lines.Clear();
+    ClearLines();
+    UpdateList(true);
+}
+
+void CDisplayConversations::ClearLines() {}
+
+void CDisplayConversations::UpdateList(bool reset)
+{
+    if (reset) {
+        m_Model->ResetLines();
+        m_MenuLine = -1;
+    } else {
+        m_Model->UpdateLines();
+    }
+    m_LineCount = ListLineCount();
 }
 
 // ---- Lines and texts ---------------------------------------------------------------------
@@ -415,25 +435,6 @@ QIcon CDisplayConversations::ColourImage(int n)
     return icon;
 }
 
-QTreeWidgetItem* CDisplayConversations::InsertLine(int image)
-{
-    auto* item = new QTreeWidgetItem();
-    const int columns = m_List->columnCount();
-    for (int column = 1; column < columns; ++column)
-        item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    item->setIcon(0, ColourImage(image));
-    item->setData(0, Qt::UserRole, image);
-    m_List->addTopLevelItem(item);
-    ++m_LineCount;
-    return item;
-}
-
-void CDisplayConversations::SetCellText(QTreeWidgetItem& line, int column, const QString& text)
-{
-    if (line.text(column) != text)
-        line.setText(column, text);
-}
-
 QString CDisplayConversations::FormatValue(double value, double sum, bool percent)
 {
     CDisplayString text;
@@ -463,13 +464,10 @@ void CDisplayConversations::OnInitialUpdate()
         return;
     BuildCharts();
     const int count = std::max(0, GetColumnCount());
-    m_List->setColumnCount(count);
     QStringList titles;
     for (int column = 0; column < count; ++column)
         titles << GetColumnTitle(column);
-    m_List->setHeaderLabels(titles);
-    for (int column = 0; column < count; ++column)
-        m_List->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    m_Model->SetColumns(titles);
     SetColumnWidths(ClientWidth(), false);
     ApplyPaneSwitches();
     PlaceSplitter();
@@ -574,20 +572,6 @@ bool& CDisplayConversations::SortAscending() const
     return s_DeviceSortAscending;
 }
 
-int CDisplayConversations::CompareLines(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
-{
-    if (column > 0) {
-        const ConvLine* left = LineOf(&a);
-        const ConvLine* right = LineOf(&b);
-        if (left != nullptr && right != nullptr) {
-            const double x = SortValue(*left, column);
-            const double y = SortValue(*right, column);
-            return x < y ? -1 : (y < x ? 1 : 0);
-        }
-    }
-    return a.text(column).compare(b.text(column), Qt::CaseInsensitive);
-}
-
 double CDisplayConversations::SortValue(const ConvLine&, int) const
 {
     return 0;
@@ -595,47 +579,18 @@ double CDisplayConversations::SortValue(const ConvLine&, int) const
 
 void CDisplayConversations::SortByColumn(int column)
 {
-    if (column < 0 || column >= m_List->columnCount())
+    if (column < 0 || column >= m_Model->columnCount())
         return;
     bool& ascending = SortAscending();
     if (column == m_SortColumn)
         ascending = !ascending;
     m_SortColumn = column;
-    // Taken and put back in one step each, not line by line.
-    QList<QTreeWidgetItem*> items = m_List->invisibleRootItem()->takeChildren();
-    const bool up = ascending;
-    std::stable_sort(items.begin(), items.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        const int order = CompareLines(*a, *b, column);
-        return up ? order < 0 : order > 0;
-    });
-    m_List->addTopLevelItems(items);
+    // A stable sort of the order shown.
+    m_Proxy->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_MenuLine = -1;
 }
 
 // ---- Host-conversation lines -----------------------------------------------------------------
-
-std::string CDisplayConversations::KeyOf(const HostAddress& host)
-{
-    std::string key = MacText(host);
-    key += '|';
-    if (host.HasIp() && host.GetIp() != nullptr)
-        key += host.GetIp()->GetAddressText();
-    key += '|';
-    if (host.HasIpx() && host.GetIpx() != nullptr)
-        key += host.GetIpx()->GetAddressText();
-    return key;
-}
-
-std::string CDisplayConversations::DomainPart(const std::string& name)
-{
-    const std::size_t last = name.rfind('.');
-    if (last == std::string::npos || last == 0)
-        return std::string();
-    const std::size_t second = name.rfind('.', last - 1);
-    if (second == std::string::npos)
-        return std::string();
-    return name.substr(second + 1);
-}
 
 std::string CDisplayConversations::NameOf(const HostAddress& host, int nameType, int suffixLength,
                                            bool& marked) const
@@ -676,22 +631,61 @@ std::string CDisplayConversations::NameOf(const HostAddress& host, int nameType,
     return name;
 }
 
-CDisplayConversations::ConvLine* CDisplayConversations::LineOf(const QTreeWidgetItem* item) const
+int CDisplayConversations::LineIndexOf(const QModelIndex& index) const
 {
-    if (item == nullptr)
-        return nullptr;
-    // Lines and their items are made and cleared together.
-    auto* line = reinterpret_cast<ConvLine*>(item->data(0, kLineRole).value<quintptr>());
-    return line != nullptr && line->m_Item == item ? line : nullptr;
+    if (!index.isValid())
+        return -1;
+    const QModelIndex source = index.model() == m_Proxy ? m_Proxy->mapToSource(index) : index;
+    if (source.model() != m_Model || source.row() >= ListLineCount())
+        return -1;
+    return source.row();
+}
+
+CDisplayConversations::ConvLine* CDisplayConversations::LineOf(const QModelIndex& index) const
+{
+    const int line = LineIndexOf(index);
+    // The protocol tabs' lines are none of these.
+    return line >= 0 && static_cast<std::size_t>(line) < m_Lines.GetCount() ? &m_Lines.GetAt(static_cast<std::size_t>(line))
+                                                                              : nullptr;
+}
+
+QModelIndex CDisplayConversations::ListIndex(int row) const
+{
+    return row >= 0 && row < m_Proxy->rowCount() ? m_Proxy->index(row, 0) : QModelIndex();
 }
 
 void CDisplayConversations::BlankNames()
 {
-    for (int index = 0; index < m_List->topLevelItemCount(); ++index)
-        m_List->topLevelItem(index)->setText(0, QString());
+    for (const std::unique_ptr<ConvLine>& line : m_Lines.GetLines())
+        line->m_Name.clear();
+    UpdateList(false);
 }
 
-void CDisplayConversations::WriteCells(ConvLine&, double, double, bool) {}
+QString CDisplayConversations::CellText(const ConvLine&, int) const
+{
+    return QString();
+}
+
+int CDisplayConversations::ListLineCount() const
+{
+    return static_cast<int>(m_Lines.GetCount());
+}
+
+QString CDisplayConversations::ListCellText(int line, int column) const
+{
+    const ConvLine& shown = m_Lines.GetAt(static_cast<std::size_t>(line));
+    return column == 0 ? QString::fromStdString(shown.m_Name) : CellText(shown, column);
+}
+
+double CDisplayConversations::ListSortValue(int line, int column) const
+{
+    return SortValue(m_Lines.GetAt(static_cast<std::size_t>(line)), column);
+}
+
+int CDisplayConversations::ListLineImage(int line) const
+{
+    return m_Lines.GetAt(static_cast<std::size_t>(line)).m_Image;
+}
 
 void CDisplayConversations::FillList(long hint, bool forced)
 {
@@ -699,160 +693,53 @@ void CDisplayConversations::FillList(long hint, bool forced)
         return;
     if (m_Table == nullptr)
         return;
-    const ConversationRowTable& rows = m_Table->m_Rows;
-    const std::size_t rowCount = rows.GetCount();
-    const int trafficType = m_Table->m_TrafficType;
     const int nameType = m_Table->m_NameType;
-    const bool percent = m_Table->m_ShowPercent != 0;
-    // Past 100 rows the charts carry no items: a device tab lists its rows
-    // anew every pass, a network tab keeps its list. A chart of thousands of
-    // slices shows nothing a user can read, and each item it gains costs the
-    // chart work in proportion to those it has.
-    const bool chartless = rowCount > static_cast<std::size_t>(kMaxChartRows);
-    const bool listOnly = ListsOnlyWhenLarge() && chartless;
-
-    // The rows' keys, once; a line whose partner is in no row (it left the
-    // reply) or fewer rows than lines: the list is made anew.
-    std::vector<std::string> keys;
-    keys.reserve(rowCount);
-    std::unordered_map<std::string, std::size_t> rowByKey;
-    for (std::size_t position = 0; position < rowCount; ++position) {
-        const CConvData* row = rows.GetAt(position);
-        keys.push_back(row->GetHost() != nullptr ? KeyOf(*row->GetHost()) : std::string());
-        rowByKey.emplace(keys.back(), position);
-    }
-    // Back from chartless to charted: the lines made without items go.
-    bool rebuild = rowCount < static_cast<std::size_t>(m_LineCount) || listOnly || (m_Chartless && !chartless);
-    for (std::size_t i = 0; !rebuild && i < m_Lines.size(); ++i)
-        rebuild = rowByKey.find(m_Lines[i]->m_Key) == rowByKey.end();
-    if (rebuild) {
-        ClearContents();
+    ConversationLines::Options options;
+    options.m_TrafficType = m_Table->m_TrafficType;
+    options.m_NameType = nameType;
+    options.m_TrafficView = PlotsBothDirections() ? VIEW_IN_AND_OUT : m_Table->m_TrafficView;
+    options.m_ListsOnlyWhenLarge = ListsOnlyWhenLarge();
+    const ConversationLines::Pass pass = m_Lines.Merge(m_Table->m_Rows, options);
+    if (pass.m_Rebuilt) {
+        ClearCharts();
         BuildCharts();
-    } else if (chartless && !m_Chartless) {
+    } else if (pass.m_ChartItemsDropped) {
         // The lines stay; their chart items go.
         BuildCharts();
-        for (const std::unique_ptr<ConvLine>& line : m_Lines)
-            line->m_ChartItem = -1;
     }
-    m_Chartless = chartless;
+    const double currentSum = m_Lines.GetCurrentSum();
+    const double totalSum = m_Lines.GetTotalSum();
+    const bool percent = m_Table->m_ShowPercent != 0;
+    m_CurrentSum = currentSum;
+    m_TotalSum = totalSum;
+    m_ShowPercent = percent;
 
-    double currentSum = 0;
-    double totalSum = 0;
-    for (std::size_t position = 0; position < rowCount; ++position) {
-        const CConvData* row = rows.GetAt(position);
-        currentSum +=
-            CounterValue(row->m_CurrentReceived, trafficType) + CounterValue(row->m_CurrentSent, trafficType);
-        totalSum += CounterValue(row->m_TotalReceived, trafficType) + CounterValue(row->m_TotalSent, trafficType);
-    }
-
-    std::unordered_map<std::string, ConvLine*> lineByKey;
-    // Name type 0: the first line of each MAC text.
-    std::unordered_map<std::string, ConvLine*> lineByMac;
-    for (const std::unique_ptr<ConvLine>& line : m_Lines) {
-        line->m_CurrentIn = line->m_CurrentOut = line->m_TotalIn = line->m_TotalOut = 0;
-        line->m_LastIn = line->m_LastOut = Timestamp();
-        line->m_Row = nullptr;
-        line->m_Matched = false;
-        lineByKey.emplace(line->m_Key, line.get());
-        if (nameType == NAME_MAC && !line->m_MergeName.empty())
-            lineByMac.emplace(line->m_MergeName, line.get());
-    }
-
-    for (std::size_t position = 0; position < rowCount; ++position) {
-        const CConvData* row = rows.GetAt(position);
-        const HostAddress* host = row->GetHost();
-        if (host == nullptr)
-            continue;
-        const std::string& key = keys[position];
-        ConvLine* line = nullptr;
-        if (auto found = lineByKey.find(key); found != lineByKey.end())
-            line = found->second;
-        std::string mergeName;
-        if (nameType == NAME_MAC)
-            mergeName = MacText(*host);
-        else if (nameType == NAME_DOMAIN_SUMMARY)
-            mergeName = ResolvedName(*host);
-        if (line == nullptr && nameType == NAME_MAC && !mergeName.empty()) {
-            // Hosts behind one router share its MAC: one line for all.
-            if (auto found = lineByMac.find(mergeName); found != lineByMac.end())
-                line = found->second;
-        } else if (line == nullptr && nameType == NAME_DOMAIN_SUMMARY) {
-            const std::string domain = DomainPart(mergeName);
-            if (!domain.empty())
-                for (const std::unique_ptr<ConvLine>& candidate : m_Lines) {
-                    const std::string& other = candidate->m_MergeName;
-                    if (other.size() > domain.size() &&
-                        other.compare(other.size() - domain.size(), domain.size(), domain) == 0) {
-                        line = candidate.get();
-                        line->m_NameSuffixLength = static_cast<int>(domain.size());
-                        break;
-                    }
-                }
+    for (std::size_t index = 0; index < m_Lines.GetCount(); ++index) {
+        ConvLine& line = m_Lines.GetAt(index);
+        if (index >= pass.m_FirstNew) {
+            line.m_Image = line.m_Colour % kDisplayColourCount;
+            if (!pass.m_Chartless)
+                line.m_ChartItem = AddChartItems(line.m_Colour, line.m_Colour);
         }
-        if (line == nullptr) {
-            auto made = std::make_unique<ConvLine>();
-            made->m_Key = key;
-            made->m_MergeName = mergeName;
-            made->m_Colour = m_LineCount;
-            made->m_Item = InsertLine(m_LineCount % kDisplayColourCount);
-            made->m_Item->setData(0, kLineRole, QVariant::fromValue(reinterpret_cast<quintptr>(made.get())));
-            if (!chartless)
-                made->m_ChartItem = AddChartItems(m_LineCount - 1, made->m_Colour);
-            line = made.get();
-            lineByKey.emplace(key, line);
-            if (nameType == NAME_MAC && !mergeName.empty())
-                lineByMac.emplace(mergeName, line);
-            m_Lines.push_back(std::move(made));
-        }
-        // The line's sums are the view's own: the rows stay as the
-        // document has them.
-        line->m_CurrentIn += CounterValue(row->m_CurrentReceived, trafficType);
-        line->m_CurrentOut += CounterValue(row->m_CurrentSent, trafficType);
-        line->m_TotalIn += CounterValue(row->m_TotalReceived, trafficType);
-        line->m_TotalOut += CounterValue(row->m_TotalSent, trafficType);
-        line->m_LastIn = std::max(line->m_LastIn, row->m_LastReceived);
-        line->m_LastOut = std::max(line->m_LastOut, row->m_LastSent);
-        if (line->m_Row == nullptr)
-            line->m_Row = row;
-        line->m_Matched = true;
-    }
-
-    const int view = PlotsBothDirections() ? VIEW_IN_AND_OUT : m_Table->m_TrafficView;
-    for (const std::unique_ptr<ConvLine>& owned : m_Lines) {
-        ConvLine& line = *owned;
         if (!line.m_Matched || line.m_Row == nullptr)
             continue;
-        double plottedCurrent = line.m_CurrentIn + line.m_CurrentOut;
-        double plottedTotal = line.m_TotalIn + line.m_TotalOut;
-        if (view == VIEW_OUT_ONLY) {
-            plottedCurrent = line.m_CurrentOut;
-            plottedTotal = line.m_TotalOut;
-        } else if (view == VIEW_IN_ONLY) {
-            plottedCurrent = line.m_CurrentIn;
-            plottedTotal = line.m_TotalIn;
-        }
         if (line.m_ChartItem >= 0) {
             if (m_Table->m_TrafficMeasure == 1)
-                SetChartValue(CHART_MAIN, line.m_ChartItem, plottedTotal, totalSum, percent, line.m_Colour);
+                SetChartValue(CHART_MAIN, line.m_ChartItem, line.m_PlottedTotal, totalSum, percent, line.m_Colour);
             else
-                SetChartValue(CHART_MAIN, line.m_ChartItem, plottedCurrent, currentSum, percent, line.m_Colour);
-            SetChartValue(CHART_STRIP, line.m_ChartItem, plottedTotal, totalSum, percent, line.m_Colour);
+                SetChartValue(CHART_MAIN, line.m_ChartItem, line.m_PlottedCurrent, currentSum, percent, line.m_Colour);
+            SetChartValue(CHART_STRIP, line.m_ChartItem, line.m_PlottedTotal, totalSum, percent, line.m_Colour);
         }
-        if (line.m_Item->text(0).isEmpty()) {
+        if (line.m_Name.empty()) {
             bool marked = false;
             const int suffix = nameType == NAME_DOMAIN_SUMMARY ? line.m_NameSuffixLength : 0;
-            const std::string name = NameOf(*line.m_Row->GetHost(), nameType, suffix, marked);
-            line.m_Item->setText(0, QString::fromStdString(name));
-            const int image = line.m_Colour % kDisplayColourCount + (marked ? kMarkedImage : 0);
-            if (line.m_Item->data(0, Qt::UserRole).toInt() != image) {
-                line.m_Item->setIcon(0, ColourImage(image));
-                line.m_Item->setData(0, Qt::UserRole, image);
-            }
+            line.m_Name = NameOf(*line.m_Row->GetHost(), nameType, suffix, marked);
+            line.m_Image = line.m_Colour % kDisplayColourCount + (marked ? kMarkedImage : 0);
         }
-        WriteCells(line, currentSum, totalSum, percent);
         // The row is the document's: it is not kept past this pass.
         line.m_Row = nullptr;
     }
+    UpdateList(pass.m_Rebuilt);
     update();
 }
 
@@ -916,12 +803,12 @@ const CConvData* CDisplayConversations::FindRow(const ConvLine& line) const
 
 CDisplayConversations::ConvLine* CDisplayConversations::CommandLine() const
 {
-    QTreeWidgetItem* item = nullptr;
+    QModelIndex index;
     if (m_MenuLine >= 0)
-        item = m_List->topLevelItem(m_MenuLine);
-    if (item == nullptr)
-        item = m_List->currentItem();
-    return LineOf(item);
+        index = ListIndex(m_MenuLine);
+    if (!index.isValid())
+        index = m_List->currentIndex();
+    return LineOf(index);
 }
 
 void CDisplayConversations::SetNameType(int nameType)
@@ -982,7 +869,7 @@ void CDisplayConversations::OnActiveTest()
     const CConvData* row = line != nullptr ? FindRow(*line) : nullptr;
     if (row == nullptr)
         return;
-    const std::string name = line->m_Item->text(0).toStdString();
+    const std::string name = line->m_Name;
     OpenActiveTestForHost(TextsOfHost(*row->GetHost()), name, name);
 }
 
@@ -992,7 +879,7 @@ void CDisplayConversations::OnTrace()
     const CConvData* row = line != nullptr ? FindRow(*line) : nullptr;
     if (row == nullptr)
         return;
-    const std::string name = line->m_Item->text(0).toStdString();
+    const std::string name = line->m_Name;
     OpenTraceRouteForHost(TextsOfHost(*row->GetHost()), name, name);
 }
 
@@ -1011,7 +898,7 @@ void CDisplayConversations::OpenDeviceForLine(bool quickView)
     CWardlineApp* app = CWardlineApp::Instance();
     if (row == nullptr || app == nullptr)
         return;
-    const std::string name = line->m_Item->text(0).toStdString();
+    const std::string name = line->m_Name;
     const HostTexts host = TextsOfHost(*row->GetHost());
     // The device map knows devices by their stored names.
     CCfgDevice named;

@@ -12,11 +12,10 @@
 // fills the lines of host conversations (DeviceConversation,
 // NetworkConversation); the protocol tabs replace FillList.
 //
-// Lines of host conversations are keyed by the partner's addresses, never
-// by a pointer to a document row: a partner that drops out of a reply
-// leaves a line without a row, and the list is rebuilt from the rows then.
-// Lines that several rows fall into (one router MAC, one domain) keep their
-// sums here; the document's rows are never added into.
+// Lines of host conversations are merged from the rows by ConversationLines
+// (keyed by the partner's addresses, never by a pointer to a document row);
+// this class names them, shows them and plots them. The list is a QTreeView
+// on a ConversationListModel over the lines, sorted by a proxy model.
 //
 // User-interface thread only.
 #pragma once
@@ -29,6 +28,7 @@
 #include <QPoint>
 #include <QString>
 
+#include "displays/ConversationLines.h"
 #include "displays/NameType.h"
 #include "foundation/Timestamp.h"
 #include "platform/ui/View.h"
@@ -38,13 +38,15 @@ class CDlg_DevConvSettings;
 class CDisplayDoc;
 class HostAddress;
 class QBarSet;
+class ConversationListModel;
 class QChartView;
 class QMenu;
+class QModelIndex;
 class QPieSlice;
 class QPrinter;
+class QSortFilterProxyModel;
 class QSplitter;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QVBoxLayout;
 struct DisplayTable;
 
@@ -63,14 +65,17 @@ public:
     static constexpr int kMarkedImage = 16;
     // More host rows than this: the charts carry no items (and the device
     // tab lists its rows anew every pass).
-    static constexpr int kMaxChartRows = 100;
+    static constexpr int kMaxChartRows = ConversationLines::kMaxChartRows;
 
     // The table's chart style ("... Chart Style").
     enum ChartStyle : int { STYLE_PIE = 0, STYLE_VERTICAL_BARS = 1, STYLE_HORIZONTAL_BAR = 2 };
     // The two charts.
     enum ChartKind : int { CHART_MAIN = 0, CHART_STRIP = 1 };
     // The traffic view ("... Traffic View"): the direction plotted.
-    enum TrafficView : int { VIEW_IN_AND_OUT = 0, VIEW_OUT_ONLY = 1, VIEW_IN_ONLY = 2 };
+    using TrafficView = ConversationLines::TrafficView;
+    static constexpr TrafficView VIEW_IN_AND_OUT = ConversationLines::VIEW_IN_AND_OUT;
+    static constexpr TrafficView VIEW_OUT_ONLY = ConversationLines::VIEW_OUT_ONLY;
+    static constexpr TrafficView VIEW_IN_ONLY = ConversationLines::VIEW_IN_ONLY;
 
     // Command ids of the context menu and of the main frame's buttons.
     enum Command : unsigned {
@@ -97,30 +102,7 @@ public:
     };
 
     // One list line.
-    struct ConvLine {
-        // The partner's addresses ("mac|ip|ipx" texts) of the row that made it.
-        std::string m_Key;
-        // What rows are merged by: the MAC text (name type 0) or the full
-        // name (name type 3).
-        std::string m_MergeName;
-        // Length of the domain the line shows under name type 3 (0: whole).
-        int m_NameSuffixLength = 0;
-        // Palette entry of the line's image and chart items.
-        int m_Colour = 0;
-        // Chart item of the line in the main and strip charts (-1: none).
-        int m_ChartItem = -1;
-        // Sums of the rows in the line, in the chosen counter.
-        double m_CurrentIn = 0;
-        double m_CurrentOut = 0;
-        double m_TotalIn = 0;
-        double m_TotalOut = 0;
-        Timestamp m_LastIn;
-        Timestamp m_LastOut;
-        // The first row this pass (its host names the line); null between passes.
-        const CConvData* m_Row = nullptr;
-        QTreeWidgetItem* m_Item = nullptr;
-        bool m_Matched = false;
-    };
+    using ConvLine = ::ConvLine;
 
     explicit CDisplayConversations(QWidget* parent = nullptr);
     // A subclass calls Destroy() from its destructor, while its CancelData
@@ -131,7 +113,11 @@ public:
     // The document's host or protocol table (null before the initial update).
     DisplayTable* GetTable() const { return m_Table; }
     bool IsInitialised() const { return m_Initialised; }
-    QTreeWidget* GetList() const { return m_List; }
+    QTreeView* GetList() const { return m_List; }
+    // The list's model (lines in insertion order) and the sorting proxy
+    // the list shows.
+    ConversationListModel* GetListModel() const { return m_Model; }
+    QSortFilterProxyModel* GetListProxy() const { return m_Proxy; }
     QChartView* GetMainChartView() const { return m_MainChartView; }
     QChartView* GetStripChartView() const { return m_StripChartView; }
     QSplitter* GetSplitter() const { return m_Splitter; }
@@ -183,11 +169,9 @@ public:
     // of its own (`group`) except for the one-bar style; in the strip chart
     // group 0. Returns the item's index in the main chart.
     int AddChartItems(int group, int colour);
-    // A new line at the end of the list with empty texts and image `image`
-    // (0-31); the line count grows by one.
-    QTreeWidgetItem* InsertLine(int image);
-    // Sets a cell's text only when it differs.
-    static void SetCellText(QTreeWidgetItem& line, int column, const QString& text);
+    // The list's model after the lines changed: with reset the lines were
+    // made anew, else new lines are at the end and the others changed.
+    void UpdateList(bool reset);
     // Square of palette colour n % 16; n >= 16 the marked variant.
     static QIcon ColourImage(int n);
     // "%9.9g (%.0f%%)" of value and its share of sum with percent, else
@@ -203,15 +187,21 @@ public:
     // Hints 1 (hosts), 2 (protocols), 4 (title), 8 (everything).
     void OnUpdate(ui::View* sender, long hint, void* object) override;
     // Sorts by `column`; the same column again reverses the direction.
+    // Column 0 sorts by text without regard to case, the others by value.
     void SortByColumn(int column);
-    // Compares two lines in `column` (<0, 0, >0); the base compares texts
-    // without regard to case.
-    virtual int CompareLines(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const;
     // The value a conversation column past 0 sorts by (time columns: the
     // time's ticks).
     virtual double SortValue(const ConvLine& line, int column) const;
-    // Writes a conversation line's cells past the first.
-    virtual void WriteCells(ConvLine& line, double currentSum, double totalSum, bool percent);
+    // A conversation line's cell past the first, from the line's sums and
+    // the sums of the last pass.
+    virtual QString CellText(const ConvLine& line, int column) const;
+
+    // ---- What the list's model reads, by line index in insertion order -------------------
+    virtual int ListLineCount() const;
+    virtual QString ListCellText(int line, int column) const;
+    virtual double ListSortValue(int line, int column) const;
+    // The line's image (0-31).
+    virtual int ListLineImage(int line) const;
     // Over 100 rows the list is cleared each pass (device conversations).
     virtual bool ListsOnlyWhenLarge() const { return false; }
     // Whether the charts plot both directions whatever the traffic view.
@@ -233,18 +223,25 @@ public:
 
     // ---- Host-conversation lines ---------------------------------------------------------
     // Lines in insertion order.
-    const std::vector<std::unique_ptr<ConvLine>>& GetLines() const { return m_Lines; }
-    // The line of a list item (null for none).
-    ConvLine* LineOf(const QTreeWidgetItem* item) const;
+    const std::vector<std::unique_ptr<ConvLine>>& GetLines() const { return m_Lines.GetLines(); }
+    // The line of a list index, of the list's proxy or of its model (null
+    // for none).
+    ConvLine* LineOf(const QModelIndex& index) const;
+    // The line index in insertion order of a list index, of the proxy or of
+    // the model (-1 for none).
+    int LineIndexOf(const QModelIndex& index) const;
+    // The list index (of the proxy, column 0) of the line at `row` in the
+    // order shown; invalid past the end.
+    QModelIndex ListIndex(int row) const;
     // The partner key of a host: its MAC, IP and IPX texts.
-    static std::string KeyOf(const HostAddress& host);
+    static std::string KeyOf(const HostAddress& host) { return ConversationLines::KeyOf(host); }
     // The name of a host under a name type (device names through the
     // document); `marked` tells whether the image takes the marked variant.
     // Control characters are dropped; empty gives "???".
     std::string NameOf(const HostAddress& host, int nameType, int suffixLength, bool& marked) const;
     // The part of a name after its second dot from the right; empty when it
     // has fewer than two dots.
-    static std::string DomainPart(const std::string& name);
+    static std::string DomainPart(const std::string& name) { return ConversationLines::DomainPart(name); }
     // The name commands' ids by name type (4 is the device-names button).
     static unsigned NameTypeCommand(int nameType);
     void SetNameType(int nameType);
@@ -295,7 +292,9 @@ protected:
     // The document's row of the line's partner (null when it has left).
     const CConvData* FindRow(const ConvLine& line) const;
     // Blanks every line's first column.
-    void BlankNames();
+    virtual void BlankNames();
+    // Empties the lines a tab keeps besides the host-conversation lines.
+    virtual void ClearLines();
     // The client width the list's columns are measured in.
     int ClientWidth() const;
 
@@ -308,17 +307,18 @@ protected:
     int m_MenuLine = -1;
     QPoint m_MenuPoint;
     int m_SortColumn = -1;
-    // The last pass had more rows than the charts show.
-    bool m_Chartless = false;
-    std::vector<std::unique_ptr<ConvLine>> m_Lines;
+    ConversationLines m_Lines;
+    // The sums and the percent switch of the last pass, which the cells show.
+    double m_CurrentSum = 0;
+    double m_TotalSum = 0;
+    bool m_ShowPercent = false;
     int m_PrintLinesPerPage = 0;
     int m_PrintPageCount = 0;
 
 private:
-    // Item data of a conversation line's first cell: its ConvLine (past the
-    // roles the protocol tabs give their lines).
-    static constexpr int kLineRole = Qt::UserRole + 16;
     struct Chart;
+    // Every chart item removed.
+    void ClearCharts();
     void BuildChart(Chart& chart, int style);
     void OnSplitterMoved(int position);
 
@@ -327,7 +327,9 @@ private:
     QWidget* m_Charts = nullptr;
     QChartView* m_StripChartView = nullptr;
     QChartView* m_MainChartView = nullptr;
-    QTreeWidget* m_List = nullptr;
+    QTreeView* m_List = nullptr;
+    ConversationListModel* m_Model = nullptr;
+    QSortFilterProxyModel* m_Proxy = nullptr;
     std::unique_ptr<Chart> m_MainChart;
     std::unique_ptr<Chart> m_StripChart;
 };

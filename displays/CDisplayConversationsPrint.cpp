@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTreeWidget>
+#include <QSortFilterProxyModel>
 
 #include "displays/CDisplayDoc.h"
 #include "displays/DisplayStrings.h"
@@ -39,7 +39,7 @@ bool CDisplayConversations::PrintTo(QPrinter& printer)
 
     // The heading takes the first line and the column titles the third; the
     // list's lines fill the lines after them and stay on the page.
-    const int lines = m_List->topLevelItemCount();
+    const int lines = m_Proxy->rowCount();
     m_PrintLinesPerPage = std::max(1, (pageHeight - 3 * lineHeight) / lineHeight);
     m_PrintPageCount = std::max(1, (lines + m_PrintLinesPerPage - 1) / m_PrintLinesPerPage);
 
@@ -85,9 +85,9 @@ bool CDisplayConversations::PrintTo(QPrinter& printer)
         const int endLine = std::min(lines, firstLine + m_PrintLinesPerPage);
         for (int line = firstLine; line < endLine; ++line) {
             y += lineHeight;
-            const QTreeWidgetItem* item = m_List->topLevelItem(line);
             for (int column = 0; column < columns; ++column)
-                edges.Draw(painter, column, edges.GetLeft(column), y, lineHeight, item->text(column));
+                edges.Draw(painter, column, edges.GetLeft(column), y, lineHeight,
+                           m_Proxy->index(line, column).data().toString());
         }
     }
     return painter.end();

@@ -1,8 +1,6 @@
 // DeviceConversation: the device window's conversation tab.
 #include "displays/DeviceConversation.h"
 
-#include <QTreeWidgetItem>
-
 #include "displays/CDisplayDoc.h"
 
 namespace {
@@ -50,15 +48,24 @@ bool DeviceConversation::OnCommand(unsigned id)
     return CDisplayConversations::OnCommand(id);
 }
 
-void DeviceConversation::WriteCells(ConvLine& line, double currentSum, double totalSum, bool percent)
+QString DeviceConversation::CellText(const ConvLine& line, int column) const
 {
-    QTreeWidgetItem& item = *line.m_Item;
-    SetCellText(item, COLUMN_DATA_IN, FormatValue(line.m_CurrentIn, currentSum, percent));
-    SetCellText(item, COLUMN_TIME_IN, FormatTime(line.m_LastIn, true));
-    SetCellText(item, COLUMN_DATA_OUT, FormatValue(line.m_CurrentOut, currentSum, percent));
-    SetCellText(item, COLUMN_TIME_OUT, FormatTime(line.m_LastOut, true));
-    SetCellText(item, COLUMN_TOTAL_IN, FormatValue(line.m_TotalIn, totalSum, percent));
-    SetCellText(item, COLUMN_TOTAL_OUT, FormatValue(line.m_TotalOut, totalSum, percent));
+    switch (column) {
+    case COLUMN_DATA_IN:
+        return FormatValue(line.m_CurrentIn, m_CurrentSum, m_ShowPercent);
+    case COLUMN_TIME_IN:
+        return FormatTime(line.m_LastIn, true);
+    case COLUMN_DATA_OUT:
+        return FormatValue(line.m_CurrentOut, m_CurrentSum, m_ShowPercent);
+    case COLUMN_TIME_OUT:
+        return FormatTime(line.m_LastOut, true);
+    case COLUMN_TOTAL_IN:
+        return FormatValue(line.m_TotalIn, m_TotalSum, m_ShowPercent);
+    case COLUMN_TOTAL_OUT:
+        return FormatValue(line.m_TotalOut, m_TotalSum, m_ShowPercent);
+    default:
+        return QString();
+    }
 }
 
 double DeviceConversation::SortValue(const ConvLine& line, int column) const

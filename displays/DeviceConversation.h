@@ -35,7 +35,7 @@ public:
     bool OnCommand(unsigned id) override;
 
 protected:
-    void WriteCells(ConvLine& line, double currentSum, double totalSum, bool percent) override;
+    QString CellText(const ConvLine& line, int column) const override;
     double SortValue(const ConvLine& line, int column) const override;
     bool ListsOnlyWhenLarge() const override { return true; }
 };

@@ -1,8 +1,6 @@
 // DeviceProtocol: the device window's protocol tab.
 #include "displays/DeviceProtocol.h"
 
-#include <QTreeWidgetItem>
-
 #include "displays/CDisplayDoc.h"
 #include "displays/ProtocolValues.h"
 
@@ -49,15 +47,35 @@ ProtocolView::Traffic DeviceProtocol::TrafficOf(const PROT_VALUES& row, int traf
     return traffic;
 }
 
-void DeviceProtocol::WriteProtocolCells(QTreeWidgetItem& item, const Traffic& traffic, double, double,
-                                        double currentSum, double totalSum, bool percent)
+QString DeviceProtocol::ProtocolCellText(const ProtocolLine& line, int column) const
 {
-    SetCellText(item, COLUMN_DATA_IN, FormatValue(traffic.m_CurrentIn, currentSum, percent));
-    SetCellText(item, COLUMN_DATA_OUT, FormatValue(traffic.m_CurrentOut, currentSum, percent));
-    SetCellText(item, COLUMN_TOTAL_IN, FormatValue(traffic.m_TotalIn, totalSum, percent));
-    SetCellText(item, COLUMN_TOTAL_OUT, FormatValue(traffic.m_TotalOut, totalSum, percent));
-    SetSortValue(item, COLUMN_DATA_IN, traffic.m_CurrentIn);
-    SetSortValue(item, COLUMN_DATA_OUT, traffic.m_CurrentOut);
-    SetSortValue(item, COLUMN_TOTAL_IN, traffic.m_TotalIn);
-    SetSortValue(item, COLUMN_TOTAL_OUT, traffic.m_TotalOut);
+    const Traffic& traffic = line.m_Traffic;
+    switch (column) {
+    case COLUMN_DATA_IN:
+        return FormatValue(traffic.m_CurrentIn, line.m_CurrentSum, line.m_Percent);
+    case COLUMN_DATA_OUT:
+        return FormatValue(traffic.m_CurrentOut, line.m_CurrentSum, line.m_Percent);
+    case COLUMN_TOTAL_IN:
+        return FormatValue(traffic.m_TotalIn, line.m_TotalSum, line.m_Percent);
+    case COLUMN_TOTAL_OUT:
+        return FormatValue(traffic.m_TotalOut, line.m_TotalSum, line.m_Percent);
+    default:
+        return QString();
+    }
+}
+
+double DeviceProtocol::ProtocolSortValue(const ProtocolLine& line, int column) const
+{
+    switch (column) {
+    case COLUMN_DATA_IN:
+        return line.m_Traffic.m_CurrentIn;
+    case COLUMN_DATA_OUT:
+        return line.m_Traffic.m_CurrentOut;
+    case COLUMN_TOTAL_IN:
+        return line.m_Traffic.m_TotalIn;
+    case COLUMN_TOTAL_OUT:
+        return line.m_Traffic.m_TotalOut;
+    default:
+        return 0;
+    }
 }

@@ -31,6 +31,6 @@ protected:
     // In: the protocols-received reply's pair; out: the protocols-sent
     // reply's.
     Traffic TrafficOf(const PROT_VALUES& row, int trafficType) const override;
-    void WriteProtocolCells(QTreeWidgetItem& item, const Traffic& traffic, double plottedCurrent,
-                            double plottedTotal, double currentSum, double totalSum, bool percent) override;
+    QString ProtocolCellText(const ProtocolLine& line, int column) const override;
+    double ProtocolSortValue(const ProtocolLine& line, int column) const override;
 };

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include <QTreeWidgetItem>
-
 #include "displays/CDisplayDoc.h"
 
 bool NetworkConversation::s_NetworkSortAscending = true;
@@ -47,12 +45,18 @@ bool& NetworkConversation::SortAscending() const
     return s_NetworkSortAscending;
 }
 
-void NetworkConversation::WriteCells(ConvLine& line, double currentSum, double totalSum, bool percent)
+QString NetworkConversation::CellText(const ConvLine& line, int column) const
 {
-    QTreeWidgetItem& item = *line.m_Item;
-    SetCellText(item, COLUMN_CURRENT, FormatValue(line.m_CurrentIn + line.m_CurrentOut, currentSum, percent));
-    SetCellText(item, COLUMN_TOTAL, FormatValue(line.m_TotalIn + line.m_TotalOut, totalSum, percent));
-    SetCellText(item, COLUMN_LAST_CHANGE, FormatTime(std::max(line.m_LastIn, line.m_LastOut), false));
+    switch (column) {
+    case COLUMN_CURRENT:
+        return FormatValue(line.m_CurrentIn + line.m_CurrentOut, m_CurrentSum, m_ShowPercent);
+    case COLUMN_TOTAL:
+        return FormatValue(line.m_TotalIn + line.m_TotalOut, m_TotalSum, m_ShowPercent);
+    case COLUMN_LAST_CHANGE:
+        return FormatTime(std::max(line.m_LastIn, line.m_LastOut), false);
+    default:
+        return QString();
+    }
 }
 
 double NetworkConversation::SortValue(const ConvLine& line, int column) const

@@ -30,7 +30,7 @@ public:
     static bool s_NetworkSortAscending;
 
 protected:
-    void WriteCells(ConvLine& line, double currentSum, double totalSum, bool percent) override;
+    QString CellText(const ConvLine& line, int column) const override;
     double SortValue(const ConvLine& line, int column) const override;
     bool PlotsBothDirections() const override { return true; }
 };

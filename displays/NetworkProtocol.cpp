@@ -1,8 +1,6 @@
 // NetworkProtocol: the network window's protocol tab.
 #include "displays/NetworkProtocol.h"
 
-#include <QTreeWidgetItem>
-
 #include "displays/ProtocolValues.h"
 
 namespace {
@@ -33,11 +31,26 @@ ProtocolView::Traffic NetworkProtocol::TrafficOf(const PROT_VALUES& row, int tra
     return traffic;
 }
 
-void NetworkProtocol::WriteProtocolCells(QTreeWidgetItem& item, const Traffic&, double plottedCurrent,
-                                         double plottedTotal, double currentSum, double totalSum, bool percent)
+QString NetworkProtocol::ProtocolCellText(const ProtocolLine& line, int column) const
 {
-    SetCellText(item, COLUMN_CURRENT, FormatValue(plottedCurrent, currentSum, percent));
-    SetCellText(item, COLUMN_TOTAL, FormatValue(plottedTotal, totalSum, percent));
-    SetSortValue(item, COLUMN_CURRENT, plottedCurrent);
-    SetSortValue(item, COLUMN_TOTAL, plottedTotal);
+    switch (column) {
+    case COLUMN_CURRENT:
+        return FormatValue(line.m_PlottedCurrent, line.m_CurrentSum, line.m_Percent);
+    case COLUMN_TOTAL:
+        return FormatValue(line.m_PlottedTotal, line.m_TotalSum, line.m_Percent);
+    default:
+        return QString();
+    }
+}
+
+double NetworkProtocol::ProtocolSortValue(const ProtocolLine& line, int column) const
+{
+    switch (column) {
+    case COLUMN_CURRENT:
+        return line.m_PlottedCurrent;
+    case COLUMN_TOTAL:
+        return line.m_PlottedTotal;
+    default:
+        return 0;
+    }
 }

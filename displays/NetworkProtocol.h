@@ -25,6 +25,6 @@ public:
 protected:
     // Out: the distribution's primary pair; in: its secondary pair.
     Traffic TrafficOf(const PROT_VALUES& row, int trafficType) const override;
-    void WriteProtocolCells(QTreeWidgetItem& item, const Traffic& traffic, double plottedCurrent,
-                            double plottedTotal, double currentSum, double totalSum, bool percent) override;
+    QString ProtocolCellText(const ProtocolLine& line, int column) const override;
+    double ProtocolSortValue(const ProtocolLine& line, int column) const override;
 };

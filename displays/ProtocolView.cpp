@@ -3,8 +3,7 @@
 #include "displays/ProtocolView.h"
 
 #include <QMenu>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QModelIndex>
 
 #include <string>
 
@@ -21,13 +20,6 @@ namespace {
 constexpr unsigned kContextMenuId = 222;
 constexpr std::size_t kContextMenuPosition = 11;
 
-// Item data of a line: its protocol-table index, its place in insertion
-// order (its colour and chart item), and the values its columns sort by
-// (from this role on, one per column).
-constexpr int kRowIndexRole = Qt::UserRole + 1;
-constexpr int kColourRole = Qt::UserRole + 2;
-constexpr int kSortValueRole = Qt::UserRole + 3;
-
 } // namespace
 
 ProtocolView::ProtocolView(bool expand, QWidget* parent) : CDisplayConversations(parent), m_Expand(expand) {}
@@ -42,16 +34,46 @@ int ProtocolView::GetLayer() const
     return m_Table != nullptr ? m_Table->m_Layer : LAYER_SESSION;
 }
 
-int ProtocolView::RowIndexOf(const QTreeWidgetItem& item)
+int ProtocolView::RowIndexOf(const QModelIndex& index) const
 {
-    bool ok = false;
-    const int index = item.data(0, kRowIndexRole).toInt(&ok);
-    return ok ? index : -1;
+    const int line = LineIndexOf(index);
+    return line >= 0 ? m_ProtocolLines[static_cast<std::size_t>(line)].m_RowIndex : -1;
 }
 
-void ProtocolView::SetSortValue(QTreeWidgetItem& item, int column, double value)
+// ---- Lines ---------------------------------------------------------------------------------
+
+int ProtocolView::ListLineCount() const
 {
-    item.setData(0, kSortValueRole + column, value);
+    return static_cast<int>(m_ProtocolLines.size());
+}
+
+QString ProtocolView::ListCellText(int line, int column) const
+{
+    const ProtocolLine& shown = m_ProtocolLines[static_cast<std::size_t>(line)];
+    return column == 0 ? QString::fromStdString(shown.m_Name) : ProtocolCellText(shown, column);
+}
+
+double ProtocolView::ListSortValue(int line, int column) const
+{
+    return ProtocolSortValue(m_ProtocolLines[static_cast<std::size_t>(line)], column);
+}
+
+int ProtocolView::ListLineImage(int line) const
+{
+    return m_ProtocolLines[static_cast<std::size_t>(line)].m_Colour % kDisplayColourCount;
+}
+
+void ProtocolView::ClearLines()
+{
+    m_ProtocolLines.clear();
+    m_LineOfRow.clear();
+}
+
+void ProtocolView::BlankNames()
+{
+    for (ProtocolLine& line : m_ProtocolLines)
+        line.m_Name.clear();
+    UpdateList(false);
 }
 
 double ProtocolView::CounterValue(const MonitorDataStatistic& statistic, int trafficType)
@@ -120,27 +142,13 @@ void ProtocolView::FillList(long hint, bool forced)
         if (rows.GetAt(index)->m_FirstFlag)
             shown.push_back(static_cast<int>(index));
     // A line must not stand for a row the table no longer has.
-    bool rebuild = shown.size() < static_cast<std::size_t>(m_LineCount);
-    for (int line = 0; !rebuild && line < GetList()->topLevelItemCount(); ++line)
-        rebuild = RowIndexOf(*GetList()->topLevelItem(line)) >= static_cast<int>(rows.GetSize());
+    bool rebuild = shown.size() < m_ProtocolLines.size();
+    for (std::size_t line = 0; !rebuild && line < m_ProtocolLines.size(); ++line)
+        rebuild = m_ProtocolLines[line].m_RowIndex >= static_cast<int>(rows.GetSize());
     if (rebuild) {
         ClearContents();
         BuildCharts();
     }
-
-    // The plotted values of a row by the traffic view.
-    const auto plotted = [view](const Traffic& traffic, double& current, double& total) {
-        if (view == VIEW_OUT_ONLY) {
-            current = traffic.m_CurrentOut;
-            total = traffic.m_TotalOut;
-        } else if (view == VIEW_IN_ONLY) {
-            current = traffic.m_CurrentIn;
-            total = traffic.m_TotalIn;
-        } else {
-            current = traffic.m_CurrentIn + traffic.m_CurrentOut;
-            total = traffic.m_TotalIn + traffic.m_TotalOut;
-        }
-    };
 
     std::vector<Traffic> traffic;
     traffic.reserve(shown.size());
@@ -150,58 +158,44 @@ void ProtocolView::FillList(long hint, bool forced)
         traffic.push_back(TrafficOf(*rows.GetAt(static_cast<std::size_t>(index)), trafficType));
         double current = 0;
         double total = 0;
-        plotted(traffic.back(), current, total);
+        ConversationLines::Plot(traffic.back().m_CurrentIn, traffic.back().m_CurrentOut, traffic.back().m_TotalIn,
+                                traffic.back().m_TotalOut, view, current, total);
         currentSum += current;
         totalSum += total;
     }
 
     // The lines by row index; a line's chart item is its place in insertion
     // order, which its colour follows.
-    std::vector<QTreeWidgetItem*> lineOf(rows.GetSize(), nullptr);
-    for (int line = 0; line < GetList()->topLevelItemCount(); ++line) {
-        QTreeWidgetItem* item = GetList()->topLevelItem(line);
-        const int index = RowIndexOf(*item);
-        if (index >= 0 && static_cast<std::size_t>(index) < lineOf.size())
-            lineOf[static_cast<std::size_t>(index)] = item;
-    }
-
+    m_LineOfRow.resize(rows.GetSize(), -1);
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const int index = shown[k];
-        std::string name;
-        GetProtocolTableName(index, name);
-        QTreeWidgetItem*& item = lineOf[static_cast<std::size_t>(index)];
-        if (item == nullptr) {
-            const int colour = m_LineCount;
-            item = InsertLine(colour % kDisplayColourCount);
-            item->setData(0, kRowIndexRole, index);
-            item->setData(0, kColourRole, colour);
-            AddChartItems(colour, colour);
+        int& lineIndex = m_LineOfRow[static_cast<std::size_t>(index)];
+        if (lineIndex < 0) {
+            lineIndex = static_cast<int>(m_ProtocolLines.size());
+            ProtocolLine made;
+            made.m_RowIndex = index;
+            made.m_Colour = lineIndex;
+            m_ProtocolLines.push_back(made);
+            AddChartItems(made.m_Colour, made.m_Colour);
         }
-        SetCellText(*item, 0, QString::fromStdString(name));
-        double current = 0;
-        double total = 0;
-        plotted(traffic[k], current, total);
-        WriteProtocolCells(*item, traffic[k], current, total, currentSum, totalSum, percent);
-        const int colour = item->data(0, kColourRole).toInt();
+        ProtocolLine& line = m_ProtocolLines[static_cast<std::size_t>(lineIndex)];
+        line.m_Name.clear();
+        GetProtocolTableName(index, line.m_Name);
+        line.m_Traffic = traffic[k];
+        ConversationLines::Plot(line.m_Traffic.m_CurrentIn, line.m_Traffic.m_CurrentOut, line.m_Traffic.m_TotalIn,
+                                line.m_Traffic.m_TotalOut, view, line.m_PlottedCurrent, line.m_PlottedTotal);
+        line.m_CurrentSum = currentSum;
+        line.m_TotalSum = totalSum;
+        line.m_Percent = percent;
+        const int colour = line.m_Colour;
         if (m_Table->m_TrafficMeasure == 1)
-            SetChartValue(CHART_MAIN, colour, total, totalSum, percent, colour);
+            SetChartValue(CHART_MAIN, colour, line.m_PlottedTotal, totalSum, percent, colour);
         else
-            SetChartValue(CHART_MAIN, colour, current, currentSum, percent, colour);
-        SetChartValue(CHART_STRIP, colour, total, totalSum, percent, colour);
+            SetChartValue(CHART_MAIN, colour, line.m_PlottedCurrent, currentSum, percent, colour);
+        SetChartValue(CHART_STRIP, colour, line.m_PlottedTotal, totalSum, percent, colour);
     }
+    UpdateList(rebuild);
     update();
-}
-
-// ---- Sorting --------------------------------------------------------------------------------------
-
-int ProtocolView::CompareLines(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
-{
-    if (column > 0) {
-        const double x = a.data(0, kSortValueRole + column).toDouble();
-        const double y = b.data(0, kSortValueRole + column).toDouble();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    return a.text(0).compare(b.text(0), Qt::CaseInsensitive);
 }
 
 // ---- Context menu and commands ---------------------------------------------------------------------

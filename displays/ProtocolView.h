@@ -8,6 +8,9 @@
 // User-interface thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "displays/CDisplayConversations.h"
 
 class MonitorDataStatistic;
@@ -43,6 +46,23 @@ public:
         double m_TotalOut = 0;
     };
 
+    // One list line: a protocol row of the table as last shown.
+    struct ProtocolLine {
+        // The protocol-table index the line stands for.
+        int m_RowIndex = -1;
+        // Palette entry and chart item: the line's place in insertion order.
+        int m_Colour = 0;
+        std::string m_Name;
+        Traffic m_Traffic;
+        // The values plotted under the traffic view.
+        double m_PlottedCurrent = 0;
+        double m_PlottedTotal = 0;
+        // The sums and percent switch of the pass that last wrote the line.
+        double m_CurrentSum = 0;
+        double m_TotalSum = 0;
+        bool m_Percent = false;
+    };
+
     explicit ProtocolView(bool expand, QWidget* parent = nullptr);
 
     bool IsExpanded() const { return m_Expand; }
@@ -53,8 +73,11 @@ public:
     void SetLayer(int layer);
     // Toggles "Expand" (only at the session layer) and asks anew.
     void OnExpand();
-    // The protocol-table index a list line stands for (-1 for none).
-    static int RowIndexOf(const QTreeWidgetItem& item);
+    // The protocol-table index a list index (of the proxy or the model)
+    // stands for (-1 for none).
+    int RowIndexOf(const QModelIndex& index) const;
+    // Lines in insertion order.
+    const std::vector<ProtocolLine>& GetProtocolLines() const { return m_ProtocolLines; }
 
     // ---- CDisplayConversations ---------------------------------------------------------
     void ShowContextMenu(const QPoint& point) override;
@@ -62,7 +85,10 @@ public:
     void FillList(long hint, bool forced) override;
     void CancelData(bool notifyMonitor) override;
     DisplayTable* RequestData(bool forced) override;
-    int CompareLines(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const override;
+    int ListLineCount() const override;
+    QString ListCellText(int line, int column) const override;
+    double ListSortValue(int line, int column) const override;
+    int ListLineImage(int line) const override;
     bool& SortAscending() const override { return m_SortAscending; }
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
@@ -73,11 +99,11 @@ protected:
     virtual void MarkShownRows(DisplayTable&) {}
     // A row's traffic in and out, in the table's counter.
     virtual Traffic TrafficOf(const PROT_VALUES& row, int trafficType) const = 0;
-    // Writes a line's cells past the name, and the values they sort by.
-    virtual void WriteProtocolCells(QTreeWidgetItem& item, const Traffic& traffic, double plottedCurrent,
-                                    double plottedTotal, double currentSum, double totalSum, bool percent) = 0;
-    // Keeps the value `column` sorts by on the line.
-    static void SetSortValue(QTreeWidgetItem& item, int column, double value);
+    // A line's cell past the name, and the value its column sorts by.
+    virtual QString ProtocolCellText(const ProtocolLine& line, int column) const = 0;
+    virtual double ProtocolSortValue(const ProtocolLine& line, int column) const = 0;
+    void ClearLines() override;
+    void BlankNames() override;
     // The value of a counter: bytes or packets.
     static double CounterValue(const MonitorDataStatistic& statistic, int trafficType);
 
@@ -86,6 +112,9 @@ private:
     void Rerequest();
 
     bool m_Expand;
+    std::vector<ProtocolLine> m_ProtocolLines;
+    // The line of each protocol-table index (-1: none); kept between passes.
+    std::vector<int> m_LineOfRow;
     // Ascending at creation; each tab keeps its own.
     mutable bool m_SortAscending = true;
 };

@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,13 @@ protected:
         table.m_Rows.UpdateHostConversations(
             *ConversationReplyBuilder().Station(m_Station, {{host, {10, 1}, {}}}).Build()->GetArray());
         m_Tab->FillList(HINT_HOSTS, false);
-        ASSERT_EQ(m_Tab->GetList()->topLevelItemCount(), 1);
-        m_Tab->GetList()->setCurrentItem(m_Tab->GetList()->topLevelItem(0));
+        ASSERT_EQ(m_Tab->GetList()->model()->rowCount(), 1);
+        m_Tab->GetList()->setCurrentIndex(m_Tab->GetList()->model()->index(0, 0));
     }
-    std::string LineName() const { return m_Tab->GetList()->topLevelItem(0)->text(0).toStdString(); }
+    std::string LineName() const
+    {
+        return m_Tab->GetList()->model()->index(0, 0).data().toString().toStdString();
+    }
     ExplorerInfo* Device(const std::string& name)
     {
         const auto found = m_App->GetDeviceMap().find(name);

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
@@ -58,19 +59,27 @@ protected:
         m_Doc.m_Hosts.m_Rows.UpdateHostConversations(*builder.Build()->GetArray());
         m_Doc.UpdateViews(nullptr, HINT_HOSTS);
     }
-    QTreeWidget& List() { return *m_View->GetList(); }
-    // The list line whose first column reads `name` (null for none).
-    QTreeWidgetItem* LineNamed(const std::string& name)
+    QTreeView& List() { return *m_View->GetList(); }
+    // The list's rows in the order shown.
+    QAbstractItemModel& Rows() { return *List().model(); }
+    int LineCount() { return Rows().rowCount(); }
+    // The line shown at `row` (column 0; invalid past the end).
+    QModelIndex Line(int row) { return Rows().index(row, 0); }
+    // The first column of the line shown at `row`.
+    std::string NameAt(int row) { return Line(row).data().toString().toStdString(); }
+    // The list line whose first column reads `name` (invalid for none).
+    QModelIndex LineNamed(const std::string& name)
     {
-        for (int i = 0; i < List().topLevelItemCount(); ++i)
-            if (List().topLevelItem(i)->text(0).toStdString() == name)
-                return List().topLevelItem(i);
-        return nullptr;
+        for (int i = 0; i < LineCount(); ++i)
+            if (NameAt(i) == name)
+                return Line(i);
+        return QModelIndex();
     }
     // A cell without the value format's padding.
-    static std::string Cell(const QTreeWidgetItem* line, int column)
+    static std::string Cell(const QModelIndex& line, int column)
     {
-        return line != nullptr ? line->text(column).trimmed().toStdString() : std::string("<no line>");
+        return line.isValid() ? line.siblingAtColumn(column).data().toString().trimmed().toStdString()
+                              : std::string("<no line>");
     }
 
     HostAddress* m_Station = Host("00:00:00:00:00:01", "10.0.0.1");

@@ -11,7 +11,8 @@
 #include <QApplication>
 #include <QChartView>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdint>
@@ -105,19 +106,20 @@ protected:
         }
     }
 
-    // The line of a station, null for none.
-    const QTreeWidgetItem* Line(std::uint8_t station) const
+    // The line of a station, invalid for none.
+    QModelIndex Line(std::uint8_t station) const
     {
-        const QTreeWidget& list = *m_Tab->GetList();
+        const QAbstractItemModel& list = *m_Tab->GetList()->model();
         const QString name = QString::fromStdString(StationIp(station));
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            if (list.topLevelItem(i)->text(0) == name)
-                return list.topLevelItem(i);
-        return nullptr;
+        for (int i = 0; i < list.rowCount(); ++i)
+            if (list.index(i, 0).data().toString() == name)
+                return list.index(i, 0);
+        return QModelIndex();
     }
-    static std::string Cell(const QTreeWidgetItem* line, int column)
+    static std::string Cell(const QModelIndex& line, int column)
     {
-        return line != nullptr ? line->text(column).trimmed().toStdString() : std::string("<no line>");
+        return line.isValid() ? line.siblingAtColumn(column).data().toString().trimmed().toStdString()
+                              : std::string("<no line>");
     }
     // The time of the last frame before `us` from `source` to `destination`.
     std::uint64_t LastFrameBefore(std::uint8_t source, std::uint8_t destination, std::uint64_t us) const
@@ -152,7 +154,7 @@ TEST_F(DeviceConversationLiveTest, FromThirtySecondsTheClientsLineReadsItsPacket
     int checked = 0;
     RunTo(quietUs + 4 * kPeriodUs, [&](std::uint64_t t) {
         SCOPED_TRACE("period ending " + std::to_string((t - m_Scene->m_StartUs) / kSecondUs) + " s into the scene");
-        const QTreeWidgetItem* client = Line(SummaryScene::kClient);
+        const QModelIndex client = Line(SummaryScene::kClient);
         EXPECT_EQ(Cell(client, DeviceConversation::COLUMN_DATA_OUT), "550 (52%)");
         EXPECT_EQ(Cell(client, DeviceConversation::COLUMN_DATA_IN), "300 (28%)");
         EXPECT_EQ(Cell(client, DeviceConversation::COLUMN_TIME_OUT),
@@ -161,7 +163,7 @@ TEST_F(DeviceConversationLiveTest, FromThirtySecondsTheClientsLineReadsItsPacket
                   TimeText(LastFrameBefore(SummaryScene::kClient, SummaryScene::kServer, t)));
         // The client, the six visitors and the early visitor, kept by the
         // hour-long display window.
-        EXPECT_EQ(m_Tab->GetList()->topLevelItemCount(), 2 + SummaryScene::kVisitorCount);
+        EXPECT_EQ(m_Tab->GetList()->model()->rowCount(), 2 + SummaryScene::kVisitorCount);
         ++checked;
     });
     EXPECT_EQ(checked, 4);
@@ -178,17 +180,17 @@ TEST_F(DeviceConversationLiveTest, WithAOneMinuteWindowTheEarlyVisitorsLineGoesA
     const std::uint64_t lastUs = LastFrameBefore(SummaryScene::kEarlyVisitor, SummaryScene::kServer, m_Scene->m_EndUs);
     ASSERT_GT(lastUs, m_Scene->m_StartUs);
     RunTo(m_Scene->m_StartUs + 2 * kPeriodUs);
-    ASSERT_NE(Line(SummaryScene::kEarlyVisitor), nullptr);
+    ASSERT_TRUE(Line(SummaryScene::kEarlyVisitor).isValid());
     std::uint64_t goneAtUs = 0;
     RunTo(lastUs + 80 * kSecondUs, [&](std::uint64_t t) {
-        const bool present = Line(SummaryScene::kEarlyVisitor) != nullptr;
+        const bool present = Line(SummaryScene::kEarlyVisitor).isValid();
         if (!present && goneAtUs == 0)
             goneAtUs = t;
         if (goneAtUs != 0) {
             EXPECT_FALSE(present) << "back at " << (t - lastUs) / kSecondUs << " s";
         }
         // 10.0.0.1, seen first, stays.
-        EXPECT_NE(Line(SummaryScene::kClient), nullptr);
+        EXPECT_TRUE(Line(SummaryScene::kClient).isValid());
     });
     ASSERT_NE(goneAtUs, 0u) << "the early visitor's line stayed";
     // Gone from the first update a minute after its last frame.

@@ -14,7 +14,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "displays/CDlg_DevConvSettings.h"
 #include "displays/CTrendTreeCtrl.h"
@@ -39,9 +39,9 @@ TEST_F(DeviceConversationTest, EachPartnerGetsALineWithItsTrafficEachWay)
     Reply(ConversationReplyBuilder().Station(
         m_Station, {{a, {1600, 16, AtSecond(9)}, {800, 8, AtSecond(8)}}, {b, {300, 3}, {100, 1}}}));
 
-    ASSERT_EQ(List().topLevelItemCount(), 2);
-    const QTreeWidgetItem* line = LineNamed("10.0.0.10");
-    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(LineCount(), 2);
+    const QModelIndex line = LineNamed("10.0.0.10");
+    ASSERT_TRUE(line.isValid());
     // Packets this period: a 6 out and 3 in, b 1 out; 10 in all.
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_DATA_OUT), "6 (60%)");
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_DATA_IN), "3 (30%)");
@@ -65,10 +65,10 @@ TEST_F(DeviceConversationTest, APartnerLeavingAsAnotherArrivesShowsTheNewHostsVa
     // b drops out as c comes: as many rows as lines, b's row deleted.
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {150, 2}, {}}, {c, {700, 7}, {}}}));
 
-    ASSERT_EQ(List().topLevelItemCount(), 2);
-    EXPECT_EQ(LineNamed("10.0.0.11"), nullptr);
-    const QTreeWidgetItem* line = LineNamed("10.0.0.12");
-    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(LineCount(), 2);
+    EXPECT_FALSE(LineNamed("10.0.0.11").isValid());
+    const QModelIndex line = LineNamed("10.0.0.12");
+    ASSERT_TRUE(line.isValid());
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_TOTAL_OUT), "7 (78%)");
     EXPECT_EQ(Cell(LineNamed("10.0.0.10"), DeviceConversation::COLUMN_TOTAL_OUT), "2 (22%)");
 }
@@ -83,9 +83,9 @@ TEST_F(DeviceConversationTest, HostsBehindOneRouterMacMakeOneLineWithTheirSumUnd
     Reply(ConversationReplyBuilder().Station(m_Station, {{far1, {400, 4}, {}}, {far2, {500, 3}, {}}}));
     Reply(ConversationReplyBuilder().Station(m_Station, {{far1, {500, 5}, {}}, {far2, {600, 5}, {}}}));
 
-    ASSERT_EQ(List().topLevelItemCount(), 1);
-    const QTreeWidgetItem* line = List().topLevelItem(0);
-    EXPECT_EQ(line->text(0).toStdString(), "00:00:00:00:00:99");
+    ASSERT_EQ(LineCount(), 1);
+    const QModelIndex line = Line(0);
+    EXPECT_EQ(NameAt(0), "00:00:00:00:00:99");
     // 1 + 2 packets out this period, 10 in total: the rows' sums, counted once.
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_DATA_OUT), "3 (100%)");
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_TOTAL_OUT), "10 (100%)");
@@ -107,7 +107,7 @@ TEST_F(DeviceConversationTest, OverAHundredPartnersTheChartsCarryNoItems)
     Reply(ConversationReplyBuilder().Station(m_Station, partners));
     Reply(ConversationReplyBuilder().Station(m_Station, partners));
 
-    EXPECT_EQ(List().topLevelItemCount(), 101);
+    EXPECT_EQ(LineCount(), 101);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 0);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_STRIP), 0);
 }
@@ -191,8 +191,8 @@ TEST_F(DeviceConversationTest, AValueColumnSortsByItsValueAndAgainReversed)
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {20, 20}, {}}, {b, {1000, 1000}, {}}, {c, {3, 3}, {}}}));
     auto order = [&] {
         std::vector<std::string> names;
-        for (int i = 0; i < List().topLevelItemCount(); ++i)
-            names.push_back(List().topLevelItem(i)->text(0).toStdString());
+        for (int i = 0; i < LineCount(); ++i)
+            names.push_back(NameAt(i));
         return names;
     };
     // As text "1000" would sort before "20"; by value it does not.
@@ -203,6 +203,23 @@ TEST_F(DeviceConversationTest, AValueColumnSortsByItsValueAndAgainReversed)
     // A header click sorts too; a new column keeps the direction.
     List().header()->sectionClicked(DeviceConversation::COLUMN_NAME);
     EXPECT_EQ(order(), (std::vector<std::string>{"10.0.0.9", "10.0.0.100", "10.0.0.10"}));
+}
+
+TEST_F(DeviceConversationTest, AfterASortLinesKeepTheirPlacesAsValuesChangeAndNewPartnersComeLast)
+{
+    Open();
+    HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
+    HostAddress* b = Host("00:00:00:00:00:0b", "10.0.0.9");
+    HostAddress* c = Host("00:00:00:00:00:0c", "10.0.0.100");
+    Reply(ConversationReplyBuilder().Station(m_Station, {{a, {20, 20}, {}}, {b, {1000, 1000}, {}}}));
+    m_View->SortByColumn(DeviceConversation::COLUMN_TOTAL_OUT);
+    Reply(ConversationReplyBuilder().Station(m_Station,
+                                             {{a, {5000, 5000}, {}}, {b, {1000, 1000}, {}}, {c, {3, 3}, {}}}));
+    std::vector<std::string> names;
+    for (int i = 0; i < LineCount(); ++i)
+        names.push_back(NameAt(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"10.0.0.10", "10.0.0.9", "10.0.0.100"}));
+    EXPECT_EQ(Cell(LineNamed("10.0.0.10"), DeviceConversation::COLUMN_TOTAL_OUT), "5000 (83%)");
 }
 
 TEST_F(DeviceConversationTest, AnEmptyNameShowsQuestionMarksAndNamesLoseControlCharacters)
@@ -227,8 +244,8 @@ TEST_F(DeviceConversationTest, ANameFromTheNetworkLosesItsControlCharacters)
     HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
     a->GetIp()->SetName("bad\x07host\r\n.example.com");
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {10, 1}, {}}}));
-    ASSERT_EQ(List().topLevelItemCount(), 1);
-    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "badhost.example.com");
+    ASSERT_EQ(LineCount(), 1);
+    EXPECT_EQ(NameAt(0), "badhost.example.com");
 }
 
 // One host reads the same in the conversation list as in the trend legend:
@@ -243,8 +260,8 @@ TEST_F(DeviceConversationTest, ANameFromTheNetworkReadsAsTheTrendLegendShowsIt)
         "evil\xC2\x85\xE2\x80\xA8\xE2\x80\xAE" "gpj.exe\xE2\x80\x8E" + std::string(300, 'a');
     a->GetIp()->SetName(name);
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {10, 1}, {}}}));
-    ASSERT_EQ(List().topLevelItemCount(), 1);
-    const QString shown = List().topLevelItem(0)->text(0);
+    ASSERT_EQ(LineCount(), 1);
+    const QString shown = Line(0).data().toString();
     EXPECT_EQ(shown, CTrendTreeCtrl::CleanName(name));
     EXPECT_EQ(shown.toStdString(), "evilgpj.exe" + std::string(255 - 11, 'a'));
 }
@@ -264,12 +281,12 @@ TEST_F(DeviceConversationTest, UnderDomainSummaryNamesOfOneDomainMergeAndShortNa
     Reply(ConversationReplyBuilder().Station(
         m_Station, {{a, {10, 1}, {}}, {c, {10, 1}, {}}, {b, {20, 2}, {}}, {d, {30, 3}, {}}}));
     // "example.com" has one dot: never merged, nor merged into.
-    ASSERT_EQ(List().topLevelItemCount(), 2);
-    EXPECT_EQ(Cell(List().topLevelItem(0), DeviceConversation::COLUMN_TOTAL_OUT), "6 (86%)");
-    EXPECT_EQ(List().topLevelItem(1)->text(0).toStdString(), "example.com");
+    ASSERT_EQ(LineCount(), 2);
+    EXPECT_EQ(Cell(Line(0), DeviceConversation::COLUMN_TOTAL_OUT), "6 (86%)");
+    EXPECT_EQ(NameAt(1), "example.com");
     // Names made anew show the merged line by its domain.
     m_Doc.UpdateViews(nullptr, HINT_TITLE);
-    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "example.com");
+    EXPECT_EQ(NameAt(0), "example.com");
 }
 
 TEST_F(DeviceConversationTest, ASumOfZeroShowsEveryValueWithAShareOfZero)
@@ -278,7 +295,7 @@ TEST_F(DeviceConversationTest, ASumOfZeroShowsEveryValueWithAShareOfZero)
     HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
     // A new partner: totals, but nothing in the period yet.
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 4}, {}}}));
-    const QTreeWidgetItem* line = LineNamed("10.0.0.10");
+    const QModelIndex line = LineNamed("10.0.0.10");
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_DATA_OUT), "0 (0%)");
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_TOTAL_IN), "0 (0%)");
     EXPECT_EQ(Cell(line, DeviceConversation::COLUMN_TOTAL_OUT), "4 (100%)");
@@ -294,19 +311,19 @@ TEST_F(DeviceConversationTest, WhilePausedOrWithTheHostViewOffRepliesLeaveTheLis
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}));
     m_View->OnCommand(CDisplayConversations::ID_PAUSE);
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
-    EXPECT_EQ(List().topLevelItemCount(), 1);
+    EXPECT_EQ(LineCount(), 1);
     m_View->OnCommand(CDisplayConversations::ID_PAUSE);
     m_Object.SetHostViewEnabled(false);
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
-    EXPECT_EQ(List().topLevelItemCount(), 1);
+    EXPECT_EQ(LineCount(), 1);
     m_Object.SetHostViewEnabled(true);
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
-    EXPECT_EQ(List().topLevelItemCount(), 2);
+    EXPECT_EQ(LineCount(), 2);
     // Refreshing everything starts the lines again with the next reply.
     m_Doc.UpdateViews(nullptr, HINT_REFRESH_ALL);
     EXPECT_EQ(m_View->GetLineCount(), 0);
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
-    EXPECT_EQ(List().topLevelItemCount(), 2);
+    EXPECT_EQ(LineCount(), 2);
 }
 
 TEST_F(DeviceConversationTest, TheContextMenuMarksTheNameTypeAndPercentAndGreysDomainSummary)
@@ -314,7 +331,7 @@ TEST_F(DeviceConversationTest, TheContextMenuMarksTheNameTypeAndPercentAndGreysD
     Open();
     HostAddress* a = Host("00:00:00:00:00:0a", "10.0.0.10");
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}));
-    List().setCurrentItem(List().topLevelItem(0));
+    List().setCurrentIndex(Line(0));
     std::unique_ptr<QMenu> menu = m_View->MakeContextMenu();
     ASSERT_TRUE(menu);
     auto action = [&](unsigned id) {
@@ -368,8 +385,8 @@ TEST_F(DeviceConversationTest, AcceptedSettingsAskAgainWhenTheRateChangesAndStar
     EXPECT_FALSE(m_View->IsPaused());
     EXPECT_EQ(m_Table.m_ChartStyle, CDisplayConversations::STYLE_PIE);
     // Same rate: the rows stay, shown again in bytes on a pie.
-    ASSERT_EQ(List().topLevelItemCount(), 1);
-    EXPECT_EQ(Cell(List().topLevelItem(0), DeviceConversation::COLUMN_TOTAL_OUT), "100 (100%)");
+    ASSERT_EQ(LineCount(), 1);
+    EXPECT_EQ(Cell(Line(0), DeviceConversation::COLUMN_TOTAL_OUT), "100 (100%)");
     EXPECT_EQ(m_View->GetMainChartView()->chart()->series().value(0)->type(), QAbstractSeries::SeriesTypePie);
 
     dialog.m_SampleRate = 60;
@@ -401,8 +418,8 @@ TEST_P(DeviceConversationNameTest, NamesTheLinesByTheNewType)
     Reply(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}, {b, {100, 1}, {}}}));
     EXPECT_TRUE(m_View->OnCommand(given.command));
     EXPECT_EQ(m_Table.m_NameType, given.to);
-    ASSERT_EQ(List().topLevelItemCount(), given.lines);
-    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), given.firstLine);
+    ASSERT_EQ(LineCount(), given.lines);
+    EXPECT_EQ(NameAt(0), given.firstLine);
     ui::CmdUI state(CDisplayConversations::NameTypeCommand(given.to));
     ASSERT_TRUE(m_View->OnUpdateCommand(state));
     EXPECT_EQ(state.Check().value_or(0), 1);

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include <cstdint>
 #include <functional>
@@ -90,26 +91,27 @@ protected:
         }
     }
 
-    // The line of a protocol, null for none.
-    const QTreeWidgetItem* Line(const QString& name) const
+    // The line of a protocol, invalid for none.
+    QModelIndex Line(const QString& name) const
     {
-        const QTreeWidget& list = *m_Tab->GetList();
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            if (list.topLevelItem(i)->text(0) == name)
-                return list.topLevelItem(i);
-        return nullptr;
+        const QAbstractItemModel& list = *m_Tab->GetList()->model();
+        for (int i = 0; i < list.rowCount(); ++i)
+            if (list.index(i, 0).data().toString() == name)
+                return list.index(i, 0);
+        return QModelIndex();
     }
-    static std::string Cell(const QTreeWidgetItem* line, int column)
+    static std::string Cell(const QModelIndex& line, int column)
     {
-        return line != nullptr ? line->text(column).trimmed().toStdString() : std::string("<no line>");
+        return line.isValid() ? line.siblingAtColumn(column).data().toString().trimmed().toStdString()
+                              : std::string("<no line>");
     }
     // The list's names, for a failure message.
     std::string Names() const
     {
         std::string names;
-        const QTreeWidget& list = *m_Tab->GetList();
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            names += "[" + list.topLevelItem(i)->text(0).toStdString() + "] ";
+        const QAbstractItemModel& list = *m_Tab->GetList()->model();
+        for (int i = 0; i < list.rowCount(); ++i)
+            names += "[" + list.index(i, 0).data().toString().toStdString() + "] ";
         return names;
     }
     bool ExpandEnabled()
@@ -144,8 +146,8 @@ TEST_F(DeviceProtocolLiveTest, AtTheSessionLayerEchoRequestsShowAsDataInAndEchoR
     RunTo(m_Scene->m_StartUs + 4 * kPeriodUs, [&](std::uint64_t t) {
         SCOPED_TRACE("period ending " + std::to_string((t - m_Scene->m_StartUs) / kSecondUs) + " s into the scene; " +
                      Names());
-        const QTreeWidgetItem* request = Line(kEchoRequest);
-        const QTreeWidgetItem* reply = Line(kEchoReply);
+        const QModelIndex request = Line(kEchoRequest);
+        const QModelIndex reply = Line(kEchoReply);
         EXPECT_EQ(Cell(request, DeviceProtocol::COLUMN_DATA_IN), "50");
         EXPECT_EQ(Cell(request, DeviceProtocol::COLUMN_DATA_OUT), "0");
         EXPECT_EQ(Cell(reply, DeviceProtocol::COLUMN_DATA_OUT), "50");
@@ -169,10 +171,10 @@ TEST_F(DeviceProtocolLiveTest, AtTheNetworkLayerTheListHasIpAndOnlyAnotherLayerP
 
     m_Tab->OnCommand(ProtocolView::ID_LAYER_NETWORK);
     ASSERT_EQ(m_Tab->GetLayer(), ProtocolView::LAYER_NETWORK);
-    EXPECT_EQ(m_Tab->GetList()->topLevelItemCount(), 0);
+    EXPECT_EQ(m_Tab->GetList()->model()->rowCount(), 0);
     EXPECT_FALSE(ExpandEnabled());
     RunTo(m_LastRunUs + 2 * kPeriodUs);
-    EXPECT_NE(Line(kIp), nullptr) << Names();
+    EXPECT_TRUE(Line(kIp).isValid()) << Names();
     EXPECT_EQ(PostsDuring([&] { m_Tab->OnCommand(ProtocolView::ID_LAYER_NETWORK); }), 0u);
     EXPECT_GT(PostsDuring([&] { m_Tab->OnCommand(ProtocolView::ID_LAYER_TRANSPORT); }), 0u);
 }

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 #include <QWidget>
 
 #include <cstdint>
@@ -96,7 +97,7 @@ TEST_F(NameLookupLiveTest, PaintingTheStationsNamesAsksNothingAndEachStationIsAs
     for (const std::uint8_t client : kClients)
         once[FakeResolver::Key(std::vector<std::uint8_t>{10, 0, 0, client})] = 1;
     ASSERT_EQ(Questions(), once);
-    ASSERT_GT(m_Tab->GetList()->topLevelItemCount(), 0);
+    ASSERT_GT(m_Tab->GetList()->model()->rowCount(), 0);
 
     // Sixteen resizes of the main window and of the tab, each painted.
     QWidget* main = m_App->GetMainFrame();

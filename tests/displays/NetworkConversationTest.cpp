@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <QTreeWidget>
+#include <QPersistentModelIndex>
+#include <QTreeView>
 
 #include "displays/NetworkConversation.h"
 #include "tests/displays/ConversationViewFixture.h"
@@ -39,10 +40,11 @@ TEST_F(NetworkConversationTest, EachStationShowsItsTrafficBothWaysAndItsLastChan
                .Station(m_Station, {{a, {900, 9, AtSecond(5)}, {50, 3, AtSecond(7)}}})
                .Station(other, {{a, {7, 1}, {}}}));
 
-    ASSERT_EQ(List().topLevelItemCount(), 2);
-    EXPECT_EQ(List().headerItem()->text(NetworkConversation::COLUMN_LAST_CHANGE).toStdString(), "Last Change");
-    const QTreeWidgetItem* line = LineNamed("10.0.0.1");
-    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(LineCount(), 2);
+    EXPECT_EQ(Rows().headerData(NetworkConversation::COLUMN_LAST_CHANGE, Qt::Horizontal).toString().toStdString(),
+              "Last Change");
+    const QModelIndex line = LineNamed("10.0.0.1");
+    ASSERT_TRUE(line.isValid());
     // 8 frames out and 2 in this period, all there was.
     EXPECT_EQ(Cell(line, NetworkConversation::COLUMN_CURRENT), "10 (100%)");
     EXPECT_EQ(Cell(line, NetworkConversation::COLUMN_TOTAL), "12 (92%)");
@@ -61,8 +63,8 @@ TEST_F(NetworkConversationTest, AStationLeftOutOfAReplyTakesItsLineWithIt)
     Totals(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}).Station(other, {{a, {7, 1}, {}}}));
     Totals(ConversationReplyBuilder().Station(m_Station, {{a, {100, 1}, {}}}).Station(third, {{a, {7, 5}, {}}}));
 
-    ASSERT_EQ(List().topLevelItemCount(), 2);
-    EXPECT_EQ(LineNamed("10.0.0.2"), nullptr);
+    ASSERT_EQ(LineCount(), 2);
+    EXPECT_FALSE(LineNamed("10.0.0.2").isValid());
     EXPECT_EQ(Cell(LineNamed("10.0.0.3"), NetworkConversation::COLUMN_TOTAL), "5 (83%)");
 }
 
@@ -75,9 +77,9 @@ TEST_F(NetworkConversationTest, TheLastChangeColumnSortsByTime)
                .Station(m_Station, {{a, {100, 1, AtSecond(90)}, {}}})
                .Station(other, {{a, {7, 1, AtSecond(100)}, {}}}));
     m_View->SortByColumn(NetworkConversation::COLUMN_LAST_CHANGE);
-    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "10.0.0.1");
+    EXPECT_EQ(NameAt(0), "10.0.0.1");
     m_View->SortByColumn(NetworkConversation::COLUMN_LAST_CHANGE);
-    EXPECT_EQ(List().topLevelItem(0)->text(0).toStdString(), "10.0.0.2");
+    EXPECT_EQ(NameAt(0), "10.0.0.2");
 }
 
 TEST_F(NetworkConversationTest, PastAHundredStationsTheChartsCarryNoItemsAndTheListKeepsItsLines)
@@ -101,18 +103,21 @@ TEST_F(NetworkConversationTest, PastAHundredStationsTheChartsCarryNoItemsAndTheL
 
     // 51 stations: each line has its chart items.
     report(51);
-    ASSERT_EQ(List().topLevelItemCount(), 51);
+    ASSERT_EQ(LineCount(), 51);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 51);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_STRIP), 51);
-    const QTreeWidgetItem* first = LineNamed("10.0.1.1");
+    const CDisplayConversations::ConvLine* first = m_View->LineOf(LineNamed("10.0.1.1"));
     ASSERT_NE(first, nullptr);
+    // The list's rows are kept too, not made anew.
+    const QPersistentModelIndex firstRow(LineNamed("10.0.1.1"));
 
     // 151 rows: no chart items; the lines already there stay.
     report(151);
-    ASSERT_EQ(List().topLevelItemCount(), 151);
+    ASSERT_EQ(LineCount(), 151);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 0);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_STRIP), 0);
-    EXPECT_EQ(LineNamed("10.0.1.1"), first);
+    EXPECT_EQ(m_View->LineOf(LineNamed("10.0.1.1")), first);
+    EXPECT_EQ(QModelIndex(firstRow), LineNamed("10.0.1.1"));
     EXPECT_EQ(Cell(LineNamed("10.0.1.151"), NetworkConversation::COLUMN_TOTAL), "1 (1%)");
     // A later pass of as many rows adds none either.
     report(151);
@@ -120,7 +125,7 @@ TEST_F(NetworkConversationTest, PastAHundredStationsTheChartsCarryNoItemsAndTheL
 
     // Back to a few: every line has its items again.
     report(4);
-    ASSERT_EQ(List().topLevelItemCount(), 4);
+    ASSERT_EQ(LineCount(), 4);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_MAIN), 4);
     EXPECT_EQ(m_View->GetChartItemCount(CDisplayConversations::CHART_STRIP), 4);
     EXPECT_DOUBLE_EQ(m_View->GetChartItemValue(CDisplayConversations::CHART_STRIP, 0), 25.0);

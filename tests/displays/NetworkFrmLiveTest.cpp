@@ -10,7 +10,8 @@
 
 #include <QCoreApplication>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include <cstdint>
 #include <string>
@@ -150,16 +151,16 @@ TEST_F(NetworkFrmLiveTest, TheTabsShowEachStationsTotalsAndTheInterfacesRate)
     // One line per station, its octets both ways since the capture began.
     auto* conversations = Tab<NetworkConversation>(NetworkFrm::TAB_CONVERSATIONS);
     ASSERT_NE(conversations, nullptr);
-    const QTreeWidget& list = *conversations->GetList();
-    EXPECT_EQ(list.topLevelItemCount(), 4);
+    const QAbstractItemModel& list = *conversations->GetList()->model();
+    EXPECT_EQ(list.rowCount(), 4);
     for (const std::uint8_t station : {kClient, kServer, kSender, kReceiver}) {
         SCOPED_TRACE(StationIp(station));
-        const QTreeWidgetItem* line = nullptr;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            if (list.topLevelItem(i)->text(NetworkConversation::COLUMN_NAME).toStdString() == StationIp(station))
-                line = list.topLevelItem(i);
-        ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->text(NetworkConversation::COLUMN_TOTAL).trimmed().toStdString(),
+        QModelIndex line;
+        for (int i = 0; i < list.rowCount(); ++i)
+            if (list.index(i, NetworkConversation::COLUMN_NAME).data().toString().toStdString() == StationIp(station))
+                line = list.index(i, 0);
+        ASSERT_TRUE(line.isValid());
+        EXPECT_EQ(line.siblingAtColumn(NetworkConversation::COLUMN_TOTAL).data().toString().trimmed().toStdString(),
                   std::to_string(StationOctets(station, nowUs)));
     }
 

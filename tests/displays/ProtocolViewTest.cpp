@@ -7,7 +7,8 @@
 
 #include <QPageSize>
 #include <QPrinter>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include <filesystem>
 #include <memory>
@@ -133,17 +134,23 @@ protected:
     }
     ProtocolValueTable& Rows() { return m_Doc.m_Protocols.m_ProtocolRows; }
     int Layer() const { return m_Doc.m_Protocols.m_Layer; }
-    QTreeWidget& List() { return *m_View->GetList(); }
-    QTreeWidgetItem* LineNamed(const std::string& name)
+    QTreeView& List() { return *m_View->GetList(); }
+    // The list's rows in the order shown.
+    QAbstractItemModel& ListRows() { return *List().model(); }
+    int LineCount() { return ListRows().rowCount(); }
+    // The line shown at `row` (column 0; invalid past the end).
+    QModelIndex Line(int row) { return ListRows().index(row, 0); }
+    QModelIndex LineNamed(const std::string& name)
     {
-        for (int i = 0; i < List().topLevelItemCount(); ++i)
-            if (List().topLevelItem(i)->text(0).toStdString() == name)
-                return List().topLevelItem(i);
-        return nullptr;
+        for (int i = 0; i < LineCount(); ++i)
+            if (Line(i).data().toString().toStdString() == name)
+                return Line(i);
+        return QModelIndex();
     }
-    static std::string Cell(const QTreeWidgetItem* line, int column)
+    static std::string Cell(const QModelIndex& line, int column)
     {
-        return line != nullptr ? line->text(column).trimmed().toStdString() : std::string("<no line>");
+        return line.isValid() ? line.siblingAtColumn(column).data().toString().trimmed().toStdString()
+                              : std::string("<no line>");
     }
     ui::CmdUI Ask(unsigned id)
     {
@@ -169,8 +176,8 @@ TEST_F(DeviceProtocolTest, AProtocolOnlyInTheProtocolsReceivedReplyIsListed)
     ASSERT_FALSE(kDns.empty());
     Sent(ConversationReplyBuilder());
     Received(ConversationReplyBuilder().Protocol(DnsQuery(), {4000, 40}));
-    ASSERT_EQ(List().topLevelItemCount(), 1);
-    const QTreeWidgetItem* line = LineNamed(kDns);
+    ASSERT_EQ(LineCount(), 1);
+    const QModelIndex line = LineNamed(kDns);
     EXPECT_EQ(Cell(line, DeviceProtocol::COLUMN_DATA_IN), "40");
     EXPECT_EQ(Cell(line, DeviceProtocol::COLUMN_DATA_OUT), "0");
 }
@@ -184,7 +191,7 @@ TEST_F(DeviceProtocolTest, TheInColumnsShowWhatTheDeviceReceivedAndTheOutColumns
     Received(ConversationReplyBuilder().Protocol(DnsQuery(), {2000, 20}));
     Sent(ConversationReplyBuilder().Protocol(DnsQuery(), {6000, 60}));
     Received(ConversationReplyBuilder().Protocol(DnsQuery(), {4000, 40}));
-    const QTreeWidgetItem* line = LineNamed(kDns);
+    const QModelIndex line = LineNamed(kDns);
     EXPECT_EQ(Cell(line, DeviceProtocol::COLUMN_DATA_IN), "20");
     EXPECT_EQ(Cell(line, DeviceProtocol::COLUMN_DATA_OUT), "30");
     EXPECT_EQ(Cell(line, DeviceProtocol::COLUMN_TOTAL_IN), "40");
@@ -201,10 +208,10 @@ TEST_F(DeviceProtocolTest, OutOnlySharesAreOfTheSumOfTheOutValues)
     Open();
     Sent(ConversationReplyBuilder().Protocol(DnsQuery(), {3000, 30}).Protocol(Http(), {1000, 10}));
     Received(ConversationReplyBuilder().Protocol(DnsQuery(), {5000, 50}).Protocol(Http(), {5000, 50}));
-    ASSERT_EQ(List().topLevelItemCount(), 2);
-    const QTreeWidgetItem* dns = LineNamed(kDns);
-    ASSERT_NE(dns, nullptr);
-    const QTreeWidgetItem* http = List().topLevelItem(List().topLevelItem(0) == dns ? 1 : 0);
+    ASSERT_EQ(LineCount(), 2);
+    const QModelIndex dns = LineNamed(kDns);
+    ASSERT_TRUE(dns.isValid());
+    const QModelIndex http = Line(Line(0) == dns ? 1 : 0);
     EXPECT_EQ(Cell(dns, DeviceProtocol::COLUMN_DATA_OUT), "30 (75%)");
     EXPECT_EQ(Cell(http, DeviceProtocol::COLUMN_DATA_OUT), "10 (25%)");
     EXPECT_EQ(Cell(dns, DeviceProtocol::COLUMN_TOTAL_OUT), "30 (75%)");
@@ -220,8 +227,8 @@ TEST_F(NetworkProtocolTest, CurrentAndTotalShowBothDirectionsOfTheDistribution)
     EXPECT_FALSE(m_Doc.m_FlatProtocols) << "a network tab starts without Expand";
     Distribution(ConversationReplyBuilder().Protocol(DnsQuery(), {1000, 10}, {500, 5}));
     Distribution(ConversationReplyBuilder().Protocol(DnsQuery(), {2000, 20}, {1000, 10}));
-    ASSERT_EQ(List().topLevelItemCount(), 1);
-    const QTreeWidgetItem* line = List().topLevelItem(0);
+    ASSERT_EQ(LineCount(), 1);
+    const QModelIndex line = Line(0);
     EXPECT_EQ(Cell(line, NetworkProtocol::COLUMN_CURRENT), "15");
     EXPECT_EQ(Cell(line, NetworkProtocol::COLUMN_TOTAL), "30");
 }
@@ -235,14 +242,14 @@ TEST_F(DeviceProtocolTest, AnotherLayerAsksAnewAndTheCurrentLayerAgainDoesNothin
     ASSERT_EQ(m_Doc.m_Requests, 1);
     Sent(ConversationReplyBuilder().Protocol(DnsQuery(), {3000, 30}));
     Received(ConversationReplyBuilder());
-    ASSERT_EQ(List().topLevelItemCount(), 1);
+    ASSERT_EQ(LineCount(), 1);
     EXPECT_TRUE(Ask(ProtocolView::ID_LAYER_SESSION).Check().value_or(0));
 
     m_View->OnCommand(ProtocolView::ID_LAYER_NETWORK);
     EXPECT_EQ(Layer(), ProtocolView::LAYER_NETWORK);
     EXPECT_EQ(m_Doc.m_Cancels, 1);
     EXPECT_EQ(m_Doc.m_Requests, 2);
-    EXPECT_EQ(List().topLevelItemCount(), 0);
+    EXPECT_EQ(LineCount(), 0);
     EXPECT_TRUE(Ask(ProtocolView::ID_LAYER_NETWORK).Check().value_or(0));
     EXPECT_FALSE(Ask(ProtocolView::ID_LAYER_SESSION).Check().value_or(1));
 
@@ -252,7 +259,7 @@ TEST_F(DeviceProtocolTest, AnotherLayerAsksAnewAndTheCurrentLayerAgainDoesNothin
 
     Sent(ConversationReplyBuilder().Protocol(DnsQuery(), {3000, 30}));
     Received(ConversationReplyBuilder());
-    EXPECT_NE(LineNamed(TableName(4)), nullptr) << "IP at the network layer";
+    EXPECT_TRUE(LineNamed(TableName(4)).isValid()) << "IP at the network layer";
 }
 
 TEST_F(DeviceProtocolTest, ExpandCanBeChosenOnlyAtTheSessionLayer)
@@ -282,11 +289,11 @@ TEST_F(DeviceProtocolTest, AValueColumnSortsByItsValueAndAgainReversed)
     Open();
     Sent(ConversationReplyBuilder().Protocol(DnsQuery(), {3000, 30}).Protocol(Http(), {1000, 100}));
     Received(ConversationReplyBuilder());
-    ASSERT_EQ(List().topLevelItemCount(), 2);
+    ASSERT_EQ(LineCount(), 2);
     m_View->SortByColumn(DeviceProtocol::COLUMN_DATA_OUT);
-    EXPECT_EQ(Cell(List().topLevelItem(0), DeviceProtocol::COLUMN_DATA_OUT), "30");
+    EXPECT_EQ(Cell(Line(0), DeviceProtocol::COLUMN_DATA_OUT), "30");
     m_View->SortByColumn(DeviceProtocol::COLUMN_DATA_OUT);
-    EXPECT_EQ(Cell(List().topLevelItem(0), DeviceProtocol::COLUMN_DATA_OUT), "100");
+    EXPECT_EQ(Cell(Line(0), DeviceProtocol::COLUMN_DATA_OUT), "100");
 }
 
 // Every shown protocol row on pages headed with the object, the counter
@@ -299,7 +306,7 @@ TEST_F(DeviceProtocolTest, PrintsTheListOnPagesHeadedWithTheObjectCounterAndPage
     Open();
     constexpr int kLines = 80;
     const int named = ShowNamedProtocols(kLines);
-    ASSERT_EQ(List().topLevelItemCount(), named);
+    ASSERT_EQ(LineCount(), named);
 
     const TempFolder folder("korvane-protocols");
     const std::string path = folder.Path("protocols.pdf").string();
@@ -339,7 +346,7 @@ TEST_F(DeviceProtocolTest, ThePreviewShowsEveryPageOfTheList)
     m_Object.SetName("srv");
     Open();
     const int named = ShowNamedProtocols(150);
-    ASSERT_EQ(List().topLevelItemCount(), named);
+    ASSERT_EQ(LineCount(), named);
 
     const TempFolder folder("korvane-protocols");
     const PreviewPages pages = PreviewOf(*m_View, folder.Path("preview.pdf").string());
@@ -358,7 +365,7 @@ TEST_F(DeviceProtocolTest, AListPrintedToThePdfFileTheDialogOffersHoldsItsLines)
     m_Object.SetName("srv");
     Open();
     const int named = ShowNamedProtocols(12);
-    ASSERT_EQ(List().topLevelItemCount(), named);
+    ASSERT_EQ(LineCount(), named);
     const TempFolder database("korvane-database");
     print_page::SetOutputFolder(QString::fromStdString(database.Path().string()));
 
@@ -376,7 +383,7 @@ TEST_F(DeviceProtocolTest, AListPrintedToThePdfFileTheDialogOffersHoldsItsLines)
     ASSERT_TRUE(std::filesystem::exists(file)) << offered;
     const std::string text = PdfText(offered);
     for (int line = 0; line < named; ++line) {
-        const std::string name = Cell(List().topLevelItem(line), 0);
+        const std::string name = Cell(Line(line), 0);
         EXPECT_NE(text.find(name), std::string::npos) << name << " in: " << text;
     }
 }
