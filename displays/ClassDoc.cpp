@@ -2,12 +2,13 @@
 // class configuration view with its edit copy.
 #include "displays/ClassDoc.h"
 
+#include "config/ApplicationState.h"
 #include "config/CCfgClass.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
-#include "shell/ViewAdmin.h"
+#include "displays/DisplayHost.h"
+#include "displays/DocumentTemplates.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr unsigned kStringDeviceNotFound = 146;
 
 } // namespace
 
-ClassDoc::ClassDoc() = default;
+ClassDoc::ClassDoc(DisplayHost* host) : CDisplayDoc(host) {}
 
 // An edit copy still held (the window closed without OK or Cancel) goes
 // with the document, with the records it owns.
@@ -31,12 +32,12 @@ bool ClassDoc::OnNewDocument()
 
 bool ClassDoc::OnOpenDocument(const std::string& pathName)
 {
-    CWardlineApp* app = App();
-    if (app == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr)
         return false;
-    if (!app->IsConfigurationLoaded())
-        app->LoadConfigurationIfNeeded();
-    const ApplicationState::NameMap& classes = app->GetClassMap();
+    if (!host->IsConfigurationLoaded())
+        host->LoadConfigurationIfNeeded();
+    const ApplicationState::NameMap& classes = host->GetConfiguration().GetClassMap();
     const auto found = classes.find(GetObjectNamePart(pathName));
     ExplorerInfo* item = found != classes.end() ? found->second : nullptr;
     if (item == nullptr || item->GetClass() == nullptr) {
@@ -92,9 +93,9 @@ void ClassDoc::UpdateRecord(ExplorerInfo*)
 
 void ClassDoc::CloseWindows()
 {
-    CWardlineApp* app = App();
-    if (app != nullptr && m_Item != nullptr)
-        app->GetViewAdministration().CloseClassWindows(*m_Item);
+    DisplayHost* host = m_Host;
+    if (host != nullptr && m_Item != nullptr)
+        host->GetDisplayWindows().CloseClassWindows(*m_Item);
 }
 
 bool ClassDoc::BeginClassEdit()
@@ -115,11 +116,11 @@ bool ClassDoc::BeginClassEdit()
 
 bool ClassDoc::CommitEdit()
 {
-    CWardlineApp* app = App();
-    if (app == nullptr || !m_EditItem || m_Item == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr || !m_EditItem || m_Item == nullptr)
         return false;
     // Refused: the copy stays, so that the user can try again.
-    if (!app->GetSystemDoc().ModifyClass(*m_EditItem, *m_Item))
+    if (!host->GetSystemDoc().ModifyClass(*m_EditItem, *m_Item))
         return false;
     // The stored item and record hold the edit now.
     return CancelEdit();

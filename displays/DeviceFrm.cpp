@@ -55,7 +55,7 @@ bool DeviceFrm::OnCreateClient(ui::CreateContext& context)
                                            []() -> ui::View* { return new DeviceProtocol(); });
     // The log view shows the event log, not the frame's document.
     m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab,
-                                     [] { return NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE); });
+                                     [document] { return NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE, document); });
     m_LogView = m_TabViews[TAB_LOG];
     for (const QPointer<ui::View>& view : m_TabViews)
         if (!view)

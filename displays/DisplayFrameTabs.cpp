@@ -3,12 +3,13 @@
 
 #include <QTabWidget>
 
+#include "displays/CDisplayDoc.h"
+#include "displays/DisplayHost.h"
 #include "displays/DisplayPlaceholderView.h"
 #include "events/LogDoc.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Pictures.h"
-#include "shell/CWardlineApp.h"
 
 namespace display_tabs {
 
@@ -64,10 +65,10 @@ void RemoveViewTab(QTabWidget& tabs, QPointer<ui::View>& view)
     delete view.data();
 }
 
-ui::View* NewLogTabView(const QString& label, int viewKind)
+ui::View* NewLogTabView(const QString& label, int viewKind, ui::Document* document)
 {
-    CWardlineApp* app = CWardlineApp::Instance();
-    LogDoc* log = app != nullptr ? app->GetLogDoc() : nullptr;
+    const auto* display = dynamic_cast<const CDisplayDoc*>(document);
+    LogDoc* log = display != nullptr && display->GetHost() != nullptr ? display->GetHost()->GetLogDoc() : nullptr;
     if (log == nullptr)
         return new DisplayPlaceholderView(label);
     auto* view = new LogView(*log);

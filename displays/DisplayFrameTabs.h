@@ -38,8 +38,8 @@ void RemoveViewTab(QTabWidget& tabs, QPointer<ui::View>& view);
 
 // The view of a display window's " : Log" tab: the event log's events of
 // the given view kind (LogView::KIND_DEVICE, KIND_NETWORK), all of them
-// until the frame is bound to its object. Without an event log (no
-// application has started) the tab holds a placeholder.
-ui::View* NewLogTabView(const QString& label, int viewKind);
+// until the frame is bound to its object. The event log is the host's of
+// the window's display document; without one the tab holds a placeholder.
+ui::View* NewLogTabView(const QString& label, int viewKind, ui::Document* document);
 
 } // namespace display_tabs

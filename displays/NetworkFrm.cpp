@@ -50,8 +50,8 @@ bool NetworkFrm::OnCreateClient(ui::CreateContext& context)
     m_TabViews[TAB_LAYOUT] = AddViewTab(*this, *m_TabWindow, context, document, kStringLayoutTab,
                                         []() -> ui::View* { return new NetworkLayoutView(); });
     // The log view shows the event log, not the frame's document.
-    m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab, [] {
-        return NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_NETWORK);
+    m_TabViews[TAB_LOG] = AddViewTab(*this, *m_TabWindow, context, nullptr, kStringLogTab, [document] {
+        return NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_NETWORK, document);
     });
     m_LogView = m_TabViews[TAB_LOG];
     for (const QPointer<ui::View>& view : m_TabViews)

@@ -81,7 +81,7 @@ protected:
         const std::string file = MakeConfiguredDatabase(
             {{"lan", kAdapterMac}, {"loose", "02:00:00:00:00:99"}},
             [](CCfgWardline& settings) { settings.SetCsvLoggingEnabled(true); }, {});
-        StartApp(file, [](shelltest::TestApp& app) { InstallDisplayTemplates(app); });
+        StartApp(file, [](shelltest::TestApp& app) { InstallDisplayTemplates(app, app); });
         m_App->m_CsvInterval = 10;
         Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
         ASSERT_EQ(m_App->GetMonitorState(), 1);

@@ -143,7 +143,7 @@ protected:
         StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}, {},
                                         {{"srv", "10.0.0.2", false, "web"}, {"db", "10.0.0.3", false, "web"}}));
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         m_App->GetNetworkMap().at("LAN")->GetNetwork()->SetAdapterIndex(0);
         OpenView();
     }
