@@ -29,8 +29,6 @@
 
 #include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
-#include "config/CCfgWardline.h"
-#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CConvData.h"
 #include "displays/CDisplayDoc.h"

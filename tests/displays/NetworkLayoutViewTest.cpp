@@ -151,7 +151,7 @@ protected:
 
     void OpenView()
     {
-        m_Doc = std::make_unique<NetworkDoc>();
+        m_Doc = std::make_unique<NetworkDoc>(m_App.get());
         m_Doc->m_bAutoDelete = false;
         ASSERT_TRUE(m_Doc->OnOpenDocument("LAN"));
         ASSERT_TRUE(m_Doc->IsObjectOpen());
