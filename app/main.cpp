@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     int result = CWardlineApp::kExitStartupFailed;
     {
         CWardlineApp app;
-        InstallDisplayTemplates(app);
+        InstallDisplayTemplates(app, app);
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

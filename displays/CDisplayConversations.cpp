@@ -30,8 +30,6 @@
 
 #include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
-#include "config/CCfgWardline.h"
-#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CConvData.h"
 #include "displays/CDisplayDoc.h"
@@ -40,6 +38,7 @@
 #include "displays/CDlg_DevConvSettings.h"
 #include "displays/ConversationListModel.h"
 #include "displays/DisplayColourTable.h"
+#include "displays/DisplayHost.h"
 #include "displays/DisplayStrings.h"
 #include "displays/HostCommands.h"
 #include "foundation/CleanNetworkName.h"
@@ -49,8 +48,6 @@
 #include "monitor/MonitorDataStatistic.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
-#include "shell/ViewAdmin.h"
 
 bool CDisplayConversations::s_DeviceSortAscending = true;
 
@@ -155,6 +152,12 @@ CDisplayDoc* CDisplayConversations::GetDisplayDocument() const
     return dynamic_cast<CDisplayDoc*>(GetDocument());
 }
 
+DisplayHost* CDisplayConversations::GetHost() const
+{
+    const CDisplayDoc* document = GetDisplayDocument();
+    return document != nullptr ? document->GetHost() : nullptr;
+}
+
 int CDisplayConversations::ClientWidth() const
 {
     return width();
@@ -209,9 +212,9 @@ void CDisplayConversations::contextMenuEvent(QContextMenuEvent* event)
 
 void CDisplayConversations::keyPressEvent(QKeyEvent* event)
 {
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (event->key() == Qt::Key_F1 && app != nullptr) {
-        app->WinHelp(static_cast<unsigned>(GetHelpTopic()), CWardlineApp::kHelpContext);
+    DisplayHost* host = GetHost();
+    if (event->key() == Qt::Key_F1 && host != nullptr) {
+        host->ShowHelpTopic(static_cast<unsigned>(GetHelpTopic()));
         event->accept();
         return;
     }
@@ -867,44 +870,43 @@ void CDisplayConversations::OnActiveTest()
 {
     const ConvLine* line = CommandLine();
     const CConvData* row = line != nullptr ? FindRow(*line) : nullptr;
-    if (row == nullptr)
+    DisplayHost* display = GetHost();
+    if (row == nullptr || display == nullptr)
         return;
     const std::string name = line->m_Name;
-    OpenActiveTestForHost(TextsOfHost(*row->GetHost()), name, name);
+    OpenActiveTestForHost(*display, TextsOfHost(*row->GetHost()), name, name);
 }
 
 void CDisplayConversations::OnTrace()
 {
     const ConvLine* line = CommandLine();
     const CConvData* row = line != nullptr ? FindRow(*line) : nullptr;
-    if (row == nullptr)
+    DisplayHost* display = GetHost();
+    if (row == nullptr || display == nullptr)
         return;
     const std::string name = line->m_Name;
-    OpenTraceRouteForHost(TextsOfHost(*row->GetHost()), name, name);
+    OpenTraceRouteForHost(*display, TextsOfHost(*row->GetHost()), name, name);
 }
 
 void CDisplayConversations::OnAddressDetails()
 {
     const ConvLine* line = CommandLine();
     const CConvData* row = line != nullptr ? FindRow(*line) : nullptr;
-    if (row != nullptr)
-        OpenAddressDetailsForHost(TextsOfHost(*row->GetHost()));
+    DisplayHost* display = GetHost();
+    if (row != nullptr && display != nullptr)
+        OpenAddressDetailsForHost(*display, TextsOfHost(*row->GetHost()));
 }
 
 void CDisplayConversations::OpenDeviceForLine(bool quickView)
 {
     const ConvLine* line = CommandLine();
     const CConvData* row = line != nullptr ? FindRow(*line) : nullptr;
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (row == nullptr || app == nullptr)
+    DisplayHost* display = GetHost();
+    if (row == nullptr || display == nullptr)
         return;
     const std::string name = line->m_Name;
     const HostTexts host = TextsOfHost(*row->GetHost());
-    // The device map knows devices by their stored names.
-    CCfgDevice named;
-    named.SetName(name);
-    const auto existing = app->GetDeviceMap().find(named.GetName());
-    if (existing != app->GetDeviceMap().end() && existing->second != nullptr) {
+    if (FindDeviceNamed(*display, name) != nullptr) {
         ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, name);
         return;
     }
@@ -920,34 +922,7 @@ void CDisplayConversations::OpenDeviceForLine(bool quickView)
         address = host.macText;
         addressType = CCfgDevice::kAddressMac;
     }
-    CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
-    ExplorerInfo* item = nullptr;
-    bool storeRefused = false;
-    if (quickView) {
-        item = systemDoc.CreateUnsavedDevice(name);
-    } else {
-        CCfgDevice source;
-        source.SetAddress(address);
-        source.PutAddressType(addressType);
-        const CCfgWardline* settings = app->GetSystemSettings();
-        item = systemDoc.CreateNewDeviceQuiet(name, settings != nullptr ? settings->GetNewDeviceClass() : std::string(),
-                                              &source, &storeRefused);
-    }
-    if (item == nullptr) {
-        // A refused store has shown its own box: the name is not the cause.
-        if (!storeRefused)
-            ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, name);
-        return;
-    }
-    if (CCfgDevice* device = item->GetDevice()) {
-        device->SetAddress(address);
-        device->PutAddressType(addressType);
-    }
-    ViewAdmin& views = app->GetViewAdministration();
-    if (quickView)
-        views.OpenDeviceView(*item);
-    else
-        views.OpenDeviceConfiguration(*item);
+    OpenNewDeviceForHost(*display, name, address, addressType, quickView);
 }
 
 void CDisplayConversations::FillSettingsDialog(CDlg_DevConvSettings& dialog) const

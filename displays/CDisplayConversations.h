@@ -36,6 +36,7 @@
 class CConvData;
 class CDlg_DevConvSettings;
 class CDisplayDoc;
+class DisplayHost;
 class HostAddress;
 class QBarSet;
 class ConversationListModel;
@@ -110,6 +111,8 @@ public:
     ~CDisplayConversations() override;
 
     CDisplayDoc* GetDisplayDocument() const;
+    // The application the document works for; null without one.
+    DisplayHost* GetHost() const;
     // The document's host or protocol table (null before the initial update).
     DisplayTable* GetTable() const { return m_Table; }
     bool IsInitialised() const { return m_Initialised; }

@@ -8,12 +8,15 @@
 
 #include "capture/accounting/DataSetClock.h"
 #include "capture/hosts/HostAddress.h"
+#include "config/ApplicationState.h"
 #include "config/CCfgDevice.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
+#include "displays/DisplayHost.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
+#include "foundation/RequestRegistry.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
 #include "monitor/MonitorConversationReply.h"
@@ -22,7 +25,6 @@
 #include "monitor/MonitorSummaryReply.h"
 #include "monitor/MonitorTrend.h"
 #include "monitor/MonitorTrendReply.h"
-#include "shell/CWardlineApp.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ bool SameTextIgnoringCase(const std::string& left, const std::string& right)
 
 } // namespace
 
-CDisplayDoc::CDisplayDoc()
+CDisplayDoc::CDisplayDoc(DisplayHost* host) : m_Host(host)
 {
     m_TrendKey.m_Kind = KIND_TREND;
     m_SecondTrendKey.m_Kind = KIND_TREND;
@@ -64,21 +66,14 @@ std::string CDisplayDoc::GetObjectNamePart(const std::string& pathName)
     return separator == std::string::npos ? pathName : pathName.substr(separator + 1);
 }
 
-CWardlineApp* CDisplayDoc::App()
+bool CDisplayDoc::IsMonitorRunning() const
 {
-    return CWardlineApp::Instance();
+    return m_Host != nullptr && m_Host->GetMonitorState() == 1;
 }
 
-bool CDisplayDoc::IsMonitorRunning()
+const DataSetClock& CDisplayDoc::ActionClock() const
 {
-    CWardlineApp* app = App();
-    return app != nullptr && app->GetMonitorState() == 1;
-}
-
-const DataSetClock& CDisplayDoc::ActionClock()
-{
-    CWardlineApp* app = App();
-    return app != nullptr ? app->GetMonitorClock() : GetSteadyWallClock();
+    return m_Host != nullptr ? m_Host->GetMonitorClock() : GetSteadyWallClock();
 }
 
 void CDisplayDoc::GetObjectName(std::string& out) const
@@ -191,7 +186,6 @@ SummaryRowList* CDisplayDoc::RequestSummary(bool force, bool scopeAll)
     if (!force && m_SummaryPosted)
         return &m_SummaryRows;
     m_SummaryPosted = false;
-    CWardlineApp* app = App();
     if (!IsMonitorRunning())
         return &m_SummaryRows;
     CancelRequest(m_SummaryKey, true);
@@ -202,7 +196,7 @@ SummaryRowList* CDisplayDoc::RequestSummary(bool force, bool scopeAll)
     GetFilterDeviceName(filterDevice);
     // Each kept device as source and as destination.
     std::vector<std::unique_ptr<Tuple>> selections;
-    for (const auto& [name, item] : app->GetDeviceMap()) {
+    for (const auto& [name, item] : m_Host->GetConfiguration().GetDeviceMap()) {
         const CCfgDevice* device = item != nullptr ? item->GetDevice() : nullptr;
         if (device == nullptr)
             continue;
@@ -252,24 +246,22 @@ void CDisplayDoc::CancelProtocolConversations(bool) {}
 
 std::uint64_t CDisplayDoc::RegisterKey(DisplayRequestKey& key)
 {
-    CWardlineApp* app = App();
-    if (app == nullptr)
+    if (m_Host == nullptr)
         return 0;
     // Never two actions under one key: what is still installed goes first.
     CancelRequest(key, true);
-    key.m_Id = app->GetRequestRegistry().Register(*this, key.m_Kind);
+    key.m_Id = m_Host->GetRequestRegistry().Register(*this, key.m_Kind);
     return key.m_Id;
 }
 
 bool CDisplayDoc::PostRequest(DisplayRequestKey& key, std::unique_ptr<ThreadMessage> message)
 {
-    CWardlineApp* app = App();
-    if (app != nullptr && key.m_Id != 0 && app->PostToMonitor(std::move(message)))
+    if (m_Host != nullptr && key.m_Id != 0 && m_Host->PostToMonitor(std::move(message)))
         return true;
     // The message and its action are freed with the pointer; no reply can
     // come for the id.
-    if (app != nullptr && key.m_Id != 0)
-        app->GetRequestRegistry().Unregister(key.m_Id);
+    if (m_Host != nullptr && key.m_Id != 0)
+        m_Host->GetRequestRegistry().Unregister(key.m_Id);
     key.m_Id = 0;
     return false;
 }
@@ -280,10 +272,9 @@ void CDisplayDoc::CancelRequest(DisplayRequestKey& key, bool notifyMonitor)
         return;
     const std::uint64_t id = key.m_Id;
     key.m_Id = 0;
-    CWardlineApp* app = App();
-    if (app == nullptr)
+    if (m_Host == nullptr)
         return;
-    app->GetRequestRegistry().Unregister(id);
+    m_Host->GetRequestRegistry().Unregister(id);
     if (!notifyMonitor)
         return;
     std::unique_ptr<ThreadMessage> cancel;
@@ -306,7 +297,7 @@ void CDisplayDoc::CancelRequest(DisplayRequestKey& key, bool notifyMonitor)
     }
     // A cancel the monitor cannot take is freed; its action went with the
     // monitor.
-    app->PostToMonitor(std::move(cancel));
+    m_Host->PostToMonitor(std::move(cancel));
 }
 
 void CDisplayDoc::CancelAllRequests()
@@ -315,8 +306,8 @@ void CDisplayDoc::CancelAllRequests()
                                    &m_ProtocolReceivedKey, &m_SummaryKey, &m_ObjectSummaryKey})
         CancelRequest(*key, true);
     // Nothing of this document may be found by a reply any more.
-    if (CWardlineApp* app = App())
-        app->GetRequestRegistry().UnregisterOwner(*this);
+    if (m_Host != nullptr)
+        m_Host->GetRequestRegistry().UnregisterOwner(*this);
 }
 
 std::unique_ptr<HostAddress> CDisplayDoc::MakeDeviceHost(const CCfgDevice& device)
@@ -611,10 +602,9 @@ void CDisplayDoc::OnTrendDataUpdated()
 
 ExplorerInfo* CDisplayDoc::FindConfiguredDevice(const HostAddress* host)
 {
-    CWardlineApp* app = App();
-    if (host == nullptr || app == nullptr)
+    if (host == nullptr || m_Host == nullptr)
         return nullptr;
-    for (const auto& [name, item] : app->GetDeviceMap()) {
+    for (const auto& [name, item] : m_Host->GetConfiguration().GetDeviceMap()) {
         const CCfgDevice* device = item != nullptr ? item->GetDevice() : nullptr;
         if (device == nullptr)
             continue;

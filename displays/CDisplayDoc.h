@@ -14,6 +14,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -37,8 +38,8 @@
 #include "shell/DisplayReplyTarget.h"
 
 class ConversationArray;
-class CWardlineApp;
 class DataSetClock;
+class DisplayHost;
 class ExplorerInfo;
 class HostAddress;
 class MonitorAction;
@@ -118,7 +119,10 @@ public:
     // Rows of the protocol table when the document opens.
     static constexpr std::size_t kOpenProtocolRows = 200;
 
-    CDisplayDoc();
+    // The host is the application the document works for; without one (a
+    // document made on its own) nothing is asked of the monitor and no
+    // setting is read or written.
+    explicit CDisplayDoc(DisplayHost* host = nullptr);
     // Cancels what is still installed and unregisters every id.
     ~CDisplayDoc() override;
 
@@ -165,6 +169,8 @@ public:
     // HINT_TREND.
     void OnTrendDataUpdated();
     void SetExplorerItem(ExplorerInfo* item) { m_Item = item; }
+    // The application the document works for; null for none.
+    DisplayHost* GetHost() const { return m_Host; }
     // The item's name; empty without an item.
     void GetObjectName(std::string& out) const;
     // The configured device whose address is one of the host's (MAC texts
@@ -267,13 +273,11 @@ public:
 
 protected:
     QPointer<QObject> m_SummaryView;
-    // The application (the one object); nullptr while there is none.
-    static CWardlineApp* App();
-    // True while the application's monitor runs.
-    static bool IsMonitorRunning();
+    // True while the host's monitor runs.
+    bool IsMonitorRunning() const;
     // The clock the document's actions run on: the monitor's (the steady
-    // wall clock while there is no application).
-    static const DataSetClock& ActionClock();
+    // wall clock without a host).
+    const DataSetClock& ActionClock() const;
     // Registers a new id for the key (its kind) and returns it.
     std::uint64_t RegisterKey(DisplayRequestKey& key);
     // Posts the request message through the application; false (the
@@ -320,6 +324,29 @@ protected:
     // element summed.
     MonitorDataStatistic SumCurrentTrendTraffic() const;
 
+private:
+    // The object's values in the host's profile (CDisplayDocSettings.cpp):
+    // integers with a default (a period or count must be positive, a
+    // bounded value in [1, maximum], else the default), texts, the column
+    // widths of a table and a layout element's frame. Without a host
+    // nothing is read (the defaults) or written.
+    int ReadInt(const std::string& section, const std::string& key, int fallback) const;
+    int ReadPositive(const std::string& section, const std::string& key, int fallback) const;
+    int ReadBounded(const std::string& section, const std::string& key, int fallback, int maximum) const;
+    std::string ReadString(const std::string& section, const std::string& key) const;
+    void WriteInt(const std::string& section, const std::string& key, int value) const;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value) const;
+    void ReadColumns(const std::string& section, const std::string& table, int& count, std::vector<int>& widths) const;
+    void WriteColumns(const std::string& section, const std::string& table, int count,
+                      const std::vector<int>& widths) const;
+    void ReadElementFrame(const std::string& section, LayoutElement& element) const;
+    // The settings keys read at open by the base (`readWith` 0) or with the
+    // trend keys (1), by a display of the kind, into the document's fields.
+    void ReadSettingKeys(const std::string& section, int readWith, std::size_t kind);
+
+protected:
+
+    DisplayHost* m_Host = nullptr;
     ExplorerInfo* m_Item = nullptr;
     TrendSettings m_Trend;
     DisplayTable m_Hosts;

@@ -12,9 +12,10 @@
 
 #include <QString>
 
+#include "config/ApplicationState.h"
 #include "config/CCfgDevice.h"
 #include "config/ExplorerInfo.h"
-#include "shell/CWardlineApp.h"
+#include "displays/DisplayHost.h"
 
 namespace {
 
@@ -28,69 +29,6 @@ constexpr int kGridOrigin = 32;
 constexpr int kGridStep = 64;
 constexpr int kElementSize = 32;
 constexpr std::size_t kElementsPerRow = 5;
-
-int ReadInt(const std::string& section, const std::string& key, int fallback)
-{
-    CWardlineApp* app = CWardlineApp::Instance();
-    return app != nullptr ? app->GetProfileValue(section, key, fallback) : fallback;
-}
-
-// A period or a sample count: zero or less would be divided by or make an
-// empty chart, so such a stored value gives the default.
-int ReadPositive(const std::string& section, const std::string& key, int fallback)
-{
-    const int value = ReadInt(section, key, fallback);
-    return value > 0 ? value : fallback;
-}
-
-// A value that must lie in [1, maximum]; anything else gives the default.
-int ReadBounded(const std::string& section, const std::string& key, int fallback, int maximum)
-{
-    const int value = ReadPositive(section, key, fallback);
-    return value <= maximum ? value : fallback;
-}
-
-std::string ReadString(const std::string& section, const std::string& key)
-{
-    CWardlineApp* app = CWardlineApp::Instance();
-    return app != nullptr ? app->GetProfile().GetProfileString(section, key) : std::string();
-}
-
-void WriteInt(const std::string& section, const std::string& key, int value)
-{
-    if (CWardlineApp* app = CWardlineApp::Instance())
-        app->WriteProfileValue(section, key, value);
-}
-
-void WriteString(const std::string& section, const std::string& key, const std::string& value)
-{
-    if (CWardlineApp* app = CWardlineApp::Instance())
-        app->GetProfile().WriteProfileString(section, key, value);
-}
-
-// The count key and the column widths after it ("... Column 0", ...). The
-// array grows to hold the stored columns; new slots are 0.
-void ReadColumns(const std::string& section, const std::string& table, int& count, std::vector<int>& widths)
-{
-    count = ReadInt(section, table + " Column Count", 0);
-    if (count < 0 || count > kMaxColumns)
-        count = 0;
-    if (widths.size() < static_cast<std::size_t>(count))
-        widths.resize(static_cast<std::size_t>(count), 0);
-    for (int n = 0; n < count; ++n)
-        widths[static_cast<std::size_t>(n)] = ReadInt(section, table + " Column " + std::to_string(n), 0);
-}
-
-void WriteColumns(const std::string& section, const std::string& table, int count, const std::vector<int>& widths)
-{
-    if (count < 0)
-        count = 0;
-    WriteInt(section, table + " Column Count", count);
-    for (int n = 0; n < count; ++n) {
-        const std::size_t index = static_cast<std::size_t>(n);
-        WriteInt(section, table + " Column " + std::to_string(n), index < widths.size() ? widths[index] : 0);
-    }
-}
 
 // The store refuses a key path holding an empty key name (a device
 // document's layout section has one); such a section is left unwritten.
@@ -107,7 +45,74 @@ std::string ThreeDigits(int number)
     return text;
 }
 
-void ReadElementFrame(const std::string& section, LayoutElement& element)
+} // namespace
+
+// ---- The profile, through the host ----------------------------------------------------
+
+int CDisplayDoc::ReadInt(const std::string& section, const std::string& key, int fallback) const
+{
+    return m_Host != nullptr ? m_Host->GetProfileValue(section, key, fallback) : fallback;
+}
+
+// A period or a sample count: zero or less would be divided by or make an
+// empty chart, so such a stored value gives the default.
+int CDisplayDoc::ReadPositive(const std::string& section, const std::string& key, int fallback) const
+{
+    const int value = ReadInt(section, key, fallback);
+    return value > 0 ? value : fallback;
+}
+
+// A value that must lie in [1, maximum]; anything else gives the default.
+int CDisplayDoc::ReadBounded(const std::string& section, const std::string& key, int fallback, int maximum) const
+{
+    const int value = ReadPositive(section, key, fallback);
+    return value <= maximum ? value : fallback;
+}
+
+std::string CDisplayDoc::ReadString(const std::string& section, const std::string& key) const
+{
+    return m_Host != nullptr ? m_Host->GetProfileText(section, key) : std::string();
+}
+
+void CDisplayDoc::WriteInt(const std::string& section, const std::string& key, int value) const
+{
+    if (m_Host != nullptr)
+        m_Host->WriteProfileValue(section, key, value);
+}
+
+void CDisplayDoc::WriteString(const std::string& section, const std::string& key, const std::string& value) const
+{
+    if (m_Host != nullptr)
+        m_Host->WriteProfileText(section, key, value);
+}
+
+// The count key and the column widths after it ("... Column 0", ...). The
+// array grows to hold the stored columns; new slots are 0.
+void CDisplayDoc::ReadColumns(const std::string& section, const std::string& table, int& count,
+                              std::vector<int>& widths) const
+{
+    count = ReadInt(section, table + " Column Count", 0);
+    if (count < 0 || count > kMaxColumns)
+        count = 0;
+    if (widths.size() < static_cast<std::size_t>(count))
+        widths.resize(static_cast<std::size_t>(count), 0);
+    for (int n = 0; n < count; ++n)
+        widths[static_cast<std::size_t>(n)] = ReadInt(section, table + " Column " + std::to_string(n), 0);
+}
+
+void CDisplayDoc::WriteColumns(const std::string& section, const std::string& table, int count,
+                               const std::vector<int>& widths) const
+{
+    if (count < 0)
+        count = 0;
+    WriteInt(section, table + " Column Count", count);
+    for (int n = 0; n < count; ++n) {
+        const std::size_t index = static_cast<std::size_t>(n);
+        WriteInt(section, table + " Column " + std::to_string(n), index < widths.size() ? widths[index] : 0);
+    }
+}
+
+void CDisplayDoc::ReadElementFrame(const std::string& section, LayoutElement& element) const
 {
     element.m_StartX = ReadInt(section, "Start X", 0);
     element.m_StartY = ReadInt(section, "Start Y", 0);
@@ -118,6 +123,8 @@ void ReadElementFrame(const std::string& section, LayoutElement& element)
 }
 
 // ---- The settings keys ------------------------------------------------------------------
+
+namespace {
 
 template <int TrendSettings::*Field>
 int& TrendField(CDisplayDoc& document)
@@ -145,7 +152,7 @@ int& ActiveTabField(CDisplayDoc& document)
 // When a key is read at open: by the base, the same for every display, or
 // with the trend keys of a device, network or class display, each with its
 // own default.
-enum class ReadWith { Base, TrendKeys };
+enum class ReadWith : int { Base = 0, TrendKeys = 1 };
 // Which stored values a key accepts; another gives the default.
 enum class Accepts {
     Any,
@@ -242,15 +249,17 @@ constexpr SwitchKey kSwitchKeys[] = {
     {"Protocol View Enabled", &ExplorerInfo::IsProtocolViewEnabled, &ExplorerInfo::SetProtocolViewEnabled},
 };
 
+} // namespace
+
 // Reads the keys read with `readWith` by a display of the kind (index into
 // the defaults) into the document's fields, in table order.
-void ReadSettingKeys(CDisplayDoc& document, const std::string& section, ReadWith readWith, std::size_t kind)
+void CDisplayDoc::ReadSettingKeys(const std::string& section, int readWith, std::size_t kind)
 {
     for (const SettingKey& setting : kSettingKeys) {
         const int fallback = setting.defaults[kind];
-        if (setting.readWith != readWith || fallback == kUnread)
+        if (static_cast<int>(setting.readWith) != readWith || fallback == kUnread)
             continue;
-        int& field = setting.field(document);
+        int& field = setting.field(*this);
         switch (setting.accepts) {
         case Accepts::Any: field = ReadInt(section, setting.key, fallback); break;
         case Accepts::Positive: field = ReadPositive(section, setting.key, fallback); break;
@@ -261,18 +270,16 @@ void ReadSettingKeys(CDisplayDoc& document, const std::string& section, ReadWith
     }
 }
 
-} // namespace
-
 // ---- Reading ----------------------------------------------------------------------------
 
 void CDisplayDoc::LoadTrendKeys(const std::string& section, TrendKeySet keys)
 {
-    ReadSettingKeys(*this, section, ReadWith::TrendKeys, static_cast<std::size_t>(keys));
+    ReadSettingKeys(section, static_cast<int>(ReadWith::TrendKeys), static_cast<std::size_t>(keys));
 }
 
 void CDisplayDoc::LoadBaseSettings(const std::string& section)
 {
-    ReadSettingKeys(*this, section, ReadWith::Base, TREND_KEYS_DEVICE);
+    ReadSettingKeys(section, static_cast<int>(ReadWith::Base), TREND_KEYS_DEVICE);
 
     m_Trend.m_SettingsDialogOpen = false;
     m_Trend.m_DetailsDialogOpen = false;
@@ -375,10 +382,10 @@ void CDisplayDoc::LoadLayoutElements()
     // Device elements: the configured devices (of the class, when there is
     // one). One without a stored position goes to the next free place of a
     // grid, six on the first row and five on every further one.
-    if (CWardlineApp* app = CWardlineApp::Instance()) {
+    if (m_Host != nullptr) {
         int x = kGridOrigin;
         int y = kGridOrigin;
-        for (const auto& [mapName, item] : app->GetDeviceMap()) {
+        for (const auto& [mapName, item] : m_Host->GetConfiguration().GetDeviceMap()) {
             const CCfgDevice* device = item != nullptr ? item->GetDevice() : nullptr;
             if (device == nullptr)
                 continue;

@@ -16,6 +16,7 @@
 #include "platform/ui/View.h"
 
 class CDisplayDoc;
+class DisplayHost;
 class CTrendTreeCtrl;
 class HostAddress;
 class QSplitter;
@@ -54,6 +55,8 @@ public:
     // The document's trend settings (null before the initial update).
     TrendSettings* GetTrendSettings() const override { return m_Settings; }
     CDisplayDoc* GetDisplayDocument() const;
+    // The application the document works for; null without one.
+    DisplayHost* GetHost() const;
     // Host of the n-th trend element; null when n is out of range.
     virtual const HostAddress* GetElementHost(int n) const;
     // 0 for a device's trend, 1 for a network interface's.

@@ -7,19 +7,16 @@
 
 #include "capture/hosts/HostAddress.h"
 #include "config/CCfgDevice.h"
-#include "config/CCfgWardline.h"
-#include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/CTrendTreeCtrl.h"
+#include "displays/DisplayHost.h"
 #include "displays/DisplayStrings.h"
 #include "displays/HostCommands.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
-#include "shell/ViewAdmin.h"
 
 namespace {
 
@@ -78,11 +75,17 @@ const HostAddress* CDisplayTrend::GetSelectedHost() const
     return item != nullptr ? item->m_Host : nullptr;
 }
 
+DisplayHost* CDisplayTrend::GetHost() const
+{
+    const CDisplayDoc* document = GetDisplayDocument();
+    return document != nullptr ? document->GetHost() : nullptr;
+}
+
 void CDisplayTrend::OpenDeviceForItem(bool quickView)
 {
     const HostAddress* selected = GetSelectedHost();
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (selected == nullptr || m_Settings == nullptr || app == nullptr)
+    DisplayHost* display = GetHost();
+    if (selected == nullptr || m_Settings == nullptr || display == nullptr)
         return;
     const HostTexts host = TextsOfHost(*selected);
     const int nameType = m_Settings->m_NameType;
@@ -96,75 +99,39 @@ void CDisplayTrend::OpenDeviceForItem(bool quickView)
         ui::MessageBox(kStringCannotIdentifyAddress, ui::MB_OK);
         return;
     }
-
-    ViewAdmin& views = app->GetViewAdministration();
-    // The device map knows devices by their stored names.
-    CCfgDevice named;
-    named.SetName(text);
-    const auto existing = app->GetDeviceMap().find(named.GetName());
-    if (existing != app->GetDeviceMap().end() && existing->second != nullptr) {
-        ExplorerInfo* device = existing->second;
+    if (ExplorerInfo* device = FindDeviceNamed(*display, text)) {
         if (ui::MessageBox(kStringNameInUseView, ui::MB_YESNO, ui::MB_ICONNONE, text) == ui::IDYES)
-            views.OpenDeviceView(*device);
+            display->GetDisplayWindows().OpenDeviceView(*device);
         return;
     }
-
-    CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
-    ExplorerInfo* item = nullptr;
-    bool storeRefused = false;
-    if (quickView) {
-        item = systemDoc.CreateUnsavedDevice(text);
-    } else {
-        // Stored with its address, so that the configuration holds a usable
-        // device even when its configuration window is cancelled.
-        CCfgDevice source;
-        source.SetAddress(text);
-        source.PutAddressType(addressType);
-        const CCfgWardline* settings = app->GetSystemSettings();
-        item = systemDoc.CreateNewDeviceQuiet(text, settings != nullptr ? settings->GetNewDeviceClass() : std::string(),
-                                              &source, &storeRefused);
-    }
-    if (item == nullptr) {
-        // A refused store has shown its own box: the name is not the cause.
-        if (!storeRefused)
-            ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, text);
-        return;
-    }
-    if (CCfgDevice* device = item->GetDevice()) {
-        device->SetAddress(text);
-        device->PutAddressType(addressType);
-    }
-    if (quickView)
-        views.OpenDeviceView(*item);
-    else
-        views.OpenDeviceConfiguration(*item);
+    OpenNewDeviceForHost(*display, text, text, addressType, quickView);
 }
 
 void CDisplayTrend::OnActiveTest()
 {
     const HostAddress* selected = GetSelectedHost();
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (selected == nullptr || app == nullptr)
+    DisplayHost* display = GetHost();
+    if (selected == nullptr || display == nullptr)
         return;
     const HostTexts host = TextsOfHost(*selected);
-    OpenActiveTestForHost(host, host.resolvedName, host.addressText);
+    OpenActiveTestForHost(*display, host, host.resolvedName, host.addressText);
 }
 
 void CDisplayTrend::OnTrace()
 {
     const HostAddress* selected = GetSelectedHost();
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (selected == nullptr || app == nullptr)
+    DisplayHost* display = GetHost();
+    if (selected == nullptr || display == nullptr)
         return;
     const HostTexts host = TextsOfHost(*selected);
-    OpenTraceRouteForHost(host, host.resolvedName, host.addressText);
+    OpenTraceRouteForHost(*display, host, host.resolvedName, host.addressText);
 }
 
 void CDisplayTrend::OnAddressDetails()
 {
     const HostAddress* selected = GetSelectedHost();
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (selected == nullptr || app == nullptr)
+    DisplayHost* display = GetHost();
+    if (selected == nullptr || display == nullptr)
         return;
-    OpenAddressDetailsForHost(TextsOfHost(*selected));
+    OpenAddressDetailsForHost(*display, TextsOfHost(*selected));
 }

@@ -2,15 +2,16 @@
 // class configuration view with its edit copy.
 #include "displays/ClassDoc.h"
 
+#include "config/ApplicationState.h"
 #include "config/CCfgClass.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DisplayStrings.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
-#include "shell/ViewAdmin.h"
+#include "displays/DisplayHost.h"
+#include "displays/DocumentTemplates.h"
 
-ClassDoc::ClassDoc() = default;
+ClassDoc::ClassDoc(DisplayHost* host) : CDisplayDoc(host) {}
 
 // An edit copy still held (the window closed without OK or Cancel) goes
 // with the document, with the records it owns.
@@ -26,12 +27,12 @@ bool ClassDoc::OnNewDocument()
 
 bool ClassDoc::OnOpenDocument(const std::string& pathName)
 {
-    CWardlineApp* app = App();
-    if (app == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr)
         return false;
-    if (!app->IsConfigurationLoaded())
-        app->LoadConfigurationIfNeeded();
-    const ApplicationState::NameMap& classes = app->GetClassMap();
+    if (!host->IsConfigurationLoaded())
+        host->LoadConfigurationIfNeeded();
+    const ApplicationState::NameMap& classes = host->GetConfiguration().GetClassMap();
     const auto found = classes.find(GetObjectNamePart(pathName));
     ExplorerInfo* item = found != classes.end() ? found->second : nullptr;
     if (item == nullptr || item->GetClass() == nullptr) {
@@ -87,9 +88,9 @@ void ClassDoc::UpdateRecord(ExplorerInfo*)
 
 void ClassDoc::CloseWindows()
 {
-    CWardlineApp* app = App();
-    if (app != nullptr && m_Item != nullptr)
-        app->GetViewAdministration().CloseClassWindows(*m_Item);
+    DisplayHost* host = m_Host;
+    if (host != nullptr && m_Item != nullptr)
+        host->GetDisplayWindows().CloseClassWindows(*m_Item);
 }
 
 bool ClassDoc::BeginClassEdit()
@@ -110,11 +111,11 @@ bool ClassDoc::BeginClassEdit()
 
 bool ClassDoc::CommitEdit()
 {
-    CWardlineApp* app = App();
-    if (app == nullptr || !m_EditItem || m_Item == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr || !m_EditItem || m_Item == nullptr)
         return false;
     // Refused: the copy stays, so that the user can try again.
-    if (!app->GetSystemDoc().ModifyClass(*m_EditItem, *m_Item))
+    if (!host->GetSystemDoc().ModifyClass(*m_EditItem, *m_Item))
         return false;
     // The stored item and record hold the edit now.
     return CancelEdit();

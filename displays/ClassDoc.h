@@ -18,7 +18,8 @@ class CCfgClass;
 
 class ClassDoc : public CDisplayDoc, public AdministeredDocument, public RebindableDocument {
 public:
-    ClassDoc();
+    // The host is the application the document works for (see CDisplayDoc).
+    explicit ClassDoc(DisplayHost* host = nullptr);
     ~ClassDoc() override;
 
     // ---- ui::Document ------------------------------------------------------

@@ -3,12 +3,13 @@
 
 #include <QTabWidget>
 
+#include "config/ApplicationState.h"
 #include "config/CCfgDevice.h"
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/CSummaryTreeCtrl.h"
 #include "displays/DeviceFrm.h"
-#include "shell/CWardlineApp.h"
+#include "displays/DisplayHost.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ std::uint64_t ClassSummary::GetClassCapacityBytes(CDisplayDoc& document)
 {
     std::string className;
     document.GetFilterClassName(className);
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (app == nullptr || className.empty())
+    DisplayHost* host = document.GetHost();
+    if (host == nullptr || className.empty())
         return 0;
     // The devices the class's summary selects: those of exactly its name.
     std::uint64_t capacity = 0;
-    for (const auto& [name, item] : app->GetDeviceMap()) {
+    for (const auto& [name, item] : host->GetConfiguration().GetDeviceMap()) {
         const CCfgDevice* device = item != nullptr ? item->GetDevice() : nullptr;
         if (device != nullptr && device->GetDeviceClass() == className)
             capacity += device->GetMaxBandwidthBytes();

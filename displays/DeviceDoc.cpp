@@ -8,6 +8,7 @@
 
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
+#include "config/ApplicationState.h"
 #include "config/CCfgDevice.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
@@ -23,8 +24,8 @@
 #include "monitor/StatisticArray.h"
 #include "platform/ui/DocTemplate.h"
 #include "resources/StringTable.h"
-#include "shell/CWardlineApp.h"
-#include "shell/ViewAdmin.h"
+#include "displays/DisplayHost.h"
+#include "displays/DocumentTemplates.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string Now()
 
 } // namespace
 
-DeviceDoc::DeviceDoc() = default;
+DeviceDoc::DeviceDoc(DisplayHost* host) : CDisplayDoc(host) {}
 
 DeviceDoc::~DeviceDoc() = default;
 
@@ -52,19 +53,19 @@ bool DeviceDoc::OnNewDocument()
 
 bool DeviceDoc::OnOpenDocument(const std::string& pathName)
 {
-    CWardlineApp* app = App();
-    if (app == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr)
         return false;
-    if (!app->IsConfigurationLoaded())
-        app->LoadConfigurationIfNeeded();
+    if (!host->IsConfigurationLoaded())
+        host->LoadConfigurationIfNeeded();
     // View administration opens a document with the device's name, which
     // may itself hold a separator; else the name is the path's last part.
-    auto& devices = app->GetDeviceMap();
+    auto& devices = host->GetConfiguration().GetDeviceMap();
     auto found = devices.find(pathName);
     if (found == devices.end())
         found = devices.find(GetObjectNamePart(pathName));
     if (found == devices.end() || found->second == nullptr) {
-        app->ShowMessage(LoadResourceString(kStringDeviceNotFound));
+        host->ShowMessage(LoadResourceString(kStringDeviceNotFound));
         return false;
     }
     SetExplorerItem(found->second);
@@ -84,13 +85,13 @@ void DeviceDoc::OnCloseDocument()
         // window of the device or a discard took it already.
         CCfgDevice* record = m_Item != nullptr && m_Record != nullptr ? m_Item->GetDevice() : nullptr;
         if (record != nullptr && m_Item->IsTemporary()) {
-            if (CWardlineApp* app = App()) {
+            if (DisplayHost* host = m_Host) {
                 // The record and the item go with the device: nothing of
                 // them is read afterwards (a temporary device keeps no
                 // settings).
                 m_Record = nullptr;
                 m_Item = nullptr;
-                app->GetSystemDoc().DeleteDevice(*record);
+                host->GetSystemDoc().DeleteDevice(*record);
             }
         }
         if (m_Logging)
@@ -349,16 +350,16 @@ void DeviceDoc::UpdateDeviceRecord(CCfgDevice* record)
         return;
     }
     m_Record = record;
-    CWardlineApp* app = App();
-    if (app == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr)
         return;
-    auto& devices = app->GetDeviceMap();
+    auto& devices = host->GetConfiguration().GetDeviceMap();
     const auto found = devices.find(record->GetName());
     if (found != devices.end() && found->second != nullptr) {
         BindItem(found->second);
         UpdateTitle();
     } else if (m_Item != nullptr) {
-        app->GetViewAdministration().CloseDeviceWindows(*m_Item);
+        host->GetDisplayWindows().CloseDeviceWindows(*m_Item);
     }
 }
 
@@ -369,20 +370,20 @@ void DeviceDoc::UpdateRecord(ExplorerInfo* replacement)
 
 void DeviceDoc::CloseWindows()
 {
-    if (CWardlineApp* app = App())
+    if (DisplayHost* host = m_Host)
         if (m_Item != nullptr)
-            app->GetViewAdministration().CloseDeviceWindows(*m_Item);
+            host->GetDisplayWindows().CloseDeviceWindows(*m_Item);
 }
 
 void DeviceDoc::DiscardTemporaryDevice()
 {
-    CWardlineApp* app = App();
-    if (app == nullptr || m_Record == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr || m_Record == nullptr)
         return;
     CCfgDevice* record = m_Record;
     // Forgotten here first: the close that follows has nothing to delete.
     m_Record = nullptr;
-    app->GetSystemDoc().DiscardDevice(*record);
+    host->GetSystemDoc().DiscardDevice(*record);
 }
 
 // ---- Editing -------------------------------------------------------------------------------------
@@ -401,31 +402,31 @@ bool DeviceDoc::BeginDeviceEdit()
 
 bool DeviceDoc::CommitEdit()
 {
-    CWardlineApp* app = App();
-    if (app == nullptr || m_EditItem == nullptr || m_Item == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr || m_EditItem == nullptr || m_Item == nullptr)
         return false;
     ExplorerInfo* oldItem = m_Item;
     const CCfgDevice* oldRecord = oldItem->GetDevice();
     const std::string oldAddress = oldRecord != nullptr ? oldRecord->GetAddress() : std::string();
     // The store first, in one transaction: a refusal leaves the store, the
     // system document and this edit as they were (the user may retry).
-    ExplorerInfo* newItem = app->GetSystemDoc().ReplaceDevice(*oldItem, *m_EditItem);
+    ExplorerInfo* newItem = host->GetSystemDoc().ReplaceDevice(*oldItem, *m_EditItem);
     if (newItem == nullptr)
         return false;
 
-    app->RemoveMacOnlyAddress(oldAddress);
+    host->GetConfiguration().RemoveMacOnlyAddress(oldAddress);
     const CCfgDevice* newRecord = newItem->GetDevice();
     if (newRecord != nullptr && newRecord->IsIpConversationReporting())
-        app->AddMacOnlyAddress(newRecord->GetAddress());
+        host->GetConfiguration().AddMacOnlyAddress(newRecord->GetAddress());
 
     // The old item has no record any more and the old record is gone: every
     // device document that showed the device (this one, its other windows,
     // its data-logging document) takes the new item and record before
     // anything reads them; then the walk retitles the rest.
     std::vector<DeviceDoc*> showing{this};
-    for (const int which : {CWardlineApp::TEMPLATE_DEVICE_DISPLAY, CWardlineApp::TEMPLATE_DEVICE_CONFIG,
-                            CWardlineApp::TEMPLATE_DEVICE_LOGGING})
-        if (ui::DocTemplate* documents = app->GetTemplate(which))
+    for (const int which : {TEMPLATE_DEVICE_DISPLAY, TEMPLATE_DEVICE_CONFIG,
+                            TEMPLATE_DEVICE_LOGGING})
+        if (ui::DocTemplate* documents = host->GetTemplate(which))
             for (ui::Document* document : documents->GetDocuments())
                 if (auto* device = dynamic_cast<DeviceDoc*>(document); device != nullptr && device != this)
                     showing.push_back(device);
@@ -437,7 +438,7 @@ bool DeviceDoc::CommitEdit()
         document->m_Record = newItem->GetDevice();
         document->UpdateTitle();
     }
-    app->RebindDeviceDocuments(*oldItem, newItem);
+    host->RebindDeviceDocuments(*oldItem, newItem);
     return true;
 }
 
@@ -455,10 +456,10 @@ bool DeviceDoc::CancelEdit()
 
 bool DeviceDoc::StartDataLogging()
 {
-    CWardlineApp* app = App();
-    if (app == nullptr || m_Item == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr || m_Item == nullptr)
         return false;
-    const int interval = app->GetCsvLoggingInterval();
+    const int interval = host->GetCsvLoggingInterval();
     if (interval < 1)
         return false;
     const double maxBandwidth = m_Record != nullptr ? m_Record->GetMaxBandwidthBytes() : 0.0;
@@ -466,14 +467,14 @@ bool DeviceDoc::StartDataLogging()
     m_ConversationLog = std::make_unique<CDeviceLogFile>(interval, maxBandwidth);
     m_ProtocolLog = std::make_unique<CDeviceLogFile>(interval, maxBandwidth);
 
-    const CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
+    const CWardlineSystemDoc& systemDoc = host->GetSystemDoc();
     const std::string folder = LogFolderPath(systemDoc.GetDatabasePath(), systemDoc.GetDatabaseName());
     const data_log::LogSet logs{
         {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()},
         {"DevSum_", "DevConv_", "DevProt_"},
         {LoadResourceString(kStringSummaryHeader), LoadResourceString(kStringConversationHeader),
          LoadResourceString(kStringProtocolHeader) + ",% Bandwidth"},
-        data_log::ReportFailureAsSystemEvent(app->GetLogDoc(), LogDoc::kStringDeviceWord, m_Item->GetName())};
+        data_log::ReportFailureAsSystemEvent(host->GetLogDoc(), LogDoc::kStringDeviceWord, m_Item->GetName())};
     if (!data_log::OpenLogSet(folder, m_Item->GetName(), logs)) {
         StopDataLogging();
         return false;

@@ -35,7 +35,8 @@ public:
         double m_MaxBandwidth;
     };
 
-    DeviceDoc();
+    // The host is the application the document works for (see CDisplayDoc).
+    explicit DeviceDoc(DisplayHost* host = nullptr);
     ~DeviceDoc() override;
 
     // ---- ui::Document ------------------------------------------------------

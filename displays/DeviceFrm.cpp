@@ -18,21 +18,21 @@
 namespace {
 
 constexpr DisplayFrm::TabSpec kDeviceTabs[] = {
-    {DeviceFrm::TAB_SUMMARY, kStringSummaryTab, []() -> ui::View* { return new CDisplaySummary(); }},
-    {DeviceFrm::TAB_TRENDS, kStringTrendsTab, []() -> ui::View* { return new DeviceTrend(); },
+    {DeviceFrm::TAB_SUMMARY, kStringSummaryTab, [](ui::Document*) -> ui::View* { return new CDisplaySummary(); }},
+    {DeviceFrm::TAB_TRENDS, kStringTrendsTab, [](ui::Document*) -> ui::View* { return new DeviceTrend(); },
      &ExplorerInfo::IsTrendViewEnabled},
-    {DeviceFrm::TAB_CONVERSATIONS, kStringConversationsTab, []() -> ui::View* { return new DeviceConversation(); },
+    {DeviceFrm::TAB_CONVERSATIONS, kStringConversationsTab, [](ui::Document*) -> ui::View* { return new DeviceConversation(); },
      &ExplorerInfo::IsHostViewEnabled},
-    {DeviceFrm::TAB_PROTOCOLS, kStringProtocolsTab, []() -> ui::View* { return new DeviceProtocol(); },
+    {DeviceFrm::TAB_PROTOCOLS, kStringProtocolsTab, [](ui::Document*) -> ui::View* { return new DeviceProtocol(); },
      &ExplorerInfo::IsProtocolViewEnabled},
     {DeviceFrm::TAB_LOG, kStringLogTab,
-     []() { return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE); }, nullptr,
+     [](ui::Document* document) { return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE, document); }, nullptr,
      true},
 };
 
 constexpr DisplayFrm::TabSpec kClassTabs[] = {
-    {ClassFrm::TAB_SUMMARY, kStringSummaryTab, []() -> ui::View* { return new ClassSummary(); }},
-    {ClassFrm::TAB_LAYOUT, kStringLayoutTab, []() -> ui::View* { return new NetworkLayoutView(); }},
+    {ClassFrm::TAB_SUMMARY, kStringSummaryTab, [](ui::Document*) -> ui::View* { return new ClassSummary(); }},
+    {ClassFrm::TAB_LAYOUT, kStringLayoutTab, [](ui::Document*) -> ui::View* { return new NetworkLayoutView(); }},
 };
 
 static_assert(DisplayFrm::IsInTabOrder(kDeviceTabs) && DisplayFrm::IsInTabOrder(kClassTabs),

@@ -5,11 +5,11 @@
 
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayHost.h"
 #include "displays/DisplayPlaceholderView.h"
 #include "events/LogDoc.h"
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
 
 DisplayFrm::DisplayFrm(std::span<const TabSpec> tabs, SwitchedOff switchedOff, ShownTab shownTab, QWidget* parent)
     : ui::Frame(parent), m_Tabs(tabs), m_SwitchedOff(switchedOff), m_ShownTab(shownTab), m_TabViews(tabs.size())
@@ -31,10 +31,10 @@ std::optional<ui::Picture> DisplayFrm::TabPicture(unsigned labelId)
     }
 }
 
-ui::View* DisplayFrm::NewLogTabView(const QString& label, int viewKind)
+ui::View* DisplayFrm::NewLogTabView(const QString& label, int viewKind, ui::Document* document)
 {
-    CWardlineApp* app = CWardlineApp::Instance();
-    LogDoc* log = app != nullptr ? app->GetLogDoc() : nullptr;
+    const auto* display = dynamic_cast<const CDisplayDoc*>(document);
+    LogDoc* log = display != nullptr && display->GetHost() != nullptr ? display->GetHost()->GetLogDoc() : nullptr;
     if (log == nullptr)
         return new DisplayPlaceholderView(label);
     auto* view = new LogView(*log);
@@ -56,7 +56,8 @@ bool DisplayFrm::OnCreateClient(ui::CreateContext& context)
         ui::CreateContext tabContext = context;
         if (spec.showsEventLog)
             tabContext.m_pCurrentDoc = nullptr;
-        tabContext.m_NewView = spec.makeView;
+        ui::Document* const document = context.m_pCurrentDoc;
+        tabContext.m_NewView = [make = spec.makeView, document] { return make(document); };
         ui::View* view = CreateView(tabContext, m_TabWindow);
         if (view != nullptr) {
             const std::optional<ui::Picture> picture = TabPicture(spec.labelId);

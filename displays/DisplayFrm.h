@@ -37,8 +37,8 @@ public:
         int tab;
         // The string of the tab's label (" : Summary", ...).
         unsigned labelId;
-        // Makes the tab's view.
-        ui::View* (*makeView)();
+        // Makes the tab's view; it is given the frame's document.
+        ui::View* (*makeView)(ui::Document* document);
         // The item's switch that enables the tab; null: always enabled.
         bool (ExplorerInfo::*enabledBy)() const = nullptr;
         // The tab shows the event log, not the frame's document.
@@ -82,7 +82,7 @@ public:
     // the given view kind (LogView::KIND_DEVICE, KIND_NETWORK), all of them
     // until the frame is bound to its object. Without an event log (no
     // application has started) the tab holds a placeholder.
-    static ui::View* NewLogTabView(const QString& label, int viewKind);
+    static ui::View* NewLogTabView(const QString& label, int viewKind, ui::Document* document);
 
 public Q_SLOTS:
     // The refresh-display message: every view of the bound document.

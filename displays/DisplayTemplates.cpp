@@ -6,40 +6,25 @@
 #include "displays/ClassDoc.h"
 #include "displays/DeviceDoc.h"
 #include "displays/DeviceFrm.h"
+#include "displays/DocumentTemplates.h"
 #include "displays/NetworkDoc.h"
 #include "displays/NetworkFrm.h"
-#include "shell/CWardlineApp.h"
 
-namespace {
-
-std::unique_ptr<ui::Document> NewDeviceDoc()
+void InstallDisplayTemplates(DocumentTemplateRegistry& templates, DisplayHost& host)
 {
-    return std::make_unique<DeviceDoc>();
-}
-
-std::unique_ptr<ui::Document> NewNetworkDoc()
-{
-    return std::make_unique<NetworkDoc>();
-}
-
-std::unique_ptr<ui::Document> NewClassDoc()
-{
-    return std::make_unique<ClassDoc>();
-}
-
-} // namespace
-
-void InstallDisplayTemplates(CWardlineApp& app)
-{
+    const auto newDeviceDoc = [&host]() -> std::unique_ptr<ui::Document> { return std::make_unique<DeviceDoc>(&host); };
+    const auto newNetworkDoc = [&host]() -> std::unique_ptr<ui::Document> {
+        return std::make_unique<NetworkDoc>(&host);
+    };
+    const auto newClassDoc = [&host]() -> std::unique_ptr<ui::Document> { return std::make_unique<ClassDoc>(&host); };
     // The device, class and network frames make the views of their tabs
     // themselves: the templates need no view factory.
-    app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_DISPLAY, NewDeviceDoc,
-                             []() -> ui::Frame* { return new DeviceFrm; }, {});
-    app.SetTemplateFactories(CWardlineApp::TEMPLATE_CLASS_DISPLAY, NewClassDoc,
-                             []() -> ui::Frame* { return new ClassFrm; }, {});
-    app.SetTemplateFactories(CWardlineApp::TEMPLATE_NETWORK_DISPLAY, NewNetworkDoc,
-                             []() -> ui::Frame* { return new NetworkFrm; }, {});
+    templates.SetTemplateFactories(TEMPLATE_DEVICE_DISPLAY, newDeviceDoc, []() -> ui::Frame* { return new DeviceFrm; },
+                                   {});
+    templates.SetTemplateFactories(TEMPLATE_CLASS_DISPLAY, newClassDoc, []() -> ui::Frame* { return new ClassFrm; }, {});
+    templates.SetTemplateFactories(TEMPLATE_NETWORK_DISPLAY, newNetworkDoc,
+                                   []() -> ui::Frame* { return new NetworkFrm; }, {});
     // Data logging: documents without frame or view.
-    app.SetTemplateFactories(CWardlineApp::TEMPLATE_DEVICE_LOGGING, NewDeviceDoc, {}, {});
-    app.SetTemplateFactories(CWardlineApp::TEMPLATE_NETWORK_LOGGING, NewNetworkDoc, {}, {});
+    templates.SetTemplateFactories(TEMPLATE_DEVICE_LOGGING, newDeviceDoc, {}, {});
+    templates.SetTemplateFactories(TEMPLATE_NETWORK_LOGGING, newNetworkDoc, {}, {});
 }

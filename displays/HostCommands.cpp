@@ -2,14 +2,18 @@
 #include "displays/HostCommands.h"
 
 #include "capture/hosts/HostAddress.h"
+#include "config/ApplicationState.h"
+#include "config/CCfgDevice.h"
+#include "config/CCfgWardline.h"
+#include "config/CWardlineSystemDoc.h"
+#include "config/ExplorerInfo.h"
+#include "displays/DisplayHost.h"
 #include "displays/DisplayStrings.h"
 #include "foundation/CleanNetworkName.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
-#include "shell/ViewAdmin.h"
 
 HostTexts TextsOfHost(const HostAddress& host)
 {
@@ -35,36 +39,74 @@ HostTexts TextsOfHost(const HostAddress& host)
     return texts;
 }
 
-void OpenActiveTestForHost(const HostTexts& host, const std::string& name, const std::string& shownName)
+void OpenActiveTestForHost(DisplayHost& display, const HostTexts& host, const std::string& name,
+                           const std::string& shownName)
 {
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (app == nullptr)
-        return;
     if (!host.hasIp) {
         ui::MessageBox(kStringCannotResolveIp, ui::MB_OK, ui::MB_ICONNONE, shownName);
         return;
     }
-    app->GetViewAdministration().OpenActiveTestDialogForAddress(host.ipText, name, std::string());
+    display.GetDisplayWindows().OpenActiveTestDialogForAddress(host.ipText, name, std::string());
 }
 
-void OpenTraceRouteForHost(const HostTexts& host, const std::string& name, const std::string& shownName)
+void OpenTraceRouteForHost(DisplayHost& display, const HostTexts& host, const std::string& name,
+                           const std::string& shownName)
 {
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (app == nullptr)
-        return;
     if (!host.hasIp) {
         ui::MessageBox(kStringCannotResolveIp, ui::MB_OK, ui::MB_ICONNONE, shownName);
         return;
     }
-    app->GetViewAdministration().OpenTraceRouteDialog(host.ipText, name, std::string());
+    display.GetDisplayWindows().OpenTraceRouteDialog(host.ipText, name, std::string());
 }
 
-void OpenAddressDetailsForHost(const HostTexts& host)
+void OpenAddressDetailsForHost(DisplayHost& display, const HostTexts& host)
 {
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (app == nullptr)
-        return;
     // The IP entry's name is a DNS name only when it is not the address itself.
     const std::string dnsName = host.hasIp && host.ipName != host.ipText ? host.ipName : std::string();
-    app->GetViewAdministration().OpenAddressDetailsDialog(dnsName, host.macName, host.ipText, host.ipxName, 0);
+    display.GetDisplayWindows().ShowAddressDetails(dnsName, host.macName, host.ipText, host.ipxName);
+}
+
+ExplorerInfo* FindDeviceNamed(DisplayHost& display, const std::string& name)
+{
+    // The device map knows devices by their stored names.
+    CCfgDevice named;
+    named.SetName(name);
+    const ApplicationState::NameMap& devices = display.GetConfiguration().GetDeviceMap();
+    const auto found = devices.find(named.GetName());
+    return found != devices.end() ? found->second : nullptr;
+}
+
+void OpenNewDeviceForHost(DisplayHost& display, const std::string& name, const std::string& address, int addressType,
+                          bool quickView)
+{
+    CWardlineSystemDoc& systemDoc = display.GetSystemDoc();
+    ExplorerInfo* item = nullptr;
+    bool storeRefused = false;
+    if (quickView) {
+        item = systemDoc.CreateUnsavedDevice(name);
+    } else {
+        // Stored with its address, so that the configuration holds a usable
+        // device even when its configuration window is cancelled.
+        CCfgDevice source;
+        source.SetAddress(address);
+        source.PutAddressType(addressType);
+        const CCfgWardline* settings = display.GetConfiguration().GetSystemSettings();
+        item = systemDoc.CreateNewDeviceQuiet(name, settings != nullptr ? settings->GetNewDeviceClass() : std::string(),
+                                              &source, &storeRefused);
+    }
+    if (item == nullptr) {
+        // A refused store has shown its own box: the name is not the cause.
+        if (!storeRefused)
+            ui::MessageBox(kStringNameInUse, ui::MB_OK, ui::MB_ICONNONE, name);
+        return;
+    }
+    if (CCfgDevice* device = item->GetDevice()) {
+        device->SetAddress(address);
+        device->PutAddressType(addressType);
+    }
+    DisplayWindows& windows = display.GetDisplayWindows();
+    if (quickView)
+        windows.OpenDeviceView(*item);
+    else
+        windows.OpenDeviceConfiguration(*item);
 }

@@ -1,11 +1,14 @@
 // The commands the display views run on one host (a trend item's or a
-// conversation line's): active test, trace route and address details. What
-// they need of the host is copied out first (HostTexts), because the boxes
-// and windows they open run an event loop while the views' rows may change.
+// conversation line's): active test, trace route, address details and a
+// device for the host. What they need of the host is copied out first
+// (HostTexts), because the boxes and windows they open run an event loop
+// while the views' rows may change. The windows are the display host's.
 #pragma once
 
 #include <string>
 
+class DisplayHost;
+class ExplorerInfo;
 class HostAddress;
 
 struct HostTexts {
@@ -30,8 +33,21 @@ HostTexts TextsOfHost(const HostAddress& host);
 
 // Active test or trace route to the host's IP address under `name`; without
 // an IP address the "cannot resolve" box naming the host as `shownName`.
-void OpenActiveTestForHost(const HostTexts& host, const std::string& name, const std::string& shownName);
-void OpenTraceRouteForHost(const HostTexts& host, const std::string& name, const std::string& shownName);
+void OpenActiveTestForHost(DisplayHost& display, const HostTexts& host, const std::string& name,
+                           const std::string& shownName);
+void OpenTraceRouteForHost(DisplayHost& display, const HostTexts& host, const std::string& name,
+                           const std::string& shownName);
 // The address details dialog: the IP entry's name (empty when it is the
 // address itself) and the host's MAC, IP and IPX texts.
-void OpenAddressDetailsForHost(const HostTexts& host);
+void OpenAddressDetailsForHost(DisplayHost& display, const HostTexts& host);
+
+// The configured device called `name` (as the device map stores names);
+// null for none.
+ExplorerInfo* FindDeviceNamed(DisplayHost& display, const std::string& name);
+// A new device called `name` with the address (CCfgDevice address type):
+// with `quickView` an unsaved device whose display window opens, else one
+// stored in the configuration (in the settings' class of new devices) whose
+// configuration window opens. When no device can be made: the "name in use"
+// box, unless the store refused and has shown its own.
+void OpenNewDeviceForHost(DisplayHost& display, const std::string& name, const std::string& address, int addressType,
+                          bool quickView);

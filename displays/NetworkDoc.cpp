@@ -4,6 +4,7 @@
 #include "displays/NetworkDoc.h"
 
 #include "capture/accounting/Tuple.h"
+#include "config/ApplicationState.h"
 #include "config/CCfgNet.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DisplayStrings.h"
@@ -12,7 +13,8 @@
 #include "monitor/MonitorStatistic.h"
 #include "monitor/MonitorSummary.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/CWardlineApp.h"
+#include "displays/DisplayHost.h"
+#include "displays/DocumentTemplates.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr int kMinLoggingWindowSeconds = 300;
 
 } // namespace
 
-NetworkDoc::NetworkDoc()
+NetworkDoc::NetworkDoc(DisplayHost* host) : CDisplayDoc(host)
 {
     m_FlatProtocols = true;
 }
@@ -43,12 +45,12 @@ bool NetworkDoc::OnNewDocument()
 
 bool NetworkDoc::OnOpenDocument(const std::string& pathName)
 {
-    CWardlineApp* app = App();
-    if (app == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr)
         return false;
-    if (!app->IsConfigurationLoaded())
-        app->LoadConfigurationIfNeeded();
-    const ApplicationState::NameMap& networks = app->GetNetworkMap();
+    if (!host->IsConfigurationLoaded())
+        host->LoadConfigurationIfNeeded();
+    const ApplicationState::NameMap& networks = host->GetConfiguration().GetNetworkMap();
     auto found = networks.find(pathName);
     if (found == networks.end())
         found = networks.find(GetObjectNamePart(pathName));

@@ -32,7 +32,8 @@ public:
         int m_Interval;
     };
 
-    NetworkDoc();
+    // The host is the application the document works for (see CDisplayDoc).
+    explicit NetworkDoc(DisplayHost* host = nullptr);
     ~NetworkDoc() override;
 
     // ---- ui::Document ------------------------------------------------------

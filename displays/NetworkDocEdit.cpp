@@ -4,13 +4,14 @@
 
 #include <vector>
 
+#include "config/ApplicationState.h"
 #include "config/CCfgNet.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "events/LogDoc.h"
 #include "platform/ui/DocTemplate.h"
-#include "shell/CWardlineApp.h"
-#include "shell/ViewAdmin.h"
+#include "displays/DisplayHost.h"
+#include "displays/DocumentTemplates.h"
 
 bool NetworkDoc::BeginNetworkEdit()
 {
@@ -33,19 +34,19 @@ bool NetworkDoc::BeginNetworkEdit()
 
 bool NetworkDoc::CommitEdit()
 {
-    CWardlineApp* app = App();
-    if (app == nullptr || m_EditItem == nullptr || m_Item == nullptr)
+    DisplayHost* host = m_Host;
+    if (host == nullptr || m_EditItem == nullptr || m_Item == nullptr)
         return false;
     ExplorerInfo* oldItem = m_Item;
     // The store first, in one transaction: a refusal leaves the store, the
     // system document, the event log and this edit as they were (the user
     // may retry).
-    ExplorerInfo* newItem = app->GetSystemDoc().ReplaceNetwork(*oldItem, *m_EditItem);
+    ExplorerInfo* newItem = host->GetSystemDoc().ReplaceNetwork(*oldItem, *m_EditItem);
     if (newItem == nullptr)
         return false;
 
     // Raised events of the old item stand for a network that is gone.
-    if (LogDoc* log = app->GetLogDoc())
+    if (LogDoc* log = host->GetLogDoc())
         log->RemoveEventsOfObject(*oldItem);
 
     // The old item has no record any more and the old record is gone: every
@@ -53,9 +54,9 @@ bool NetworkDoc::CommitEdit()
     // windows, its data-logging document) takes the new item and record
     // before anything reads them.
     std::vector<NetworkDoc*> showing{this};
-    for (const int which : {CWardlineApp::TEMPLATE_NETWORK_DISPLAY, CWardlineApp::TEMPLATE_NETWORK_CONFIG,
-                            CWardlineApp::TEMPLATE_NETWORK_LOGGING})
-        if (ui::DocTemplate* documents = app->GetTemplate(which))
+    for (const int which : {TEMPLATE_NETWORK_DISPLAY, TEMPLATE_NETWORK_CONFIG,
+                            TEMPLATE_NETWORK_LOGGING})
+        if (ui::DocTemplate* documents = host->GetTemplate(which))
             for (ui::Document* document : documents->GetDocuments())
                 if (auto* network = dynamic_cast<NetworkDoc*>(document); network != nullptr && network != this)
                     showing.push_back(network);
@@ -69,7 +70,7 @@ bool NetworkDoc::CommitEdit()
             document->m_EditItem != nullptr ? document->m_EditItem->GetNetwork() : newItem->GetNetwork();
         document->UpdateTitle();
     }
-    app->RebindNetworkDocuments(*oldItem, newItem);
+    host->RebindNetworkDocuments(*oldItem, newItem);
     return true;
 }
 
@@ -87,14 +88,14 @@ void NetworkDoc::UpdateNetworkRecord(CCfgNet* record)
 {
     if (record != nullptr) {
         m_Record = record;
-        CWardlineApp* app = App();
-        if (app == nullptr)
+        DisplayHost* host = m_Host;
+        if (host == nullptr)
             return;
-        const auto& networks = app->GetNetworkMap();
+        const auto& networks = host->GetConfiguration().GetNetworkMap();
         const auto found = networks.find(record->GetName());
         if (found == networks.end() || found->second == nullptr) {
             if (m_Item != nullptr)
-                app->GetViewAdministration().CloseNetworkWindows(*m_Item);
+                host->GetDisplayWindows().CloseNetworkWindows(*m_Item);
             return;
         }
         BindItem(found->second);
@@ -109,7 +110,7 @@ void NetworkDoc::UpdateRecord(ExplorerInfo* replacement)
 
 void NetworkDoc::CloseWindows()
 {
-    if (CWardlineApp* app = App())
+    if (DisplayHost* host = m_Host)
         if (m_Item != nullptr)
-            app->GetViewAdministration().CloseNetworkWindows(*m_Item);
+            host->GetDisplayWindows().CloseNetworkWindows(*m_Item);
 }

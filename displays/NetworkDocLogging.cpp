@@ -8,7 +8,8 @@
 #include "displays/DisplayStrings.h"
 #include "events/LogDoc.h"
 #include "resources/StringTable.h"
-#include "shell/CWardlineApp.h"
+#include "displays/DisplayHost.h"
+#include "displays/DocumentTemplates.h"
 
 namespace {
 
@@ -18,23 +19,23 @@ constexpr const char* kProtocolHeader = "Date,Time,Protocol,Bytes,Packets,% Band
 
 bool NetworkDoc::StartDataLogging()
 {
-    CWardlineApp* app = App();
-    if (app == nullptr || m_Item == nullptr || !m_Open)
+    DisplayHost* host = m_Host;
+    if (host == nullptr || m_Item == nullptr || !m_Open)
         return false;
-    const int interval = app->GetCsvLoggingInterval();
+    const int interval = host->GetCsvLoggingInterval();
     if (interval < 1)
         return false;
     m_SummaryLog = std::make_unique<CNetLogFile>(interval);
     m_ConversationLog = std::make_unique<CNetLogFile>(interval);
     m_ProtocolLog = std::make_unique<CNetLogFile>(interval);
 
-    const CWardlineSystemDoc& systemDoc = app->GetSystemDoc();
+    const CWardlineSystemDoc& systemDoc = host->GetSystemDoc();
     const std::string folder = LogFolderPath(systemDoc.GetDatabasePath(), systemDoc.GetDatabaseName());
     const data_log::LogSet logs{
         {m_SummaryLog.get(), m_ConversationLog.get(), m_ProtocolLog.get()},
         {"NetSum_", "NetConv_", "NetProt_"},
         {LoadResourceString(kStringSummaryHeader), LoadResourceString(kStringConversationHeader), kProtocolHeader},
-        data_log::ReportFailureAsSystemEvent(app->GetLogDoc(), LogDoc::kStringNetworkWord, m_Item->GetName())};
+        data_log::ReportFailureAsSystemEvent(host->GetLogDoc(), LogDoc::kStringNetworkWord, m_Item->GetName())};
     if (!data_log::OpenLogSet(folder, m_Item->GetName(), logs)) {
         StopDataLogging();
         return false;

@@ -16,16 +16,16 @@
 namespace {
 
 constexpr DisplayFrm::TabSpec kNetworkTabs[] = {
-    {NetworkFrm::TAB_SUMMARY, kStringSummaryTab, []() -> ui::View* { return new NetworkSummary(); }},
-    {NetworkFrm::TAB_TRENDS, kStringTrendsTab, []() -> ui::View* { return new NetworkTrend(); },
+    {NetworkFrm::TAB_SUMMARY, kStringSummaryTab, [](ui::Document*) -> ui::View* { return new NetworkSummary(); }},
+    {NetworkFrm::TAB_TRENDS, kStringTrendsTab, [](ui::Document*) -> ui::View* { return new NetworkTrend(); },
      &ExplorerInfo::IsTrendViewEnabled},
-    {NetworkFrm::TAB_CONVERSATIONS, kStringConversationsTab, []() -> ui::View* { return new NetworkConversation(); },
+    {NetworkFrm::TAB_CONVERSATIONS, kStringConversationsTab, [](ui::Document*) -> ui::View* { return new NetworkConversation(); },
      &ExplorerInfo::IsHostViewEnabled},
-    {NetworkFrm::TAB_PROTOCOLS, kStringProtocolsTab, []() -> ui::View* { return new NetworkProtocol(); },
+    {NetworkFrm::TAB_PROTOCOLS, kStringProtocolsTab, [](ui::Document*) -> ui::View* { return new NetworkProtocol(); },
      &ExplorerInfo::IsProtocolViewEnabled},
-    {NetworkFrm::TAB_LAYOUT, kStringLayoutTab, []() -> ui::View* { return new NetworkLayoutView(); }},
+    {NetworkFrm::TAB_LAYOUT, kStringLayoutTab, [](ui::Document*) -> ui::View* { return new NetworkLayoutView(); }},
     {NetworkFrm::TAB_LOG, kStringLogTab,
-     []() { return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_NETWORK); }, nullptr,
+     [](ui::Document* document) { return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_NETWORK, document); }, nullptr,
      true},
 };
 

@@ -24,16 +24,15 @@
 #include "displays/CDisplayDoc.h"
 #include "displays/CDlg_LayoutDisable.h"
 #include "displays/CDlg_NetLayoutText.h"
+#include "displays/DisplayHost.h"
 #include "displays/DisplayStrings.h"
 #include "displays/LayoutElement.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PrintPage.h"
 #include "shell/CDlg_DBPathName.h"
-#include "shell/CWardlineApp.h"
 #include "shell/ImageSets.h"
 #include "shell/StateImageMask.h"
-#include "shell/ViewAdmin.h"
 
 namespace {
 
@@ -655,8 +654,9 @@ void NetworkLayoutView::OnDoubleClick(const QPoint& point)
     switch (element->m_Type) {
     case LayoutElement::TYPE_DEVICE:
         if (!m_Editing && element->m_Enabled != 0 && element->m_Item != nullptr) {
-            if (CWardlineApp* app = CWardlineApp::Instance())
-                app->GetViewAdministration().OpenDeviceView(*element->m_Item);
+            const CDisplayDoc* document = GetDisplayDocument();
+            if (DisplayHost* host = document != nullptr ? document->GetHost() : nullptr)
+                host->GetDisplayWindows().OpenDeviceView(*element->m_Item);
         }
         ReleaseSelection();
         break;

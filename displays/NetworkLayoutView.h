@@ -25,7 +25,6 @@
 #include "platform/ui/View.h"
 
 class CDisplayDoc;
-class CWardlineApp;
 class QLabel;
 class QPainter;
 class QPrinter;

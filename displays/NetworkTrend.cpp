@@ -5,10 +5,10 @@
 
 #include "capture/hosts/HostAddress.h"
 #include "displays/CDisplayDoc.h"
+#include "displays/DisplayHost.h"
 #include "displays/DisplayStrings.h"
 #include "displays/TrendElement.h"
 #include "resources/StringTable.h"
-#include "shell/CWardlineApp.h"
 
 NetworkTrend::NetworkTrend(QWidget* parent) : DeviceTrend(parent) {}
 
@@ -38,9 +38,9 @@ std::string NetworkTrend::GetItemName(int index, int& mark, const TrendElement* 
 
 void NetworkTrend::keyPressEvent(QKeyEvent* event)
 {
-    CWardlineApp* app = CWardlineApp::Instance();
-    if (event->key() == Qt::Key_F1 && app != nullptr) {
-        app->WinHelp(static_cast<unsigned>(GetHelpTopic()), CWardlineApp::kHelpContext);
+    DisplayHost* host = GetHost();
+    if (event->key() == Qt::Key_F1 && host != nullptr) {
+        host->ShowHelpTopic(static_cast<unsigned>(GetHelpTopic()));
         event->accept();
         return;
     }

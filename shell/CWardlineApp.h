@@ -29,6 +29,8 @@
 #include "config/LogTabs.h"
 #include "config/MemoryApplicationState.h"
 #include "config/MessageBoxes.h"
+#include "displays/DisplayHost.h"
+#include "displays/DocumentTemplates.h"
 #include "events/EventLogHost.h"
 #include "events/LogDoc.h"
 #include "events/NewDeviceEventGate.h"
@@ -70,6 +72,8 @@ class CWardlineApp : public ApplicationServices,
                      public MemoryApplicationState,
                      public MessageBoxes,
                      public EventLogHost,
+                     public DisplayHost,
+                     public DocumentTemplateRegistry,
                      public LogTabs,
                      public ui::CommandTarget {
 public:
@@ -91,24 +95,10 @@ public:
                                                        1800, 3600, 7200, 10800, 14400, 28800, 43200};
     // The help-command numbers of the help hook.
     static constexpr unsigned kHelpContext = 1;
-    // The fourteen document templates, in the order they are made.
-    enum TemplateIndex : int {
-        TEMPLATE_DEVICE_DISPLAY = 0,
-        TEMPLATE_CLASS_DISPLAY,
-        TEMPLATE_LOG_VIEW,
-        TEMPLATE_DEVICE_CONFIG,
-        TEMPLATE_CLASS_CONFIG,
-        TEMPLATE_NETWORK_CONFIG,
-        TEMPLATE_EVENT_CONFIG,
-        TEMPLATE_LOG_GROUP_CONFIG,
-        TEMPLATE_REPORT_CONFIG,
-        TEMPLATE_NETWORK_DISPLAY,
-        TEMPLATE_SYSTEM_SETTINGS,
-        TEMPLATE_WEB,
-        TEMPLATE_NETWORK_LOGGING,
-        TEMPLATE_DEVICE_LOGGING,
-        TEMPLATE_COUNT
-    };
+    // The fourteen document templates, in the order they are made
+    // (DocumentTemplates.h).
+    using TemplateIndex = ::TemplateIndex;
+    using enum ::TemplateIndex;
 
     // Builds the members with their defaults and makes the system document;
     // the calling thread becomes g_ThreadPool's main thread.
@@ -136,8 +126,8 @@ public:
     // as chosen. True when a database was chosen or made.
     bool SelectDatabase(bool force, std::string& folder, std::string& name, const QString* prompt);
     // False when the database is open already; else the configuration load.
-    bool LoadConfigurationIfNeeded();
-    bool IsConfigurationLoaded() const { return m_ConfigurationLoaded; }
+    bool LoadConfigurationIfNeeded() override;
+    bool IsConfigurationLoaded() const override { return m_ConfigurationLoaded; }
     bool LoadContextMenus();
     bool RegisterClipboardFormats();
     bool CreateDocumentTemplates();
@@ -171,7 +161,7 @@ public:
     // Seconds of the settings' data-log frequency; 300 for an index outside
     // the table or without settings. Virtual for tests that log at another
     // pace.
-    virtual int GetCsvLoggingInterval();
+    int GetCsvLoggingInterval() override;
     bool IsCsvLoggingEnabled();
     // Decodes the reset time of the system settings; returns its year (0
     // without settings).
@@ -180,21 +170,23 @@ public:
     const platform::OleDateTime& GetResetTime() const { return m_ResetTime; }
     const platform::OleDateTimeSpan& GetResetInterval() const { return m_ResetInterval; }
     void WriteEventLogSetting(const std::string& path) override;
-    int GetProfileValue(const std::string& section, const std::string& entry, int fallback);
-    void WriteProfileValue(const std::string& section, const std::string& entry, int value);
+    int GetProfileValue(const std::string& section, const std::string& entry, int fallback) override;
+    void WriteProfileValue(const std::string& section, const std::string& entry, int value) override;
+    std::string GetProfileText(const std::string& section, const std::string& entry) override;
+    void WriteProfileText(const std::string& section, const std::string& entry, const std::string& value) override;
     AppProfile& GetProfile() { return m_Profile; }
 
     // ---- Monitor (CWardlineAppMonitor.cpp) ------------------------------------
     // Posts a message (a control message, a display request or cancel) to
     // the monitor thread; false (and the message freed) when it could not
     // be posted.
-    virtual bool PostToMonitor(std::unique_ptr<ThreadMessage> message);
+    bool PostToMonitor(std::unique_ptr<ThreadMessage> message) override;
     // The clock the monitor runs on (the program's steady clock unless a
     // test set its own): the display documents and the event handler build
     // their actions on it, so that an action's periods fall on the
     // monitor's ticks. It lives as long as the application, longer than
     // any action that points to it.
-    const DataSetClock& GetMonitorClock() const;
+    const DataSetClock& GetMonitorClock() const override;
     // Builds the monitor with its eight-hour history and starts its thread,
     // unless it runs, was started or is blocked; logs the outcome.
     void StartMonitor();
@@ -227,7 +219,7 @@ public:
     // network data-logging document refreshes; replies are ignored
     // meanwhile.
     void ResetDisplayDocuments();
-    int GetMonitorState() const { return m_MonitorState; }
+    int GetMonitorState() const override { return m_MonitorState; }
     bool IsMonitorThreadStarted() const { return m_MonitorThreadStarted; }
     bool IsMonitorStartBlocked() const { return m_MonitorStartBlocked; }
     void SetDataMonitorDisabled(bool disabled) override { m_MonitorStartBlocked = disabled; }
@@ -266,12 +258,13 @@ public:
     // handler of its number.
     void DispatchQueueEntry(const platform::QueueEntry& entry);
     // The ids of display requests, event alarms and other replies' owners.
-    RequestRegistry& GetRequestRegistry() { return m_Requests; }
+    RequestRegistry& GetRequestRegistry() override { return m_Requests; }
     // Where alarm and active-test values are evaluated (the event handler
     // unless a test puts its own there); null restores the event handler.
     void SetEventEvaluation(EventEvaluation* evaluation);
     CEventHandler& GetEventHandler() { return m_EventHandler; }
     ViewAdmin& GetViewAdministration() { return m_ViewAdministration; }
+    DisplayWindows& GetDisplayWindows() override { return m_ViewAdministration; }
 
     void OnSystemEvent(std::unique_ptr<SystemEventInfo> event);
     void OnReportRequest(std::uintptr_t which, void* report);
@@ -305,8 +298,8 @@ public:
     bool IsMailAvailable() const;
 
     // ---- Display documents after a configuration change --------------------
-    void RebindDeviceDocuments(const ExplorerInfo& item, ExplorerInfo* replacement);
-    void RebindNetworkDocuments(const ExplorerInfo& item, ExplorerInfo* replacement);
+    void RebindDeviceDocuments(const ExplorerInfo& item, ExplorerInfo* replacement) override;
+    void RebindNetworkDocuments(const ExplorerInfo& item, ExplorerInfo* replacement) override;
     void RetitleNetworkDocuments();
 
     // ---- Help --------------------------------------------------------------
@@ -317,6 +310,8 @@ public:
     // Opens the help file (at its default page: a desktop viewer takes no
     // topic number).
     void WinHelp(unsigned data, unsigned command);
+    // A view's context help: WinHelp of the topic as a context request.
+    void ShowHelpTopic(unsigned topic) override { WinHelp(topic, kHelpContext); }
     const std::string& GetHelpFile() const { return m_HelpFile; }
     const std::string& GetProgramFolder() const { return m_ProgramFolder; }
 
@@ -355,16 +350,17 @@ public:
     void SetMailCertificateFile(std::string file) { m_MailCertificateFile = std::move(file); }
 
     // ---- What start-up made, for the windows and tests ------------------------
-    CWardlineSystemDoc& GetSystemDoc() { return *m_SystemDoc; }
-    LogDoc* GetLogDoc() { return m_LogDoc.get(); }
+    CWardlineSystemDoc& GetSystemDoc() override { return *m_SystemDoc; }
+    ApplicationState& GetConfiguration() override { return *this; }
+    LogDoc* GetLogDoc() override { return m_LogDoc.get(); }
     CMainFrame* GetMainFrame() { return m_MainFrame.get(); }
-    ui::DocTemplate* GetTemplate(int index) const;
+    ui::DocTemplate* GetTemplate(int index) const override;
     // Template `index` makes its documents, frames and views with the given
     // factories: installed before start-up they are used when the templates
     // are made; afterwards the template is replaced at once (the old one
     // closes its documents).
     void SetTemplateFactories(int index, std::function<std::unique_ptr<ui::Document>()> newDocument,
-                              std::function<ui::Frame*()> newFrame, std::function<ui::View*()> newView);
+                              std::function<ui::Frame*()> newFrame, std::function<ui::View*()> newView) override;
     QMenu* GetContextMenu(int which) const;
     const std::array<QString, 5>& GetClipboardFormats() const { return m_ClipboardFormats; }
     MemoryExplorerTree& GetExplorerTree() { return m_ExplorerTree; }

@@ -279,3 +279,13 @@ void CWardlineApp::WriteProfileValue(const std::string& section, const std::stri
 {
     m_Profile.WriteProfileInt(section, entry, value);
 }
+
+std::string CWardlineApp::GetProfileText(const std::string& section, const std::string& entry)
+{
+    return m_Profile.GetProfileString(section, entry);
+}
+
+void CWardlineApp::WriteProfileText(const std::string& section, const std::string& entry, const std::string& value)
+{
+    m_Profile.WriteProfileString(section, entry, value);
+}

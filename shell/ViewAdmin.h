@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "config/ViewAdministration.h"
+#include "displays/DisplayHost.h"
 
 class AdministeredDocument;
 class CDlgNames;
@@ -39,7 +40,7 @@ class Frame;
 class View;
 } // namespace ui
 
-class ViewAdmin : public ViewAdministration {
+class ViewAdmin : public ViewAdministration, public DisplayWindows {
 public:
     explicit ViewAdmin(CWardlineApp& app);
     ~ViewAdmin() override;
@@ -49,7 +50,7 @@ public:
     // ---- Find or open ----------------------------------------------------------
     // A new display window of the device every call; false (and a system
     // event naming the device) when it has no address type.
-    bool OpenDeviceView(ExplorerInfo& device);
+    bool OpenDeviceView(ExplorerInfo& device) override;
     // The class's summary window, activated when open; false when a
     // document of the class has no view.
     bool OpenClassView(ExplorerInfo& classItem);
@@ -78,9 +79,10 @@ public:
     // is started (false) for a network bound to no adapter.
     bool StartNetworkLogging(ExplorerInfo& network);
     // Only while the monitor runs (else message box 519).
-    void OpenTraceRouteDialog(const std::string& target, const std::string& address, const std::string& description);
+    void OpenTraceRouteDialog(const std::string& target, const std::string& address,
+                              const std::string& description) override;
     void OpenActiveTestDialogForAddress(const std::string& target, const std::string& address,
-                                        const std::string& description);
+                                        const std::string& description) override;
     // Only while active testing runs (else message box 519). From another
     // thread the request is posted to the user-interface thread.
     void OpenActiveTestDialog(ExplorerInfo& device);
@@ -98,6 +100,11 @@ public:
     // itself when closed; the pointer is for the caller's immediate use.
     CDlgNames* OpenAddressDetailsDialog(const std::string& name, const std::string& mac, const std::string& ip,
                                         const std::string& ipx, int value);
+    void ShowAddressDetails(const std::string& name, const std::string& mac, const std::string& ip,
+                            const std::string& ipx) override
+    {
+        OpenAddressDetailsDialog(name, mac, ip, ipx, 0);
+    }
     // A system event of the user-interface thread.
     void RaiseSystemEvent(int id, const std::string& text);
     // The device "History" command: nothing.
@@ -106,10 +113,10 @@ public:
     // ---- Closing ------------------------------------------------------------------
     // With `now` the windows are closed before the call returns (a record
     // about to be deleted); else their close is queued.
-    void CloseDeviceWindows(ExplorerInfo& device, bool now = false);
+    void CloseDeviceWindows(ExplorerInfo& device, bool now = false) override;
     void CloseTemporaryDeviceDisplays();
-    void CloseNetworkWindows(ExplorerInfo& network, bool now = false);
-    void CloseClassWindows(ExplorerInfo& classItem, bool now = false);
+    void CloseNetworkWindows(ExplorerInfo& network, bool now = false) override;
+    void CloseClassWindows(ExplorerInfo& classItem, bool now = false) override;
     void CloseLogWindows(ExplorerInfo& logGroup) override;
     void CloseAllConfigurationWindows();
     // Stops the device's data logging (closes its logging document).

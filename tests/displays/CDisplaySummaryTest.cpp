@@ -63,7 +63,7 @@ protected:
                                          {"db", "10.0.0.3", false, "web", kDbBits},
                                          {"lab", "10.0.0.4", false, "", 0}}));
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
     }
 
     ExplorerInfo& Device(const std::string& name) { return *m_App->GetDeviceMap().at(name); }

@@ -68,7 +68,7 @@ protected:
         }
         StartApp(m_File);
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         shelltest::InstallTestWindows(*m_App, App::TEMPLATE_DEVICE_CONFIG);
 
         ExplorerInfo& srv = *m_App->GetDeviceMap().at("srv");

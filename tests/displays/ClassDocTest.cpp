@@ -66,7 +66,7 @@ protected:
     }
     ClassDoc& Open(const std::string& name)
     {
-        m_Doc = std::make_unique<ClassDoc>();
+        m_Doc = std::make_unique<ClassDoc>(m_App.get());
         EXPECT_TRUE(m_Doc->OnOpenDocument("Class\\" + name));
         return *m_Doc;
     }
@@ -90,7 +90,7 @@ TEST_F(ClassDocTest, AnUnknownNameSaysDeviceNotFoundAndDoesNotOpen)
         SCOPED_TRACE(path);
         DialogScript script;
         script.ExpectBox(PressOk);
-        ClassDoc doc;
+        ClassDoc doc(m_App.get());
         EXPECT_FALSE(doc.OnOpenDocument(path));
         ASSERT_EQ(script.GetSeen().size(), 1u);
         EXPECT_EQ(script.GetSeen()[0].text.toStdString(), "Device not found");
@@ -104,7 +104,7 @@ TEST_F(ClassDocTest, AKnownNameBindsTheClassAfterTheLastSeparator)
 {
     for (const char* path : {"Web", "Class\\Web", "folder/Web"}) {
         SCOPED_TRACE(path);
-        ClassDoc doc;
+        ClassDoc doc(m_App.get());
         ASSERT_TRUE(doc.OnOpenDocument(path));
         EXPECT_TRUE(doc.IsObjectOpen());
         EXPECT_EQ(doc.GetPathName(), "Web");
@@ -167,7 +167,7 @@ class ClassCloseTest : public ClassDocTest, public ::testing::WithParamInterface
 TEST_P(ClassCloseTest, TheRequestsGoAndOnlySaveWritesTheSettings)
 {
     const bool save = GetParam();
-    auto* doc = new ClassDoc;
+    auto* doc = new ClassDoc(m_App.get());
     ASSERT_TRUE(doc->OnOpenDocument("Web"));
     doc->RequestSummary(false, true);
     const std::uint64_t summary = doc->m_SummaryKey.m_Id;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, ClassCloseTest, ::testing::Bool(),
 
 TEST_F(ClassDocTest, AnEditNeedsAClass)
 {
-    ClassDoc doc;
+    ClassDoc doc(m_App.get());
     EXPECT_FALSE(doc.BeginClassEdit());
     EXPECT_EQ(doc.GetEditItem(), nullptr);
 }

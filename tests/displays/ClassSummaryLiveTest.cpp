@@ -53,7 +53,7 @@ protected:
                        {{"srv", "10.0.0.2", false, "web"}, {"db", "10.0.0.3", false, "web"}});
         if (HasFatalFailure())
             return;
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         m_LastRunUs = kClassOpenUs;
         ReleaseUntil(m_LastRunUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenClassView(*m_App->GetClassMap().at("web")));

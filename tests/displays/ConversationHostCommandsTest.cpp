@@ -51,7 +51,7 @@ protected:
             {{"srv", "10.0.0.2", false, "web"}});
         StartApp(m_File);
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         shelltest::InstallTestWindows(*m_App, App::TEMPLATE_DEVICE_CONFIG);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*m_App->GetDeviceMap().at("srv")));
         for (QWidget* widget : QApplication::allWidgets())

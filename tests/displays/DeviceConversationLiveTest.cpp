@@ -72,7 +72,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         AppProfile& profile = m_App->GetProfile();
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Traffic Type", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Show Percent", 1));

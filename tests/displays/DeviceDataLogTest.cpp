@@ -61,7 +61,7 @@ protected:
         m_App->m_CsvInterval = kIntervalSeconds;
         m_App->GetSystemSettings()->SetCsvLoggingEnabled(true);
         m_App->SetTemplateFactories(
-            CWardlineApp::TEMPLATE_DEVICE_LOGGING, [] { return std::make_unique<DeviceDoc>(); },
+            CWardlineApp::TEMPLATE_DEVICE_LOGGING, [this] { return std::make_unique<DeviceDoc>(m_App.get()); },
             [] { return nullptr; }, [] { return nullptr; });
         // Logging starts two periods into the capture; its actions run on
         // the monitor's clock, so every period from there on is a whole one.

@@ -54,6 +54,7 @@ using namespace displays_test;
 // The device document counting the view updates it sends, by hint.
 class CountingDeviceDoc : public DeviceDoc {
 public:
+    using DeviceDoc::DeviceDoc;
     void UpdateViews(ui::View* sender, long hint) override
     {
         if (hint >= 0 && hint < static_cast<long>(m_Hints.size()))
@@ -101,7 +102,7 @@ protected:
 
     CountingDeviceDoc& Open(const std::string& path = "srv")
     {
-        m_Doc = std::make_unique<CountingDeviceDoc>();
+        m_Doc = std::make_unique<CountingDeviceDoc>(m_App.get());
         EXPECT_TRUE(m_Doc->OnOpenDocument(path));
         return *m_Doc;
     }
@@ -139,7 +140,7 @@ TEST_F(DeviceDocTest, AnUnknownDeviceNameShowsDeviceNotFoundAndOpensNothing)
 {
     DialogScript script;
     script.ExpectBox(modal::PressOk);
-    CountingDeviceDoc doc;
+    CountingDeviceDoc doc(m_App.get());
     EXPECT_FALSE(doc.OnOpenDocument("C:\\Data\\nobody"));
     ASSERT_EQ(script.GetSeen().size(), 1u);
     EXPECT_EQ(script.GetSeen()[0].text.toStdString(), "Device not found");
@@ -156,8 +157,8 @@ TEST_F(DeviceDocTest, ATemporaryDeviceWithoutAnAddressIsDeletedWhenItsDocumentCl
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->IsTemporary());
     // Two windows of it; the first to close takes the device with it.
-    auto* doc = new CountingDeviceDoc;
-    auto* other = new CountingDeviceDoc;
+    auto* doc = new CountingDeviceDoc(m_App.get());
+    auto* other = new CountingDeviceDoc(m_App.get());
     ASSERT_TRUE(doc->OnOpenDocument("visitor"));
     ASSERT_TRUE(other->OnOpenDocument("visitor"));
     doc->RequestTrend(false);
@@ -177,7 +178,7 @@ TEST_F(DeviceDocTest, ATemporaryDeviceWithoutAnAddressIsDeletedWhenItsDocumentCl
 TEST_F(DeviceDocTest, ADiscardedTemporaryDeviceIsNotDeletedAgainWhenItsDocumentCloses)
 {
     ASSERT_NE(m_App->GetSystemDoc().CreateUnsavedDevice("visitor"), nullptr);
-    auto* doc = new CountingDeviceDoc;
+    auto* doc = new CountingDeviceDoc(m_App.get());
     ASSERT_TRUE(doc->OnOpenDocument("visitor"));
     doc->DiscardTemporaryDevice();
     EXPECT_EQ(Item("visitor"), nullptr);
@@ -190,7 +191,7 @@ TEST_F(DeviceDocTest, ADiscardedTemporaryDeviceIsNotDeletedAgainWhenItsDocumentC
 TEST_F(DeviceDocTest, SavingADeviceDisplayWritesItsSettingsAndClosesIt)
 {
     m_App->SetTemplateFactories(
-        CWardlineApp::TEMPLATE_DEVICE_DISPLAY, [] { return std::make_unique<CountingDeviceDoc>(); },
+        CWardlineApp::TEMPLATE_DEVICE_DISPLAY, [this] { return std::make_unique<CountingDeviceDoc>(m_App.get()); },
         [] { return nullptr; }, [] { return nullptr; });
     ui::DocTemplate* displays = m_App->GetTemplate(CWardlineApp::TEMPLATE_DEVICE_DISPLAY);
     auto* doc = dynamic_cast<CountingDeviceDoc*>(displays->CreateNewDocument());
@@ -488,7 +489,7 @@ TEST_F(DeviceDocTest, AFailedDataLogWriteIsSaidOnceNamingTheDevice)
 TEST_F(DeviceDocTest, ClosingALoggingDocumentWithdrawsItsRequests)
 {
     m_App->m_CsvInterval = 10;
-    auto* doc = new CountingDeviceDoc;
+    auto* doc = new CountingDeviceDoc(m_App.get());
     ASSERT_TRUE(doc->OnOpenDocument("srv"));
     ASSERT_TRUE(doc->StartDataLogging());
     EXPECT_TRUE(doc->IsLoggingDocument());
@@ -516,7 +517,7 @@ protected:
             WriteFile(m_Home / "Control_log", "not a folder\n");
         StartApp(file, [](shelltest::TestApp& app) {
             app.SetTemplateFactories(
-                CWardlineApp::TEMPLATE_DEVICE_LOGGING, [] { return std::make_unique<DeviceDoc>(); },
+                CWardlineApp::TEMPLATE_DEVICE_LOGGING, [&app] { return std::make_unique<DeviceDoc>(&app); },
                 [] { return nullptr; }, [] { return nullptr; });
         });
         Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
@@ -623,7 +624,7 @@ TEST_F(DeviceDocTest, ACommitRebindsEveryDocumentOfTheDevice)
     m_App->GetSystemSettings()->SetCsvLoggingEnabled(true);
     for (const int which : {CWardlineApp::TEMPLATE_DEVICE_DISPLAY, CWardlineApp::TEMPLATE_DEVICE_LOGGING})
         m_App->SetTemplateFactories(
-            which, [] { return std::make_unique<DeviceDoc>(); }, [] { return nullptr; }, [] { return nullptr; });
+            which, [this] { return std::make_unique<DeviceDoc>(m_App.get()); }, [] { return nullptr; }, [] { return nullptr; });
     ExplorerInfo* oldItem = Item("srv");
     ASSERT_TRUE(m_App->GetViewAdministration().StartDeviceLogging(*oldItem));
     std::vector<DeviceDoc*> documents;

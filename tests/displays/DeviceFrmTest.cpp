@@ -55,7 +55,7 @@ protected:
     {
         StartApp(MakeConfiguredDatabase({}, {}, {{"srv", "10.0.0.2", false, "web"}}));
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
     }
 
     ViewAdmin& Admin() { return m_App->GetViewAdministration(); }
@@ -130,7 +130,7 @@ TEST_P(InstalledTemplateTest, MakesItsDocumentsAndFrames)
     const TemplateCase& c = GetParam();
     StartApp();
     ASSERT_FALSE(HasFatalFailure());
-    InstallDisplayTemplates(*m_App);
+    InstallDisplayTemplates(*m_App, *m_App);
     ui::DocTemplate& docTemplate = *m_App->GetTemplate(c.templateIndex);
     ui::Document* document = docTemplate.CreateNewDocument();
     EXPECT_EQ(KindOf(document), c.document);
@@ -263,7 +263,7 @@ TEST_F(DeviceTrendStoredSettingsTest, AStoredSampleSizeTooLargeForATrendOpensThe
     srv.activeTest = true;
     StartApp(MakeConfiguredDatabase({}, {}, {srv}));
     ASSERT_FALSE(HasFatalFailure());
-    InstallDisplayTemplates(*m_App);
+    InstallDisplayTemplates(*m_App, *m_App);
     ASSERT_EQ(m_App->GetProfileValue("Device\\srv", "Trend Sample Size", 0), 2147483647);
     ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*m_App->GetDeviceMap().at("srv")));
     DeviceFrm* frame = nullptr;

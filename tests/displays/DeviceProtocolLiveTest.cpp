@@ -60,7 +60,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         AppProfile& profile = m_App->GetProfile();
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Traffic Type", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Show Percent", 0));

@@ -93,7 +93,7 @@ protected:
         StartOnCapture(m_Streams, startUs, {srv});
         if (HasFatalFailure())
             return;
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         if (scene.m_Senders > 0) {
             ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Trend View Type", 1));
             ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Trend Name Type", NAME_ADDRESS));

@@ -137,7 +137,7 @@ protected:
     }
     TestDisplayDoc& Open(const std::string& name)
     {
-        m_Doc = std::make_unique<TestDisplayDoc>(Item(name));
+        m_Doc = std::make_unique<TestDisplayDoc>(Item(name), m_App.get());
         return *m_Doc;
     }
 
@@ -335,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DisplayRequestKindTest, ::testing::ValuesIn(kKin
 // A class display: the summary of every device of the class.
 class ClassDisplayDoc : public TestDisplayDoc {
 public:
-    explicit ClassDisplayDoc(std::string deviceClass) : TestDisplayDoc(nullptr), m_Class(std::move(deviceClass)) {}
+    ClassDisplayDoc(std::string deviceClass, DisplayHost* host)
+        : TestDisplayDoc(nullptr, host), m_Class(std::move(deviceClass))
+    {
+    }
     void GetFilterDeviceName(std::string& out) const override { out.clear(); }
     void GetFilterClassName(std::string& out) const override { out = m_Class; }
 
@@ -359,7 +362,7 @@ class SummaryFilterTest : public DisplayDocTest, public ::testing::WithParamInte
 TEST_P(SummaryFilterTest, TheSummaryAsksForEachDeviceOfTheClassAsSourceAndDestination)
 {
     const FilterCase& c = GetParam();
-    ClassDisplayDoc doc(c.m_Class);
+    ClassDisplayDoc doc(c.m_Class, m_App.get());
     doc.RequestSummary(false, true);
     const auto requests = m_App->Posted<MonitorSummaryRequestMessage>();
     if (c.m_Selections == 0) {
@@ -418,7 +421,7 @@ class DocumentEndTest : public DisplayDocTest, public ::testing::WithParamInterf
 TEST_P(DocumentEndTest, EveryInstalledRequestIsCancelledAndLaterRepliesAreDropped)
 {
     const bool closed = GetParam();
-    auto* doc = new TestDisplayDoc(Item("Printer"));
+    auto* doc = new TestDisplayDoc(Item("Printer"), m_App.get());
     doc->RequestTrend(false);
     doc->RequestHostConversations(false);
     doc->RequestSummary(false, true);

@@ -50,7 +50,8 @@ void PrintTo(DocKind kind, std::ostream* out)
 // for a class, the class its layout shows.
 class SettingsDoc : public CDisplayDoc {
 public:
-    explicit SettingsDoc(DocKind kind, std::string filterClass = {}) : m_Kind(kind), m_FilterClass(std::move(filterClass))
+    SettingsDoc(DocKind kind, DisplayHost& host, std::string filterClass = {})
+        : CDisplayDoc(&host), m_Kind(kind), m_FilterClass(std::move(filterClass))
     {
     }
 
@@ -105,7 +106,7 @@ protected:
     // A document of the kind opened on the item; closing it deletes it.
     SettingsDoc* Open(DocKind kind, ExplorerInfo* item, const std::string& filterClass = {})
     {
-        auto* doc = new SettingsDoc(kind, filterClass);
+        auto* doc = new SettingsDoc(kind, m_App, filterClass);
         doc->SetExplorerItem(item);
         EXPECT_TRUE(doc->OnOpenDocument(item != nullptr ? item->GetName() : std::string()));
         return doc;

@@ -110,7 +110,7 @@ TEST_F(DisplayWindowsLongRunTest, DISABLED_FiveWindowsOverHours)
     StartOnCapture(streams, start,
                    {{"srv", "10.0.0.2"}, {"cli", "10.0.0.1"}, {"snmp", "10.0.0.3"}, {"web", "10.0.0.4"}}, "lan");
     ASSERT_FALSE(HasFatalFailure());
-    InstallDisplayTemplates(*m_App);
+    InstallDisplayTemplates(*m_App, *m_App);
     // Each window's trend drawn in another style.
     AppProfile& profile = m_App->GetProfile();
     const std::pair<const char*, int> styles[] = {

@@ -45,7 +45,7 @@ protected:
     {
         StartApp(MakeConfiguredDatabase({}, {}, {{"srv", "10.0.0.2"}, {"db", "10.0.0.3"}}));
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         CWardlineSystemDoc& system = m_App->GetSystemDoc();
         m_GroupG = system.CreateLogGroup("G");
         system.CreateLogGroup("H");

@@ -50,7 +50,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(m_App->IsDnsDisabled(), lookupsDisabled);
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         ASSERT_TRUE(m_App->GetProfile().WriteProfileInt("Device\\srv", "Conversation Name Type",
                                                         NAME_DOMAIN_DETAIL));
         ReleaseUntil(kOpenUs);

@@ -88,7 +88,7 @@ protected:
 
         m_App->m_CsvInterval = kIntervalSeconds;
         m_App->GetSystemSettings()->SetCsvLoggingEnabled(true);
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         ExplorerInfo* lan = m_App->GetNetworkMap().at("lan");
         ASSERT_NE(lan, nullptr);
         ASSERT_TRUE(m_App->GetViewAdministration().StartNetworkLogging(*lan));

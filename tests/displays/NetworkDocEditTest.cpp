@@ -55,7 +55,7 @@ protected:
         StartMonitoring();
         for (const int which : {CWardlineApp::TEMPLATE_NETWORK_DISPLAY, CWardlineApp::TEMPLATE_NETWORK_CONFIG})
             m_App->SetTemplateFactories(
-                which, [] { return std::make_unique<NetworkDoc>(); }, [] { return new ui::Frame; },
+                which, [this] { return std::make_unique<NetworkDoc>(m_App.get()); }, [] { return new ui::Frame; },
                 [] { return new TestWindowView; });
         ASSERT_NE(Lan(), nullptr);
         ASSERT_EQ(Lan()->GetNetwork()->GetAdapterIndex(), 0);

@@ -67,6 +67,7 @@ using namespace displays_test;
 
 class OpenNetworkDoc : public NetworkDoc {
 public:
+    using NetworkDoc::NetworkDoc;
     using NetworkDoc::m_HostKey;
     using NetworkDoc::m_ProtocolKey;
     using NetworkDoc::m_Trend;
@@ -81,7 +82,7 @@ protected:
         const std::string file = MakeConfiguredDatabase(
             {{"lan", kAdapterMac}, {"loose", "02:00:00:00:00:99"}},
             [](CCfgWardline& settings) { settings.SetCsvLoggingEnabled(true); }, {});
-        StartApp(file, [](shelltest::TestApp& app) { InstallDisplayTemplates(app); });
+        StartApp(file, [](shelltest::TestApp& app) { InstallDisplayTemplates(app, app); });
         m_App->m_CsvInterval = 10;
         Deliver(std::make_unique<MonitorControlStartMessage>(false, true));
         ASSERT_EQ(m_App->GetMonitorState(), 1);
@@ -96,7 +97,7 @@ protected:
     void MakeOpenLoggingDocuments()
     {
         m_App->SetTemplateFactories(
-            CWardlineApp::TEMPLATE_NETWORK_LOGGING, [] { return std::make_unique<OpenNetworkDoc>(); },
+            CWardlineApp::TEMPLATE_NETWORK_LOGGING, [this] { return std::make_unique<OpenNetworkDoc>(m_App.get()); },
             [] { return nullptr; }, [] { return nullptr; });
     }
     ExplorerInfo* Item(const std::string& name)
@@ -151,7 +152,7 @@ TEST_P(NetworkDocEmptyOpenTest, OpensAnEmptyDocument)
     DialogScript script;
     if (scene.notFoundBox)
         script.ExpectBox(modal::PressOk);
-    OpenNetworkDoc doc;
+    OpenNetworkDoc doc(m_App.get());
     EXPECT_TRUE(doc.OnOpenDocument(scene.path));
     ASSERT_EQ(script.GetSeen().size(), scene.notFoundBox ? 1u : 0u);
     if (scene.notFoundBox)
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NetworkDocEmptyOpenTest,
 
 TEST_F(NetworkDocTest, ATrendBarHeightAbsentFromTheProfileOpensAsFifty)
 {
-    OpenNetworkDoc doc;
+    OpenNetworkDoc doc(m_App.get());
     ASSERT_TRUE(doc.OnOpenDocument("lan"));
     EXPECT_TRUE(doc.IsObjectOpen());
     EXPECT_EQ(doc.GetExplorerItem(), Item("lan"));

@@ -70,7 +70,7 @@ protected:
         StartOnCapture(m_Streams, m_StartUs, {{"srv", StationIp(kServer)}}, "lan");
         if (HasFatalFailure())
             return;
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         AppProfile& profile = m_App->GetProfile();
         // Octets, without shares, each station by its address.
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Conversation Traffic Type", 1));

@@ -90,7 +90,7 @@ protected:
         StartOnCapture({{1, 2, {{startUs, startUs + 30 * kSecondUs, 10}}}}, startUs, {}, "lan");
         if (HasFatalFailure())
             return;
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         m_Lan = m_App->GetNetworkMap().at("lan");
         ASSERT_NE(m_Lan->GetNetwork(), nullptr);
         ASSERT_GE(m_Lan->GetNetwork()->GetAdapterIndex(), 0) << "lan is not bound to the capture's adapter";
@@ -293,7 +293,7 @@ protected:
         // No monitor binds the adapter: wan keeps the adapter index -1.
         StartApp(MakeConfiguredDatabase({{"wan", "02:4b:56:00:00:63"}}, {}, {}));
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
     }
 };
 

@@ -143,7 +143,7 @@ protected:
         StartApp(MakeConfiguredDatabase({{"LAN", kLanMac}}, {},
                                         {{"srv", "10.0.0.2", false, "web"}, {"db", "10.0.0.3", false, "web"}}));
         ASSERT_FALSE(HasFatalFailure());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         m_App->GetNetworkMap().at("LAN")->GetNetwork()->SetAdapterIndex(0);
         OpenView();
     }
@@ -151,7 +151,7 @@ protected:
 
     void OpenView()
     {
-        m_Doc = std::make_unique<NetworkDoc>();
+        m_Doc = std::make_unique<NetworkDoc>(m_App.get());
         m_Doc->m_bAutoDelete = false;
         ASSERT_TRUE(m_Doc->OnOpenDocument("LAN"));
         ASSERT_TRUE(m_Doc->IsObjectOpen());

@@ -131,7 +131,7 @@ protected:
         if (HasFatalFailure())
             return;
 
-        m_Doc = std::make_unique<ServerDoc>(DeviceItem("srv"));
+        m_Doc = std::make_unique<ServerDoc>(DeviceItem("srv"), m_App.get());
         ASSERT_NE(m_Doc->GetExplorerItem(), nullptr);
         ASSERT_TRUE(m_Doc->OnOpenDocument(""));
         m_Doc->m_Trend.m_UpdateRate = 10;

@@ -80,7 +80,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
-        InstallDisplayTemplates(*m_App);
+        InstallDisplayTemplates(*m_App, *m_App);
         // The actions run on the monitor's clock: made at kOpenUs, they
         // report on the capture's 10-second boundaries.
         m_LastRunUs = kOpenUs;

@@ -20,7 +20,10 @@ namespace displays_test {
 
 class TestDisplayDoc : public CDisplayDoc {
 public:
-    explicit TestDisplayDoc(ExplorerInfo* item) { SetExplorerItem(item); }
+    explicit TestDisplayDoc(ExplorerInfo* item, DisplayHost* host = nullptr) : CDisplayDoc(host)
+    {
+        SetExplorerItem(item);
+    }
 
     bool TakesTrafficUpdates() const override { return true; }
     void GetSettingsSectionPrefix(std::string& out) const override { out = "Device\\"; }
