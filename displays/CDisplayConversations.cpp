@@ -61,18 +61,6 @@ QColor ColourOf(int index)
 
 const QColor kGridColour(192, 192, 192);
 
-constexpr int kOrderIpIpxMac[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
-
-std::string ResolvedName(const HostAddress& host)
-{
-    return host.GetPreferredName(kOrderIpIpxMac, true);
-}
-
-std::string MacText(const HostAddress& host)
-{
-    return host.HasMac() && host.GetMac() != nullptr ? host.GetMac()->GetAddressText() : std::string();
-}
-
 } // namespace
 
 // One chart: its view, the style its series was made in and its items.
@@ -602,14 +590,14 @@ std::string CDisplayConversations::NameOf(const HostAddress& host, int nameType,
     std::string name;
     switch (nameType) {
     case NAME_MAC:
-        name = MacText(host);
+        name = MacTextOfHost(host);
         break;
     case NAME_ADDRESS:
-        name = host.GetPreferredName(kOrderIpIpxMac, false);
+        name = AddressTextOfHost(host);
         marked = !(host.HasIp() && host.GetIp() != nullptr) && !(host.HasIpx() && host.GetIpx() != nullptr);
         break;
     case NAME_DOMAIN_SUMMARY:
-        name = ResolvedName(host);
+        name = ResolvedNameOfHost(host);
         if (suffixLength > 0 && static_cast<std::size_t>(suffixLength) < name.size())
             name = name.substr(name.size() - static_cast<std::size_t>(suffixLength));
         break;
@@ -619,13 +607,13 @@ std::string CDisplayConversations::NameOf(const HostAddress& host, int nameType,
         if (device != nullptr) {
             name = device->GetName();
         } else {
-            name = ResolvedName(host);
+            name = ResolvedNameOfHost(host);
             marked = true;
         }
         break;
     }
     default:
-        name = ResolvedName(host);
+        name = ResolvedNameOfHost(host);
         break;
     }
     name = CleanNetworkName(name);

@@ -25,6 +25,7 @@
 #include "displays/CTrendTreeCtrl.h"
 #include "displays/DisplayColourTable.h"
 #include "displays/DisplayStrings.h"
+#include "displays/HostCommands.h"
 #include "foundation/IpAddress.h"
 #include "resources/StringTable.h"
 
@@ -97,8 +98,7 @@ int CDisplayTrend::GetElementCount() const
 
 std::string CDisplayTrend::GetResolvedName(const HostAddress& host)
 {
-    static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
-    return host.GetPreferredName(kOrder, true);
+    return ResolvedNameOfHost(host);
 }
 
 std::string CDisplayTrend::GetDomainSummaryName(const HostAddress& host)

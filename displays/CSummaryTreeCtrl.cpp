@@ -18,6 +18,7 @@
 #include "displays/ClassDoc.h"
 #include "displays/DeviceDoc.h"
 #include "displays/DisplayStrings.h"
+#include "displays/HostCommands.h"
 #include "foundation/CBandwidth.h"
 #include "foundation/CleanNetworkName.h"
 #include "platform/ui/View.h"
@@ -458,13 +459,12 @@ void CSummaryTreeCtrl::UpdateTopHosts()
             InsertTop(m_TopHosts, top.m_Total, static_cast<std::int64_t>(index));
     }
     // Names are made only for the rows shown.
-    static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
     for (const TopSlot& slot : m_TopHosts) {
         if (slot.m_Reference < 0)
             break;
         const HostAddress* host = rows.GetAt(static_cast<std::size_t>(slot.m_Reference))->GetHost();
         values[static_cast<std::size_t>(slot.m_Reference)].m_Name =
-            CleanName(host != nullptr ? host->GetPreferredName(kOrder, true) : std::string());
+            CleanName(host != nullptr ? ResolvedNameOfHost(*host) : std::string());
     }
     FillTopRows(m_Hosts, m_TopHosts, values, totals, packets, currents);
 }

@@ -5,6 +5,7 @@
 
 #include "capture/hosts/HostAddress.h"
 #include "displays/CConvData.h"
+#include "displays/HostCommands.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
@@ -19,19 +20,11 @@ double LineCounterValue(const MonitorDataStatistic& statistic, int trafficType)
                             : statistic.GetPackets(MonitorDataStatistic::EVALUATE_RAW, 0.0);
 }
 
-// A resolved name in the address order IP, IPX, MAC.
-constexpr int kLineNameOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
-
-std::string LineMacText(const HostAddress& host)
-{
-    return host.HasMac() && host.GetMac() != nullptr ? host.GetMac()->GetAddressText() : std::string();
-}
-
 } // namespace
 
 std::string ConversationLines::KeyOf(const HostAddress& host)
 {
-    std::string key = LineMacText(host);
+    std::string key = MacTextOfHost(host);
     key += '|';
     if (host.HasIp() && host.GetIp() != nullptr)
         key += host.GetIp()->GetAddressText();
@@ -44,9 +37,9 @@ std::string ConversationLines::KeyOf(const HostAddress& host)
 std::string ConversationLines::MergeNameOf(const HostAddress& host, int nameType)
 {
     if (nameType == NAME_MAC)
-        return LineMacText(host);
+        return MacTextOfHost(host);
     if (nameType == NAME_DOMAIN_SUMMARY)
-        return host.GetPreferredName(kLineNameOrder, true);
+        return ResolvedNameOfHost(host);
     return std::string();
 }
 

@@ -26,7 +26,10 @@ constexpr DisplayFrm::TabSpec kDeviceTabs[] = {
     {DeviceFrm::TAB_PROTOCOLS, kStringProtocolsTab, [](ui::Document*) -> ui::View* { return new DeviceProtocol(); },
      &ExplorerInfo::IsProtocolViewEnabled},
     {DeviceFrm::TAB_LOG, kStringLogTab,
-     [](ui::Document* document) { return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE, document); }, nullptr,
+     [](ui::Document* document) {
+         return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_DEVICE, document);
+     },
+     nullptr,
      true},
 };
 

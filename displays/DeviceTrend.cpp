@@ -5,6 +5,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/DisplayStrings.h"
+#include "displays/HostCommands.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
@@ -42,10 +43,9 @@ std::string DeviceTrend::GetItemName(int index, int& mark, const TrendElement* e
     case NAME_MAC:
         return AddressText(host->HasMac() ? host->GetMac() : nullptr);
     case NAME_ADDRESS: {
-        static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
         if (!host->HasIp() && !host->HasIpx())
             mark = kFallbackMark;
-        return host->GetPreferredName(kOrder, false);
+        return AddressTextOfHost(*host);
     }
     case NAME_DOMAIN_DETAIL:
         return GetResolvedName(*host);

@@ -15,6 +15,27 @@
 #include "foundation/MacAddress.h"
 #include "platform/ui/MessageBox.h"
 
+namespace {
+
+constexpr int kOrderIpIpxMac[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
+
+} // namespace
+
+std::string ResolvedNameOfHost(const HostAddress& host)
+{
+    return host.GetPreferredName(kOrderIpIpxMac, true);
+}
+
+std::string AddressTextOfHost(const HostAddress& host)
+{
+    return host.GetPreferredName(kOrderIpIpxMac, false);
+}
+
+std::string MacTextOfHost(const HostAddress& host)
+{
+    return host.HasMac() && host.GetMac() != nullptr ? host.GetMac()->GetAddressText() : std::string();
+}
+
 HostTexts TextsOfHost(const HostAddress& host)
 {
     HostTexts texts;
@@ -33,9 +54,8 @@ HostTexts TextsOfHost(const HostAddress& host)
         texts.macText = host.GetMac()->GetAddressText();
         texts.macName = CleanNetworkName(host.GetMac()->GetName(0));
     }
-    static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
-    texts.resolvedName = CleanNetworkName(host.GetPreferredName(kOrder, true));
-    texts.addressText = host.GetPreferredName(kOrder, false);
+    texts.resolvedName = CleanNetworkName(ResolvedNameOfHost(host));
+    texts.addressText = AddressTextOfHost(host);
     return texts;
 }
 

@@ -31,6 +31,14 @@ struct HostTexts {
 
 HostTexts TextsOfHost(const HostAddress& host);
 
+// How every display names a host by its addresses, in the order IP, IPX,
+// MAC: the first resolved name (a name learnt for the address, else its
+// text), the first address text, and the MAC address text (empty without
+// one). Uncleaned: a view cleans what it shows (CleanNetworkName).
+std::string ResolvedNameOfHost(const HostAddress& host);
+std::string AddressTextOfHost(const HostAddress& host);
+std::string MacTextOfHost(const HostAddress& host);
+
 // Active test or trace route to the host's IP address under `name`; without
 // an IP address the "cannot resolve" box naming the host as `shownName`.
 void OpenActiveTestForHost(DisplayHost& display, const HostTexts& host, const std::string& name,

@@ -25,7 +25,10 @@ constexpr DisplayFrm::TabSpec kNetworkTabs[] = {
      &ExplorerInfo::IsProtocolViewEnabled},
     {NetworkFrm::TAB_LAYOUT, kStringLayoutTab, [](ui::Document*) -> ui::View* { return new NetworkLayoutView(); }},
     {NetworkFrm::TAB_LOG, kStringLogTab,
-     [](ui::Document* document) { return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_NETWORK, document); }, nullptr,
+     [](ui::Document* document) {
+         return DisplayFrm::NewLogTabView(ui::LoadString(kStringLogTab), LogView::KIND_NETWORK, document);
+     },
+     nullptr,
      true},
 };
 
