@@ -53,9 +53,7 @@ protected:
                        {{"srv", "10.0.0.2", false, "web"}, {"db", "10.0.0.3", false, "web"}});
         if (HasFatalFailure())
             return;
-        InstallDisplayTemplates(*m_App, *m_App);
-        m_LastRunUs = kClassOpenUs;
-        ReleaseUntil(m_LastRunUs);
+        ReleaseForDisplaysAt(kClassOpenUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenClassView(*m_App->GetClassMap().at("web")));
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* summary = dynamic_cast<ClassSummary*>(widget))
@@ -70,11 +68,7 @@ protected:
     // each period.
     void RunTo(std::uint64_t us)
     {
-        while (m_LastRunUs < us && !HasFatalFailure()) {
-            m_LastRunUs += kClassPeriodUs;
-            ReleaseUntil(m_LastRunUs);
-            ExpectOneSetOfCharts();
-        }
+        PacedDisplayTest::RunTo(us, [this](std::uint64_t) { ExpectOneSetOfCharts(); }, kClassPeriodUs);
     }
 
     // Three charts, each with its value axis and its category axis only.
@@ -100,7 +94,6 @@ protected:
     }
 
     std::vector<StationStream> m_Streams;
-    std::uint64_t m_LastRunUs = 0;
     ClassSummary* m_Summary = nullptr;
 };
 

@@ -72,7 +72,6 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
-        InstallDisplayTemplates(*m_App, *m_App);
         AppProfile& profile = m_App->GetProfile();
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Traffic Type", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Show Percent", 1));
@@ -83,8 +82,7 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Conversation Data Items", settings.m_DataItems));
         // The tab's actions run on the monitor's clock: made at kOpenUs,
         // they report on the capture's 10-second boundaries.
-        m_LastRunUs = kOpenUs;
-        ReleaseUntil(m_LastRunUs);
+        ReleaseForDisplaysAt(kOpenUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* tab = dynamic_cast<DeviceConversation*>(widget))
@@ -92,18 +90,6 @@ protected:
         ASSERT_NE(m_Tab, nullptr);
         ASSERT_TRUE(m_Tab->IsInitialised());
         ASSERT_EQ(m_Tab->GetTable()->m_DataTimeout, settings.m_DataTimeout);
-    }
-
-    // Moves the capture on period by period to `us`; `check` sees each
-    // period's end.
-    void RunTo(std::uint64_t us, const std::function<void(std::uint64_t)>& check = {})
-    {
-        for (std::uint64_t t = m_LastRunUs + kPeriodUs; t <= us && !HasFatalFailure(); t += kPeriodUs) {
-            ReleaseUntil(t);
-            m_LastRunUs = t;
-            if (check && !HasFatalFailure())
-                check(t);
-        }
     }
 
     // The line of a station, invalid for none.
@@ -142,7 +128,6 @@ protected:
 
     std::unique_ptr<SummaryScene> m_Scene;
     DeviceConversation* m_Tab = nullptr;
-    std::uint64_t m_LastRunUs = 0;
 };
 
 TEST_F(DeviceConversationLiveTest, FromThirtySecondsTheClientsLineReadsItsPacketsAndShareOfThePeriod)

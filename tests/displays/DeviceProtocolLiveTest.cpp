@@ -60,15 +60,13 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
-        InstallDisplayTemplates(*m_App, *m_App);
         AppProfile& profile = m_App->GetProfile();
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Traffic Type", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Show Percent", 0));
         ASSERT_TRUE(profile.WriteProfileInt("Device\\srv", "Protocol Sample Rate", 10));
         // The tab's actions run on the monitor's clock: made at kOpenUs,
         // they report on the capture's 10-second boundaries.
-        m_LastRunUs = kOpenUs;
-        ReleaseUntil(m_LastRunUs);
+        ReleaseForDisplaysAt(kOpenUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* tab = dynamic_cast<DeviceProtocol*>(widget))
@@ -77,18 +75,6 @@ protected:
         ASSERT_TRUE(m_Tab->IsInitialised());
         ASSERT_EQ(m_Tab->GetLayer(), ProtocolView::LAYER_SESSION);
         ASSERT_TRUE(m_Tab->IsExpanded());
-    }
-
-    // Moves the capture on period by period to `us`; `check` sees each
-    // period's end.
-    void RunTo(std::uint64_t us, const std::function<void(std::uint64_t)>& check = {})
-    {
-        for (std::uint64_t t = m_LastRunUs + kPeriodUs; t <= us && !HasFatalFailure(); t += kPeriodUs) {
-            ReleaseUntil(t);
-            m_LastRunUs = t;
-            if (check && !HasFatalFailure())
-                check(t);
-        }
     }
 
     // The line of a protocol, invalid for none.
@@ -134,7 +120,6 @@ protected:
 
     std::unique_ptr<SummaryScene> m_Scene;
     DeviceProtocol* m_Tab = nullptr;
-    std::uint64_t m_LastRunUs = 0;
 };
 
 TEST_F(DeviceProtocolLiveTest, AtTheSessionLayerEchoRequestsShowAsDataInAndEchoRepliesAsDataOut)

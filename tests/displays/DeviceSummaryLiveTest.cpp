@@ -59,11 +59,9 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
-        InstallDisplayTemplates(*m_App, *m_App);
         // The window's actions run on the monitor's clock: made at kOpenUs,
         // they report on the capture's 10-second boundaries.
-        m_LastRunUs = kOpenUs;
-        ReleaseUntil(m_LastRunUs);
+        ReleaseForDisplaysAt(kOpenUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* summary = dynamic_cast<Summary*>(widget))
@@ -73,14 +71,6 @@ protected:
         ASSERT_TRUE(m_Summary->GetDisplayDocument()->m_SummaryPosted);
     }
 
-    // Moves the capture on by periods to `us`.
-    void RunTo(std::uint64_t us)
-    {
-        while (m_LastRunUs < us && !HasFatalFailure()) {
-            m_LastRunUs += kPeriodUs;
-            ReleaseUntil(m_LastRunUs);
-        }
-    }
     // srv's frames (out and in) in [fromUs, toUs).
     std::uint64_t ServerFrames(std::uint64_t fromUs, std::uint64_t toUs) const
     {
@@ -92,7 +82,6 @@ protected:
     }
 
     std::uint64_t m_SceneUs = 0;
-    std::uint64_t m_LastRunUs = 0;
     std::unique_ptr<SummaryScene> m_Scene;
     Summary* m_Summary = nullptr;
 };

@@ -70,7 +70,6 @@ protected:
         StartOnCapture(m_Streams, m_StartUs, {{"srv", StationIp(kServer)}}, "lan");
         if (HasFatalFailure())
             return;
-        InstallDisplayTemplates(*m_App, *m_App);
         AppProfile& profile = m_App->GetProfile();
         // Octets, without shares, each station by its address.
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Conversation Traffic Type", 1));
@@ -82,8 +81,7 @@ protected:
         ASSERT_TRUE(profile.WriteProfileInt("Network\\lan", "Trend View Type", 0));
         // The actions run on the monitor's clock: made there, they report
         // on the capture's 10-second boundaries.
-        m_LastRunUs = m_StartUs + 2 * kPeriodUs;
-        ReleaseUntil(m_LastRunUs);
+        ReleaseForDisplaysAt(m_StartUs + 2 * kPeriodUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenNetworkView(*m_App->GetNetworkMap().at("lan")));
         for (ui::Document* document : m_App->GetTemplate(CWardlineApp::TEMPLATE_NETWORK_DISPLAY)->GetDocuments())
             for (ui::Frame* frame : document->GetFrames())
@@ -91,15 +89,6 @@ protected:
                     m_Frame = network;
         ASSERT_NE(m_Frame, nullptr);
         ASSERT_TRUE(m_Frame->GetDocument()->IsObjectOpen());
-    }
-
-    // Moves the capture on period by period to `us`.
-    void RunTo(std::uint64_t us)
-    {
-        while (m_LastRunUs < us && !HasFatalFailure()) {
-            m_LastRunUs += kPeriodUs;
-            ReleaseUntil(m_LastRunUs);
-        }
     }
 
     // The octets the engine counts for the station's frames (sent and
@@ -135,7 +124,6 @@ protected:
     }
 
     std::uint64_t m_StartUs = 0;
-    std::uint64_t m_LastRunUs = 0;
     std::vector<StationStream> m_Streams;
     NetworkFrm* m_Frame = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "displays/DisplayTemplates.h"
 #include "foundation/RunFlags.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorClock.h"
@@ -38,6 +39,8 @@ using monitor_harness::PacedStreams;
 using monitor_harness::StationStream;
 
 inline constexpr std::uint64_t kSecondUs = 1'000'000;
+// A display's update period.
+inline constexpr std::uint64_t kDisplayPeriodUs = 10 * kSecondUs;
 // Where the tests' captures lie: 2026-01-05 08:00:00 UTC, a whole hour, so
 // on every 10-second, minute and 5-minute boundary. The time is the
 // capture's own; nothing compares it with the wall clock.
@@ -134,6 +137,28 @@ protected:
         Pump();
     }
 
+    // The display windows' templates installed and the capture let out up
+    // to `openUs`, where a test opens its window; RunTo goes on from there.
+    void ReleaseForDisplaysAt(std::uint64_t openUs)
+    {
+        InstallDisplayTemplates(*m_App, *m_App);
+        m_LastRunUs = openUs;
+        ReleaseUntil(openUs);
+    }
+
+    // Moves the capture on by whole periods of `stepUs` up to `us`; `each`
+    // is called after every period with the period's end.
+    void RunTo(std::uint64_t us, const std::function<void(std::uint64_t)>& each = {},
+               std::uint64_t stepUs = kDisplayPeriodUs)
+    {
+        for (std::uint64_t t = m_LastRunUs + stepUs; t <= us && !HasFatalFailure(); t += stepUs) {
+            ReleaseUntil(t);
+            m_LastRunUs = t;
+            if (each && !HasFatalFailure())
+                each(t);
+        }
+    }
+
     // Handles the application's queue until the condition holds (checked
     // after every round); false after `timeoutMs`, a limit that only
     // catches a hung monitor.
@@ -160,6 +185,9 @@ protected:
         const auto found = map.find(name);
         return found != map.end() ? found->second : nullptr;
     }
+
+    // The end of the last period RunTo let out.
+    std::uint64_t m_LastRunUs = 0;
 
 private:
     std::unique_ptr<PacedStreams> m_Paced;

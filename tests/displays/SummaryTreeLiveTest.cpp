@@ -80,11 +80,9 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_App->IsDnsDisabled());
-        InstallDisplayTemplates(*m_App, *m_App);
         // The actions run on the monitor's clock: made at kOpenUs, they
         // report on the capture's 10-second boundaries.
-        m_LastRunUs = kOpenUs;
-        ReleaseUntil(m_LastRunUs);
+        ReleaseForDisplaysAt(kOpenUs);
         ASSERT_TRUE(m_App->GetViewAdministration().OpenDeviceView(*DeviceItem("srv")));
         DeviceDoc* document = nullptr;
         for (QWidget* widget : QApplication::allWidgets())
@@ -106,15 +104,6 @@ protected:
         ASSERT_TRUE(document->m_SummaryPosted);
     }
 
-    // Releases the capture period by period up to `us`.
-    void RunUntil(std::uint64_t us)
-    {
-        while (m_LastRunUs < us && !HasFatalFailure()) {
-            m_LastRunUs += kPeriodUs;
-            ReleaseUntil(m_LastRunUs);
-        }
-    }
-
     CSummaryTreeCtrl& Tree() const { return m_View->Tree(); }
     std::vector<std::string> HostNames() const
     {
@@ -133,7 +122,6 @@ protected:
     std::vector<StationStream> m_Streams;
     std::uint64_t m_SceneUs = 0;
     std::uint64_t m_SceneEndUs = 0;
-    std::uint64_t m_LastRunUs = 0;
     std::unique_ptr<SummaryTreeTestView> m_View;
     // The host column of the five rows after each conversation update.
     std::vector<std::vector<std::string>> m_HostLists;
@@ -143,7 +131,7 @@ TEST_F(SummaryTreeLiveTest, ShowsTheLastPeriodsTrafficAndRanksThePartnersFromThe
 {
     Start();
     ASSERT_FALSE(HasFatalFailure());
-    RunUntil(m_SceneUs + kSceneSeconds * kSecondUs);
+    RunTo(m_SceneUs + kSceneSeconds * kSecondUs);
     ASSERT_FALSE(HasFatalFailure());
 
     // From 30 s on srv has 550 frames out and 510 in a period.
@@ -221,7 +209,7 @@ TEST_F(SummaryTreeTsharkTest, AtTheEndEachTopHostsTotalBytesAreWhatTsharkCountsF
         GTEST_SKIP() << "tshark is not installed";
     Start();
     ASSERT_FALSE(HasFatalFailure());
-    RunUntil(m_SceneEndUs + kPeriodUs);
+    RunTo(m_SceneEndUs + kPeriodUs);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(HostNames(), kExpectedTop);
 
