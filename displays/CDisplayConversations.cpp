@@ -742,26 +742,6 @@ namespace {
 constexpr unsigned kContextMenuId = 222;
 constexpr std::size_t kContextMenuPosition = 9;
 
-struct NameCommand {
-    unsigned id;
-    int nameType;
-};
-constexpr NameCommand kNameCommands[] = {
-    {CDisplayConversations::ID_NAME_MAC, NAME_MAC},
-    {CDisplayConversations::ID_NAME_ADDRESS, NAME_ADDRESS},
-    {CDisplayConversations::ID_NAME_DOMAIN_DETAIL, NAME_DOMAIN_DETAIL},
-    {CDisplayConversations::ID_NAME_DOMAIN_SUMMARY, NAME_DOMAIN_SUMMARY},
-    {CDisplayConversations::ID_NAME_DEVICE, NAME_DEVICE},
-};
-
-const NameCommand* FindNameCommand(unsigned id)
-{
-    for (const NameCommand& command : kNameCommands)
-        if (command.id == id)
-            return &command;
-    return nullptr;
-}
-
 // Name types that keep one line per host and between which only the names
 // change.
 bool IsPerHostName(int nameType)
@@ -771,13 +751,6 @@ bool IsPerHostName(int nameType)
 
 } // namespace
 
-unsigned CDisplayConversations::NameTypeCommand(int nameType)
-{
-    for (const NameCommand& command : kNameCommands)
-        if (command.nameType == nameType)
-            return command.id;
-    return ID_NAME_ADDRESS;
-}
 
 const CConvData* CDisplayConversations::FindRow(const ConvLine& line) const
 {

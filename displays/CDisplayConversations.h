@@ -29,6 +29,7 @@
 #include <QString>
 
 #include "displays/ConversationLines.h"
+#include "displays/HostCommands.h"
 #include "displays/NameType.h"
 #include "foundation/Timestamp.h"
 #include "platform/ui/View.h"
@@ -51,7 +52,7 @@ class QTreeView;
 class QVBoxLayout;
 struct DisplayTable;
 
-class CDisplayConversations : public ui::View {
+class CDisplayConversations : public ui::View, public DisplayViewCommands {
     Q_OBJECT
 public:
     // The splitter bar's height, the strip chart's height, and the room the
@@ -79,27 +80,10 @@ public:
     static constexpr TrafficView VIEW_IN_ONLY = ConversationLines::VIEW_IN_ONLY;
 
     // Command ids of the context menu and of the main frame's buttons.
-    enum Command : unsigned {
-        ID_ACTIVE_TEST = 157,
-        ID_TRACE = 159,
-        ID_ADD_DEVICE = 32969,
-        ID_ADDRESS_DETAILS = 32970,
-        ID_NAME_MAC = 33009,
-        ID_NAME_ADDRESS = 33010,
-        ID_NAME_DOMAIN_DETAIL = 33011,
-        ID_NAME_DEVICE = 33013,
-        ID_QUICK_VIEW = 33015,
-        ID_NAME_DOMAIN_SUMMARY = 33026,
-        ID_PERCENT = 33031,
-        ID_SETTINGS = 33039,
-        ID_SETTINGS_DEFAULT = 1,
-        ID_ISOLATE = 33061,
-        ID_STOP_ISOLATE = 33062,
-        ID_PAUSE = 33066,
-        // The list and graphics switches of the conversation buttons.
+    // The list and graphics switches of the conversation buttons.
+    enum ViewCommand : unsigned {
         ID_VIEW_LIST = 33067,
         ID_VIEW_GRAPH = 33068,
-        ID_PRINT = 57607,
     };
 
     // One list line.
@@ -245,8 +229,6 @@ public:
     // The part of a name after its second dot from the right; empty when it
     // has fewer than two dots.
     static std::string DomainPart(const std::string& name) { return ConversationLines::DomainPart(name); }
-    // The name commands' ids by name type (4 is the device-names button).
-    static unsigned NameTypeCommand(int nameType);
     void SetNameType(int nameType);
 
     // ---- Host commands on the menu line (else the selected line) --------------------------

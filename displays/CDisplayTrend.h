@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "displays/HostCommands.h"
 #include "displays/NameType.h"
 #include "displays/TrendSampler.h"
 #include "platform/ui/View.h"
@@ -29,7 +30,7 @@ class QVBoxLayout;
 class TrendElement;
 struct TrendSettings;
 
-class CDisplayTrend : public ui::View, private TrendSampler::Client {
+class CDisplayTrend : public ui::View, public DisplayViewCommands, private TrendSampler::Client {
     Q_OBJECT
 public:
     // The sampler's items and lines, its chart styles and data types.
@@ -124,35 +125,11 @@ public:
     void Restart(bool requestAgain);
 
     // --- Commands and settings (CDisplayTrendCommands.cpp) ---
-    // Context-menu command ids.
-    enum Command : unsigned {
-        ID_ACTIVE_TEST = 157,
-        ID_TRACE = 159,
-        ID_ADD_DEVICE = 32969,
-        ID_ADDRESS_DETAILS = 32970,
-        ID_NAME_MAC = 33009,
-        ID_NAME_ADDRESS = 33010,
-        ID_NAME_DOMAIN_DETAIL = 33011,
-        ID_NAME_DEVICE = 33013,
-        ID_QUICK_VIEW = 33015,
-        ID_NAME_DOMAIN_SUMMARY = 33026,
-        ID_PERCENT = 33031,
-        ID_SETTINGS = 33039,
-        ID_SETTINGS_DEFAULT = 1,
-        ID_ISOLATE = 33061,
-        ID_STOP_ISOLATE = 33062,
-        ID_PAUSE = 33066,
-        ID_PRINT = 57607,
-    };
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(ui::CmdUI& ui) override;
     // The context menu with its entries' states, commands going to this
     // view; shown at the mouse position by contextMenuEvent.
     std::unique_ptr<QMenu> MakeContextMenu();
-    // The command naming host items by `nameType` (0 MAC, 1 address, 2
-    // domain detail, 3 domain summary, 4 configured name; any other value
-    // is shown as the address).
-    static unsigned NameTypeCommand(int nameType);
     // Names the items anew; every name type but MAC shows one item per host.
     void SetNameType(int nameType);
     // Stores the chart style and redraws the chart in it.

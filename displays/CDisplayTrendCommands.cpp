@@ -18,27 +18,6 @@ namespace {
 constexpr unsigned kContextMenuId = 222;
 constexpr std::size_t kContextMenuPosition = 7;
 
-// Name types of the five name commands, in the order of their ids.
-struct NameCommand {
-    unsigned id;
-    int nameType;
-};
-constexpr NameCommand kNameCommands[] = {
-    {CDisplayTrend::ID_NAME_MAC, NAME_MAC},
-    {CDisplayTrend::ID_NAME_ADDRESS, NAME_ADDRESS},
-    {CDisplayTrend::ID_NAME_DOMAIN_DETAIL, NAME_DOMAIN_DETAIL},
-    {CDisplayTrend::ID_NAME_DOMAIN_SUMMARY, NAME_DOMAIN_SUMMARY},
-    {CDisplayTrend::ID_NAME_DEVICE, NAME_DEVICE},
-};
-
-const NameCommand* FindNameCommand(unsigned id)
-{
-    for (const NameCommand& command : kNameCommands)
-        if (command.id == id)
-            return &command;
-    return nullptr;
-}
-
 } // namespace
 
 bool CDisplayTrend::OnCommand(unsigned id)
@@ -146,22 +125,6 @@ void CDisplayTrend::contextMenuEvent(QContextMenuEvent* event)
 }
 
 // ---- Naming, isolation, percent, pause ----------------------------------------------
-
-unsigned CDisplayTrend::NameTypeCommand(int nameType)
-{
-    switch (nameType) {
-    case NAME_MAC:
-        return ID_NAME_MAC;
-    case NAME_DOMAIN_DETAIL:
-        return ID_NAME_DOMAIN_DETAIL;
-    case NAME_DOMAIN_SUMMARY:
-        return ID_NAME_DOMAIN_SUMMARY;
-    case NAME_DEVICE:
-        return ID_NAME_DEVICE;
-    default:
-        return ID_NAME_ADDRESS;
-    }
-}
 
 void CDisplayTrend::SetNameType(int nameType)
 {

@@ -9,6 +9,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/DisplayHost.h"
 #include "displays/DisplayStrings.h"
+#include "displays/NameType.h"
 #include "foundation/CleanNetworkName.h"
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
@@ -34,6 +35,34 @@ std::string AddressTextOfHost(const HostAddress& host)
 std::string MacTextOfHost(const HostAddress& host)
 {
     return host.HasMac() && host.GetMac() != nullptr ? host.GetMac()->GetAddressText() : std::string();
+}
+
+namespace {
+
+constexpr DisplayViewCommands::NameCommand kNameCommands[] = {
+    {DisplayViewCommands::ID_NAME_MAC, NAME_MAC},
+    {DisplayViewCommands::ID_NAME_ADDRESS, NAME_ADDRESS},
+    {DisplayViewCommands::ID_NAME_DOMAIN_DETAIL, NAME_DOMAIN_DETAIL},
+    {DisplayViewCommands::ID_NAME_DOMAIN_SUMMARY, NAME_DOMAIN_SUMMARY},
+    {DisplayViewCommands::ID_NAME_DEVICE, NAME_DEVICE},
+};
+
+} // namespace
+
+const DisplayViewCommands::NameCommand* DisplayViewCommands::FindNameCommand(unsigned id)
+{
+    for (const NameCommand& command : kNameCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
+unsigned DisplayViewCommands::NameTypeCommand(int nameType)
+{
+    for (const NameCommand& command : kNameCommands)
+        if (command.nameType == nameType)
+            return command.id;
+    return ID_NAME_ADDRESS;
 }
 
 HostTexts TextsOfHost(const HostAddress& host)

@@ -29,6 +29,40 @@ struct HostTexts {
     std::string addressText;
 };
 
+// The command ids of the trend and conversation views' context menus and
+// of the main frame's buttons that reach those views.
+struct DisplayViewCommands {
+    enum Command : unsigned {
+        ID_ACTIVE_TEST = 157,
+        ID_TRACE = 159,
+        ID_ADD_DEVICE = 32969,
+        ID_ADDRESS_DETAILS = 32970,
+        ID_NAME_MAC = 33009,
+        ID_NAME_ADDRESS = 33010,
+        ID_NAME_DOMAIN_DETAIL = 33011,
+        ID_NAME_DEVICE = 33013,
+        ID_QUICK_VIEW = 33015,
+        ID_NAME_DOMAIN_SUMMARY = 33026,
+        ID_PERCENT = 33031,
+        ID_SETTINGS = 33039,
+        ID_SETTINGS_DEFAULT = 1,
+        ID_ISOLATE = 33061,
+        ID_STOP_ISOLATE = 33062,
+        ID_PAUSE = 33066,
+        ID_PRINT = 57607,
+    };
+    // The name command of `id` (ID_NAME_*), naming hosts by `nameType`; null
+    // for another id.
+    struct NameCommand {
+        unsigned id;
+        int nameType;
+    };
+    static const NameCommand* FindNameCommand(unsigned id);
+    // The command naming hosts by `nameType` (NameType); any other value is
+    // shown as the address.
+    static unsigned NameTypeCommand(int nameType);
+};
+
 HostTexts TextsOfHost(const HostAddress& host);
 
 // How every display names a host by its addresses, in the order IP, IPX,
