@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <unordered_map>
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -45,7 +44,6 @@
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
-#include "monitor/MonitorDataStatistic.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/MessageBox.h"
 

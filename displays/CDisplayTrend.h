@@ -43,7 +43,6 @@ public:
     static constexpr int kFallbackMark = TrendSampler::kFallbackMark;
     static constexpr int kClassItemCount = TrendSampler::kClassItemCount;
     static constexpr int kSystemPlotLimit = TrendSampler::kSystemPlotLimit;
-    static constexpr int kMaxChartPoints = TrendSampler::kMaxChartPoints;
 
     // The splitter bar's height and the room it leaves above and below.
     static constexpr int kSplitterHeight = 10;

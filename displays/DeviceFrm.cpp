@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr DisplayFrm::TabSpec kDeviceTabs[] = {
+constexpr DisplayFrm::TabEntry kDeviceTabs[] = {
     {DeviceFrm::TAB_SUMMARY, kStringSummaryTab, [](ui::Document*) -> ui::View* { return new CDisplaySummary(); }},
     {DeviceFrm::TAB_TRENDS, kStringTrendsTab, [](ui::Document*) -> ui::View* { return new DeviceTrend(); },
      &ExplorerInfo::IsTrendViewEnabled},
@@ -33,7 +33,7 @@ constexpr DisplayFrm::TabSpec kDeviceTabs[] = {
      true},
 };
 
-constexpr DisplayFrm::TabSpec kClassTabs[] = {
+constexpr DisplayFrm::TabEntry kClassTabs[] = {
     {ClassFrm::TAB_SUMMARY, kStringSummaryTab, [](ui::Document*) -> ui::View* { return new ClassSummary(); }},
     {ClassFrm::TAB_LAYOUT, kStringLayoutTab, [](ui::Document*) -> ui::View* { return new NetworkLayoutView(); }},
 };

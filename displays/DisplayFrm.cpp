@@ -11,7 +11,7 @@
 #include "events/LogView.h"
 #include "platform/ui/MessageBox.h"
 
-DisplayFrm::DisplayFrm(std::span<const TabSpec> tabs, SwitchedOff switchedOff, ShownTab shownTab, QWidget* parent)
+DisplayFrm::DisplayFrm(std::span<const TabEntry> tabs, SwitchedOff switchedOff, ShownTab shownTab, QWidget* parent)
     : ui::Frame(parent), m_Tabs(tabs), m_SwitchedOff(switchedOff), m_ShownTab(shownTab), m_TabViews(tabs.size())
 {
 }
@@ -48,26 +48,26 @@ bool DisplayFrm::OnCreateClient(ui::CreateContext& context)
     m_TabWindow = new QTabWidget(this);
     m_TabWindow->setIconSize(QSize(16, 16));
     setWidget(m_TabWindow);
-    for (const TabSpec& spec : m_Tabs) {
+    for (const TabEntry& entry : m_Tabs) {
         // Each view is made as the frame makes its views: it joins the
         // frame's document (none for the event log's view) and sits in the
         // tab window under its label with that label's picture.
-        const QString label = ui::LoadString(spec.labelId);
+        const QString label = ui::LoadString(entry.labelId);
         ui::CreateContext tabContext = context;
-        if (spec.showsEventLog)
+        if (entry.showsEventLog)
             tabContext.m_pCurrentDoc = nullptr;
         ui::Document* const document = context.m_pCurrentDoc;
-        tabContext.m_NewView = [make = spec.makeView, document] { return make(document); };
+        tabContext.m_NewView = [make = entry.makeView, document] { return make(document); };
         ui::View* view = CreateView(tabContext, m_TabWindow);
         if (view != nullptr) {
-            const std::optional<ui::Picture> picture = TabPicture(spec.labelId);
+            const std::optional<ui::Picture> picture = TabPicture(entry.labelId);
             if (picture)
                 m_TabWindow->addTab(view, ui::PictureIcon(*picture), label);
             else
                 m_TabWindow->addTab(view, label);
         }
-        m_TabViews[static_cast<std::size_t>(spec.tab)] = view;
-        if (spec.showsEventLog)
+        m_TabViews[static_cast<std::size_t>(entry.tab)] = view;
+        if (entry.showsEventLog)
             m_LogView = view;
     }
     for (const QPointer<ui::View>& view : m_TabViews)
@@ -102,13 +102,13 @@ void DisplayFrm::BindDocument(CDisplayDoc* document)
     ExplorerInfo* item = document != nullptr ? document->GetExplorerItem() : nullptr;
     if (item != nullptr && m_TabWindow) {
         // From the last tab to the first.
-        for (auto spec = m_Tabs.rbegin(); spec != m_Tabs.rend(); ++spec) {
-            if (spec->enabledBy == nullptr)
+        for (auto entry = m_Tabs.rbegin(); entry != m_Tabs.rend(); ++entry) {
+            if (entry->enabledBy == nullptr)
                 continue;
-            const bool enabled = (item->*(spec->enabledBy))();
-            QPointer<ui::View>& view = m_TabViews[static_cast<std::size_t>(spec->tab)];
+            const bool enabled = (item->*(entry->enabledBy))();
+            QPointer<ui::View>& view = m_TabViews[static_cast<std::size_t>(entry->tab)];
             if (m_SwitchedOff == SwitchedOff::Disabled)
-                m_TabWindow->setTabEnabled(spec->tab, enabled);
+                m_TabWindow->setTabEnabled(entry->tab, enabled);
             else if (!enabled)
                 RemoveTab(view);
         }

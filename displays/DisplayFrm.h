@@ -32,7 +32,7 @@ public:
     static constexpr unsigned WM_Display_Refresh = 0x40E;
 
     // One tab of a window.
-    struct TabSpec {
+    struct TabEntry {
         // The window's tab number: its place in the table.
         int tab;
         // The string of the tab's label (" : Summary", ...).
@@ -71,7 +71,7 @@ public:
     ui::View* GetTabView(int tab) const;
 
     // True when every tab of the table sits at its own number.
-    static constexpr bool IsInTabOrder(std::span<const TabSpec> tabs)
+    static constexpr bool IsInTabOrder(std::span<const TabEntry> tabs)
     {
         for (std::size_t i = 0; i < tabs.size(); ++i)
             if (tabs[i].tab != static_cast<int>(i))
@@ -89,7 +89,7 @@ public Q_SLOTS:
     void OnRefreshDisplay();
 
 protected:
-    DisplayFrm(std::span<const TabSpec> tabs, SwitchedOff switchedOff, ShownTab shownTab, QWidget* parent);
+    DisplayFrm(std::span<const TabEntry> tabs, SwitchedOff switchedOff, ShownTab shownTab, QWidget* parent);
 
     // What the window kind binds of the document (null: none): its caption
     // and icon, its log tab.
@@ -110,7 +110,7 @@ private:
     // leaves its document); nothing when the view is gone already.
     void RemoveTab(QPointer<ui::View>& view);
 
-    std::span<const TabSpec> m_Tabs;
+    std::span<const TabEntry> m_Tabs;
     SwitchedOff m_SwitchedOff;
     ShownTab m_ShownTab;
     QPointer<QTabWidget> m_TabWindow;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr DisplayFrm::TabSpec kNetworkTabs[] = {
+constexpr DisplayFrm::TabEntry kNetworkTabs[] = {
     {NetworkFrm::TAB_SUMMARY, kStringSummaryTab, [](ui::Document*) -> ui::View* { return new NetworkSummary(); }},
     {NetworkFrm::TAB_TRENDS, kStringTrendsTab, [](ui::Document*) -> ui::View* { return new NetworkTrend(); },
      &ExplorerInfo::IsTrendViewEnabled},

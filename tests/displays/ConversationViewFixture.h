@@ -15,6 +15,7 @@
 #include "config/ExplorerInfo.h"
 #include "displays/CDisplayDoc.h"
 #include "displays/DeviceConversation.h"
+#include "tests/displays/ListRows.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/displays/TestDisplayDoc.h"
 
@@ -68,19 +69,9 @@ protected:
     // The first column of the line shown at `row`.
     std::string NameAt(int row) { return Line(row).data().toString().toStdString(); }
     // The list line whose first column reads `name` (invalid for none).
-    QModelIndex LineNamed(const std::string& name)
-    {
-        for (int i = 0; i < LineCount(); ++i)
-            if (NameAt(i) == name)
-                return Line(i);
-        return QModelIndex();
-    }
+    QModelIndex LineNamed(const std::string& name) { return ::LineNamed(Rows(), QString::fromStdString(name)); }
     // A cell without the value format's padding.
-    static std::string Cell(const QModelIndex& line, int column)
-    {
-        return line.isValid() ? line.siblingAtColumn(column).data().toString().trimmed().toStdString()
-                              : std::string("<no line>");
-    }
+    static std::string Cell(const QModelIndex& line, int column) { return CellText(line, column); }
 
     HostAddress* m_Station = Host("00:00:00:00:00:01", "10.0.0.1");
     ExplorerInfo m_Object;

@@ -26,6 +26,7 @@
 #include "displays/DisplayTemplates.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/CWardlineApp.h"
+#include "tests/displays/ListRows.h"
 #include "tests/displays/PacedDisplayFixture.h"
 #include "tests/displays/SummaryScene.h"
 #include "tests/support/Screenshot.h"
@@ -95,18 +96,9 @@ protected:
     // The line of a station, invalid for none.
     QModelIndex Line(std::uint8_t station) const
     {
-        const QAbstractItemModel& list = *m_Tab->GetList()->model();
-        const QString name = QString::fromStdString(StationIp(station));
-        for (int i = 0; i < list.rowCount(); ++i)
-            if (list.index(i, 0).data().toString() == name)
-                return list.index(i, 0);
-        return QModelIndex();
+        return LineNamed(*m_Tab->GetList()->model(), QString::fromStdString(StationIp(station)));
     }
-    static std::string Cell(const QModelIndex& line, int column)
-    {
-        return line.isValid() ? line.siblingAtColumn(column).data().toString().trimmed().toStdString()
-                              : std::string("<no line>");
-    }
+    static std::string Cell(const QModelIndex& line, int column) { return CellText(line, column); }
     // The time of the last frame before `us` from `source` to `destination`.
     std::uint64_t LastFrameBefore(std::uint8_t source, std::uint8_t destination, std::uint64_t us) const
     {

@@ -21,6 +21,7 @@
 #include "displays/DisplayTemplates.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/CWardlineApp.h"
+#include "tests/displays/ListRows.h"
 #include "tests/displays/PacedDisplayFixture.h"
 #include "tests/displays/SummaryScene.h"
 #include "tests/support/Screenshot.h"
@@ -80,17 +81,9 @@ protected:
     // The line of a protocol, invalid for none.
     QModelIndex Line(const QString& name) const
     {
-        const QAbstractItemModel& list = *m_Tab->GetList()->model();
-        for (int i = 0; i < list.rowCount(); ++i)
-            if (list.index(i, 0).data().toString() == name)
-                return list.index(i, 0);
-        return QModelIndex();
+        return LineNamed(*m_Tab->GetList()->model(), name);
     }
-    static std::string Cell(const QModelIndex& line, int column)
-    {
-        return line.isValid() ? line.siblingAtColumn(column).data().toString().trimmed().toStdString()
-                              : std::string("<no line>");
-    }
+    static std::string Cell(const QModelIndex& line, int column) { return CellText(line, column); }
     // The list's names, for a failure message.
     std::string Names() const
     {

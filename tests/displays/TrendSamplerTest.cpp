@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "displays/HostCommands.h"
 #include "displays/TrendSampler.h"
 #include "displays/TrendSettings.h"
 #include "tests/displays/ReplyBuilders.h"
+#include "tests/displays/TrendSettingsFill.h"
 
 namespace {
 
@@ -33,26 +35,14 @@ protected:
         const HostAddress* host = element != nullptr ? element->GetHost() : nullptr;
         if (host == nullptr)
             return "???";
-        static constexpr int kOrder[3] = {HostAddress::OrderIp, HostAddress::OrderIpx, HostAddress::OrderMac};
-        return host->GetPreferredName(kOrder, false);
+        return AddressTextOfHost(*host);
     }
 
     // `hosts` host items by address text, bytes, one-second periods; the
     // sampler started on them as a view starts it.
     void SetUpTrend(int sampleSize, int divisor, int hosts)
     {
-        m_Settings.m_ViewType = 1;
-        m_Settings.m_NameType = NAME_ADDRESS;
-        m_Settings.m_DataType = TrendSampler::DATA_BYTES;
-        m_Settings.m_UpdateRate = 1;
-        m_Settings.m_SampleSize = sampleSize;
-        m_Settings.m_Divisor = divisor;
-        m_Settings.m_PlottedPoints = sampleSize / divisor;
-        m_Settings.m_PointPhase = 1;
-        for (int i = 0; i < hosts; ++i) {
-            const std::string ip = "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
-            m_Settings.m_Elements.Append().ReplaceHost(Host("00:00:00:00:00:0a", ip.c_str()));
-        }
+        FillTrendSettings(m_Settings, *this, sampleSize, divisor, hosts);
         Start();
     }
     void Start()

@@ -15,6 +15,7 @@
 #include "displays/NetworkTrend.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/displays/TestDisplayDoc.h"
+#include "tests/displays/TrendSettingsFill.h"
 
 namespace displays_test {
 
@@ -60,18 +61,7 @@ protected:
     // The settings and elements of SetUpTrend, no view started on them.
     void FillSettings(int sampleSize, int divisor, int hosts)
     {
-        m_Settings.m_ViewType = 1;
-        m_Settings.m_NameType = NAME_ADDRESS;
-        m_Settings.m_DataType = CDisplayTrend::DATA_BYTES;
-        m_Settings.m_UpdateRate = 1;
-        m_Settings.m_SampleSize = sampleSize;
-        m_Settings.m_Divisor = divisor;
-        m_Settings.m_PlottedPoints = sampleSize / divisor;
-        m_Settings.m_PointPhase = 1;
-        for (int i = 0; i < hosts; ++i) {
-            const std::string ip = "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
-            m_Settings.m_Elements.Append().ReplaceHost(Host("00:00:00:00:00:0a", ip.c_str()));
-        }
+        FillTrendSettings(m_Settings, *this, sampleSize, divisor, hosts);
     }
     // Element i carried `octets` (and a hundredth as many packets) in the last period.
     void SetCurrent(int i, std::int64_t octets)
