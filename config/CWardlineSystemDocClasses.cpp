@@ -192,6 +192,8 @@ bool CWardlineSystemDoc::ModifyClass(ExplorerInfo& item, ExplorerInfo& previous)
             classMap.erase(oldName);
         InsertClassNode(*stored, previous, m_DeviceRoot != nullptr ? m_DeviceRoot->GetTreeItem() : kNoTreeItem);
     }
+    // The class keeps its item; its shortcuts take the new name and picture.
+    m_Services.shortcuts->ReplaceItemInfo(previous, previous);
     return true;
 }
 
@@ -216,7 +218,6 @@ bool CWardlineSystemDoc::DeleteClass(CCfgClass& deviceClass)
         TakeOutOfTree(*m_Services.explorer, *item);
         classMap.erase(name);
         DropListedEntries(*item, m_ClassEvents, nullptr);
-        m_Services.shortcuts->RemoveItemsOf(*item);
     }
     DetachRecord(m_Items, static_cast<const CCfgClass*>(&deviceClass));
     EraseListed(m_Classes, &deviceClass);

@@ -194,7 +194,8 @@ bool CWardlineSystemDoc::DeleteDevice(CCfgDevice& device)
         TakeOutOfTree(*m_Services.explorer, *item);
         map.erase(name);
         DropListedEntries(*item, m_DeviceEvents, m_Services.events);
-        m_Services.shortcuts->RemoveItemsOf(*item);
+        // Its shortcuts stay: they open nothing now that the item is gone
+        // from the tree.
         RemoveFromReports(m_Reports, item);
     }
     DetachRecord(m_Items, static_cast<const CCfgDevice*>(&device));
@@ -278,7 +279,7 @@ ExplorerInfo* CWardlineSystemDoc::ReplaceDevice(ExplorerInfo& previous, Explorer
         if (taken.count(eventRecord) == 0)
             EraseListed(m_DeviceEvents, eventRecord);
     }
-    m_Services.shortcuts->RemoveItemsOf(previous);
+    m_Services.shortcuts->ReplaceItemInfo(previous, *item);
     // The reports keep the device: the new item takes the old one's place.
     for (const auto& report : m_Reports)
         std::replace(report->GetItemList().begin(), report->GetItemList().end(), &previous, item);

@@ -216,7 +216,7 @@ ExplorerInfo* CWardlineSystemDoc::ReplaceNetwork(ExplorerInfo& previous, Explore
         if (taken.count(eventRecord) == 0)
             EraseListed(m_NetworkEvents, eventRecord);
     }
-    m_Services.shortcuts->RemoveItemsOf(previous);
+    m_Services.shortcuts->ReplaceItemInfo(previous, *item);
     // The reports keep the network: the new item takes the old one's place.
     for (const auto& report : m_Reports)
         std::replace(report->GetItemList().begin(), report->GetItemList().end(), &previous, item);

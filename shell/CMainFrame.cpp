@@ -25,6 +25,7 @@
 #include "platform/ui/PrintPage.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ExplorerWindow.h"
+#include "shell/ShortcutWindow.h"
 #include "shell/ViewAdmin.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr unsigned kStringExplorer = 105;
 constexpr unsigned kStringLog = 106;
 constexpr unsigned kStringUserInterface = 130;
 constexpr int kLogBarHeight = 140;
+constexpr unsigned kStringTitle = 128;
 
 // The toolbar's commands with the texts their buttons show (as tool tips)
 // beside their pictures. 32941 is among the toolbar's commands but has no
@@ -71,6 +73,7 @@ CMainFrame::CMainFrame(CWardlineApp& app, QWidget* parent) : ui::MainWindowBase(
             log->TickActiveEvents();
     };
     m_Work.rearmDueEvents = [this] { m_App.GetEventHandler().RearmDueEvents(); };
+    m_WorkspaceManager = std::make_unique<WardlineWorkspaceManager>(*this, platform::RegistryStore::Shared());
 }
 
 CMainFrame::~CMainFrame()
@@ -187,12 +190,11 @@ void CMainFrame::CreateDockingBars()
 {
     const int w = width();
 
-    // The shortcut bars come with their own window; the bar is there now so
-    // that its place is kept.
     m_ShortcutBar = new QDockWidget(ui::LoadString(kStringShortcuts), this);
     m_ShortcutBar->setObjectName(QStringLiteral("Shortcuts"));
     m_ShortcutBar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    m_ShortcutBar->setWidget(new QWidget(m_ShortcutBar));
+    m_ShortcutWindow = new ShortcutWindow(m_App.GetShortcutBars(), m_App.GetShortcutHost(), m_ShortcutBar);
+    m_ShortcutBar->setWidget(m_ShortcutWindow);
     addDockWidget(Qt::LeftDockWidgetArea, m_ShortcutBar);
 
     // The explorer stands in the second column of the left side.
@@ -223,10 +225,10 @@ void CMainFrame::CreateDockingBars()
 
 // ---- Layout at start --------------------------------------------------------------
 
-void CMainFrame::RestoreLayout(bool)
+void CMainFrame::RestoreLayout(bool useWorkspace)
 {
-    // Workspaces are not kept yet, so the default windows always open.
-    OpenDefaultWindows();
+    if (!useWorkspace || !m_WorkspaceManager->OpenLastWorkspace(m_App.GetWorkspaceName()))
+        OpenDefaultWindows();
     if (m_App.GetMonitorState() == 1)
         m_App.StartActiveTests();
 }
@@ -318,7 +320,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_App.StopActiveTests();
     Views().CloseTemporaryDeviceDisplays();
     Views().CloseAllConfigurationWindows();
-    // Workspaces are not kept yet: nothing to save here.
+    // The arrangement is kept for the next start with this database (not
+    // when another database opens next).
+    if (m_SaveWorkspaceOnClose && m_App.IsUseWorkspace()) {
+        setWindowTitle(ui::LoadString(kStringTitle));
+        if (m_WorkspaceManager->SaveWorkspace()) {
+            m_App.SetWorkspaceName(m_WorkspaceManager->GetCurrentWorkspace());
+            m_App.SetWorkspacePath(WardlineWorkspaceManager::BaseKey().path);
+        }
+    }
     if (m_ReportTimer != nullptr)
         m_ReportTimer->stop();
     // No message is sent or received once the window closes; then the

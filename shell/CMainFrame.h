@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QList>
 
 #include "platform/ui/MainWindowBase.h"
+#include "shell/WardlineWorkspaceManager.h"
 
 class CWardlineApp;
 class ExplorerWindow;
@@ -27,9 +29,10 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
+class ShortcutWindow;
 class ViewAdmin;
 
-class CMainFrame : public ui::MainWindowBase {
+class CMainFrame : public ui::MainWindowBase, public WorkspaceHost {
     Q_OBJECT
 
 public:
@@ -96,8 +99,9 @@ public:
     // the timers. False when the window cannot be made.
     bool Create();
 
-    // After the start-up dialog: the windows of the last run (no workspaces
-    // yet: the default windows), then the active tests when the monitor runs.
+    // After the start-up dialog: the last workspace when workspaces are used
+    // and it was saved with this database, else the default windows; then
+    // the active tests when the monitor runs.
     void RestoreLayout(bool useWorkspace);
     // A display window of every network bound to an adapter; when exactly one
     // opened, its summary is activated and maximised. The number opened.
@@ -126,6 +130,8 @@ public:
 
     // ---- Bars -------------------------------------------------------------------------
     QDockWidget* ShortcutBar() const { return m_ShortcutBar; }
+    ShortcutWindow* GetShortcutWindow() const { return m_ShortcutWindow; }
+    WardlineWorkspaceManager& GetWorkspaceManager() { return *m_WorkspaceManager; }
     QDockWidget* ExplorerBar() const { return m_ExplorerBar; }
     QDockWidget* LogBar() const { return m_LogBar; }
     ExplorerWindow* GetExplorerWindow() const { return m_ExplorerWindow; }
@@ -140,6 +146,17 @@ public:
     void SetSelectedEvent(std::uint64_t id) { m_SelectedEvent = id; }
     std::uint64_t GetSelectedEvent() const { return m_SelectedEvent; }
     bool IsSaveWorkspaceOnClose() const { return m_SaveWorkspaceOnClose; }
+
+    // ---- WorkspaceHost ------------------------------------------------------------------
+    std::string GetDatabasePath() const override;
+    std::string GetDatabaseName() const override;
+    std::optional<ShortcutSetupMain> GetShortcutSetup() const override;
+    void SetShortcutSetup(std::unique_ptr<ShortcutSetupMain> setup) override;
+    // The main window's geometry and bars, the workbook's mode and the
+    // display windows and log views with their object, tab and place.
+    void SaveWindowLayout(platform::PersistentTreeNode& workspace) override;
+    // The same, restored; a window whose object is gone is left out.
+    void RestoreWindowLayout(const platform::PersistentTreeNode& workspace) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -183,4 +200,6 @@ private:
     QDockWidget* m_LogBar = nullptr;
     ExplorerWindow* m_ExplorerWindow = nullptr;
     OutputWindow* m_OutputWindow = nullptr;
+    ShortcutWindow* m_ShortcutWindow = nullptr;
+    std::unique_ptr<WardlineWorkspaceManager> m_WorkspaceManager;
 };

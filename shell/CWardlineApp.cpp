@@ -232,7 +232,8 @@ bool CWardlineApp::InitInstance()
     }
     // 20. The windows of the last run, or the default ones.
     m_MainFrame->RestoreLayout(m_UseWorkspace);
-    // 21. The "Log" bar's tabs.
+    // 21. The shortcut bars and the "Log" bar's tabs.
+    CreateShortcutBars();
     ResetLogTabs();
     // 22-23.
     LoadMonitorResetSchedule();

@@ -43,7 +43,9 @@
 #include "shell/CEventHandler.h"
 #include "shell/ExplorerItemNotifier.h"
 #include "shell/ForwardingExplorerTree.h"
-#include "shell/ShortcutBarsStandIn.h"
+#include "shell/AppShortcutHost.h"
+#include "shell/ShortcutBarsModel.h"
+#include "shell/ShortcutSetupMain.h"
 #include "shell/ViewAdmin.h"
 
 class CMainFrame;
@@ -156,8 +158,22 @@ public:
     bool IsDnsDisabled() const { return m_DnsDisabled; }
     void SetDnsDisabled(bool disabled) { m_DnsDisabled = disabled; }
     bool IsUseWorkspace() const { return m_UseWorkspace; }
+    void SetUseWorkspace(bool use) { m_UseWorkspace = use; }
     const std::string& GetWorkspaceName() const { return m_WorkspaceName; }
     const std::string& GetWorkspacePath() const { return m_WorkspacePath; }
+    void SetWorkspaceName(std::string name) { m_WorkspaceName = std::move(name); }
+    void SetWorkspacePath(std::string path) { m_WorkspacePath = std::move(path); }
+    // The shortcut bars (for the whole run) and what the "Shortcuts" window
+    // asks of the application.
+    ShortcutBarsModel& GetShortcutBars() { return m_ShortcutBars; }
+    ShortcutHost& GetShortcutHost() { return m_ShortcutHost; }
+    // The shortcut layout read with the workspace, until the bars are built
+    // from it (null: none).
+    void SetShortcutSetup(std::unique_ptr<ShortcutSetupMain> setup) { m_ShortcutSetup = std::move(setup); }
+    const ShortcutSetupMain* GetShortcutSetup() const { return m_ShortcutSetup.get(); }
+    // Builds the shortcut bars from the layout read with the workspace (one
+    // bar "Shortcuts" without one) and lets the layout go.
+    void CreateShortcutBars();
     // Seconds of the settings' data-log frequency; 300 for an index outside
     // the table or without settings. Virtual for tests that log at another
     // pace.
@@ -367,7 +383,8 @@ public:
     // The explorer window that shows the tree from now on (null: none).
     void SetExplorerWindow(ExplorerWindow* window) { m_ExplorerTree.Attach(window); }
     ExplorerWindow* GetExplorerWindow() const { return m_ExplorerTree.GetWindow(); }
-    // WM_Explorer_ItemChanged: the live item with that serial is redrawn.
+    // WM_Explorer_ItemChanged: the live item with that serial is redrawn,
+    // in the explorer and in the shortcut bars.
     void OnExplorerItemChanged(std::uint64_t serial);
     ExplorerItemNotifier& GetItemNotifier() { return m_ItemNotifier; }
     std::set<std::string> GetMacOnlySet() const;
@@ -413,7 +430,9 @@ private:
     // Stand-ins of the windows the system document reaches.
     ForwardingExplorerTree m_ExplorerTree;
     ViewAdmin m_ViewAdministration{*this};
-    ShortcutBarsStandIn m_ShortcutBars;
+    ShortcutBarsModel m_ShortcutBars;
+    AppShortcutHost m_ShortcutHost{*this, m_ViewAdministration, [this] { return m_ConfigAccessGranted; }};
+    std::unique_ptr<ShortcutSetupMain> m_ShortcutSetup;
     RequestRegistry m_Requests;
     // After the registry: it unregisters its ids when it goes.
     CEventHandler m_EventHandler{*this};

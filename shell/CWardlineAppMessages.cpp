@@ -132,15 +132,26 @@ void CWardlineApp::OnExplorerItemChanged(std::uint64_t serial)
 {
     // The message names the item by serial: an item deleted since the post
     // is not found and nothing is drawn.
-    ExplorerWindow* window = GetExplorerWindow();
-    if (window == nullptr || serial == 0)
+    // The configuration goes before the last messages are handled.
+    if (serial == 0 || m_SystemDoc == nullptr)
         return;
+    ExplorerWindow* window = GetExplorerWindow();
     for (const auto& item : m_SystemDoc->GetItems())
         if (item->GetSerial() == serial) {
-            if (item->IsLive())
+            if (!item->IsLive())
+                return;
+            if (window != nullptr)
                 window->RedrawItemState(*item);
+            m_ShortcutBars.UpdateItemState(*item);
             return;
         }
+}
+
+void CWardlineApp::CreateShortcutBars()
+{
+    m_ShortcutBars.CreateBars(std::move(m_ShortcutSetup), [this](int kind, const std::string& name) {
+        return m_ShortcutHost.FindShortcutItem(kind, name);
+    });
 }
 
 void CWardlineApp::OnSystemEvent(std::unique_ptr<SystemEventInfo> event)

@@ -149,6 +149,8 @@ private:
     void ShowNodeMenu(QTreeWidgetItem* node, const QPoint& position);
 
     // Commands (ExplorerWindowCommands.cpp).
+    // A shortcut to the item in the active shortcut bar.
+    void AddShortcut(ExplorerInfo& item);
     void Trace(ExplorerInfo& item);
     void SwitchView(ExplorerInfo& item, unsigned id);
     void Delete(ExplorerInfo& item);

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QTreeWidget>
 
+#include <memory>
+
 #include "config/CCfgClass.h"
 #include "config/CCfgDevice.h"
 #include "config/CCfgLogGroup.h"
@@ -16,6 +18,7 @@
 #include "shell/CWardlineApp.h"
 #include "shell/ExplorerWindow.h"
 #include "shell/ItemClipboard.h"
+#include "shell/ShortcutInfo.h"
 #include "shell/ViewAdmin.h"
 
 namespace {
@@ -182,8 +185,7 @@ bool ExplorerWindow::OnCommand(unsigned id)
         SwitchView(*item, id);
         break;
     case ID_ADD_SHORTCUT:
-        // NOT YET: the shortcut bars come with their own window; until then
-        // a shortcut has nowhere to go.
+        AddShortcut(*item);
         break;
     case ID_DELETE:
         Delete(*item);
@@ -201,6 +203,15 @@ bool ExplorerWindow::OnCommand(unsigned id)
         break;
     }
     return true;
+}
+
+void ExplorerWindow::AddShortcut(ExplorerInfo& item)
+{
+    // A root stands for no object a shortcut could open.
+    if (item.IsRoot())
+        return;
+    m_App.GetShortcutBars().AddShortcut(
+        std::make_unique<ShortcutInfo>(&item, item.GetKind(), item.GetName(), item.GetImage()));
 }
 
 void ExplorerWindow::Trace(ExplorerInfo& item)

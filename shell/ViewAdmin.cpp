@@ -389,6 +389,94 @@ void ViewAdmin::OpenSystemSettings()
         docTemplate->InitialUpdateFrame(frame, nullptr, true);
 }
 
+// ---- Workspaces ------------------------------------------------------------------------
+
+std::optional<ViewAdmin::WindowObject> ViewAdmin::DescribeWindow(ui::Frame& frame) const
+{
+    ui::Document* document = frame.GetActiveDocument();
+    if (document == nullptr || FrameOfFirstView(document) != &frame)
+        return std::nullopt;
+    struct Display {
+        int templateIndex;
+        int kind;
+    };
+    constexpr Display kDisplays[] = {
+        {CWardlineApp::TEMPLATE_DEVICE_DISPLAY, ExplorerInfo::KIND_DEVICE},
+        {CWardlineApp::TEMPLATE_NETWORK_DISPLAY, ExplorerInfo::KIND_NETWORK},
+        {CWardlineApp::TEMPLATE_CLASS_DISPLAY, ExplorerInfo::KIND_CLASS},
+    };
+    for (const Display& display : kDisplays) {
+        if (document->GetDocTemplate() != m_App.GetTemplate(display.templateIndex) ||
+            !FirstViewIs(document, display.templateIndex))
+            continue;
+        const ExplorerInfo* item = ItemOf(document);
+        if (item == nullptr || !item->IsLive() || item->IsTemporary())
+            return std::nullopt;
+        return WindowObject{display.kind, item->GetName()};
+    }
+    if (document->GetDocTemplate() == m_App.GetTemplate(CWardlineApp::TEMPLATE_LOG_VIEW)) {
+        const std::optional<LogDocumentInfo> log = LogInfoOf(document);
+        if (!log || log->administered)
+            return std::nullopt;
+        if (log->kind == AdministeredDocument::LOG_KIND_ALL_EVENTS)
+            return WindowObject{ExplorerInfo::KIND_LOG_GROUP, std::string()};
+        if (log->kind == AdministeredDocument::LOG_KIND_GROUP)
+            return WindowObject{ExplorerInfo::KIND_LOG_GROUP, log->name};
+    }
+    return std::nullopt;
+}
+
+ui::Frame* ViewAdmin::ReopenWindow(const WindowObject& object)
+{
+    const auto find = [this](ApplicationState::NameMap& map, const std::string& name) -> ExplorerInfo* {
+        const auto found = map.find(name);
+        return found != map.end() && found->second != nullptr && found->second->IsLive() ? found->second : nullptr;
+    };
+    // The newest window of the template showing the item.
+    const auto newest = [this](int templateIndex, const ExplorerInfo* item) -> ui::Frame* {
+        const std::vector<ui::Document*> documents = DocumentsOf(templateIndex);
+        for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+            if (ItemOf(*it) == item && FirstViewIs(*it, templateIndex))
+                return FrameOfFirstView(*it);
+        return nullptr;
+    };
+    switch (object.kind) {
+    case ExplorerInfo::KIND_DEVICE:
+        if (ExplorerInfo* item = find(m_App.GetDeviceMap(), object.name))
+            if (OpenDeviceView(*item))
+                return newest(CWardlineApp::TEMPLATE_DEVICE_DISPLAY, item);
+        return nullptr;
+    case ExplorerInfo::KIND_NETWORK:
+        if (ExplorerInfo* item = find(m_App.GetNetworkMap(), object.name))
+            if (OpenNetworkView(*item))
+                return newest(CWardlineApp::TEMPLATE_NETWORK_DISPLAY, item);
+        return nullptr;
+    case ExplorerInfo::KIND_CLASS:
+        if (ExplorerInfo* item = find(m_App.GetClassMap(), object.name))
+            if (OpenClassView(*item))
+                return newest(CWardlineApp::TEMPLATE_CLASS_DISPLAY, item);
+        return nullptr;
+    case ExplorerInfo::KIND_LOG_GROUP: {
+        if (!object.name.empty() && find(m_App.GetLogGroupMap(), object.name) == nullptr)
+            return nullptr;
+        OpenLogView(object.name);
+        for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_LOG_VIEW)) {
+            const std::optional<LogDocumentInfo> log = LogInfoOf(document);
+            if (!log || log->administered)
+                continue;
+            const bool matches = object.name.empty() ? log->kind == AdministeredDocument::LOG_KIND_ALL_EVENTS
+                                                     : log->kind == AdministeredDocument::LOG_KIND_GROUP &&
+                                                           log->name == object.name;
+            if (matches)
+                return FrameOfFirstView(document);
+        }
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 // ---- Other operations ----------------------------------------------------------------
 
 ui::Frame* ViewAdmin::ActivateNetworkSummary()

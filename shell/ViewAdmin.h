@@ -110,6 +110,22 @@ public:
     // The device "History" command: nothing.
     void DiscardName(const std::string&) {}
 
+    // ---- Workspaces ------------------------------------------------------------------
+    // What a workspace keeps of a window: the kind of object it shows
+    // (ExplorerInfo::Kind; a log view counts as a log group's, with an empty
+    // name for all events) and the object's name.
+    struct WindowObject {
+        int kind = 0;
+        std::string name;
+    };
+    // The object of a display window of a device, network or class, or of a
+    // log view; none for another window (configuration windows, dialogs,
+    // the display of a device that is not stored).
+    std::optional<WindowObject> DescribeWindow(ui::Frame& frame) const;
+    // Opens the window of the object again; its frame, or null when the
+    // object is gone or its window did not open.
+    ui::Frame* ReopenWindow(const WindowObject& object);
+
     // ---- Closing ------------------------------------------------------------------
     // With `now` the windows are closed before the call returns (a record
     // about to be deleted); else their close is queued.

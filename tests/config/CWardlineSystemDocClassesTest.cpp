@@ -86,6 +86,9 @@ TEST_F(ClassEditTest, RenamedClassTakesItsDevicesAlong)
     EXPECT_EQ(NodeOf(servers)->item, servers);
     EXPECT_EQ(Device("web")->GetDevice()->GetDeviceClass(), "Hosts");
     EXPECT_EQ(ParentText(Device("web")), "Hosts");
+    // Its shortcuts are told to take the new name.
+    using Replaced = std::pair<const ExplorerInfo*, const ExplorerInfo*>;
+    EXPECT_EQ(m_Fakes->shortcuts.m_Replaced, (std::vector<Replaced>{{servers, servers}}));
     EXPECT_EQ(DeviceRows(), "lp|Printers|1|00:11:22:33:44:55\nuplink||2|10.0.0.1\nweb|Hosts|2|10.0.0.5\n");
     EXPECT_EQ(ClassRows(), "Hosts|Server\nPrinters|Printer\n");
     EXPECT_EQ(ClassEventRows(), "Hosts|3|30\nHosts|9|0\n");
@@ -138,7 +141,8 @@ TEST_F(ClassEditTest, DeletedClassHandsItsDevicesToTheDeviceRoot)
     EXPECT_FALSE(servers->IsLive());
     EXPECT_EQ(servers->GetClass(), nullptr);
     EXPECT_EQ(servers->GetEventCount(), 0);
-    EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{servers});
+    // Its shortcuts stay, pointing at an item that is no longer live.
+    EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
     EXPECT_TRUE(m_Doc->GetClassEvents().empty());
     // Its devices stay configured and visible, without a class.
     EXPECT_EQ(Device("web"), web);

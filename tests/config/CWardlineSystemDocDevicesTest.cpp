@@ -272,7 +272,10 @@ TEST_P(ReplaceDeviceTest, EditedCopyTakesTheStoredDevicesPlace)
     EXPECT_FALSE(web->IsLive());
     EXPECT_TRUE(std::holds_alternative<std::monostate>(web->GetRecord()));
     EXPECT_EQ(web->GetEventCount(), 0);
-    EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{web});
+    // Its shortcuts follow the new item.
+    EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
+    using Replaced = std::pair<const ExplorerInfo*, const ExplorerInfo*>;
+    EXPECT_EQ(m_Fakes->shortcuts.m_Replaced, (std::vector<Replaced>{{web, item}}));
     // The report keeps the device, in its place.
     EXPECT_EQ(m_Doc->GetReportList().back()->GetItemList(), (std::vector<ExplorerInfo*>{mail, item, lp}));
     EXPECT_EQ(m_Doc->GetDevices().size(), 4u);
@@ -439,7 +442,8 @@ TEST_F(DeviceEditTest, DeletedDeviceLeavesNothingPointingAtIt)
     EXPECT_EQ(web->GetDevice(), nullptr);
     EXPECT_EQ(web->GetEventCount(), 0);
     EXPECT_TRUE(m_Fakes->events.m_Registered.empty());
-    EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{web});
+    // Its shortcuts stay, pointing at an item that is no longer live.
+    EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
     EXPECT_EQ(m_Doc->GetReportList().back()->GetItemList(), std::vector<ExplorerInfo*>{Device("mail")});
     EXPECT_EQ(m_Doc->GetDevices().size(), 3u);
     EXPECT_TRUE(m_Doc->GetDeviceEvents().empty());

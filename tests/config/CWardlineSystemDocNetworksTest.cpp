@@ -493,7 +493,10 @@ TEST_P(ReplaceNetworkTest, EditedCopyTakesTheStoredNetworksPlaceInOneGo)
     EXPECT_FALSE(previous->IsLive());
     EXPECT_EQ(previous->GetNetwork(), nullptr);
     EXPECT_EQ(previous->GetEventCount(), 0);
-    EXPECT_EQ(m_Fakes->shortcuts.m_Removed, std::vector<const ExplorerInfo*>{previous});
+    // Its shortcuts follow the new item.
+    EXPECT_TRUE(m_Fakes->shortcuts.m_Removed.empty());
+    using Replaced = std::pair<const ExplorerInfo*, const ExplorerInfo*>;
+    EXPECT_EQ(m_Fakes->shortcuts.m_Replaced, (std::vector<Replaced>{{previous, item}}));
 
     // The events go with it, each registered once, owned by the new record
     // under the new name.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfigTestSupport.h"
@@ -71,7 +72,12 @@ public:
 class FakeShortcutBars : public ShortcutBars {
 public:
     void RemoveItemsOf(const ExplorerInfo& item) override { m_Removed.push_back(&item); }
+    void ReplaceItemInfo(const ExplorerInfo& previous, ExplorerInfo& item) override
+    {
+        m_Replaced.emplace_back(&previous, &item);
+    }
     std::vector<const ExplorerInfo*> m_Removed;
+    std::vector<std::pair<const ExplorerInfo*, const ExplorerInfo*>> m_Replaced;
 };
 
 class FakeEventRegistration : public EventRegistration {

@@ -323,6 +323,7 @@ public:
 class NoShortcuts : public ShortcutBars {
 public:
     void RemoveItemsOf(const ExplorerInfo&) override {}
+    void ReplaceItemInfo(const ExplorerInfo&, ExplorerInfo&) override {}
 };
 
 class NoEventRegistration : public EventRegistration {
