@@ -35,6 +35,12 @@ std::string ShortcutBarsModel::StateSuffix(int displayState)
     }
 }
 
+std::string ShortcutBarsModel::TextOf(const ShortcutInfo& shortcut)
+{
+    const ExplorerInfo* item = shortcut.GetItem();
+    return shortcut.GetName() + (item != nullptr ? StateSuffix(item->GetDisplayState()) : std::string());
+}
+
 void ShortcutBarsModel::NotifyChanged()
 {
     if (m_Changed)
@@ -57,7 +63,7 @@ void ShortcutBarsModel::CreateBars(std::unique_ptr<ShortcutSetupMain> setup, con
                 continue;
             auto shortcut =
                 std::make_unique<ShortcutInfo>(item, storedItem.kind, std::move(storedItem.title), item->GetImage());
-            m_Bars.back().entries.push_back({shortcut.get(), shortcut->GetName()});
+            m_Bars.back().entries.push_back({shortcut.get(), TextOf(*shortcut)});
             m_Shortcuts.push_back(std::move(shortcut));
         }
     }
@@ -76,7 +82,7 @@ bool ShortcutBarsModel::AddShortcut(std::unique_ptr<ShortcutInfo> shortcut)
 {
     if (shortcut == nullptr || m_ActiveBar < 0)
         return false;
-    m_Bars[static_cast<std::size_t>(m_ActiveBar)].entries.push_back({shortcut.get(), shortcut->GetName()});
+    m_Bars[static_cast<std::size_t>(m_ActiveBar)].entries.push_back({shortcut.get(), TextOf(*shortcut)});
     m_Shortcuts.push_back(std::move(shortcut));
     NotifyChanged();
     return true;
@@ -133,12 +139,10 @@ void ShortcutBarsModel::ReplaceItemInfo(const ExplorerInfo& previous, ExplorerIn
             ShortcutInfo& shortcut = *entry.shortcut;
             if (shortcut.GetItem() != &previous)
                 continue;
-            // A shortcut that showed a state goes on showing the object's.
-            const bool showsState = entry.text != shortcut.GetName();
             shortcut.SetItem(&item);
             shortcut.SetName(item.GetName());
             shortcut.SetImage(item.GetImage());
-            entry.text = shortcut.GetName() + (showsState ? StateSuffix(item.GetDisplayState()) : std::string());
+            entry.text = TextOf(shortcut);
             changed = true;
         }
     if (changed)
@@ -151,7 +155,7 @@ void ShortcutBarsModel::UpdateItemState(const ExplorerInfo& item)
     for (Bar& bar : m_Bars)
         for (Entry& entry : bar.entries)
             if (entry.shortcut->GetItem() == &item) {
-                entry.text = entry.shortcut->GetName() + StateSuffix(item.GetDisplayState());
+                entry.text = TextOf(*entry.shortcut);
                 changed = true;
             }
     if (changed)

@@ -5,9 +5,11 @@
 // a window shows it; the "Shortcuts" window draws it and changes it through
 // the operations below, and is told after each change.
 //
-// An entry's text is the shortcut's name, followed directly by a state
-// suffix once its object's display state has changed: "????" (has events),
-// "OK", "(Warning)" or "(Fault)".
+// An entry's text is the shortcut's name followed directly by the suffix of
+// its object's display state: none, "????" (has events), "OK", "(Warning)"
+// or "(Fault)". It is made with the entry and made again whenever the
+// object's state changes, so a shortcut made of an object in trouble shows
+// it at once.
 //
 // User-interface thread only.
 #pragma once
@@ -86,6 +88,8 @@ public:
 
     // The text of a display state's suffix (none for 0 and unknown states).
     static std::string StateSuffix(int displayState);
+    // The shortcut's name and its object's state suffix.
+    static std::string TextOf(const ShortcutInfo& shortcut);
 
 private:
     void NotifyChanged();

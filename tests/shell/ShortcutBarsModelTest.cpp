@@ -169,6 +169,18 @@ TEST_F(ShortcutBarsModelTest, AShortcutGoesToTheEndOfTheActiveBarAndLeavesByItsI
     EXPECT_EQ(Texts(m_Model, 0), std::vector<std::string>{"web"});
 }
 
+TEST_F(ShortcutBarsModelTest, AShortcutMadeOfAnObjectInTroubleShowsItsStateAtOnce)
+{
+    ExplorerInfo& srv = m_Objects.Add(ExplorerInfo::KIND_DEVICE, "srv");
+    srv.IncrementStatusCount(ExplorerInfo::kStatusHasEvents);
+    srv.IncrementStatusCount(ExplorerInfo::kStatusFault);
+    auto setup = std::make_unique<ShortcutSetupMain>();
+    setup->bars.push_back({"A", {{ExplorerInfo::KIND_DEVICE, "srv"}}});
+    m_Model.CreateBars(std::move(setup), m_Objects.Finder());
+    m_Model.AddShortcut(ShortcutTo(srv));
+    EXPECT_EQ(Texts(m_Model, 0), (std::vector<std::string>{"srv(Fault)", "srv(Fault)"}));
+}
+
 TEST_F(ShortcutBarsModelTest, WithoutABarAShortcutHasNowhereToGo)
 {
     ExplorerInfo& srv = m_Objects.Add(ExplorerInfo::KIND_DEVICE, "srv");

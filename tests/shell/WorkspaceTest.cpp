@@ -156,7 +156,7 @@ TEST_F(WorkspaceTest, BarsAShortcutAWindowOnItsTabAndAMovedBarComeBackOnlyWithTh
     // The next start with the same database.
     Start(m_First);
     EXPECT_EQ(BarTitles(), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(Texts(1), std::vector<std::string>{"srv"});
+    EXPECT_EQ(Texts(1), std::vector<std::string>{"srv????"});
     EXPECT_EQ(Bars().GetActiveBar(), 1);
     ASSERT_EQ(DeviceWindows().size(), 1u);
     EXPECT_EQ(qobject_cast<QTabWidget*>(DeviceWindows()[0]->widget())->currentIndex(), 1);
@@ -216,7 +216,8 @@ protected:
         AddShortcutFromExplorer("srv");
         AddShortcutFromExplorer("box");
         AddShortcutFromExplorer("srv");
-        ASSERT_EQ(Texts(0), (std::vector<std::string>{"srv", "box", "srv"}));
+        // srv has an event, none raised.
+        ASSERT_EQ(Texts(0), (std::vector<std::string>{"srv????", "box", "srv????"}));
     }
 };
 
@@ -259,7 +260,7 @@ TEST_F(ShortcutObjectTest, ADeletedDevicesShortcutsStayAndOpenNothing)
 {
     ExplorerInfo* srv = Device("srv");
     ASSERT_TRUE(m_App->GetSystemDoc().DeleteDevice(*srv->GetDevice()));
-    EXPECT_EQ(Texts(0), (std::vector<std::string>{"srv", "box", "srv"}));
+    EXPECT_EQ(Texts(0), (std::vector<std::string>{"srv????", "box", "srv????"}));
     ShortcutWindow* window = Frame().GetShortcutWindow();
     ASSERT_NE(window, nullptr);
     window->OpenShortcut(0, 0);
