@@ -16,6 +16,7 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/CDlg_NewName.h"
 #include "shell/CWardlineApp.h"
+#include "shell/DeviceTrace.h"
 #include "shell/ExplorerWindow.h"
 #include "shell/ItemClipboard.h"
 #include "shell/ShortcutInfo.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr unsigned kStringNoClipboard = 233;
 constexpr unsigned kStringNotPosted = 234;
-constexpr unsigned kStringNoTrace = 405;
 
 bool IsOwnCommand(unsigned id)
 {
@@ -219,13 +219,9 @@ void ExplorerWindow::Trace(ExplorerInfo& item)
     const CCfgDevice* device = IsKind(item, ExplorerInfo::KIND_DEVICE) ? item.GetDevice() : nullptr;
     if (device == nullptr)
         return;
-    const int type = device->GetAddressType();
-    if (type != CCfgDevice::kAddressIp && type != CCfgDevice::kAddressDomain) {
-        ui::MessageBox(kStringNoTrace);
-        return;
-    }
-    m_App.GetViewAdministration().OpenTraceRouteDialog(device->GetAddress(), device->GetAddress(),
-                                                       device->GetDescription());
+    TraceDevice(*device, [this](const std::string& target, const std::string& address, const std::string& description) {
+        m_App.GetViewAdministration().OpenTraceRouteDialog(target, address, description);
+    });
 }
 
 void ExplorerWindow::SwitchView(ExplorerInfo& item, unsigned id)

@@ -14,6 +14,7 @@
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/CDlgAddSCBar.h"
+#include "shell/DeviceTrace.h"
 #include "shell/ImageSets.h"
 #include "shell/ShortcutBarsModel.h"
 #include "shell/ShortcutHost.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr unsigned kShortcutMenu = 222;
-constexpr unsigned kStringNoTrace = 405;
 
 } // namespace
 
@@ -252,12 +252,9 @@ void ShortcutWindowList::Trace(ShortcutInfo& shortcut)
     const CCfgDevice* device = shortcut.GetItem()->GetDevice();
     if (device == nullptr)
         return;
-    const int type = device->GetAddressType();
-    if (type != CCfgDevice::kAddressIp && type != CCfgDevice::kAddressDomain) {
-        ui::MessageBox(kStringNoTrace);
-        return;
-    }
-    m_Window.GetHost().OpenTraceRouteDialog(device->GetAddress(), device->GetAddress(), device->GetDescription());
+    TraceDevice(*device, [this](const std::string& target, const std::string& address, const std::string& description) {
+        m_Window.GetHost().OpenTraceRouteDialog(target, address, description);
+    });
 }
 
 QString ShortcutWindowList::AskTitle(bool rename)
