@@ -18,6 +18,10 @@
 #include "config/CWardlineSystemDoc.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/CDlg_ClassSelect.h"
+#include "shell/CDlg_DeviceSelect.h"
+#include "shell/CDlg_LogSelect.h"
+#include "shell/CDlg_Network_Select.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
 
@@ -28,14 +32,18 @@ constexpr unsigned kStringAnotherDatabase = 342;
 constexpr unsigned kStringMustStop = 343;
 constexpr int kSystemEventMonitorReset = 492;
 
+// The selection dialogs' commands (the network's is ID_VIEW_NETWORK).
+constexpr unsigned kCommandSelectDevice = 32838;
+constexpr unsigned kCommandSelectDeviceSummary = 32840;
+constexpr unsigned kCommandSelectClass = 32975;
+constexpr unsigned kCommandSelectLog = 32801;
+
 // Commands whose dialogs or windows do not exist yet: shown, never enabled.
 constexpr unsigned kNotYetAvailable[] = {
-    32838, 32840, 32975, CMainFrame::ID_VIEW_NETWORK, // selection dialogs
-    32942,                                           // log-group selection
-    CMainFrame::ID_VIEW_TOOLBARS,                    // toolbar customising
-    32801,                                           // log selection
-    1254,                                            // automatic discovery
-    33051,                                           // report selection
+    32942,                        // log-group selection
+    CMainFrame::ID_VIEW_TOOLBARS, // toolbar customising
+    1254,                         // automatic discovery
+    33051,                        // report selection
 };
 // Configuration dialogs that wait for configuration access; they open
 // nothing yet.
@@ -48,6 +56,17 @@ constexpr unsigned kNoAction[] = {32790, 169};
 constexpr unsigned kConfigPassword = 32925;
 // The "Modify" entry of the network root.
 constexpr unsigned kModifyNetworkRoot = 32950;
+
+// The frame's one dialog of that class, made on first use and kept as the
+// frame's child, so that it goes with the frame.
+template <class Dialog>
+Dialog& KeptSelectionDialog(CMainFrame& frame, CWardlineApp& app)
+{
+    auto* dialog = frame.findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly);
+    if (dialog == nullptr)
+        dialog = new Dialog(app, &frame);
+    return *dialog;
+}
 
 template <std::size_t N>
 bool Contains(const unsigned (&ids)[N], unsigned id)
@@ -80,6 +99,21 @@ bool CMainFrame::OnCommand(unsigned id)
         if (m_App.IsConfigAccessGranted())
             Views().OpenSystemSettings();
         return true;
+    case kCommandSelectDevice:
+    case kCommandSelectDeviceSummary:
+        KeptSelectionDialog<CDlg_DeviceSelect>(*this, m_App).exec();
+        return true;
+    case kCommandSelectClass:
+        KeptSelectionDialog<CDlg_ClassSelect>(*this, m_App).exec();
+        return true;
+    case ID_VIEW_NETWORK:
+        KeptSelectionDialog<CDlg_Network_Select>(*this, m_App).exec();
+        return true;
+    case kCommandSelectLog: {
+        CDlg_LogSelect dialog(m_App, this);
+        dialog.exec();
+        return true;
+    }
     case ID_LOG_ACTIVITY:
         Views().OpenLogActivityDialog();
         return true;
@@ -171,6 +205,11 @@ bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
         return true;
     case ID_APP_EXIT:
     case ID_LOG_CLEAR:
+    case kCommandSelectDevice:
+    case kCommandSelectDeviceSummary:
+    case kCommandSelectClass:
+    case ID_VIEW_NETWORK:
+    case kCommandSelectLog:
     case ID_DATABASE_NEW:
     case ID_DATABASE_OPEN:
     case ID_RESET_DATA:

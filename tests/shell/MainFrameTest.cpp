@@ -98,11 +98,12 @@ TEST_F(MainFrameTest, TheWindowHasItsThreeBarsInTheirPlacesAndTheToolbarWithAPic
         action->text().toUInt(&isNumber);
         EXPECT_FALSE(isNumber) << id;
     }
-    // Without a document window nothing prints or arranges; the network
-    // selection window is not there yet. The log activity opens.
+    // Without a document window nothing prints or arranges. The network
+    // selection and the log activity open.
     for (QAction* action : bar->actions()) {
         const unsigned id = ui::CommandIdOf(*action);
-        const bool enabled = id == 59393 || id == 32775 || id == CMainFrame::ID_LOG_ACTIVITY;
+        const bool enabled =
+            id == 59393 || id == 32775 || id == CMainFrame::ID_VIEW_NETWORK || id == CMainFrame::ID_LOG_ACTIVITY;
         EXPECT_EQ(action->isEnabled(), enabled) << id;
     }
 
