@@ -8,14 +8,8 @@
 #include "config/ExplorerInfo.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/CWardlineApp.h"
+#include "shell/DeviceTrace.h"
 #include "shell/ViewAdmin.h"
-
-namespace {
-
-// "Cannot perform trace for this type of address."
-constexpr unsigned kStringDeviceNotTraceable = 405;
-
-} // namespace
 
 CDlg_DeviceSelect::CDlg_DeviceSelect(CWardlineApp& app, QWidget* parent)
     : SelectionDialog(QStringLiteral("Select Device "), QStringLiteral("Name"), false, parent), m_App(app)
@@ -68,11 +62,7 @@ void CDlg_DeviceSelect::TraceRoute()
     const CCfgDevice* device = item != nullptr ? item->GetDevice() : nullptr;
     if (device == nullptr)
         return;
-    const int type = device->GetAddressType();
-    if (type != CCfgDevice::kAddressIp && type != CCfgDevice::kAddressDomain) {
-        ui::MessageBox(kStringDeviceNotTraceable);
-        return;
-    }
-    m_App.GetViewAdministration().OpenTraceRouteDialog(device->GetAddress(), device->GetAddress(),
-                                                       device->GetDescription());
+    TraceDevice(*device, [this](const std::string& target, const std::string& address, const std::string& description) {
+        m_App.GetViewAdministration().OpenTraceRouteDialog(target, address, description);
+    });
 }

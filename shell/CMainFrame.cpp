@@ -129,6 +129,8 @@ void CMainFrame::CreateMenus()
     ui::AddCommand(*view, QStringLiteral("&Status Bar"), ID_VIEW_STATUS_BAR);
     view->addSeparator();
     ui::AddCommand(*view, QStringLiteral("&Network"), ID_VIEW_NETWORK);
+    ui::AddCommand(*view, QStringLiteral("&Summary"), ID_VIEW_DEVICE_SUMMARY)
+        ->setStatusTip(QStringLiteral("Display Device view dialog with 'All Devices' selected"));
     ui::AddCommand(*view, QStringLiteral("&Active Test Status"), ID_ACTIVE_TEST_STATUS);
     ui::AddCommand(*view, QStringLiteral("&Log Activity"), ID_LOG_ACTIVITY);
     ui::UpdateBeforeShowing(*view);

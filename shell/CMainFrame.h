@@ -45,6 +45,7 @@ public:
     static constexpr unsigned ID_FILE_PRINT = 57607;
     static constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
     static constexpr unsigned ID_VIEW_NETWORK = 32800;
+    static constexpr unsigned ID_VIEW_DEVICE_SUMMARY = 32840;
     static constexpr unsigned ID_WINDOW_ARRANGE = 57649;
     static constexpr unsigned ID_WINDOW_CASCADE = 57650;
     static constexpr unsigned ID_WINDOW_TILE_HORZ = 57651;
