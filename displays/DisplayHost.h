@@ -17,6 +17,7 @@ class CWardlineSystemDoc;
 class DataSetClock;
 class ExplorerInfo;
 class LogDoc;
+class ReportHost;
 class RequestRegistry;
 class ThreadMessage;
 
@@ -93,4 +94,6 @@ public:
     virtual int GetCsvLoggingInterval() = 0;
     // Null while there is no event log.
     virtual LogDoc* GetLogDoc() = 0;
+    // ---- Reports ----------------------------------------------------------------------
+    virtual ReportHost& GetReportHost() = 0;
 };

@@ -9,6 +9,7 @@
 #include "displays/DocumentTemplates.h"
 #include "displays/NetworkDoc.h"
 #include "displays/NetworkFrm.h"
+#include "displays/ReportDoc.h"
 
 void InstallDisplayTemplates(DocumentTemplateRegistry& templates, DisplayHost& host)
 {
@@ -27,4 +28,7 @@ void InstallDisplayTemplates(DocumentTemplateRegistry& templates, DisplayHost& h
     // Data logging: documents without frame or view.
     templates.SetTemplateFactories(TEMPLATE_DEVICE_LOGGING, newDeviceDoc, {}, {});
     templates.SetTemplateFactories(TEMPLATE_NETWORK_LOGGING, newNetworkDoc, {}, {});
+    // The report runner: a document without frame or view.
+    templates.SetReportRunnerFactory(
+        [&host]() -> std::unique_ptr<ReportRunner> { return std::make_unique<ReportDoc>(&host); });
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class ReportRunner;
+
 namespace ui {
 class Document;
 class Frame;
@@ -35,6 +37,9 @@ enum TemplateIndex : int {
 class DocumentTemplateRegistry {
 public:
     virtual ~DocumentTemplateRegistry() = default;
+
+    // How the report runner is made when the monitor first starts.
+    virtual void SetReportRunnerFactory(std::function<std::unique_ptr<ReportRunner>()> newRunner) = 0;
 
     // Template `index` makes its documents, frames and views with the given
     // factories (an empty frame or view factory: none).

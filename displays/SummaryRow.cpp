@@ -66,7 +66,8 @@ void SummaryRowList::RemoveAll()
     m_Rows.clear();
 }
 
-void SummaryRowList::UpdateDeviceSummaries(const SummaryArray& elements, const DeviceFinder& findDevice)
+void SummaryRowList::UpdateDeviceSummaries(const SummaryArray& elements, const DeviceFinder& findDevice,
+                                           bool countedSoFar)
 {
     SummaryRow* row = nullptr;
     for (std::size_t i = 0; i < elements.GetSize(); ++i) {
@@ -95,17 +96,18 @@ void SummaryRowList::UpdateDeviceSummaries(const SummaryArray& elements, const D
                 continue;
             SummaryIntervalValues& values = row->m_Slots[static_cast<std::size_t>(slot)];
             MonitorDataStatistic& target = sent ? values.m_Sent : values.m_Received;
-            if (window->IsReady())
+            const bool shown = countedSoFar || window->IsReady();
+            if (shown)
                 target.Copy(window->GetStatistic(), true);
             else
                 target.Clear();
             if (sent)
-                values.m_BandwidthPercent = window->IsReady() ? window->GetStatistic().GetBandwidthUse() * 100.0 : 0.0;
+                values.m_BandwidthPercent = shown ? window->GetStatistic().GetBandwidthUse() * 100.0 : 0.0;
         }
     }
 }
 
-void SummaryRowList::UpdateObjectSummary(const SummaryArray& elements, bool loggingDocument)
+void SummaryRowList::UpdateObjectSummary(const SummaryArray& elements, bool loggingDocument, bool countedSoFar)
 {
     const SummaryElement* element = elements.GetAt(0);
     const SummaryList* windows = element != nullptr ? element->GetList() : nullptr;
@@ -118,7 +120,7 @@ void SummaryRowList::UpdateObjectSummary(const SummaryArray& elements, bool logg
         if (slot < 0)
             continue;
         SummaryIntervalValues& values = row.m_Slots[static_cast<std::size_t>(slot)];
-        if (window->IsReady()) {
+        if (countedSoFar || window->IsReady()) {
             values.m_Received.Copy(window->GetStatistic(), true);
             values.m_BandwidthPercent = window->GetStatistic().GetBandwidthUse() * 100.0;
         } else {

@@ -87,12 +87,15 @@ public:
     // host of its tuple) names the device through `findDevice`; a station
     // that is no configured device is passed over with its partner element.
     // Each device's row (made on first sight) takes the ready windows' sent
-    // (even) or received (odd) traffic; a window not ready clears them.
-    void UpdateDeviceSummaries(const SummaryArray& elements, const DeviceFinder& findDevice);
+    // (even) or received (odd) traffic; a window not ready clears them,
+    // unless `countedSoFar` asks for what every window has counted so far (a
+    // report's snapshot).
+    void UpdateDeviceSummaries(const SummaryArray& elements, const DeviceFinder& findDevice,
+                               bool countedSoFar = false);
     // The object's own summary, into the first row (nothing without one):
     // the first element's windows into the received statistics, by window
     // length, or all into slot 0 for a data-logging document.
-    void UpdateObjectSummary(const SummaryArray& elements, bool loggingDocument);
+    void UpdateObjectSummary(const SummaryArray& elements, bool loggingDocument, bool countedSoFar = false);
 
 private:
     std::vector<std::unique_ptr<SummaryRow>> m_Rows;

@@ -239,6 +239,9 @@ constexpr StringEntry kStrings[] = {
     {3280, "Device %s has no address type: its view cannot be opened."},
     {3287, "Cannot start program:"},
     {3289, "Log line not written:"},
+    {3290, "Report file not written:"},
+    {3291, "Report recipient not valid:"},
+    {3292, "Report mail not sent:"},
     {3296, "Review Period cannot hold more than %d samples"},
     {57344, "Korvane"},
 };

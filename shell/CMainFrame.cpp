@@ -68,6 +68,10 @@ CMainFrame::CMainFrame(CWardlineApp& app, QWidget* parent) : ui::MainWindowBase(
     // The title bar shows the application's title only, not a document's.
     setWindowTitle(ui::ApplicationTitle());
     SetApplicationTarget(&m_App);
+    m_Work.postDueReport = [this] {
+        if (ReportRunner* runner = m_App.GetReportRunner())
+            runner->PostDueReport();
+    };
     m_Work.tickActiveEvents = [this] {
         if (LogDoc* log = m_App.GetLogDoc())
             log->TickActiveEvents();

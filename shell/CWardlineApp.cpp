@@ -116,6 +116,7 @@ CWardlineApp::CWardlineApp()
 
 CWardlineApp::~CWardlineApp()
 {
+    m_ReportRunner.reset();
     StopMonitor();
     m_MailService.reset();
     m_Dispatcher.reset();
@@ -244,6 +245,9 @@ bool CWardlineApp::InitInstance()
 
 int CWardlineApp::ExitInstance()
 {
+    // The report runner goes first: a run still waiting for the monitor
+    // withdraws its requests.
+    m_ReportRunner.reset();
     StopMonitor();
     const bool settingsSaved = SaveSettings();
     for (auto& menu : m_Menus)
@@ -334,6 +338,33 @@ bool CWardlineApp::SendEventLogMail(platform::mail::MailMessage message)
             log->PostSystemEvent(LogDoc::kStringMailNotSent, outcome.detail);
             return;
         }
+    });
+    return true;
+}
+
+bool CWardlineApp::SendReportMail(const std::string& address, const std::string& subject, const std::string& body)
+{
+    if (!IsMailAvailable() || m_LogDoc == nullptr) {
+        AddSystemEvent(ReportHost::kStringReportNotMailed, "no mail server is set");
+        return false;
+    }
+    if (!m_MailService)
+        m_MailService = std::make_unique<platform::mail::MailService>();
+    platform::mail::MailSettings settings = m_Settings->GetMailSettings();
+    settings.timeoutSeconds = kMailTimeoutSeconds;
+    settings.caFile = m_MailCertificateFile;
+    m_MailService->Configure(std::move(settings));
+    // Lines of a mail end with CR LF; the report's do already.
+    platform::mail::MailMessage message{address, subject, body};
+    LogDoc* log = m_LogDoc.get();
+    m_MailService->Send(std::move(message), [log, address](const platform::mail::MailOutcome& outcome) {
+        using platform::mail::MailResult;
+        if (outcome.result == MailResult::sent)
+            return;
+        if (outcome.result == MailResult::recipientNotValid)
+            log->PostSystemEvent(ReportHost::kStringReportRecipient, address);
+        else
+            log->PostSystemEvent(ReportHost::kStringReportNotMailed, outcome.text);
     });
     return true;
 }

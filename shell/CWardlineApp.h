@@ -43,7 +43,9 @@
 #include "shell/CEventHandler.h"
 #include "shell/ExplorerItemNotifier.h"
 #include "shell/ForwardingExplorerTree.h"
+#include "displays/ReportHost.h"
 #include "shell/AppShortcutHost.h"
+#include "shell/ReportRunner.h"
 #include "shell/ShortcutBarsModel.h"
 #include "shell/ShortcutSetupMain.h"
 #include "shell/ViewAdmin.h"
@@ -75,6 +77,7 @@ class CWardlineApp : public ApplicationServices,
                      public MessageBoxes,
                      public EventLogHost,
                      public DisplayHost,
+                     public ReportHost,
                      public DocumentTemplateRegistry,
                      public LogTabs,
                      public ui::CommandTarget {
@@ -375,6 +378,17 @@ public:
     // factories: installed before start-up they are used when the templates
     // are made; afterwards the template is replaced at once (the old one
     // closes its documents).
+    void SetReportRunnerFactory(std::function<std::unique_ptr<ReportRunner>()> newRunner) override
+    {
+        m_ReportRunnerFactory = std::move(newRunner);
+    }
+    // ---- ReportHost ----------------------------------------------------------------------
+    ReportHost& GetReportHost() override { return *this; }
+    bool PostReportRequest(int kind, std::uint64_t id) override;
+    bool SendReportMail(const std::string& address, const std::string& subject, const std::string& body) override;
+    void RaiseSystemEvent(int id, const std::string& text) override { AddSystemEvent(id, text); }
+    ReportRunner* GetReportRunner() override { return m_ReportRunner.get(); }
+
     void SetTemplateFactories(int index, std::function<std::unique_ptr<ui::Document>()> newDocument,
                               std::function<ui::Frame*()> newFrame, std::function<ui::View*()> newView) override;
     QMenu* GetContextMenu(int which) const;
@@ -470,6 +484,9 @@ private:
     int m_ResetSecondCounter = 0;
     int m_ResetMinuteCounter = 0;
     std::unique_ptr<LogDoc> m_LogDoc;
+    // Made at the first monitor start; it runs the reports until the end.
+    std::function<std::unique_ptr<ReportRunner>()> m_ReportRunnerFactory;
+    std::unique_ptr<ReportRunner> m_ReportRunner;
     // Made at the first mail; stopped before the event log goes, since its
     // thread posts the log's system events.
     std::unique_ptr<platform::mail::MailService> m_MailService;

@@ -162,11 +162,19 @@ void CWardlineApp::OnSystemEvent(std::unique_ptr<SystemEventInfo> event)
     m_LogDoc->AddSystemEvent(std::move(event));
 }
 
-void CWardlineApp::OnReportRequest(std::uintptr_t, void*)
+void CWardlineApp::OnReportRequest(std::uintptr_t which, void* id)
 {
-    // Requests go to the report document, which comes with the reports;
-    // without one there is nothing to do (the report record stays the
-    // system document's).
+    // The request carries the number of a run the runner keeps, never a
+    // report's address; without a runner there is nothing to do.
+    if (m_ReportRunner != nullptr)
+        m_ReportRunner->OnReportRequest(static_cast<int>(which),
+                                        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id)));
+}
+
+bool CWardlineApp::PostReportRequest(int kind, std::uint64_t id)
+{
+    return GetQueue().Post(WM_Report_Request, static_cast<std::uintptr_t>(kind),
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
 }
 
 void CWardlineApp::OnActiveTestResult(std::unique_ptr<ActiveTestResult> result)

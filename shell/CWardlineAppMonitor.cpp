@@ -448,8 +448,8 @@ void CWardlineApp::StartCsvLogging()
 
 void CWardlineApp::CreateReportDocument()
 {
-    // The report scheduler document comes with the reports; until then
-    // there is none to make.
+    if (m_ReportRunner == nullptr && m_ReportRunnerFactory)
+        m_ReportRunner = m_ReportRunnerFactory();
 }
 
 void CWardlineApp::RegisterAllEvents()

@@ -14,6 +14,7 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
 #include "displays/DisplayHost.h"
+#include "displays/ReportHost.h"
 #include "foundation/RequestRegistry.h"
 #include "foundation/ThreadMessage.h"
 #include "tests/config/SystemDocFakes.h"
@@ -56,6 +57,41 @@ public:
     }
 
     std::vector<std::string> m_Calls;
+};
+
+// The report requests posted to the queue (the test hands them on), the
+// mails sent and the system events raised, each as one line: "mail
+// ADDRESS|SUBJECT", "event ID TEXT".
+class FakeReportHost : public ReportHost {
+public:
+    struct Request {
+        int kind;
+        std::uint64_t id;
+    };
+    bool PostReportRequest(int kind, std::uint64_t id) override
+    {
+        if (!m_PostsSucceed)
+            return false;
+        m_Requests.push_back({kind, id});
+        return true;
+    }
+    bool SendReportMail(const std::string& address, const std::string& subject, const std::string& body) override
+    {
+        m_Calls.push_back("mail " + address + "|" + subject);
+        m_MailBodies.push_back(body);
+        return true;
+    }
+    void RaiseSystemEvent(int id, const std::string& text) override
+    {
+        m_Calls.push_back("event " + std::to_string(id) + " " + text);
+    }
+    ReportRunner* GetReportRunner() override { return m_Runner; }
+
+    bool m_PostsSucceed = true;
+    std::vector<Request> m_Requests;
+    std::vector<std::string> m_Calls;
+    std::vector<std::string> m_MailBodies;
+    ReportRunner* m_Runner = nullptr;
 };
 
 class FakeDisplayHost : public DisplayHost {
@@ -106,6 +142,7 @@ public:
 
     int GetCsvLoggingInterval() override { return m_CsvInterval; }
     LogDoc* GetLogDoc() override { return nullptr; }
+    ReportHost& GetReportHost() override { return m_Reports; }
 
     // A configured device in the name maps (the item is the host's).
     ExplorerInfo& AddDevice(const std::string& name)
@@ -130,6 +167,7 @@ public:
     SettableClock m_Clock;
     RequestRegistry m_Requests;
     int m_CsvInterval = -1;
+    FakeReportHost m_Reports;
     std::vector<std::unique_ptr<ExplorerInfo>> m_Items;
 };
 
