@@ -311,14 +311,7 @@ bool CWardlineApp::SendEventLogMail(platform::mail::MailMessage message)
 {
     if (!IsMailAvailable() || m_LogDoc == nullptr)
         return false;
-    if (!m_MailService)
-        m_MailService = std::make_unique<platform::mail::MailService>();
-    // The settings as they stand now (an edit of the system settings takes
-    // effect at the next mail).
-    platform::mail::MailSettings settings = m_Settings->GetMailSettings();
-    settings.timeoutSeconds = kMailTimeoutSeconds;
-    settings.caFile = m_MailCertificateFile;
-    m_MailService->Configure(std::move(settings));
+    ConfigureMailService();
     // The outcome comes on the mail thread (or at once, for a mail refused
     // before any connection): it touches nothing but the log's thread-safe
     // post. The service is stopped before the log is deleted.
@@ -342,18 +335,25 @@ bool CWardlineApp::SendEventLogMail(platform::mail::MailMessage message)
     return true;
 }
 
+void CWardlineApp::ConfigureMailService()
+{
+    if (!m_MailService)
+        m_MailService = std::make_unique<platform::mail::MailService>();
+    // The settings as they stand now (an edit of the system settings takes
+    // effect at the next mail).
+    platform::mail::MailSettings settings = m_Settings->GetMailSettings();
+    settings.timeoutSeconds = kMailTimeoutSeconds;
+    settings.caFile = m_MailCertificateFile;
+    m_MailService->Configure(std::move(settings));
+}
+
 bool CWardlineApp::SendReportMail(const std::string& address, const std::string& subject, const std::string& body)
 {
     if (!IsMailAvailable() || m_LogDoc == nullptr) {
         AddSystemEvent(ReportHost::kStringReportNotMailed, "no mail server is set");
         return false;
     }
-    if (!m_MailService)
-        m_MailService = std::make_unique<platform::mail::MailService>();
-    platform::mail::MailSettings settings = m_Settings->GetMailSettings();
-    settings.timeoutSeconds = kMailTimeoutSeconds;
-    settings.caFile = m_MailCertificateFile;
-    m_MailService->Configure(std::move(settings));
+    ConfigureMailService();
     // Lines of a mail end with CR LF; the report's do already.
     platform::mail::MailMessage message{address, subject, body};
     LogDoc* log = m_LogDoc.get();

@@ -490,6 +490,9 @@ private:
     // Made at the first mail; stopped before the event log goes, since its
     // thread posts the log's system events.
     std::unique_ptr<platform::mail::MailService> m_MailService;
+    // Makes the mail service when there is none and gives it the system
+    // settings' server and login as they are now.
+    void ConfigureMailService();
     std::string m_MailCertificateFile;
     std::array<QString, 5> m_ClipboardFormats;
     std::array<std::unique_ptr<QMenu>, 2> m_Menus;

@@ -20,6 +20,7 @@
 #include "foundation/RequestRegistry.h"
 #include "monitor/MonitorActionMessage.h"
 #include "tests/displays/FakeDisplayHost.h"
+#include "tests/support/CupsServer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFiles.h"
 
@@ -85,6 +86,17 @@ protected:
         Timestamp now = m_Host.m_Clock.Now();
         now.Add(TimeSpan(seconds, TimeUnitSeconds));
         m_Host.m_Clock.Set(now);
+    }
+    // A report of the list like m_Report, due in the clock's minute.
+    void AddReportDueNow(const std::string& name)
+    {
+        auto due = std::make_unique<CCfgReport>(m_Report);
+        due->SetName(name);
+        platform::SystemTime local;
+        ASSERT_TRUE(m_Host.m_Clock.Now().GetOleDate().GetAsSystemTime(local));
+        due->SetDayIndex(local.dayOfWeek);
+        due->SetScheduleTime(platform::OleDateTime(2026, 1, 1, local.hour, local.minute, 0));
+        m_Host.m_SystemDoc.GetReportList().push_back(std::move(due));
     }
     fs::path ReportFolder() const { return m_Folder.Path() / "Korvane Reports"; }
     std::vector<std::string> Calls() const { return m_Host.m_Reports.m_Calls; }
@@ -269,14 +281,32 @@ TEST_F(ReportDocTest, AReportNamedWithADotDotPathStaysInsideTheReportFolder)
     EXPECT_EQ(FilesIn(m_Folder.Path()).size(), 1u) << "only the report folder beside the database";
 }
 
+TEST_F(ReportDocTest, WhenTheMonitorStopsMidRunTheRunEndsByItsLimitAndTheNextDueReportRuns)
+{
+    AddDevice("srv", "10.0.0.5");
+    m_Runner.RequestRun(m_Report, false);
+    Deliver();
+    ASSERT_TRUE(m_Runner.IsRunning());
+    m_Host.m_MonitorState = 0;
+    AdvanceSeconds(60);
+    m_Runner.PostDueReport();
+    Deliver();
+    EXPECT_FALSE(m_Runner.IsRunning());
+    EXPECT_EQ(FilesIn(ReportFolder()).size(), 1u);
+
+    // Another report falls due once the monitor runs again.
+    AddReportDueNow("Daily");
+    m_Host.m_MonitorState = 1;
+    const std::size_t posted = m_Host.m_Posted.size();
+    m_Runner.PostDueReport();
+    Deliver();
+    EXPECT_TRUE(m_Runner.IsRunning());
+    EXPECT_GT(m_Host.m_Posted.size(), posted) << "the new run asks the monitor";
+}
+
 TEST_F(ReportDocTest, ADueReportIsAskedForOnlyWhileTheMonitorRuns)
 {
-    auto due = std::make_unique<CCfgReport>(m_Report);
-    platform::SystemTime local;
-    ASSERT_TRUE(m_Host.m_Clock.Now().GetOleDate().GetAsSystemTime(local));
-    due->SetDayIndex(local.dayOfWeek);
-    due->SetScheduleTime(platform::OleDateTime(2026, 1, 1, local.hour, local.minute, 0));
-    m_Host.m_SystemDoc.GetReportList().push_back(std::move(due));
+    AddReportDueNow("Weekly");
     m_Host.m_MonitorState = 0;
     m_Runner.PostDueReport();
     EXPECT_TRUE(m_Host.m_Reports.m_Requests.empty());
@@ -288,6 +318,55 @@ TEST_F(ReportDocTest, ADueReportIsAskedForOnlyWhileTheMonitorRuns)
     Deliver();
     m_Runner.PostDueReport();
     EXPECT_TRUE(m_Host.m_Reports.m_Requests.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A report that prints, on a CUPS scheduler of the test's own with a raw
+// default queue.
+class ReportPrintCupsTest : public ReportDocTest {
+protected:
+    void SetUp() override
+    {
+        const std::string why = CupsServer::Unavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        ReportDocTest::SetUp();
+        m_Server = std::make_unique<CupsServer>();
+        ASSERT_TRUE(m_Server->Ready()) << m_Server->Log();
+        ASSERT_TRUE(m_Server->AddRawQueue("Q")) << m_Server->Log();
+        ASSERT_TRUE(m_Server->SetServerDefault("Q")) << m_Server->Log();
+        AddDevice("srv", "10.0.0.5");
+        AddDevice("box", "10.0.0.6");
+        // Sections at once: the monitor takes no request.
+        m_Host.m_PostsSucceed = false;
+    }
+
+    std::unique_ptr<CupsServer> m_Server;
+};
+
+TEST_F(ReportPrintCupsTest, AReportThatPrintsSendsOneJobPerSectionBesidesItsFile)
+{
+    m_Report.SetPrintToPrinter(true);
+    m_Report.SetSendEmail(false);
+    m_Runner.RequestRun(m_Report, false);
+    Deliver();
+    const std::vector<CupsServer::Job> jobs = m_Server->FinishedJobs("Q");
+    EXPECT_EQ(jobs.size(), 2u) << m_Server->Log();
+    EXPECT_EQ(FilesIn(ReportFolder()).size(), 1u);
+    const std::string printed = ReadAll(m_Server->DeviceFile("Q"));
+    EXPECT_NE(printed.find("Device Name:"), std::string::npos) << printed;
+}
+
+TEST_F(ReportPrintCupsTest, PrintNowPrintsEachSectionAndNeitherStoresNorMails)
+{
+    m_Runner.RequestRun(m_Report, true);
+    Deliver();
+    EXPECT_EQ(m_Server->FinishedJobs("Q").size(), 2u) << m_Server->Log();
+    EXPECT_TRUE(FilesIn(ReportFolder()).empty());
+    EXPECT_TRUE(Calls().empty());
 }
 
 } // namespace

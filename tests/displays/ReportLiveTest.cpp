@@ -18,6 +18,7 @@
 #include "config/CCfgReport.h"
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
+#include "displays/DisplayTemplates.h"
 #include "displays/ReportDoc.h"
 #include "shell/CWardlineApp.h"
 #include "tests/displays/PacedDisplayFixture.h"
@@ -195,6 +196,70 @@ TEST_F(ReportLiveTest, WithAMailServerSetTheSameTextIsMailedUnderTheReportsName)
     const std::string text = ReadAll(ReportFile());
     EXPECT_NE(mail.find("Packets In:"), std::string::npos) << mail;
     EXPECT_NE(mail.find(text.substr(0, text.find('\n'))), std::string::npos) << "the file's first line";
+}
+
+} // namespace
+
+namespace {
+
+// The edit document of a report window on a real configuration database.
+class ReportEditTest : public shelltest::MonitorControlTest {
+protected:
+    std::string Rows()
+    {
+        return config_test::Sqlite(m_Database, "SELECT REPORTNAME, PrintToFile FROM CFGREPORT ORDER BY ID;").output;
+    }
+    std::string m_Database;
+};
+
+TEST_F(ReportEditTest, ANewReportIsStoredOnceAndARenameUpdatesItsRow)
+{
+    m_Database = MakeConfiguredDatabase({}, {}, {{"srv", "10.0.0.2"}});
+    StartApp(m_Database);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        ReportDoc edit(m_App.get());
+        ASSERT_TRUE(edit.LoadReport("Weekly"));
+        ASSERT_NE(edit.GetReport(), nullptr);
+        EXPECT_TRUE(edit.GetReport()->IsNew());
+        CCfgReport* report = edit.RefreshItems();
+        EXPECT_EQ(edit.GetPrintedItems().size(), 1u) << "all data: the one device";
+        report->SetPrintToFile(true);
+        ASSERT_TRUE(edit.SaveReport());
+        EXPECT_EQ(Rows(), "Weekly|1\n");
+    }
+    {
+        ReportDoc edit(m_App.get());
+        ASSERT_TRUE(edit.LoadReport("Weekly"));
+        ASSERT_FALSE(edit.GetReport()->IsNew());
+        edit.GetReport()->SetName("Monthly");
+        ASSERT_TRUE(edit.SaveReport());
+        EXPECT_EQ(edit.GetReportName(), "Monthly");
+        EXPECT_EQ(Rows(), "Monthly|1\n");
+        ASSERT_TRUE(edit.DeleteReport());
+        EXPECT_EQ(Rows(), "");
+        EXPECT_EQ(m_App->GetSystemDoc().FindReport("Monthly"), nullptr);
+    }
+}
+
+TEST_F(ReportEditTest, PrintNowHandsTheRunnerACopyOfTheReportAsEdited)
+{
+    m_Database = MakeConfiguredDatabase({}, {}, {});
+    StartApp(m_Database);
+    ASSERT_FALSE(HasFatalFailure());
+    InstallDisplayTemplates(*m_App, *m_App);
+    m_App->CreateReportDocument();
+    auto* runner = dynamic_cast<ReportDoc*>(m_App->GetReportRunner());
+    ASSERT_NE(runner, nullptr);
+    ReportDoc edit(m_App.get());
+    ASSERT_TRUE(edit.LoadReport("Unsaved"));
+    edit.PostPrintNow();
+    // The request waits on the queue; the edit window may close meanwhile.
+    EXPECT_EQ(runner->GetPendingRuns(), 1u);
+    Pump();
+    EXPECT_EQ(runner->GetPendingRuns(), 0u);
+    EXPECT_FALSE(runner->IsRunning());
+    EXPECT_EQ(runner->GetReportText(), "") << "a manual run without items prints nothing";
 }
 
 } // namespace
