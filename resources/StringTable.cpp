@@ -106,6 +106,8 @@ constexpr StringEntry kStrings[] = {
     {277, "Mail logon failed"},
     {278, "Mail recipient not valid:"},
     {279, "Mail not sent:"},
+    {280, "Ping: %s Round Trip %lums TTL: %d"},
+    {281, "Ping Error: %s"},
     {289, "Could not identify address - add this device using the Configure menu option."},
     {291, "Sample"},
     {292, "Frequency"},

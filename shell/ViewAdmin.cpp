@@ -15,6 +15,8 @@
 #include "config/CWardlineSystemDoc.h"
 #include "config/DisplayDocument.h"
 #include "config/ExplorerInfo.h"
+#include "events/ActiveTestPings.h"
+#include "events/CDlg_ActiveTest.h"
 #include "events/CDlg_LogActivity.h"
 #include "events/LogDoc.h"
 #include "events/LogTemplateDoc.h"
@@ -568,9 +570,21 @@ void ViewAdmin::OpenTraceRouteDialog(const std::string&, const std::string&, con
     // The trace-route dialog comes with the trace route; nothing to show yet.
 }
 
-void ViewAdmin::OpenActiveTestDialogForAddress(const std::string&, const std::string&, const std::string&)
+void ViewAdmin::OpenActiveTestDialogForAddress(const std::string& target, const std::string& address,
+                                               const std::string& description)
 {
-    // The active-test dialog comes with the active tests; nothing to show yet.
+    // Callers hand the host's IP address text first and its name second:
+    // the first is pinged, the second shown as the device's name.
+    // The pings of every such dialog run through one ActiveTestPings, made
+    // with the first dialog and gone with this object.
+    auto* pings = m_Receiver.findChild<ActiveTestPings*>(QString(), Qt::FindDirectChildrenOnly);
+    if (pings == nullptr)
+        pings = new ActiveTestPings(&m_Receiver);
+    // Modeless and without a parent: it deletes itself when closed.
+    auto* dialog = new CDlg_ActiveTest(*pings, address, target, description);
+    dialog->show();
+    dialog->activateWindow();
+    dialog->PingOnce();
 }
 
 void ViewAdmin::OpenActiveTestDialog(ExplorerInfo& device)
@@ -591,7 +605,14 @@ void ViewAdmin::OpenActiveTestDialog(ExplorerInfo& device)
     }
     if (!FeatureAvailable(m_App.IsActiveTesting()))
         return;
-    // The active-test dialog comes with the active tests; nothing to show yet.
+    // Only a device known by IP address or domain name can be pinged.
+    const CCfgDevice* record = device.GetDevice();
+    if (record == nullptr)
+        return;
+    const int type = record->GetAddressType();
+    if (type != CCfgDevice::kAddressIp && type != CCfgDevice::kAddressDomain)
+        return;
+    OpenActiveTestDialogForAddress(record->GetAddress(), device.GetName(), record->GetDescription());
 }
 
 QDialog* ViewAdmin::OpenActiveTestMonitorDialog()
