@@ -142,7 +142,7 @@ TEST_P(EvaluateResponseEventTest, FiresWhenItsNumberIsReached)
 }
 
 constexpr Outcome kFailed{false, -1};
-Outcome Answer(int roundTrip)
+Outcome Answered(int roundTrip)
 {
     return Outcome{true, roundTrip};
 }
@@ -152,21 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EvaluateCase{"SlowResponseIgnoresTheThresholdItselfAndCountsOneMillisecondMore",
                      Event{1, Manager::EVENT_SLOW_RESPONSE, 100, 1},
-                     {Answer(100), Answer(101), Answer(50), kFailed},
+                     {Answered(100), Answered(101), Answered(50), kFailed},
                      {false, true, false, true}},
         EvaluateCase{"SlowResponseCountsToItsNumberOfFailures", Event{1, Manager::EVENT_SLOW_RESPONSE, 100, 2},
-                     {Answer(150), Answer(20), Answer(150), Answer(150), Answer(150)},
+                     {Answered(150), Answered(20), Answered(150), Answered(150), Answered(150)},
                      {false, false, false, true, true}},
         EvaluateCase{"NoResponseWithThreeFiresAtTheThirdFailureAndAgainAtTheFourth",
                      Event{1, Manager::EVENT_NOT_RESPONDING, 3, 0},
-                     {kFailed, kFailed, kFailed, kFailed, Answer(10), kFailed},
+                     {kFailed, kFailed, kFailed, kFailed, Answered(10), kFailed},
                      {false, false, true, true, false, false}},
         EvaluateCase{"NoResponseWithNoNumberFiresAtEveryFailure", Event{1, Manager::EVENT_NOT_RESPONDING, 0, 0},
                      {kFailed, kFailed},
                      {true, true}},
         EvaluateCase{"RespondsCountsOnlyAfterAFailureAndFiresOnce", Event{1, Manager::EVENT_RESPONDING, 2, 0},
-                     {Answer(10), Answer(10), kFailed, Answer(10), Answer(10), Answer(10), kFailed, Answer(9),
-                      Answer(9)},
+                     {Answered(10), Answered(10), kFailed, Answered(10), Answered(10), Answered(10), kFailed, Answered(9),
+                      Answered(9)},
                      {false, false, false, false, true, false, false, false, true}}),
     [](const ::testing::TestParamInfo<EvaluateCase>& info) { return std::string(info.param.name); });
 
