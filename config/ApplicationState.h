@@ -24,6 +24,20 @@ public:
     virtual NameMap& GetDeviceMap() = 0;
     virtual NameMap& GetNetworkMap() = 0;
     virtual NameMap& GetLogGroupMap() = 0;
+    // The item of that kind (ExplorerInfo::Kind: 0 device, 1 network, 2
+    // class, 3 log group) and name, or null (also for another kind).
+    ExplorerInfo* FindItem(int kind, const std::string& name)
+    {
+        NameMap* map = kind == 0 ? &GetDeviceMap()
+                       : kind == 1 ? &GetNetworkMap()
+                       : kind == 2 ? &GetClassMap()
+                       : kind == 3 ? &GetLogGroupMap()
+                                   : nullptr;
+        if (map == nullptr)
+            return nullptr;
+        const auto found = map->find(name);
+        return found != map->end() ? found->second : nullptr;
+    }
 
     // The system settings record (nullptr before the first load).
     virtual CCfgWardline* GetSystemSettings() = 0;

@@ -325,6 +325,14 @@ std::unique_ptr<Tuple> CDisplayDoc::MakeDeviceTuple(const CCfgDevice& device, Tu
     return tuple;
 }
 
+std::unique_ptr<Tuple> CDisplayDoc::InterfaceTuple(TupleKey key, int interfaceIndex)
+{
+    auto tuple = std::make_unique<Tuple>(key);
+    if (interfaceIndex >= 0)
+        tuple->SetKeyValue(static_cast<std::uint32_t>(interfaceIndex), KEY_Interface);
+    return tuple;
+}
+
 // ---- Replies ----------------------------------------------------------------------------
 
 void CDisplayDoc::OnTrendInitialize(const MonitorTrendReply& reply, int kind)

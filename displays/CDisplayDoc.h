@@ -304,6 +304,8 @@ protected:
     // A tuple keyed by `key` whose `side` host is a copy of the device's
     // address; null when MakeDeviceHost gives none.
     static std::unique_ptr<Tuple> MakeDeviceTuple(const CCfgDevice& device, TupleKey key, int side);
+    // A tuple keyed by `key` on an interface (none for a negative index).
+    static std::unique_ptr<Tuple> InterfaceTuple(TupleKey key, int interfaceIndex);
     // The trend keys a display of that kind reads from its section, with
     // that kind's defaults (a subclass calls it from LoadObjectSettings). A
     // class display reads only the rate and the two scales; the fields of

@@ -119,11 +119,7 @@ int NetworkDoc::GetInterfaceIndex() const
 
 std::unique_ptr<Tuple> NetworkDoc::MakeInterfaceTuple(TupleKey key) const
 {
-    auto tuple = std::make_unique<Tuple>(key);
-    const int index = GetInterfaceIndex();
-    if (index >= 0)
-        tuple->SetKeyValue(static_cast<std::uint32_t>(index), KEY_Interface);
-    return tuple;
+    return InterfaceTuple(key, GetInterfaceIndex());
 }
 
 void NetworkDoc::AddTrendSelection(MonitorAction* action)

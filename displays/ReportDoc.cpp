@@ -268,28 +268,17 @@ void ReportDoc::EndItem()
 
 void ReportDoc::CancelItemRequests()
 {
-    CancelSummary(true);
-    CancelHostConversations(true);
-    for (DisplayRequestKey* key : {&m_ProtocolKey, &m_ProtocolSentKey, &m_ProtocolReceivedKey})
+    for (DisplayRequestKey* key : {&m_SummaryKey, &m_HostKey, &m_ProtocolKey, &m_ProtocolSentKey, &m_ProtocolReceivedKey})
         CancelRequest(*key, true);
-    m_ProtocolsPosted = false;
-    m_Hosts.Clear();
-    m_Protocols.Clear();
-    m_SummaryRows.RemoveAll();
     m_SummaryPosted = false;
     m_HostsPosted = false;
+    m_ProtocolsPosted = false;
+    m_SummaryRows.RemoveAll();
+    m_Hosts.Clear();
+    m_Protocols.Clear();
 }
 
 // ---- Requests ------------------------------------------------------------------------------
-
-std::unique_ptr<Tuple> ReportDoc::InterfaceTuple(TupleKey key) const
-{
-    auto tuple = std::make_unique<Tuple>(key);
-    const int index = GetInterfaceIndex();
-    if (index >= 0)
-        tuple->SetKeyValue(static_cast<std::uint32_t>(index), KEY_Interface);
-    return tuple;
-}
 
 int ReportDoc::GetInterfaceIndex() const
 {
@@ -324,15 +313,6 @@ SummaryRowList* ReportDoc::RequestSummary(bool force, bool scopeAll)
     return &m_SummaryRows;
 }
 
-void ReportDoc::CancelSummary(bool notifyMonitor)
-{
-    if (!m_SummaryPosted || !notifyMonitor)
-        return;
-    CancelRequest(m_SummaryKey, true);
-    m_SummaryRows.RemoveAll();
-    m_SummaryPosted = false;
-}
-
 DisplayTable* ReportDoc::RequestProtocolConversations(bool, bool)
 {
     m_ProtocolsPosted = false;
@@ -360,7 +340,7 @@ DisplayTable* ReportDoc::RequestProtocolConversations(bool, bool)
             post(*key, std::move(selection));
         }
     } else {
-        post(m_ProtocolKey, InterfaceTuple(layerKey));
+        post(m_ProtocolKey, InterfaceTuple(layerKey, GetInterfaceIndex()));
     }
     return &m_Protocols;
 }
@@ -375,7 +355,7 @@ void ReportDoc::AddConversationSelection(MonitorConversation* conversation)
         return;
     }
     // An interface: one element per sending station of the interface.
-    conversation->AddSelection(InterfaceTuple(KEY_Source));
+    conversation->AddSelection(InterfaceTuple(KEY_Source, GetInterfaceIndex()));
 }
 
 // ---- Replies --------------------------------------------------------------------------------

@@ -96,7 +96,6 @@ public:
 protected:
     // ---- The base's slots --------------------------------------------------------------
     SummaryRowList* RequestSummary(bool force, bool scopeAll) override;
-    void CancelSummary(bool notifyMonitor) override;
     DisplayTable* RequestProtocolConversations(bool force, bool flat) override;
     void GetFilterDeviceName(std::string& out) const override { out = m_ItemName; }
     void AddConversationSelection(MonitorConversation* conversation) override;
@@ -128,8 +127,6 @@ private:
     void EndRun();
     // The item's requests withdrawn and their tables emptied.
     void CancelItemRequests();
-    // A tuple of the key, on the current network's interface when it has one.
-    std::unique_ptr<Tuple> InterfaceTuple(TupleKey key) const;
     bool IsMonitorUp() const;
     Timestamp Now() const;
 
@@ -137,6 +134,8 @@ private:
     void WriteSection(ExplorerInfo& item);
     // The text of a report without items: its title and footer.
     void WriteTitleAndFooter();
+    // A section's title line: the report's name and the time.
+    std::string TitleText() const;
     void WriteIdentity(CTextPrint& print, ExplorerInfo& item);
     void WriteIntervalTable(CTextPrint& print, bool device);
     void WriteHostTable(CTextPrint& print);

@@ -116,7 +116,7 @@ void ReportDoc::WriteSection(ExplorerInfo& item)
     // job; the text is kept either way.
     print.OpenOutput(!m_Run->manual && !report.IsPrintToPrinter());
     print.SetColumns(2);
-    print.PrintTitle(report.GetName() + " -" + Now().GetOleDate().Format("  %B %d %Y, %H:%M "));
+    print.PrintTitle(TitleText());
     WriteIdentity(print, item);
     if (!m_SummaryRows.IsEmpty())
         WriteIntervalTable(print, item.GetDevice() != nullptr);
@@ -130,12 +130,17 @@ void ReportDoc::WriteSection(ExplorerInfo& item)
     print.CloseOutput();
 }
 
+std::string ReportDoc::TitleText() const
+{
+    return m_Run->report->GetName() + " -" + Now().GetOleDate().Format("  %B %d %Y, %H:%M ");
+}
+
 void ReportDoc::WriteTitleAndFooter()
 {
     CTextPrint print;
     print.OpenOutput(true);
     print.SetColumns(1);
-    print.PrintTitle(m_Run->report->GetName() + " -" + Now().GetOleDate().Format("  %B %d %Y, %H:%M "));
+    print.PrintTitle(TitleText());
     print.AddColumn(LoadResourceString(kStringFooter));
     print.BlankLines(2);
     m_ReportText += print.GetText();

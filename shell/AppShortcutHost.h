@@ -21,16 +21,7 @@ public:
 
     ExplorerInfo* FindShortcutItem(int kind, const std::string& name) override
     {
-        ApplicationState::NameMap* map = nullptr;
-        switch (kind) {
-        case ExplorerInfo::KIND_DEVICE: map = &m_State.GetDeviceMap(); break;
-        case ExplorerInfo::KIND_NETWORK: map = &m_State.GetNetworkMap(); break;
-        case ExplorerInfo::KIND_CLASS: map = &m_State.GetClassMap(); break;
-        case ExplorerInfo::KIND_LOG_GROUP: map = &m_State.GetLogGroupMap(); break;
-        default: return nullptr;
-        }
-        const auto found = map->find(name);
-        return found != map->end() ? found->second : nullptr;
+        return m_State.FindItem(kind, name);
     }
     bool IsConfigAccessGranted() const override { return m_Access && m_Access(); }
 

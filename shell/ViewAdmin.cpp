@@ -229,16 +229,22 @@ bool ViewAdmin::OpenNetworkView(ExplorerInfo& network)
     return OpenWindow(request) != nullptr;
 }
 
-void ViewAdmin::OpenLogView(const std::string& filterName)
+ui::Document* ViewAdmin::FindLogView(const std::string& filterName) const
 {
     for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_LOG_VIEW)) {
         const std::optional<LogDocumentInfo> log = LogInfoOf(document);
         if (!log || log->administered)
             continue;
-        const bool matches = (log->kind == AdministeredDocument::LOG_KIND_GROUP && log->name == filterName) ||
-                             (log->kind == AdministeredDocument::LOG_KIND_ALL_EVENTS && filterName.empty());
-        if (!matches)
-            continue;
+        if ((log->kind == AdministeredDocument::LOG_KIND_GROUP && log->name == filterName) ||
+            (log->kind == AdministeredDocument::LOG_KIND_ALL_EVENTS && filterName.empty()))
+            return document;
+    }
+    return nullptr;
+}
+
+void ViewAdmin::OpenLogView(const std::string& filterName)
+{
+    if (ui::Document* document = FindLogView(filterName)) {
         if (ui::Frame* frame = FrameOfFirstView(document))
             frame->ActivateFrame();
         return;
@@ -430,53 +436,43 @@ std::optional<ViewAdmin::WindowObject> ViewAdmin::DescribeWindow(ui::Frame& fram
 
 ui::Frame* ViewAdmin::ReopenWindow(const WindowObject& object)
 {
-    const auto find = [this](ApplicationState::NameMap& map, const std::string& name) -> ExplorerInfo* {
-        const auto found = map.find(name);
-        return found != map.end() && found->second != nullptr && found->second->IsLive() ? found->second : nullptr;
-    };
-    // The newest window of the template showing the item.
-    const auto newest = [this](int templateIndex, const ExplorerInfo* item) -> ui::Frame* {
-        const std::vector<ui::Document*> documents = DocumentsOf(templateIndex);
-        for (auto it = documents.rbegin(); it != documents.rend(); ++it)
-            if (ItemOf(*it) == item && FirstViewIs(*it, templateIndex))
-                return FrameOfFirstView(*it);
-        return nullptr;
-    };
-    switch (object.kind) {
-    case ExplorerInfo::KIND_DEVICE:
-        if (ExplorerInfo* item = find(m_App.GetDeviceMap(), object.name))
-            if (OpenDeviceView(*item))
-                return newest(CWardlineApp::TEMPLATE_DEVICE_DISPLAY, item);
-        return nullptr;
-    case ExplorerInfo::KIND_NETWORK:
-        if (ExplorerInfo* item = find(m_App.GetNetworkMap(), object.name))
-            if (OpenNetworkView(*item))
-                return newest(CWardlineApp::TEMPLATE_NETWORK_DISPLAY, item);
-        return nullptr;
-    case ExplorerInfo::KIND_CLASS:
-        if (ExplorerInfo* item = find(m_App.GetClassMap(), object.name))
-            if (OpenClassView(*item))
-                return newest(CWardlineApp::TEMPLATE_CLASS_DISPLAY, item);
-        return nullptr;
-    case ExplorerInfo::KIND_LOG_GROUP: {
-        if (!object.name.empty() && find(m_App.GetLogGroupMap(), object.name) == nullptr)
+    if (object.kind == ExplorerInfo::KIND_LOG_GROUP) {
+        // All events, or a log group that is still configured.
+        if (!object.name.empty() && m_App.FindItem(object.kind, object.name) == nullptr)
             return nullptr;
         OpenLogView(object.name);
-        for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_LOG_VIEW)) {
-            const std::optional<LogDocumentInfo> log = LogInfoOf(document);
-            if (!log || log->administered)
-                continue;
-            const bool matches = object.name.empty() ? log->kind == AdministeredDocument::LOG_KIND_ALL_EVENTS
-                                                     : log->kind == AdministeredDocument::LOG_KIND_GROUP &&
-                                                           log->name == object.name;
-            if (matches)
-                return FrameOfFirstView(document);
-        }
-        return nullptr;
+        ui::Document* document = FindLogView(object.name);
+        return document != nullptr ? FrameOfFirstView(document) : nullptr;
     }
+    ExplorerInfo* item = m_App.FindItem(object.kind, object.name);
+    if (item == nullptr || !item->IsLive())
+        return nullptr;
+    int templateIndex = 0;
+    bool opened = false;
+    switch (object.kind) {
+    case ExplorerInfo::KIND_DEVICE:
+        templateIndex = CWardlineApp::TEMPLATE_DEVICE_DISPLAY;
+        opened = OpenDeviceView(*item);
+        break;
+    case ExplorerInfo::KIND_NETWORK:
+        templateIndex = CWardlineApp::TEMPLATE_NETWORK_DISPLAY;
+        opened = OpenNetworkView(*item);
+        break;
+    case ExplorerInfo::KIND_CLASS:
+        templateIndex = CWardlineApp::TEMPLATE_CLASS_DISPLAY;
+        opened = OpenClassView(*item);
+        break;
     default:
         return nullptr;
     }
+    if (!opened)
+        return nullptr;
+    // The newest window of the template showing the item.
+    const std::vector<ui::Document*> documents = DocumentsOf(templateIndex);
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (ItemOf(*it) == item && FirstViewIs(*it, templateIndex))
+            return FrameOfFirstView(*it);
+    return nullptr;
 }
 
 // ---- Other operations ----------------------------------------------------------------

@@ -165,6 +165,9 @@ private:
     // Whether the document's first view is the first view of template
     // `templateIndex` (false without a view).
     bool FirstViewIs(ui::Document* document, int templateIndex) const;
+    // The log view document of the filter (empty: all events) that view
+    // administration opened, or null.
+    ui::Document* FindLogView(const std::string& filterName) const;
     // The first document of the template about `item`.
     ui::Document* FindItemDocument(int templateIndex, const ExplorerInfo& item) const;
     // The document, or null when the template made none or it failed to open.

@@ -21,6 +21,31 @@ namespace {
 
 constexpr std::size_t kMinIpHeader = 20;
 constexpr std::size_t kReceiveBuffer = 4096;
+
+// The buffers of one recvmsg: the datagram, its peer's address and the
+// control messages that come with it.
+struct Received {
+    std::uint8_t data[kReceiveBuffer];
+    alignas(cmsghdr) std::uint8_t control[512];
+    sockaddr_in peer{};
+    iovec part{};
+    msghdr message{};
+
+    Received()
+    {
+        part = {data, sizeof data};
+        message.msg_name = &peer;
+        message.msg_namelen = sizeof peer;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    Received(const Received&) = delete;
+    Received& operator=(const Received&) = delete;
+
+    ssize_t From(int socket, int flags) { return ::recvmsg(socket, &message, flags); }
+};
 // The raw ICMP socket option that blocks ICMP types (one bit per type); the
 // kernel's header of it clashes with <net/if.h>.
 constexpr int kIcmpFilter = 1;
@@ -299,22 +324,14 @@ IcmpEchoOutcome IcmpEcho::Wait(const Expected& expected, int timeoutMs, int canc
 
 std::optional<IcmpEchoOutcome> IcmpEcho::ReceiveOne(const Expected& expected)
 {
-    std::uint8_t buffer[kReceiveBuffer];
-    alignas(cmsghdr) std::uint8_t control[256];
-    sockaddr_in from{};
-    iovec part{buffer, sizeof buffer};
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = ::recvmsg(m_Socket, &message, MSG_DONTWAIT);
+    Received received;
+    msghdr& message = received.message;
+    const sockaddr_in& from = received.peer;
+    const ssize_t got = received.From(m_Socket, MSG_DONTWAIT);
     // A packet larger than any answer to our request is not ours.
     if (got < 0 || (message.msg_flags & MSG_TRUNC) != 0)
         return std::nullopt;
-    const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(got));
+    const std::span<const std::uint8_t> bytes(received.data, static_cast<std::size_t>(got));
     if (m_Kind == SocketKind::Raw)
         return ParseIpPacket(bytes, expected);
     int ttl = -1;
@@ -329,18 +346,10 @@ std::optional<IcmpEchoOutcome> IcmpEcho::ReceiveOne(const Expected& expected)
 
 std::optional<IcmpEchoOutcome> IcmpEcho::ReceiveQueuedError(const Expected& expected)
 {
-    std::uint8_t buffer[kReceiveBuffer];
-    alignas(cmsghdr) std::uint8_t control[512];
-    sockaddr_in to{};
-    iovec part{buffer, sizeof buffer};
-    msghdr message{};
-    message.msg_name = &to;
-    message.msg_namelen = sizeof to;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = ::recvmsg(m_Socket, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+    Received received;
+    msghdr& message = received.message;
+    const std::uint8_t* buffer = received.data;
+    const ssize_t got = received.From(m_Socket, MSG_ERRQUEUE | MSG_DONTWAIT);
     if (got < 0) {
         // A pending socket error without a queued entry: taken, so that
         // the next poll does not report it again.
