@@ -5,6 +5,7 @@
 // item.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -17,9 +18,11 @@ struct ActiveTestResult {
     static constexpr int kStatusNoResult = 4;
 
     std::string deviceName;           // the tested device
+    std::uint64_t testId = 0;         // the scheduler's number of the test
     int status = kStatusNone;
     int roundTrip = -1;               // milliseconds
     platform::OleDateTime testTime;   // when the ping was made
     std::string itemText;             // text read back from the item
     std::string text;                 // the result line
+    platform::OleDateTime nextTime;   // when the device is tested next (the monitor dialog's copy)
 };
