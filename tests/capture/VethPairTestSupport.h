@@ -6,10 +6,8 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "capture/source/Channel.h"
 #include "capture/source/WD_Adapter.h"
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/NetworkNamespace.h"
 
 namespace capture_test {
 
@@ -106,15 +105,9 @@ public:
     {
         std::string failure;
         std::thread worker([&] {
-            const int fd = ::open(("/var/run/netns/" + space).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
-                failure = "cannot enter the namespace " + space;
-                if (fd >= 0)
-                    ::close(fd);
-                return;
-            }
-            ::close(fd);
-            body();
+            failure = EnterNetworkNamespace(space);
+            if (failure.empty())
+                body();
         });
         worker.join();
         return failure;

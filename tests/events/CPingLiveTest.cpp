@@ -1,10 +1,12 @@
 // CPing on real sockets between two network namespaces that the test
 // makes (A 10.77.0.1, B 10.77.0.2 and further addresses): B answers,
-// drops, or as a router reports the target unreachable or the
-// time-to-live spent. Every ping stays inside the namespaces. Run for both
-// kinds of ICMP socket; needs root, skipped without.
+// drops, answers late (through a responder of the test's own), or as a
+// router reports the target unreachable or the time-to-live spent. Every
+// ping stays inside the namespaces. Run for both kinds of ICMP socket;
+// needs root, skipped without.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <latch>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "events/CPing.h"
 #include "events/CPingResults.h"
 #include "tests/capture/VethPairTestSupport.h"
+#include "tests/support/IcmpResponder.h"
 
 namespace {
 
@@ -150,6 +153,17 @@ TEST_P(CPingLiveTest, FivePingsAtOnceEachGetTheirOwnAnswer)
         EXPECT_EQ(answers[index].replies, 1) << index;
         EXPECT_EQ(answers[index].results.m_AddressText, "10.77.0." + std::to_string(index + 2));
     }
+}
+
+TEST_P(CPingLiveTest, ASlowTargetsRoundTripIncludesItsDelay)
+{
+    constexpr unsigned kDelayMs = 150;
+    IcmpResponder responder;
+    ASSERT_EQ(responder.Start(m_Pair.m_NamespaceB, std::chrono::milliseconds(kDelayMs)), "");
+    const Answer answer = PingFromA("10.77.0.2");
+    EXPECT_EQ(answer.replies, 1);
+    EXPECT_EQ(answer.results.m_AddressText, "10.77.0.2");
+    EXPECT_GE(answer.results.m_RoundTrip, kDelayMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, CPingLiveTest,
