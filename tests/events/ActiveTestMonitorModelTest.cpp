@@ -74,9 +74,9 @@ void PrintTo(const AddedCase& added, std::ostream* out)
     *out << added.name;
 }
 
-class MonitorRowAdded : public testing::TestWithParam<AddedCase> {};
+class ActiveTestMonitorRowAdded : public testing::TestWithParam<AddedCase> {};
 
-TEST_P(MonitorRowAdded, ShowsTheDevicesLastResultAndItsNextTest)
+TEST_P(ActiveTestMonitorRowAdded, ShowsTheDevicesLastResultAndItsNextTest)
 {
     const AddedCase& added = GetParam();
     Model model;
@@ -93,7 +93,7 @@ TEST_P(MonitorRowAdded, ShowsTheDevicesLastResultAndItsNextTest)
 const OleDateTime kTested(2024, 12, 16, 13, 55, 0);
 
 INSTANTIATE_TEST_SUITE_P(
-    EachStatus, MonitorRowAdded,
+    EachStatus, ActiveTestMonitorRowAdded,
     testing::Values(
         AddedCase{"AnAnsweredResultShowsItsTimeAndRoundTripInMilliseconds", 5, 5,
                   Last(ActiveTestResult::kStatusAnswered, 12, kTested, "Ping reply"),
@@ -110,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"srv", " 00:05", "16-Dec - 14:05", "", ""}, 4}),
     [](const testing::TestParamInfo<AddedCase>& info) { return std::string(info.param.name); });
 
-TEST(MonitorRows, ARowWithoutResultHasNoValidLastTestTime)
+TEST(ActiveTestMonitorRows, ARowWithoutResultHasNoValidLastTestTime)
 {
     Model model;
     model.Added(Scheduled("srv", 5, 5), Last(ActiveTestResult::kStatusNone), kNow);
     EXPECT_FALSE(model.GetRow(0).lastTestTime.IsValid());
 }
 
-TEST(MonitorRows, NewRowsGoToTheBottomInTheOrderTheyCome)
+TEST(ActiveTestMonitorRows, NewRowsGoToTheBottomInTheOrderTheyCome)
 {
     Model model;
     model.Added(Scheduled("b", 5, 5), Last(0), kNow);
@@ -126,7 +126,7 @@ TEST(MonitorRows, NewRowsGoToTheBottomInTheOrderTheyCome)
     EXPECT_EQ(Names(model), (std::vector<std::string>{"b", "a", "c"}));
 }
 
-TEST(MonitorRows, TheNextTestCrossesTheYearWithTheDate)
+TEST(ActiveTestMonitorRows, TheNextTestCrossesTheYearWithTheDate)
 {
     Model model;
     model.Added(Scheduled("srv", 10, 10), Last(0), OleDateTime(2024, 12, 31, 23, 58, 0));
@@ -147,9 +147,9 @@ void PrintTo(const TestedCase& tested, std::ostream* out)
     *out << tested.name;
 }
 
-class MonitorRowTested : public testing::TestWithParam<TestedCase> {};
+class ActiveTestMonitorRowTested : public testing::TestWithParam<TestedCase> {};
 
-TEST_P(MonitorRowTested, TakesTheResultsTimesAndOutcome)
+TEST_P(ActiveTestMonitorRowTested, TakesTheResultsTimesAndOutcome)
 {
     const TestedCase& tested = GetParam();
     Model model;
@@ -169,14 +169,14 @@ TEST_P(MonitorRowTested, TakesTheResultsTimesAndOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachStatus, MonitorRowTested,
+    EachStatus, ActiveTestMonitorRowTested,
     testing::Values(TestedCase{"AnAnswerShowsTheBareRoundTrip", ActiveTestResult::kStatusAnswered, 42, "42"},
                     TestedCase{"AFailureShowsNoResponseWhateverItsText", ActiveTestResult::kStatusFailed, -1,
                                "No Response"},
                     TestedCase{"NoResultShowsNoResponse", ActiveTestResult::kStatusNoResult, -1, "No Response"}),
     [](const testing::TestParamInfo<TestedCase>& info) { return std::string(info.param.name); });
 
-TEST(MonitorRows, AResultForANameNoRowHasChangesNothing)
+TEST(ActiveTestMonitorRows, AResultForANameNoRowHasChangesNothing)
 {
     Model model;
     model.Added(Scheduled("srv", 5, 5), Last(0), kNow);
@@ -191,7 +191,7 @@ TEST(MonitorRows, AResultForANameNoRowHasChangesNothing)
 
 // ---- Rows removed and cleared ------------------------------------------------------
 
-TEST(MonitorRows, RemovingANameTakesOnlyItsRowAndUnknownNamesNothing)
+TEST(ActiveTestMonitorRows, RemovingANameTakesOnlyItsRowAndUnknownNamesNothing)
 {
     Model model;
     for (const char* name : {"a", "b", "c"})
@@ -203,7 +203,7 @@ TEST(MonitorRows, RemovingANameTakesOnlyItsRowAndUnknownNamesNothing)
     EXPECT_EQ(model.GetCount(), 2);
 }
 
-TEST(MonitorRows, ClearingTakesEveryRow)
+TEST(ActiveTestMonitorRows, ClearingTakesEveryRow)
 {
     Model model;
     for (const char* name : {"a", "b", "c"})
@@ -219,9 +219,9 @@ TEST(MonitorRows, ClearingTakesEveryRow)
 // Rows whose texts, sorted as text, would come in another order than their
 // values: times across a month and a year's end, round trips of one and two
 // digits, names of both cases.
-class MonitorSort : public testing::Test {
+class ActiveTestMonitorSort : public testing::Test {
 protected:
-    MonitorSort()
+    ActiveTestMonitorSort()
     {
         const OleDateTime now(2024, 12, 31, 23, 50, 0);
         // Next tests: 23:55, 01-Jan 00:10, 23:51.
@@ -245,9 +245,9 @@ void PrintTo(const SortCase& sort, std::ostream* out)
     *out << sort.name;
 }
 
-class MonitorSortByColumn : public MonitorSort, public testing::WithParamInterface<SortCase> {};
+class ActiveTestMonitorSortByColumn : public ActiveTestMonitorSort, public testing::WithParamInterface<SortCase> {};
 
-TEST_P(MonitorSortByColumn, SortsAscendingThenTheOtherWayRoundOnTheSecondClick)
+TEST_P(ActiveTestMonitorSortByColumn, SortsAscendingThenTheOtherWayRoundOnTheSecondClick)
 {
     const SortCase& sort = GetParam();
     m_Model.SortByColumn(sort.column);
@@ -262,7 +262,7 @@ TEST_P(MonitorSortByColumn, SortsAscendingThenTheOtherWayRoundOnTheSecondClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachColumn, MonitorSortByColumn,
+    EachColumn, ActiveTestMonitorSortByColumn,
     testing::Values(
         SortCase{"DeviceNamesWithoutRegardToCase", Model::COLUMN_DEVICE, {"alpha", "Beta", "delta", "gamma"}},
         SortCase{"FrequencyByTheIntervals", Model::COLUMN_FREQUENCY, {"gamma", "Beta", "delta", "alpha"}},
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"gamma", "Beta", "alpha", "delta"}}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
-TEST_F(MonitorSort, AnotherColumnStartsAscendingAgain)
+TEST_F(ActiveTestMonitorSort, AnotherColumnStartsAscendingAgain)
 {
     m_Model.SortByColumn(Model::COLUMN_DEVICE);
     m_Model.SortByColumn(Model::COLUMN_DEVICE);
@@ -285,12 +285,12 @@ TEST_F(MonitorSort, AnotherColumnStartsAscendingAgain)
     EXPECT_EQ(Names(m_Model), (std::vector<std::string>{"gamma", "Beta", "delta", "alpha"}));
 }
 
-TEST_F(MonitorSort, ReportsWhereEachRowCameFrom)
+TEST_F(ActiveTestMonitorSort, ReportsWhereEachRowCameFrom)
 {
     EXPECT_EQ(m_Model.SortByColumn(Model::COLUMN_DEVICE), (std::vector<int>{1, 0, 3, 2}));
 }
 
-TEST_F(MonitorSort, AColumnOutOfRangeChangesNothing)
+TEST_F(ActiveTestMonitorSort, AColumnOutOfRangeChangesNothing)
 {
     const std::vector<std::string> before = Names(m_Model);
     EXPECT_TRUE(m_Model.SortByColumn(Model::COLUMN_COUNT).empty());
@@ -299,7 +299,7 @@ TEST_F(MonitorSort, AColumnOutOfRangeChangesNothing)
     EXPECT_EQ(m_Model.GetSortColumn(), -1);
 }
 
-TEST_F(MonitorSort, ARowTestedAfterASortIsFoundWhereItNowStands)
+TEST_F(ActiveTestMonitorSort, ARowTestedAfterASortIsFoundWhereItNowStands)
 {
     m_Model.SortByColumn(Model::COLUMN_DEVICE);
     const OleDateTime pinged(2025, 1, 1, 0, 1, 0);
@@ -309,7 +309,7 @@ TEST_F(MonitorSort, ARowTestedAfterASortIsFoundWhereItNowStands)
 
 // ---- Printing and the locale -------------------------------------------------------
 
-TEST(MonitorRows, PrintLinesAreTheTitlesThenEachRowsCells)
+TEST(ActiveTestMonitorRows, PrintLinesAreTheTitlesThenEachRowsCells)
 {
     Model model;
     model.Added(Scheduled("srv", 5, 5), Last(ActiveTestResult::kStatusAnswered, 12, kTested), kNow);
@@ -320,7 +320,7 @@ TEST(MonitorRows, PrintLinesAreTheTitlesThenEachRowsCells)
                                   {"pc", " 00:10", "16-Dec - 14:10", "", ""}}));
 }
 
-TEST(MonitorRows, MonthNamesAreEnglishUnderAGermanLocale)
+TEST(ActiveTestMonitorRows, MonthNamesAreEnglishUnderAGermanLocale)
 {
     ScopedUserLocale german(kDecimalCommaLocale);
     if (!german.IsActive())

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -19,11 +21,17 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "events/ActiveTestMonitorHost.h"
 #include "events/CTextPrint.h"
+#include "platform/ui/PrintPage.h"
+#include "tests/support/CupsServer.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFiles.h"
 
 namespace monitor_dialog_test {
 
@@ -300,6 +308,52 @@ TEST_F(ActiveTestMonitorDialogTest, NoDestinationChosenPrintsNothing)
     dialog.OnPrint();
     EXPECT_EQ(dialog.m_Closes, 0);
     EXPECT_TRUE(dialog.m_Printed.empty());
+}
+
+// "Print" through the destination chooser, on a CUPS scheduler of the
+// test's own that has no queue: the chooser offers a text file beside the
+// database.
+class ActiveTestMonitorPrintTest : public ActiveTestMonitorDialogTest {
+protected:
+    void SetUp() override
+    {
+        const std::string why = CupsServer::Unavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        m_Server = std::make_unique<CupsServer>();
+        ASSERT_TRUE(m_Server->Ready()) << m_Server->Log();
+        print_page::SetOutputFolder(QString::fromStdString(m_Database.Path().string()));
+    }
+    void TearDown() override { print_page::SetOutputFolder(QString()); }
+
+    std::unique_ptr<CupsServer> m_Server;
+    TempFolder m_Database{"korvane-database"};
+};
+
+TEST_F(ActiveTestMonitorPrintTest, PrintAsksForTheDestinationOverTheWindowAndWritesTheListThere)
+{
+    auto* dialog = new CDlg_ActiveTestMonitor(m_Host);
+    QPointer<CDlg_ActiveTestMonitor> guard(dialog);
+    dialog->OnTestAdded(Scheduled("srv", 5, 5));
+    QWidget* chooserParent = nullptr;
+    {
+        DialogScript script;
+        script.Expect(QStringLiteral("Print"), [&chooserParent](QWidget* chooser) {
+            chooserParent = chooser->parentWidget();
+            auto* list = chooser->findChild<QListWidget*>(QStringLiteral("printers"));
+            ASSERT_NE(list, nullptr);
+            const QList<QListWidgetItem*> items = list->findItems(QStringLiteral("Text file"), Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            list->setCurrentItem(items.first());
+            modal::PressStandardButton(chooser, QMessageBox::Ok);
+        });
+        dialog->findChild<QPushButton*>(QString::number(CDlg_ActiveTestMonitor::ID_PRINT))->click();
+    }
+    EXPECT_EQ(chooserParent, dialog);
+    EXPECT_EQ(ReadFile(m_Database.Path() / "Korvane.txt"),
+              PrintedLine({"Device", " Freq.", "Next Test", "Last Test", "Last Result"}, 24) + "\r\n" +
+                  PrintedLine({"srv", " 00:05", "16-Dec - 14:05", "", ""}, 24));
+    delete guard.data();
 }
 
 // ---- Closing -------------------------------------------------------------------------
