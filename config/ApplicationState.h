@@ -51,4 +51,12 @@ public:
     // removes it; otherwise nothing.
     virtual void AddMacOnlyAddress(const std::string& macText) = 0;
     virtual void RemoveMacOnlyAddress(const std::string& macText) = 0;
+
+    // A device's configuration was saved under its item (its name before
+    // the save is `oldName`): what depends on the record follows it.
+    virtual void OnDeviceSaved(ExplorerInfo& item, const std::string& oldName)
+    {
+        (void)item;
+        (void)oldName;
+    }
 };

@@ -290,6 +290,7 @@ ExplorerInfo* CWardlineSystemDoc::ReplaceDevice(ExplorerInfo& previous, Explorer
     for (int i = 0; i < item->GetEventCount(); ++i)
         if (item->GetEvent(i)->GetEventRecord() != nullptr)
             m_Services.events->RegisterEvent(*item->GetEvent(i));
+    m_Services.application->OnDeviceSaved(*item, oldName);
     return item;
 }
 

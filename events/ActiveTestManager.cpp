@@ -149,3 +149,12 @@ bool ActiveTestManager::EvaluateResponseEvent(ActiveTestEvent& event, const Ping
     }
     return true;
 }
+
+void ActiveTestManager::OnPingNotStarted(std::uint64_t testId)
+{
+    PingEnded();
+    if (ActiveTestInfo* test = Find(testId)) {
+        test->pinging = false;
+        test->remainingMinutes = 1;
+    }
+}

@@ -18,21 +18,61 @@
 // against its threshold; an event fires each time its count is reached and
 // counting goes on ("Device responds" once, until the device fails again).
 //
-// One thread only (the scheduler's): the caller runs the pings and hands
-// their outcomes back.
+// The scheduler runs on a thread of its own (Launch) and is reached only by
+// the messages of its queue: tests added and removed by the user-interface
+// thread, the main frame's second tick, the monitor dialog's attach and
+// detach, and the workers' results. Each due test is pinged by a worker
+// (ActiveTestExec). What the scheduler tells the user-interface thread goes
+// to that thread's queue: the results (which the device's item keeps), the
+// response events to raise, and the rows of the attached "Active Test
+// Monitor" dialog, named by the dialog's request id so that a dialog closed
+// meanwhile is not found. A pointer handed over with a message belongs to
+// the receiver; a post that fails leaves it with the sender.
+//
+// The schedule's operations (Add, OnTick, OnPingDone and the rest) belong
+// to the thread that runs the scheduler; tests call them directly.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
-class ActiveTestManager {
+#include "events/ActiveTestExec.h"
+#include "platform/EventObject.h"
+#include "platform/WinThread.h"
+
+struct ActiveTestResult;
+
+class ActiveTestManager : public platform::WinThread {
 public:
+    // Messages of the scheduler's queue and of the user-interface thread's.
+    static constexpr std::uint32_t WM_ActiveTest_Open = 0x464;
+    static constexpr std::uint32_t WM_ActiveTest_Stop = 0x465;
+    static constexpr std::uint32_t WM_ActiveTest_Start = 0x466;
+    static constexpr std::uint32_t WM_ActiveTest_Add = 0x467;
+    static constexpr std::uint32_t WM_ActiveTest_Result = 0x468;
+    static constexpr std::uint32_t WM_ActiveTest_Tick = 0x469;
+    static constexpr std::uint32_t WM_ActiveTest_Remove = 0x46B;
+    static constexpr std::uint32_t WM_ActiveTest_Attach = 0x46C;
+    static constexpr std::uint32_t WM_ActiveTest_Detach = 0x46D;
+    static constexpr std::uint32_t WM_ActiveTest_EventRaised = 0x46E;
+    static constexpr std::uint32_t WM_ActiveTest_Added = 0x46F;
+    static constexpr std::uint32_t WM_ActiveTest_Tested = 0x470;
+    static constexpr std::uint32_t WM_ActiveTest_Cleared = 0x471;
+    static constexpr std::uint32_t WM_ActiveTest_Removed = 0x472;
+    static constexpr std::uint32_t WM_ActiveTest_OpenInteractive = 0x481;
+    static constexpr std::uint32_t WM_ActiveTest_PingDone = ActiveTestExec::WM_ActiveTest_PingDone;
+    static constexpr std::uint32_t WM_ActiveTest_PingSkipped = ActiveTestExec::WM_ActiveTest_PingSkipped;
+    // The value a raised response event is evaluated with.
+    static constexpr int kRaiseValue = 256;
+
     static constexpr int kMaxRunningPings = 5;
     static constexpr int kSlotCount = 60;
     // Round trips below this many milliseconds are reported as this.
-    static constexpr int kMinimumRoundTrip = 5;
+    static constexpr int kMinimumRoundTrip = ActiveTestExec::kMinimumRoundTrip;
 
     enum EventKind : int {
         EVENT_SLOW_RESPONSE = 13,
@@ -42,6 +82,7 @@ public:
 
     // One watched response event.
     struct ActiveTestEvent {
+        // The event's place among its device's events.
         std::uint64_t eventId = 0;
         int kind = 0;
         // Milliseconds for a slow response; the number of results for the
@@ -75,11 +116,32 @@ public:
     };
 
     // A ping to start: the test's number, the device's name and address.
-    struct PingRequest {
-        std::uint64_t testId = 0;
-        std::string name;
-        std::string address;
+    using PingRequest = ActiveTestExec::Job;
+
+    // The payload of WM_ActiveTest_EventRaised: the device's event at that
+    // place of its list, of that kind.
+    struct RaisedEvent {
+        std::string deviceName;
+        int eventIndex = 0;
+        int kind = 0;
     };
+
+    // A schedule alone: nothing is posted anywhere (tests drive it).
+    ActiveTestManager() = default;
+    // A scheduler whose results and dialog rows go to `receiver` (the
+    // user-interface thread's queue), pinging with `ping` (CPing when
+    // empty) and timing the pings with `clock` (the local time when empty).
+    explicit ActiveTestManager(platform::ThreadQueue& receiver, ActiveTestExec::PingFunction ping = {},
+                               ActiveTestExec::Clock clock = {});
+    // Ends the thread (as WM_ActiveTest_Stop does) when it still runs.
+    ~ActiveTestManager() override;
+
+    // Starts the scheduler's thread; false when it cannot be made.
+    bool Launch();
+    // Posts WM_ActiveTest_Stop and waits for the thread's end: every ping
+    // still running is cancelled and its worker ended first.
+    void StopAndJoin();
+    bool IsRunning() const { return m_Thread.joinable(); }
 
     // Counters as a new scheduler has them: second 1, slot 1, no test.
     void Start();
@@ -103,11 +165,34 @@ public:
     std::vector<std::uint64_t> OnPingDone(std::uint64_t testId, PingOutcome& outcome);
     // A ping that was not made: the next one interval away.
     void OnPingSkipped(std::uint64_t testId);
+    // A due ping whose worker could not be started: tried again a minute
+    // later.
+    void OnPingNotStarted(std::uint64_t testId);
 
     // Counts the result for the event; true when it fires.
     static bool EvaluateResponseEvent(ActiveTestEvent& event, const PingOutcome& outcome);
 
 private:
+    // The thread's body: messages until WM_ActiveTest_Stop.
+    void Run();
+    // One message; false for the stop.
+    bool Dispatch(const platform::QueueEntry& entry);
+    void OnAddMessage(ActiveTestInfo* request);
+    void OnTickMessage();
+    void OnRemoveMessage(ActiveTestInfo* request);
+    void OnAttach(std::uint64_t dialog);
+    void OnPingDoneMessage(std::uint64_t worker, ActiveTestResult* result);
+    void OnPingSkippedMessage(std::uint64_t worker, std::uint64_t testId);
+    // Ends (joins) a listed worker; false when it is not listed.
+    bool EndWorker(std::uint64_t worker);
+    // Posts to the user-interface thread; a refused post frees the payload.
+    template <class Payload>
+    void PostToReceiver(std::uint32_t number, Payload* payload, std::uint64_t dialog);
+    // The dialog's row of a test: a copy without its events.
+    static ActiveTestInfo* RowOf(const ActiveTestInfo& test);
+    // Frees what a message left in the queue carries.
+    static void FreePayload(const platform::QueueEntry& entry);
+
     ActiveTestInfo* Find(std::uint64_t id);
     void ResetRemaining(ActiveTestInfo& test) { test.remainingMinutes = test.intervalMinutes; }
     // One ping fewer running (never below 0).
@@ -118,4 +203,16 @@ private:
     int m_SecondCounter = 1;
     int m_RunningPings = 0;
     std::uint64_t m_LastId = 0;
+
+    // The thread's side.
+    platform::ThreadQueue* m_Receiver = nullptr;
+    ActiveTestExec::PingFunction m_Ping;
+    ActiveTestExec::Clock m_Clock;
+    // Set when the scheduler stops: pings still waiting end at once.
+    platform::EventObject m_Cancel;
+    std::map<std::uint64_t, ActiveTestExec> m_Workers;
+    std::uint64_t m_LastWorker = 0;
+    // The request id of the attached monitor dialog, 0 when none.
+    std::uint64_t m_Dialog = 0;
+    std::thread m_Thread;
 };

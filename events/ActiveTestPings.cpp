@@ -4,22 +4,9 @@
 #include <system_error>
 #include <utility>
 
-namespace {
-
-ActiveTestPingResult PingWithCPing(const std::string& host, int ttl, const CPing::Options& options)
-{
-    CPing ping;
-    ActiveTestPingResult result;
-    result.replies = ping.Ping(host, &result.results, ttl, options);
-    result.errorCode = result.replies > 0 ? 0 : ping.GetErrorCode();
-    return result;
-}
-
-} // namespace
-
 ActiveTestPings::ActiveTestPings(QObject* parent, PingFunction ping)
     : QObject(parent)
-    , m_Ping(ping ? std::move(ping) : PingFunction(PingWithCPing))
+    , m_Ping(ping ? std::move(ping) : PingFunction(&ActiveTestExec::PingWithCPing))
     , m_Gate(std::make_shared<Gate>())
 {
     m_Gate->receiver = this;

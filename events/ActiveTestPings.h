@@ -18,17 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "events/ActiveTestExec.h"
 #include "events/CPing.h"
 #include "events/CPingResults.h"
 #include "foundation/RequestRegistry.h"
 #include "platform/EventObject.h"
-
-// What a finished ping brings back.
-struct ActiveTestPingResult {
-    int replies = 0;    // CPing::Ping's result
-    int errorCode = 0;  // its status code when there was no reply
-    CPingResults results;
-};
 
 // The receiver of ping results (a dialog).
 class ActiveTestPingTarget : public RequestOwner {

@@ -77,6 +77,7 @@ CMainFrame::CMainFrame(CWardlineApp& app, QWidget* parent) : ui::MainWindowBase(
             log->TickActiveEvents();
     };
     m_Work.rearmDueEvents = [this] { m_App.GetEventHandler().RearmDueEvents(); };
+    m_Work.activeTestTick = [this] { m_App.TickActiveTests(); };
     m_WorkspaceManager = std::make_unique<WardlineWorkspaceManager>(*this, platform::RegistryStore::Shared());
 }
 

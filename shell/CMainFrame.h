@@ -78,8 +78,6 @@ public:
         // While active testing runs, every second: the tick of the
         // active-test manager thread.
         std::function<void()> activeTestTick;
-        // The active-test status dialog handed to the manager thread.
-        std::function<void(QDialog*)> activeTestAttach;
         // Every minute while the alarms are registered: re-arming the
         // events scheduled by interval (by default
         // CEventHandler::RearmDueEvents).

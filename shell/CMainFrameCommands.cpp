@@ -118,11 +118,8 @@ bool CMainFrame::OnCommand(unsigned id)
         Views().OpenLogActivityDialog();
         return true;
     case ID_ACTIVE_TEST_STATUS:
-        if (m_App.IsActiveTesting()) {
-            QDialog* dialog = Views().OpenActiveTestMonitorDialog();
-            if (dialog != nullptr && m_Work.activeTestAttach)
-                m_Work.activeTestAttach(dialog);
-        }
+        if (m_App.IsActiveTesting())
+            Views().OpenActiveTestMonitorDialog();
         return true;
     case ID_LOG_CLEAR:
         m_SelectedEvent = 0;

@@ -117,6 +117,9 @@ CWardlineApp::CWardlineApp()
 CWardlineApp::~CWardlineApp()
 {
     m_ReportRunner.reset();
+    // The scheduler and its pings end (when the main window has not closed
+    // first).
+    StopActiveTests();
     StopMonitor();
     m_MailService.reset();
     m_Dispatcher.reset();

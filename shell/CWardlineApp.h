@@ -31,6 +31,7 @@
 #include "config/MessageBoxes.h"
 #include "displays/DisplayHost.h"
 #include "displays/DocumentTemplates.h"
+#include "events/ActiveTestManager.h"
 #include "events/EventLogHost.h"
 #include "events/LogDoc.h"
 #include "events/NewDeviceEventGate.h"
@@ -224,9 +225,35 @@ public:
     bool StartCapture();
     void StopCapture();
     bool IsCaptureOn() const { return m_CaptureOn; }
+    // Starts the active-test scheduler (unless the settings disable active
+    // testing) with a test for every device whose record asks for one.
     bool StartActiveTests();
+    // Stops the scheduler: its pings are cancelled and its workers have
+    // ended when this returns.
     void StopActiveTests();
     bool IsActiveTesting() const { return m_ActiveTesting; }
+    // The device's test as the scheduler gets it; null for an item that is
+    // not a device to test (not asked for, or not known by IP address or
+    // domain name).
+    static std::unique_ptr<ActiveTestManager::ActiveTestInfo> MakeActiveTest(const ExplorerInfo& item);
+    // Requests to the scheduler; false (nothing sent) while it does not run.
+    bool AddActiveTest(const ExplorerInfo& item);
+    void RemoveActiveTest(const std::string& name);
+    // The scheduler's second; sent while active testing runs.
+    void TickActiveTests();
+    // The "Active Test" dialog for a device, asked of the scheduler.
+    void RequestActiveTestDialog(const ExplorerInfo& item);
+    // The monitor dialog (by its request id) attached to the scheduler and
+    // detached from it.
+    void AttachActiveTestMonitor(std::uint64_t dialogId);
+    void DetachActiveTestMonitor(std::uint64_t dialogId);
+    // ApplicationState: a device's configuration was saved: its test is
+    // replaced.
+    void OnDeviceSaved(ExplorerInfo& item, const std::string& oldName) override;
+    // What the scheduler pings with and times its pings by (tests put their
+    // own; empty: CPing and the local time). Before StartActiveTests.
+    void SetActiveTestPinging(ActiveTestExec::PingFunction ping, ActiveTestExec::Clock clock);
+    ActiveTestManager* GetActiveTestManager() { return m_ActiveTestManager.get(); }
     // Binds each configured network to the adapter of the snapshot whose
     // MAC address its adapter MAC text names (letters in either case);
     // true when every network found its adapter.
@@ -288,7 +315,10 @@ public:
     void OnSystemEvent(std::unique_ptr<SystemEventInfo> event);
     void OnReportRequest(std::uintptr_t which, void* report);
     void OnActiveTestResult(std::unique_ptr<ActiveTestResult> result);
-    void OnActiveTestEventRaised(std::uint64_t requestId, int value);
+    void OnActiveTestEventRaised(const ActiveTestManager::RaisedEvent& raised, int value);
+    void OnActiveTestOpen(std::unique_ptr<ActiveTestManager::ActiveTestInfo> request);
+    // The rows of the monitor dialog the message names by its request id.
+    void OnActiveTestMonitorMessage(const platform::QueueEntry& entry);
     void OnTraceResult(std::uint32_t number, std::unique_ptr<TraceResult> result);
     void OnMisdirectedRequest(ThreadMessage* message);
     void OnMonitorStart(ThreadMessage& message);
@@ -435,6 +465,9 @@ private:
     // The new-station count the gate holds for a second that is over, as
     // one system event.
     void RaiseDueNewDeviceCount();
+    // A request to the running scheduler; false (the request dropped) when
+    // it does not run or its queue refused.
+    bool PostToActiveTests(std::uint32_t number, std::unique_ptr<ActiveTestManager::ActiveTestInfo> request);
     // First, so that it goes last: actions point to it wherever they are.
     std::shared_ptr<MonitorClock> m_MonitorClock;
     std::string m_CommandLine;
@@ -475,6 +508,8 @@ private:
     bool m_AlarmsRegistered = false;
     bool m_CaptureOn = false;
     bool m_ActiveTesting = false;
+    ActiveTestExec::PingFunction m_ActiveTestPing;
+    ActiveTestExec::Clock m_ActiveTestClock;
     std::unique_ptr<AdapterInfoSet> m_AdapterSnapshot;
     std::string m_CaptureRightsProblem;
     std::string m_NoAdapterProblem;
@@ -521,4 +556,7 @@ private:
     std::unique_ptr<CWardlineSystemDoc> m_SystemDoc;
     std::unique_ptr<CMainFrame> m_MainFrame;
     std::unique_ptr<ui::QueueDispatcher> m_Dispatcher;
+    // Last, so that it goes first: its thread and pings end before anything
+    // they post to is gone.
+    std::unique_ptr<ActiveTestManager> m_ActiveTestManager;
 };

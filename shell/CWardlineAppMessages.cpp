@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "events/ActiveTestManager.h"
 #include "events/ActiveTestResult.h"
 #include "events/TraceResult.h"
 #include "config/CWardlineSystemDoc.h"
@@ -63,7 +64,17 @@ void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
         OnActiveTestResult(TakeObject<ActiveTestResult>(entry.wParam));
         return;
     case WM_ActiveTest_EventRaised:
-        OnActiveTestEventRaised(entry.wParam, static_cast<int>(reinterpret_cast<std::intptr_t>(entry.lParam)));
+        if (const auto raised = TakeObject<ActiveTestManager::RaisedEvent>(entry.wParam))
+            OnActiveTestEventRaised(*raised, static_cast<int>(reinterpret_cast<std::intptr_t>(entry.lParam)));
+        return;
+    case ActiveTestManager::WM_ActiveTest_Open:
+        OnActiveTestOpen(TakeObject<ActiveTestManager::ActiveTestInfo>(entry.wParam));
+        return;
+    case ActiveTestManager::WM_ActiveTest_Added:
+    case ActiveTestManager::WM_ActiveTest_Tested:
+    case ActiveTestManager::WM_ActiveTest_Cleared:
+    case ActiveTestManager::WM_ActiveTest_Removed:
+        OnActiveTestMonitorMessage(entry);
         return;
     case WM_Explorer_ItemChanged:
         OnExplorerItemChanged(entry.wParam);
@@ -175,30 +186,6 @@ bool CWardlineApp::PostReportRequest(int kind, std::uint64_t id)
 {
     return GetQueue().Post(WM_Report_Request, static_cast<std::uintptr_t>(kind),
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
-}
-
-void CWardlineApp::OnActiveTestResult(std::unique_ptr<ActiveTestResult> result)
-{
-    if (result == nullptr)
-        return;
-    // The device may have been deleted or renamed since the ping: then the
-    // result has no item left to go to.
-    const auto found = m_DeviceMap.find(result->deviceName);
-    ExplorerInfo* item = found != m_DeviceMap.end() ? found->second : nullptr;
-    if (item == nullptr || !item->IsLive() || item->GetKind() != ExplorerInfo::KIND_DEVICE)
-        return;
-    item->SetLastTestText(result->text);
-    item->SetLastTestTime(result->testTime);
-    item->SetLastRoundTrip(result->roundTrip);
-    item->SetLastTestStatus(result->status);
-}
-
-void CWardlineApp::OnActiveTestEventRaised(std::uint64_t requestId, int value)
-{
-    const RequestRegistry::Entry* entry = m_Requests.Find(requestId);
-    auto* alarm = entry != nullptr ? dynamic_cast<EventAlarmRequest*>(entry->owner) : nullptr;
-    if (alarm != nullptr)
-        m_EventEvaluation->EvaluateEvent(alarm->GetEvent(), value, true);
 }
 
 void CWardlineApp::OnTraceResult(std::uint32_t, std::unique_ptr<TraceResult>)

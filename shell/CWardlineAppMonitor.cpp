@@ -185,18 +185,6 @@ void CWardlineApp::StopCapture()
         m_CaptureOn = false;
 }
 
-bool CWardlineApp::StartActiveTests()
-{
-    m_ActiveTesting = false;
-    return true;
-}
-
-void CWardlineApp::StopActiveTests()
-{
-    // No active-test manager thread runs yet, so there is nothing to stop.
-    m_ActiveTesting = false;
-}
-
 // ---- Adapters --------------------------------------------------------------------
 
 bool CWardlineApp::MatchNetworkAdapters(const AdapterInfoSet& snapshot)
@@ -390,6 +378,7 @@ void CWardlineApp::OnMonitorStart(ThreadMessage&)
     CreateReportDocument();
     m_FirstStart = false;
     RegisterAllEvents();
+    StartActiveTests();
     if (m_MainFrame)
         m_MainFrame->UpdateMonitorStatePane();
 }

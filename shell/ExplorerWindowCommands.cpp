@@ -156,10 +156,8 @@ bool ExplorerWindow::OnCommand(unsigned id)
     case ID_ROOT_VIEW:
         break;
     case ID_ACTIVE_TEST:
-        if (m_App.IsActiveTesting()) {
-            // NOT YET: the request goes to the active-test manager thread,
-            // which does not exist yet; until then nothing is asked.
-        }
+        if (m_App.IsActiveTesting())
+            m_App.RequestActiveTestDialog(*item);
         break;
     case ID_TRACE:
         Trace(*item);
@@ -260,10 +258,8 @@ void ExplorerWindow::Delete(ExplorerInfo& item)
         if (CCfgDevice* device = item.GetDevice()) {
             views.CloseDeviceWindows(item, true);
             views.StopDeviceLogging(item);
-            if (m_App.IsActiveTesting()) {
-                // NOT YET: the device's tests are withdrawn from the
-                // active-test manager thread, which does not exist yet.
-            }
+            if (m_App.IsActiveTesting())
+                m_App.RemoveActiveTest(item.GetName());
             m_App.RebindDeviceDocuments(item, nullptr);
             // The walk above let the device's documents go while its record
             // was alive; the network and class documents then read their

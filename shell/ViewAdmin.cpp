@@ -16,7 +16,9 @@
 #include "config/DisplayDocument.h"
 #include "config/ExplorerInfo.h"
 #include "events/ActiveTestPings.h"
+#include "events/ActiveTestMonitorHost.h"
 #include "events/CDlg_ActiveTest.h"
+#include "events/CDlg_ActiveTestMonitor.h"
 #include "events/CDlg_LogActivity.h"
 #include "events/LogDoc.h"
 #include "events/LogTemplateDoc.h"
@@ -611,6 +613,54 @@ void ViewAdmin::OpenActiveTestDialog(ExplorerInfo& device)
     OpenActiveTestDialogForAddress(record->GetAddress(), device.GetName(), record->GetDescription());
 }
 
+namespace {
+
+// The monitor dialog's view of the application: the devices' last results
+// from their items, the local time, and the ends of the dialog.
+class AppActiveTestMonitorHost final : public ActiveTestMonitorHost {
+public:
+    AppActiveTestMonitorHost(CWardlineApp& app, ViewAdmin& views) : m_App(app), m_Views(views) {}
+    ~AppActiveTestMonitorHost() override { Forget(); }
+
+    void SetDialogId(std::uint64_t id) { m_DialogId = id; }
+    std::uint64_t GetDialogId() const { return m_DialogId; }
+
+    int GetLastResult(const std::string& device, int& roundTrip, platform::OleDateTime& time,
+                      std::string& text) override
+    {
+        const auto found = m_App.GetDeviceMap().find(device);
+        if (found == m_App.GetDeviceMap().end() || found->second == nullptr)
+            return 0;
+        return found->second->GetActiveTestResult(roundTrip, time, text);
+    }
+    platform::OleDateTime Now() override { return platform::OleDateTime::GetCurrentTime(); }
+    void Detach() override
+    {
+        if (m_DialogId != 0)
+            m_App.DetachActiveTestMonitor(m_DialogId);
+    }
+    void Closed() override
+    {
+        Forget();
+        m_Views.ClearActiveTestMonitorDialog();
+    }
+
+private:
+    // The dialog's id goes: what the scheduler still posts for it is dropped.
+    void Forget()
+    {
+        if (m_DialogId != 0)
+            m_App.GetRequestRegistry().Unregister(m_DialogId);
+        m_DialogId = 0;
+    }
+
+    CWardlineApp& m_App;
+    ViewAdmin& m_Views;
+    std::uint64_t m_DialogId = 0;
+};
+
+} // namespace
+
 QDialog* ViewAdmin::OpenActiveTestMonitorDialog()
 {
     if (!FeatureAvailable(m_App.IsActiveTesting()))
@@ -619,9 +669,19 @@ QDialog* ViewAdmin::OpenActiveTestMonitorDialog()
         m_ActiveTestMonitor->activateWindow();
         return nullptr;
     }
-    // The active-test monitor dialog comes with the active tests; nothing to
-    // make yet.
-    return nullptr;
+    // The scheduler names the dialog by its request id: rows posted for a
+    // dialog closed meanwhile find nothing.
+    // Modeless and without a parent: it deletes itself when closed, and its
+    // host goes with it (the dialog still calls it as it goes).
+    auto* host = new AppActiveTestMonitorHost(m_App, *this);
+    auto* dialog = new CDlg_ActiveTestMonitor(*host);
+    QObject::connect(dialog, &QObject::destroyed, [host] { delete host; });
+    host->SetDialogId(m_App.GetRequestRegistry().Register(*dialog, 0));
+    m_ActiveTestMonitor = dialog;
+    dialog->show();
+    dialog->activateWindow();
+    m_App.AttachActiveTestMonitor(host->GetDialogId());
+    return dialog;
 }
 
 void ViewAdmin::OpenLogActivityDialog()

@@ -86,9 +86,11 @@ public:
     // Only while active testing runs (else message box 519). From another
     // thread the request is posted to the user-interface thread.
     void OpenActiveTestDialog(ExplorerInfo& device);
-    // Null (and message box 519) while no active testing runs, or when the
+    // The modeless "Active Test Monitor", attached to the scheduler. Null
+    // (and message box 519) while no active testing runs, or when the
     // dialog exists (it is activated).
     QDialog* OpenActiveTestMonitorDialog();
+    QDialog* GetActiveTestMonitorDialog() const { return m_ActiveTestMonitor; }
     // Only when the settings keep event status entries.
     void OpenLogActivityDialog();
     void ClearActiveTestMonitorDialog() { m_ActiveTestMonitor = nullptr; }

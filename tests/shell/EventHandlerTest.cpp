@@ -130,19 +130,26 @@ TEST_F(EventHandlerTest, ActiveTestKindsGetAnIdButNoAlarmAndReportAtTheScheduler
         EXPECT_NE(Handler().GetAlarmId(event), 0u) << kind;
     }
     // "Report after" counts the scheduler's failures already: the first
-    // result reports.
+    // result reports. The scheduler names the event by its device and
+    // place.
     event.GetEventRecord()->SetCount(3);
-    const std::uint64_t id = Handler().GetAlarmId(event);
-    m_App->OnActiveTestEventRaised(id, 255);
+    const ActiveTestManager::RaisedEvent raised{"Server", 0, EVENT_DEVICE_RESPONDS};
+    m_App->OnActiveTestEventRaised(raised, 255);
     EXPECT_EQ(ActiveLines(), 0);
-    m_App->OnActiveTestEventRaised(id, 256);
+    // A place that holds another kind (the device was edited since) or none.
+    m_App->OnActiveTestEventRaised({"Server", 0, EVENT_SLOW_RESPONSE}, 256);
+    m_App->OnActiveTestEventRaised({"Server", 5, EVENT_DEVICE_RESPONDS}, 256);
+    m_App->OnActiveTestEventRaised({"Nobody", 0, EVENT_DEVICE_RESPONDS}, 256);
+    EXPECT_EQ(ActiveLines(), 0);
+    m_App->OnActiveTestEventRaised(raised, 256);
     EXPECT_EQ(ActiveLines(), 1);
 
-    // Withdrawn: a result that comes later finds nothing.
+    // Withdrawn: a result that comes later raises nothing.
+    const std::uint64_t id = Handler().GetAlarmId(event);
     Handler().UnregisterEvent(event);
     EXPECT_EQ(m_App->GetRequestRegistry().Find(id), nullptr);
     EXPECT_EQ(event.GetActive(), nullptr);
-    m_App->OnActiveTestEventRaised(id, 256);
+    m_App->OnActiveTestEventRaised(raised, 256);
     EXPECT_EQ(ActiveLines(), 1);
     EXPECT_EQ(event.GetActive(), nullptr);
 }

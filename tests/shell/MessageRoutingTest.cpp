@@ -23,6 +23,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "config/CWardlineSystemDoc.h"
 #include "config/EventInfo.h"
+#include "events/ActiveTestManager.h"
 #include "events/ActiveTestResult.h"
 #include "events/LogDoc.h"
 #include "events/TraceResult.h"
@@ -245,23 +246,31 @@ TEST_F(MessageRoutingTest, AlarmThresholdsAreEvaluatedTruncatedTowardZeroWithThe
     m_App->SetEventEvaluation(nullptr);
 }
 
-TEST_F(MessageRoutingTest, ActiveTestEventIsEvaluatedRisingOnlyForARegisteredEvent)
+TEST_F(MessageRoutingTest, AnActiveTestEventIsEvaluatedRisingOnlyWhereItsDeviceHasThatEventAtThatPlace)
 {
     StartApp();
     RecordingEvaluation evaluation;
     m_App->SetEventEvaluation(&evaluation);
-    EventInfo event;
-    EventAlarmRequest request(event);
-    const std::uint64_t id = m_App->GetRequestRegistry().Register(request, 0);
-    FakeDocument document(true);
-    const std::uint64_t documentId = m_App->GetRequestRegistry().Register(document, 0);
-
-    PostUi(CWardlineApp::WM_ActiveTest_EventRaised, id, reinterpret_cast<void*>(std::intptr_t{256}));
-    PostUi(CWardlineApp::WM_ActiveTest_EventRaised, documentId, reinterpret_cast<void*>(std::intptr_t{256}));
-    PostUi(CWardlineApp::WM_ActiveTest_EventRaised, 424242, reinterpret_cast<void*>(std::intptr_t{256}));
+    ExplorerInfo* server = m_App->GetSystemDoc().FindDeviceInfo("Server");
+    ASSERT_NE(server, nullptr);
+    ASSERT_GT(server->GetEventCount(), 0);
+    EventInfo* event = server->GetEvent(0);
+    const int kind = event->GetKind();
+    const auto post = [this](std::string device, int place, int eventKind) {
+        auto raised = std::make_unique<ActiveTestManager::RaisedEvent>();
+        raised->deviceName = std::move(device);
+        raised->eventIndex = place;
+        raised->kind = eventKind;
+        PostUi(CWardlineApp::WM_ActiveTest_EventRaised, reinterpret_cast<std::uintptr_t>(raised.release()),
+               reinterpret_cast<void*>(std::intptr_t{256}));
+    };
+    post("Server", 0, kind);
+    post("Server", 0, kind + 1);
+    post("Server", server->GetEventCount(), kind);
+    post("Nobody", 0, kind);
     Pump();
     ASSERT_EQ(evaluation.m_Seen.size(), 1u);
-    EXPECT_EQ(evaluation.m_Seen[0].event, &event);
+    EXPECT_EQ(evaluation.m_Seen[0].event, event);
     EXPECT_EQ(evaluation.m_Seen[0].value, 256);
     EXPECT_TRUE(evaluation.m_Seen[0].crossedUpward);
     m_App->SetEventEvaluation(nullptr);

@@ -60,6 +60,19 @@ public:
     using CWardlineApp::SetActiveTesting;
     using CWardlineApp::SetMonitorClock;
 
+    // The active tests' pings go nowhere unless a test gives its own: a
+    // device of a test database may name any address.
+    TestApp()
+    {
+        SetActiveTestPinging(
+            [](const std::string&, int, const CPing::Options&) {
+                ActiveTestPingResult result;
+                result.errorCode = CPing::IP_REQ_TIMED_OUT;
+                return result;
+            },
+            {});
+    }
+
     int GetCsvLoggingInterval() override
     {
         return m_CsvInterval > 0 ? m_CsvInterval : CWardlineApp::GetCsvLoggingInterval();
