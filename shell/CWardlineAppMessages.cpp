@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "events/ActiveTestResult.h"
+#include "events/TraceExec.h"
 #include "events/TraceResult.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
@@ -201,9 +202,11 @@ void CWardlineApp::OnActiveTestEventRaised(std::uint64_t requestId, int value)
         m_EventEvaluation->EvaluateEvent(alarm->GetEvent(), value, true);
 }
 
-void CWardlineApp::OnTraceResult(std::uint32_t, std::unique_ptr<TraceResult>)
+void CWardlineApp::OnTraceResult(std::uint32_t number, std::unique_ptr<TraceResult> result)
 {
-    // No trace dialog is open to take the result: it is freed.
+    // To the trace dialog of the result's owner id; a result whose dialog
+    // has closed is freed unread.
+    DeliverTraceResult(m_Requests, number, std::move(result));
 }
 
 void CWardlineApp::OnMisdirectedRequest(ThreadMessage* message)
