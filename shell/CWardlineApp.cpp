@@ -121,6 +121,9 @@ CWardlineApp::~CWardlineApp()
     // first).
     StopActiveTests();
     StopMonitor();
+    // Trace threads end here, so that their last results are in the queue
+    // that is emptied below.
+    m_ViewAdministration.CloseTraces();
     m_MailService.reset();
     m_Dispatcher.reset();
     m_MainFrame.reset();

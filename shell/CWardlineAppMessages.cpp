@@ -9,6 +9,7 @@
 
 #include "events/ActiveTestManager.h"
 #include "events/ActiveTestResult.h"
+#include "events/TraceExec.h"
 #include "events/TraceResult.h"
 #include "config/CWardlineSystemDoc.h"
 #include "config/ExplorerInfo.h"
@@ -188,9 +189,11 @@ bool CWardlineApp::PostReportRequest(int kind, std::uint64_t id)
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
 }
 
-void CWardlineApp::OnTraceResult(std::uint32_t, std::unique_ptr<TraceResult>)
+void CWardlineApp::OnTraceResult(std::uint32_t number, std::unique_ptr<TraceResult> result)
 {
-    // No trace dialog is open to take the result: it is freed.
+    // To the trace dialog of the result's owner id; a result whose dialog
+    // has closed is freed unread.
+    DeliverTraceResult(m_Requests, number, std::move(result));
 }
 
 void CWardlineApp::OnMisdirectedRequest(ThreadMessage* message)

@@ -20,6 +20,7 @@
 #include "events/CDlg_ActiveTest.h"
 #include "events/CDlg_ActiveTestMonitor.h"
 #include "events/CDlg_LogActivity.h"
+#include "events/CDlgTrace.h"
 #include "events/LogDoc.h"
 #include "events/LogTemplateDoc.h"
 #include "events/LogView.h"
@@ -114,6 +115,7 @@ ViewAdmin::ViewAdmin(CWardlineApp& app) : m_App(app) {}
 ViewAdmin::~ViewAdmin()
 {
     delete m_LogActivity.data();
+    CloseTraces();
 }
 
 // ---- Helpers -------------------------------------------------------------------------
@@ -561,11 +563,29 @@ bool ViewAdmin::FeatureAvailable(bool available)
     return available;
 }
 
-void ViewAdmin::OpenTraceRouteDialog(const std::string&, const std::string&, const std::string&)
+void ViewAdmin::OpenTraceRouteDialog(const std::string& target, const std::string& address,
+                                     const std::string& description)
 {
     if (!FeatureAvailable(m_App.GetMonitorState() == 1))
         return;
-    // The trace-route dialog comes with the trace route; nothing to show yet.
+    if (m_TraceThreads == nullptr)
+        m_TraceThreads = std::make_unique<TraceThreads>(TraceExec::PostToQueue(m_App.GetQueue()));
+    std::erase_if(m_TraceDialogs, [](const QPointer<QDialog>& dialog) { return dialog.isNull(); });
+    // Modeless and without a parent: it deletes itself when closed. The
+    // address text is the device text beside "Device".
+    auto* dialog = new CDlgTrace(*m_TraceThreads, m_App.GetRequestRegistry(), target, address, description);
+    m_TraceDialogs.emplace_back(dialog);
+    dialog->show();
+    dialog->activateWindow();
+}
+
+void ViewAdmin::CloseTraces()
+{
+    // The dialogs go first: each unregisters while the registry is there.
+    for (const QPointer<QDialog>& dialog : m_TraceDialogs)
+        delete dialog.data();
+    m_TraceDialogs.clear();
+    m_TraceThreads.reset();
 }
 
 void ViewAdmin::OpenActiveTestDialogForAddress(const std::string& target, const std::string& address,

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ class CWardlineSystemDoc;
 class EventInfo;
 class ExplorerInfo;
 class QComboBox;
+class TraceThreads;
 
 namespace ui {
 class Document;
@@ -81,6 +83,9 @@ public:
     // Only while the monitor runs (else message box 519).
     void OpenTraceRouteDialog(const std::string& target, const std::string& address,
                               const std::string& description) override;
+    // Closes the trace-route dialogs and ends their traces (the threads
+    // joined; their last results are left in the application's queue).
+    void CloseTraces();
     void OpenActiveTestDialogForAddress(const std::string& target, const std::string& address,
                                         const std::string& description) override;
     // Only while active testing runs (else message box 519). From another
@@ -189,6 +194,9 @@ private:
     // Guarded: a dialog deleted with its parent window leaves null behind.
     QPointer<QDialog> m_ActiveTestMonitor;
     QPointer<QDialog> m_LogActivity;
+    // The traces of the trace-route dialogs, made with the first one.
+    std::unique_ptr<TraceThreads> m_TraceThreads;
+    std::vector<QPointer<QDialog>> m_TraceDialogs;
 };
 
 // "- none -" with data 0, then every class of the application's class map

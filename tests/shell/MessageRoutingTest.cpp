@@ -26,6 +26,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "events/ActiveTestManager.h"
 #include "events/ActiveTestResult.h"
 #include "events/LogDoc.h"
+#include "events/TraceExec.h"
 #include "events/TraceResult.h"
 #include "monitor/AlarmThreshold.h"
 #include "monitor/AlarmThresholds.h"
@@ -353,6 +354,42 @@ std::size_t HeapInUse()
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 #endif
+}
+
+// A trace dialog: records which handler got which result.
+class RecordingTraceDialog : public TraceResultTarget {
+public:
+    void OnHopResult(const TraceResult& result) override { m_Calls.push_back("hop " + result.text); }
+    void OnTraceDone(const TraceResult& result) override { m_Calls.push_back("done " + result.text); }
+    void OnTraceInitFailed(const TraceResult& result) override { m_Calls.push_back("failed " + result.text); }
+    void OnTraceError(const TraceResult& result) override { m_Calls.push_back("error " + result.text); }
+    void OnTraceCancelled(const TraceResult& result) override { m_Calls.push_back("cancelled " + result.text); }
+
+    std::vector<std::string> m_Calls;
+};
+
+TEST_F(MessageRoutingTest, TraceResultsReachTheHandlerOfTheirNumberAtTheDialogTheirOwnerNames)
+{
+    StartApp();
+    RecordingTraceDialog dialog;
+    RecordingTraceDialog closed;
+    const std::uint64_t id = m_App->GetRequestRegistry().Register(dialog, 0);
+    const std::uint64_t closedId = m_App->GetRequestRegistry().Register(closed, 0);
+    m_App->GetRequestRegistry().Unregister(closedId);
+    const std::vector<std::pair<std::uint32_t, const char*>> results = {
+        {WM_Trace_Hop, "1"}, {WM_Trace_Error, "2"}, {WM_Trace_Done, "3"}, {WM_Trace_InitFailed, "4"},
+        {WM_Trace_Cancelled, "5"}};
+    for (const auto& [number, text] : results) {
+        for (std::uint64_t owner : {id, closedId}) {
+            auto result = std::make_unique<TraceResult>();
+            result->owner = owner;
+            result->text = text;
+            PostUi(number, reinterpret_cast<std::uintptr_t>(result.release()), nullptr);
+        }
+    }
+    Pump();
+    EXPECT_EQ(dialog.m_Calls, (std::vector<std::string>{"hop 1", "error 2", "done 3", "failed 4", "cancelled 5"}));
+    EXPECT_TRUE(closed.m_Calls.empty());
 }
 
 TEST_F(MessageRoutingTest, ResultsWithoutAReceiverAreFreedAndReportRequestsDoNothing)
