@@ -26,6 +26,7 @@
 
 #include "config/ViewAdministration.h"
 #include "displays/DisplayHost.h"
+#include "editors/ConfigCombos.h"
 
 class AdministeredDocument;
 class CDlgNames;
@@ -199,10 +200,3 @@ private:
     std::vector<QPointer<QDialog>> m_TraceDialogs;
 };
 
-// "- none -" with data 0, then every class of the application's class map
-// with its item as data; the first entry selected.
-void FillClassCombo(QComboBox& combo, CWardlineApp& app);
-// An empty entry (data 0, selected), then "group:level" for every log-group
-// level record with the record as data; the entry equal to `select` is
-// selected when there is one.
-void FillLogGroupLevelCombo(QComboBox& combo, const std::string& select, CWardlineSystemDoc& systemDoc);
