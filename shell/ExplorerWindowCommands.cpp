@@ -99,6 +99,14 @@ bool ExplorerWindow::OnUpdateCommand(ui::CmdUI& ui)
     case ID_DEVICE_MODIFY:
         ui.Enable(access);
         return true;
+    case ID_ACTIVE_TEST:
+        // Answered here, so that a view further along the route (whose own
+        // entries of these numbers follow its selection) does not decide.
+        ui.Enable(IsKind(*item, ExplorerInfo::KIND_DEVICE) && m_App.IsActiveTesting());
+        return true;
+    case ID_TRACE:
+        ui.Enable(IsKind(*item, ExplorerInfo::KIND_DEVICE));
+        return true;
     case ID_DELETE:
     case ID_LOG_GROUP_MODIFY:
         if (!IsKind(*item, ExplorerInfo::KIND_LOG_GROUP))

@@ -177,6 +177,18 @@ TEST_F(ExplorerWindowTest, ADeviceMenuChecksTrendsExactlyWhenItsTrendViewIsOffAn
     }
 }
 
+TEST_F(ExplorerWindowTest, ADeviceMenuOffersActiveTestWhileActiveTestingRunsAndTraceAlways)
+{
+    for (bool testing : {false, true}) {
+        m_App->SetActiveTesting(testing);
+        std::unique_ptr<QMenu> menu = m_Window->MakeContextMenu(Node("srv", ExplorerInfo::KIND_DEVICE));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(ui::FindCommandAction(*menu, ExplorerWindow::ID_ACTIVE_TEST)->isEnabled(), testing) << testing;
+        EXPECT_TRUE(ui::FindCommandAction(*menu, ExplorerWindow::ID_TRACE)->isEnabled()) << testing;
+    }
+    m_App->SetActiveTesting(false);
+}
+
 struct MenuCase {
     const char* name;
     const char* node;
