@@ -242,6 +242,12 @@ bool CWardlineApp::IsCsvLoggingEnabled()
 
 int CWardlineApp::LoadMonitorResetSchedule()
 {
+    // Applying settings that leave the schedule as it was keeps the running
+    // count: an "every hh:mm" period does not start over, and a daily reset
+    // due in the next minute is not skipped.
+    const platform::OleDateTime previousTime = m_ResetTime;
+    const bool previousActive = m_ResetScheduleActive;
+    const int previousCounter = m_ResetMinuteCounter;
     m_ResetScheduleActive = false;
     m_ResetYear = 0;
     m_ResetMinuteCounter = 0;
@@ -262,6 +268,9 @@ int CWardlineApp::LoadMonitorResetSchedule()
         m_ResetScheduleActive = true;
         m_ResetInterval = platform::OleDateTimeSpan();
     }
+    if (previousActive && m_ResetScheduleActive && previousTime.GetStatus() == m_ResetTime.GetStatus() &&
+        previousTime.GetDate() == m_ResetTime.GetDate())
+        m_ResetMinuteCounter = previousCounter;
     return time.year;
 }
 

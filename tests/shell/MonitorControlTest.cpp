@@ -450,6 +450,10 @@ TEST_F(MonitorControlTest, AutomaticResetFollowsItsSchedule)
     StartApp();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case counts from the start, as after the program's start:
+        // reloading the schedule of the case before would go on counting.
+        m_App->GetSystemSettings()->SetResetTotalsTime(platform::OleDateTime(1910, 1, 1, 0, 0, 0));
+        m_App->LoadMonitorResetSchedule();
         m_App->GetSystemSettings()->SetResetTotalsTime(platform::OleDateTime(c.year, 1, 1, c.hour, c.minute, 0));
         m_App->LoadMonitorResetSchedule();
         m_App->m_Posted.clear();
@@ -466,6 +470,53 @@ TEST_F(MonitorControlTest, AutomaticResetFollowsItsSchedule)
             }
         }
         EXPECT_EQ(resets, c.resetAt);
+    }
+}
+
+TEST_F(MonitorControlTest, ReloadingTheResetScheduleKeepsTheCountOnlyWhenTheScheduleStaysTheSame)
+{
+    struct Case {
+        const char* what;
+        platform::OleDateTime before, after;
+        // (hour, minute) of the ticks before and after the reload; the ticks
+        // after it at which a reset runs
+        std::vector<std::pair<int, int>> ticksBefore, ticksAfter;
+        std::vector<int> resetAt;
+    };
+    const Case cases[] = {
+        {"every 00:03 unchanged goes on counting", platform::OleDateTime(1899, 1, 1, 0, 3, 0),
+         platform::OleDateTime(1899, 1, 1, 0, 3, 0), {{10, 0}, {10, 1}}, {{10, 2}, {10, 3}, {10, 4}}, {0}},
+        {"every 00:03 changed to 00:02 starts over", platform::OleDateTime(1899, 1, 1, 0, 3, 0),
+         platform::OleDateTime(1899, 1, 1, 0, 2, 0), {{10, 0}, {10, 1}}, {{10, 2}, {10, 3}, {10, 4}}, {1}},
+        {"daily at 08:00 unchanged is due at 08:00", platform::OleDateTime(1900, 1, 1, 8, 0, 0),
+         platform::OleDateTime(1900, 1, 1, 8, 0, 0), {{7, 58}, {7, 59}}, {{8, 0}, {8, 1}}, {0}},
+        {"daily at 08:00 after switching from every 00:03 waits two minutes",
+         platform::OleDateTime(1899, 1, 1, 0, 3, 0), platform::OleDateTime(1900, 1, 1, 8, 0, 0),
+         {{7, 58}, {7, 59}}, {{8, 0}, {8, 1}}, {1}},
+    };
+    StartApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_App->GetSystemSettings()->SetResetTotalsTime(c.before);
+        m_App->LoadMonitorResetSchedule();
+        for (const auto& [hour, minute] : c.ticksBefore)
+            m_App->OnMinuteTick(hour, minute);
+        m_App->GetSystemSettings()->SetResetTotalsTime(c.after);
+        m_App->LoadMonitorResetSchedule();
+        m_App->m_Posted.clear();
+        std::vector<int> resets;
+        for (std::size_t i = 0; i < c.ticksAfter.size(); ++i) {
+            const std::size_t before = m_App->Posted<MonitorControlRestartMessage>().size();
+            m_App->OnMinuteTick(c.ticksAfter[i].first, c.ticksAfter[i].second);
+            if (m_App->Posted<MonitorControlRestartMessage>().size() > before) {
+                resets.push_back(static_cast<int>(i));
+                Deliver(std::make_unique<MonitorControlRestartMessage>(false, true));
+            }
+        }
+        EXPECT_EQ(resets, c.resetAt);
+        // The next case starts from a schedule of its own.
+        m_App->GetSystemSettings()->SetResetTotalsTime(platform::OleDateTime(1910, 1, 1, 0, 0, 0));
+        m_App->LoadMonitorResetSchedule();
     }
 }
 
