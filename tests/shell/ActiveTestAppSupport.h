@@ -203,9 +203,9 @@ protected:
     // that does not exist is always told to the window, after the rest.
     bool SettleMonitorWindow()
     {
-        const int before = m_Removals;
+        const int before = m_Settlements;
         m_App->RemoveActiveTest(kNoSuchDevice);
-        return PumpUntil([&] { return m_Removals > before; }, "the monitor window's rows");
+        return PumpUntil([&] { return m_Settlements > before; }, "the monitor window's rows");
     }
     static std::vector<std::string> DeviceColumn(const CDlg_ActiveTestMonitor& window)
     {
@@ -231,8 +231,8 @@ protected:
     std::map<std::string, int> m_Results;
     // Response events the scheduler raised, by kind.
     std::map<int, int> m_Raised;
-    // Test removals told to the monitor window.
-    int m_Removals = 0;
+    // Removals of kNoSuchDevice told to the monitor window.
+    int m_Settlements = 0;
 
 private:
     void Count(const platform::QueueEntry& entry)
@@ -247,7 +247,9 @@ private:
                 ++m_Raised[raised->kind];
             break;
         case ActiveTestManager::WM_ActiveTest_Removed:
-            ++m_Removals;
+            if (const auto* test = reinterpret_cast<const ActiveTestManager::ActiveTestInfo*>(entry.wParam);
+                test != nullptr && test->name == kNoSuchDevice)
+                ++m_Settlements;
             break;
         default:
             break;

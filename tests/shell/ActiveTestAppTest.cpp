@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,11 @@ struct SavedAgainCase {
     std::vector<std::string> rows;
 };
 
+void PrintTo(const SavedAgainCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ActiveTestSavedDeviceTest : public ActiveTestAppFakeTest,
                                   public ::testing::WithParamInterface<SavedAgainCase> {};
 
@@ -233,6 +239,11 @@ struct ResultCase {
     const char* monitorCell;
 };
 
+void PrintTo(const ResultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ActiveTestResultTest : public ActiveTestAppFakeTest, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(ActiveTestResultTest, ReachesTheDevicesItemAndTheMonitorWindow)
@@ -261,6 +272,8 @@ TEST_P(ActiveTestResultTest, ReachesTheDevicesItemAndTheMonitorWindow)
     EXPECT_EQ(time.GetDate(), kPingTime.GetDate());
     EXPECT_EQ(text, "");
 
+    // The window's copy follows the result.
+    ASSERT_TRUE(SettleMonitorWindow());
     ASSERT_EQ(window->GetRows().size(), 1u);
     const auto row = window->GetRows()[0];
     EXPECT_EQ(row[ActiveTestMonitorModel::COLUMN_LAST_RESULT], c.monitorCell);
