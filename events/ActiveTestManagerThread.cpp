@@ -55,10 +55,12 @@ void ActiveTestManager::StopAndJoin()
 {
     if (!m_Thread.joinable())
         return;
-    // The cancel ends the pings at once even when the queue is full.
-    m_Cancel.Set();
+    // The queue closes before the pings are cancelled: a cancelled ping's
+    // end then finds it closed and is never taken for a failed test. The
+    // cancel ends the pings at once even when the queue is full.
     GetQueue().Post(WM_ActiveTest_Stop, 0, nullptr);
     GetQueue().Close();
+    m_Cancel.Set();
     m_Thread.join();
 }
 

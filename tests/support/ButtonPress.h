@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <QWidget>
