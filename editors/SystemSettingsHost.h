@@ -38,6 +38,15 @@ public:
     virtual bool IsDnsDisabled() = 0;
     virtual void SetDnsDisabled(bool disabled) = 0;
 
+    // The folder of the configuration database.
+    virtual std::string GetDatabaseFolder() = 0;
+    // The history database name and whether to open a new history database
+    // at startup; kept for this run only (empty and off at every start).
+    virtual std::string GetHistoryDatabaseName() = 0;
+    virtual void SetHistoryDatabaseName(const std::string& name) = 0;
+    virtual bool IsOpenHistoryOnStartup() = 0;
+    virtual void SetOpenHistoryOnStartup(bool open) = 0;
+
     // The running reset timer follows the record's reset schedule.
     virtual void LoadMonitorResetSchedule() = 0;
     // The adapters the monitor reported last; null before the first report.
