@@ -81,6 +81,19 @@ bool CWardlineSystemDoc::SetConfigPassword(const std::string& text)
     return settings->SetConfigPasswordStored(changed.GetConfigPassword());
 }
 
+bool CWardlineSystemDoc::SaveSystemSettings(std::string& errorText)
+{
+    CCfgWardline* settings = m_Services.application->GetSystemSettings();
+    if (settings == nullptr || !m_Store->IsOpen()) {
+        errorText = m_Store->IsOpen() ? std::string() : m_Store->GetErrorText();
+        return false;
+    }
+    if (m_Store->SaveSystemSettings(*settings))
+        return true;
+    errorText = m_Store->GetErrorText();
+    return false;
+}
+
 bool CWardlineSystemDoc::CheckConfigPassword(const std::string& text) const
 {
     const CCfgWardline* settings = m_Services.application->GetSystemSettings();

@@ -86,6 +86,9 @@ public:
     // committed. False (and the box) when there is no settings record or
     // the store fails.
     bool SetConfigPassword(const std::string& text);
+    // Stores the application's settings record as it is; false with the
+    // store's error text (nothing shown).
+    bool SaveSystemSettings(std::string& errorText);
     // True when the text matches the stored password hash exactly. No
     // settings record: false.
     bool CheckConfigPassword(const std::string& text) const;

@@ -22,9 +22,7 @@ class QTabWidget;
 class SystemSettingsHost;
 
 // The window's document: it holds nothing.
-class WardlineConfigDoc : public ui::Document {
-    Q_OBJECT
-};
+class WardlineConfigDoc : public ui::Document {};
 
 // The window's frame: it adds nothing to its base.
 class WardlineConfigFrm : public ui::Frame {

@@ -76,6 +76,11 @@ void AppSystemSettingsHost::SetDnsDisabled(bool disabled)
     m_App.SetDnsDisabled(disabled);
 }
 
+std::string AppSystemSettingsHost::GetDatabaseFolder()
+{
+    return m_App.GetSystemDoc().GetDatabasePath();
+}
+
 void AppSystemSettingsHost::LoadMonitorResetSchedule()
 {
     m_App.LoadMonitorResetSchedule();

@@ -3,6 +3,8 @@
 // the latest adapter snapshot, and the actions that reach beyond the window.
 #pragma once
 
+#include <string>
+
 #include "editors/SystemSettingsHost.h"
 
 class CWardlineApp;
@@ -26,6 +28,12 @@ public:
     bool IsDnsDisabled() override;
     void SetDnsDisabled(bool disabled) override;
 
+    std::string GetDatabaseFolder() override;
+    std::string GetHistoryDatabaseName() override { return m_HistoryDatabaseName; }
+    void SetHistoryDatabaseName(const std::string& name) override { m_HistoryDatabaseName = name; }
+    bool IsOpenHistoryOnStartup() override { return m_OpenHistoryOnStartup; }
+    void SetOpenHistoryOnStartup(bool open) override { m_OpenHistoryOnStartup = open; }
+
     void LoadMonitorResetSchedule() override;
     const AdapterInfoSet* GetAdapterSnapshot() override;
 
@@ -37,4 +45,7 @@ public:
 
 private:
     CWardlineApp& m_App;
+    // For this run only: nothing reads them.
+    std::string m_HistoryDatabaseName;
+    bool m_OpenHistoryOnStartup = false;
 };

@@ -46,6 +46,7 @@
 #include "shell/ForwardingExplorerTree.h"
 #include "displays/ReportHost.h"
 #include "shell/AppShortcutHost.h"
+#include "shell/AppSystemSettingsHost.h"
 #include "shell/ReportRunner.h"
 #include "shell/ShortcutBarsModel.h"
 #include "shell/ShortcutSetupMain.h"
@@ -403,6 +404,8 @@ public:
     ApplicationState& GetConfiguration() override { return *this; }
     LogDoc* GetLogDoc() override { return m_LogDoc.get(); }
     CMainFrame* GetMainFrame() { return m_MainFrame.get(); }
+    // What the system settings window asks of the application.
+    SystemSettingsHost& GetSystemSettingsHost() { return m_SettingsHost; }
     ui::DocTemplate* GetTemplate(int index) const override;
     // Template `index` makes its documents, frames and views with the given
     // factories: installed before start-up they are used when the templates
@@ -478,6 +481,7 @@ private:
     ForwardingExplorerTree m_ExplorerTree;
     ViewAdmin m_ViewAdministration{*this};
     ShortcutBarsModel m_ShortcutBars;
+    AppSystemSettingsHost m_SettingsHost{*this};
     AppShortcutHost m_ShortcutHost{*this, m_ViewAdministration, [this] { return m_ConfigAccessGranted; }};
     std::unique_ptr<ShortcutSetupMain> m_ShortcutSetup;
     RequestRegistry m_Requests;

@@ -19,6 +19,7 @@
 #include "editors/CCfgWardlinePSPacket.h"
 #include "editors/CCfgWardlnPSHistory.h"
 #include "editors/SystemSettingsHost.h"
+#include "tests/editors/SettingsHostFake.h"
 
 namespace editors_test {
 namespace {
@@ -26,58 +27,8 @@ namespace {
 const QString kCsvWarning = QStringLiteral("CSV Logging frequncy may impact system performance!");
 const QString kChangeDatabase = QStringLiteral("Changing configuration database will stop program.");
 
-// The host the pages talk to: the loaded document and its settings record,
-// a save through a store of its own on the same database file, and the
-// history values in members.
-class PagesHostFake : public SystemSettingsHost {
-public:
-    PagesHostFake(CWardlineSystemDoc& doc, ApplicationState& app, std::filesystem::path file)
-        : m_Doc(doc), m_App(app), m_File(std::move(file))
-    {
-    }
+using PagesHostFake = editors_test::SettingsHostFake;
 
-    CCfgWardline& GetSettings() override { return *m_App.GetSystemSettings(); }
-    CWardlineSystemDoc& GetSystemDoc() override { return m_Doc; }
-    ApplicationState& GetApplicationState() override { return m_App; }
-    bool IsUseWorkspace() override { return false; }
-    void SetUseWorkspace(bool) override {}
-    bool IsMacOnlyReporting() override { return false; }
-    void SetMacOnlyReporting(bool) override {}
-    bool IsMacOnlyReverse() override { return false; }
-    void SetMacOnlyReverse(bool) override {}
-    int GetMaxMonitorDataHours() override { return 1; }
-    void SetMaxMonitorDataHours(int) override {}
-    bool IsDnsDisabled() override { return false; }
-    void SetDnsDisabled(bool) override {}
-    std::string GetDatabaseFolder() override { return m_Doc.GetDatabasePath(); }
-    std::string GetHistoryDatabaseName() override { return m_HistoryName; }
-    void SetHistoryDatabaseName(const std::string& name) override { m_HistoryName = name; }
-    bool IsOpenHistoryOnStartup() override { return m_OpenHistory; }
-    void SetOpenHistoryOnStartup(bool open) override { m_OpenHistory = open; }
-    void LoadMonitorResetSchedule() override {}
-    const AdapterInfoSet* GetAdapterSnapshot() override { return nullptr; }
-    bool SaveSystemSettings(std::string& errorText) override
-    {
-        CConfig store;
-        if (!store.Open(m_File) || !store.SaveSystemSettings(GetSettings())) {
-            errorText = store.GetErrorText();
-            return false;
-        }
-        return true;
-    }
-    void WriteArchive() override {}
-    bool CreateDatabase(const std::string&, const std::string&) override { return false; }
-    void CloseMainWindow() override {}
-    void ExitWithFatalError(int, const std::string&) override {}
-
-    std::string m_HistoryName;
-    bool m_OpenHistory = false;
-
-private:
-    CWardlineSystemDoc& m_Doc;
-    ApplicationState& m_App;
-    std::filesystem::path m_File;
-};
 
 class SettingsPagesTest : public EditorTest {
 protected:
