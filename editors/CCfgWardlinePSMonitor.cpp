@@ -145,7 +145,7 @@ void CCfgWardlinePSMonitor::UpdateData(bool save)
 void CCfgWardlinePSMonitor::OnInitialUpdate()
 {
     CCfgWardline& settings = m_Host.GetSettings();
-    m_TimeEdit->SetFormat("HH:mm");
+    m_TimeEdit->KeepFormat(QStringLiteral("HH:mm"));
     m_KindCombo->clear();
     m_KindCombo->addItem(QString::fromLatin1(kTextEveryInterval));
     m_KindCombo->addItem(QString::fromLatin1(kTextDailyAt));

@@ -34,9 +34,16 @@ platform::OleDateTime ScheduleTimeEdit::FromQt(const QDateTime& value)
     return platform::OleDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
+void ScheduleTimeEdit::KeepFormat(const QString& format)
+{
+    setDisplayFormat(format);
+    m_FormatKept = true;
+}
+
 void ScheduleTimeEdit::SetFormat(std::string_view format)
 {
-    setDisplayFormat(ToQtFormat(format));
+    if (!m_FormatKept)
+        setDisplayFormat(ToQtFormat(format));
 }
 
 void ScheduleTimeEdit::SetRange(const platform::OleDateTime& earliest, const platform::OleDateTime& latest)

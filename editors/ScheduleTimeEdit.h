@@ -20,6 +20,11 @@ class ScheduleTimeEdit : public QDateTimeEdit, public DateTimeControl {
 public:
     explicit ScheduleTimeEdit(QWidget* parent = nullptr);
 
+    // From now on the edit keeps this display format whatever the
+    // schedule helpers ask for (the monitor page shows every reset time as
+    // "HH:mm").
+    void KeepFormat(const QString& format);
+
     // DateTimeControl.
     void SetFormat(std::string_view format) override;
     void SetRange(const platform::OleDateTime& earliest, const platform::OleDateTime& latest) override;
@@ -35,4 +40,7 @@ public:
     static QString ToQtFormat(std::string_view format);
     static QDateTime ToQt(const platform::OleDateTime& value);
     static platform::OleDateTime FromQt(const QDateTime& value);
+
+private:
+    bool m_FormatKept = false;
 };

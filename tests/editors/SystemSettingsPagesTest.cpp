@@ -137,6 +137,8 @@ TEST_P(MonitorScheduleTest, StoresTheChosenScheduleAndShowsItAgain)
     EXPECT_EQ(Control<QComboBox>(*page, 1194)->currentIndex(), c.reset ? c.kind : 0);
     EXPECT_EQ(ShownTime(*page), c.reset ? QTime(c.hour, c.minute).toString(QStringLiteral("HH:mm"))
                                         : QStringLiteral("00:00"));
+    // Whatever the kind, the time reads as a 24-hour clock.
+    EXPECT_EQ(Control<QDateTimeEdit>(*page, 1193)->displayFormat(), QStringLiteral("HH:mm"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
