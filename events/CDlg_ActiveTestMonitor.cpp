@@ -168,6 +168,13 @@ CDlg_ActiveTestMonitor::~CDlg_ActiveTestMonitor()
 {
     // Deleted without being closed: the host still forgets the window.
     LeaveHost();
+    // The list goes before the rows it shows: the dialog's own end (which
+    // hides its children, and the list asks its rows for their sizes as it
+    // hides) comes after this object's members are gone.
+    delete m_List;
+    m_List = nullptr;
+    delete m_Table;
+    m_Table = nullptr;
 }
 
 // ---- The scheduler's reports -----------------------------------------------------------
