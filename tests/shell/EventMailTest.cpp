@@ -2,8 +2,17 @@
 // SMTP server on loopback (STARTTLS with a certificate made for the test, a
 // login): a reported event's mail reaches the level's address while a
 // "Confirm" popup is open; what is refused or not sent comes back as a
-// system event; the messaging password ends up in no file the program wrote.
+// system event; the messaging password ends up in no file the program wrote;
+// a mail server typed on the settings window's "Log" page is the one the
+// next mail goes to.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
 
 #include <chrono>
 #include <filesystem>
@@ -16,8 +25,13 @@
 #include "config/CCfgEvent.h"
 #include "config/CConfig.h"
 #include "config/EventInfo.h"
+#include "editors/CCfgWardlinePSLog.h"
+#include "editors/WardlineConfigView.h"
 #include "events/LogDoc.h"
 #include "events/LogPopup.h"
+#include "platform/ui/Frame.h"
+#include "shell/CMainFrame.h"
+#include "shell/SettingsTemplates.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/SmtpSink.h"
@@ -63,27 +77,44 @@ std::string DisplayText(const LoggedSystemEvent& event)
 // A database whose settings name the sink as mail server (STARTTLS, login
 // "ops" with the password, stored sealed) and whose level "Ops"/"High"
 // mails ops@example.net and shows a "Confirm" popup; the event file is on.
+// With m_MailServerInDatabase false the settings name no mail server and
+// no logon (the default one is used), and the event file is written at a
+// frequency that asks nothing when the settings window saves.
 class EventMailTest : public ShellTest {
 protected:
+    bool m_MailServerInDatabase = true;
+    std::string m_Database;
+
     void SetUp() override
     {
         if (SmtpSink::Python().empty() || !SmtpSink::HaveOpenssl())
             GTEST_SKIP() << "Python's aiosmtpd (python3-aiosmtpd) or the openssl tool is not installed";
         m_Sink = std::make_unique<SmtpSink>(m_SinkFolder.Path(), "starttls", "ops", kPassword);
         ASSERT_TRUE(m_Sink->Ready()) << m_Sink->Log();
-        const std::string database = MakeDatabase(m_Root / "Nets" / "Office.kvt");
+        m_Database = MakeDatabase(m_Root / "Nets" / "Office.kvt");
+        const std::string& database = m_Database;
         {
             CConfig config;
             ASSERT_TRUE(config.Open(database)) << config.GetErrorText();
             auto settings = config.LoadSystemSettings();
             ASSERT_NE(settings, nullptr) << config.GetErrorText();
-            settings->SetSmtpServer("127.0.0.1");
-            settings->SetSmtpPort(m_Sink->Port());
-            settings->SetSmtpSender("korvane@example.net");
-            settings->SetSmtpTlsMode(CCfgWardline::kSmtpTlsStartTls);
-            settings->SetUseDefaultMessagingLogon(false);
-            settings->SetMessagingUserName("ops");
-            ASSERT_TRUE(settings->SetMessagingPassword(kPassword));
+            if (m_MailServerInDatabase) {
+                settings->SetSmtpServer("127.0.0.1");
+                settings->SetSmtpPort(m_Sink->Port());
+                settings->SetSmtpSender("korvane@example.net");
+                settings->SetSmtpTlsMode(CCfgWardline::kSmtpTlsStartTls);
+                settings->SetUseDefaultMessagingLogon(false);
+                settings->SetMessagingUserName("ops");
+                ASSERT_TRUE(settings->SetMessagingPassword(kPassword));
+            } else {
+                settings->SetSmtpServer("");
+                settings->SetSmtpSender("");
+                settings->SetSmtpTlsMode(CCfgWardline::kSmtpTlsNone);
+                settings->SetUseDefaultMessagingLogon(true);
+                settings->SetMessagingUserName("");
+                ASSERT_TRUE(settings->SetMessagingPassword(""));
+                settings->SetCsvLoggingFrequency(CCfgWardlinePSLog::kCsvFrequencyNoWarning);
+            }
             settings->SetCsvLoggingEnabled(true);
             settings->SetSaveEventStatus(true);
             ASSERT_TRUE(config.SaveSystemSettings(*settings)) << config.GetErrorText();
@@ -221,6 +252,100 @@ TEST_F(EventMailTest, ThePasswordIsInNoFileTheProgramWrote)
     }
     // The database, its event file and the program settings at least.
     EXPECT_GE(files, 3);
+}
+
+// ---- The mail server typed on the settings window ---------------------------------------
+
+class EventMailSettingsPageTest : public EventMailTest {
+protected:
+    EventMailSettingsPageTest() { m_MailServerInDatabase = false; }
+
+    // The settings window the application opened in its workbook (with the
+    // window's template the program installs at start).
+    WardlineConfigView* OpenSettingsWindow()
+    {
+        InstallSettingsTemplates(m_App);
+        m_App.GetViewAdministration().OpenSystemSettings();
+        CMainFrame* frame = m_App.GetMainFrame();
+        if (frame == nullptr || frame->Workbook() == nullptr)
+            return nullptr;
+        for (QMdiSubWindow* window : frame->Workbook()->subWindowList())
+            if (auto* child = dynamic_cast<ui::Frame*>(window))
+                for (ui::View* view : child->GetViews())
+                    if (auto* settings = qobject_cast<WardlineConfigView*>(view))
+                        return settings;
+        return nullptr;
+    }
+
+    template <class Control>
+    static Control* Find(QWidget* page, const char* name)
+    {
+        Control* control = page->findChild<Control*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    static void Type(QWidget* page, const char* name, const QString& text)
+    {
+        if (auto* edit = Find<QLineEdit>(page, name)) {
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
+    }
+};
+
+TEST_F(EventMailSettingsPageTest, TheMailServerTypedOnTheLogPageGetsTheNextMailAndIsStored)
+{
+    ASSERT_NE(m_App.GetSystemSettings(), nullptr);
+    ASSERT_TRUE(m_App.GetSystemSettings()->GetSmtpServer().empty());
+    WardlineConfigView* view = OpenSettingsWindow();
+    ASSERT_NE(view, nullptr);
+    QTabWidget* tabs = view->GetTabs();
+    ASSERT_NE(tabs, nullptr);
+    int logTab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Log"))
+            logTab = i;
+    ASSERT_GE(logTab, 0);
+    tabs->setCurrentIndex(logTab);
+    QWidget* page = tabs->currentWidget();
+    ASSERT_EQ(page, view->GetLogPage());
+
+    const QString port = QString::number(m_Sink->Port());
+    Type(page, "smtpServer", QStringLiteral("127.0.0.1"));
+    Type(page, "smtpPort", port);
+    Type(page, "smtpSender", QStringLiteral("korvane@example.net"));
+    auto* security = Find<QComboBox>(page, "smtpTlsMode");
+    ASSERT_NE(security, nullptr);
+    security->setCurrentIndex(security->findData(CCfgWardline::kSmtpTlsStartTls));
+    ASSERT_EQ(security->currentText(), QStringLiteral("STARTTLS"));
+    Type(page, "1171", QStringLiteral("ops"));
+    Type(page, "1172", QString::fromUtf8(kPassword));
+    auto* defaultLogon = Find<QCheckBox>(page, "1203");
+    ASSERT_NE(defaultLogon, nullptr);
+    ASSERT_TRUE(defaultLogon->isChecked());
+    defaultLogon->setChecked(false);
+    ASSERT_EQ(Find<QLineEdit>(page, "smtpPort")->text(), port);
+    {
+        // OK asks nothing: any box fails the test instead of waiting.
+        DialogScript script;
+        ASSERT_TRUE(view->OnOK());
+    }
+
+    Log().RaiseEvent(m_Event, platform::OleDateTime::GetCurrentTime());
+    ASSERT_TRUE(WaitUntil([&] { return m_Sink->Mails().size() == 1; })) << m_Sink->Log();
+    EXPECT_NE(m_Sink->Mails()[0].find("Subject: Korvane High Traffic Volume srv\r\n"), std::string::npos)
+        << m_Sink->Mails()[0];
+    EXPECT_NE(m_Sink->Recipients(1).find("ops@example.net"), std::string::npos);
+    EXPECT_TRUE(MailEvents(Log()).empty());
+
+    // The settings row holds what was typed; the password only sealed.
+    EXPECT_EQ(SqliteOutput(m_Database, "SELECT SmtpServer, SmtpPort, SmtpSender, SmtpTlsMode, MessagingUserName, "
+                                       "UseDefaultMessagingLogon FROM CFGWARDLINE;"),
+              "127.0.0.1|" + port.toStdString() + "|korvane@example.net|1|ops|0\n");
+    const std::string stored = SqliteOutput(m_Database, "SELECT MessagingPassword FROM CFGWARDLINE;");
+    EXPECT_EQ(stored.rfind("$kvs1$", 0), 0u) << stored;
+    EXPECT_EQ(stored.find(kPassword), std::string::npos) << stored;
 }
 
 } // namespace
