@@ -171,8 +171,12 @@ CDlg_ActiveTestMonitor::~CDlg_ActiveTestMonitor()
     // The list goes before the rows it shows: the dialog's own end (which
     // hides its children, and the list asks its rows for their sizes as it
     // hides) comes after this object's members are gone.
-    delete m_List;
-    m_List = nullptr;
+    if (m_List != nullptr) {
+        m_List->viewport()->removeEventFilter(this);
+        QTreeView* list = m_List;
+        m_List = nullptr;
+        delete list;
+    }
     delete m_Table;
     m_Table = nullptr;
 }
@@ -255,7 +259,7 @@ void CDlg_ActiveTestMonitor::ApplyColumnWidths()
 bool CDlg_ActiveTestMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     // The columns keep their shares of the list's visible width.
-    if (watched == m_List->viewport() && event->type() == QEvent::Resize)
+    if (m_List != nullptr && watched == m_List->viewport() && event->type() == QEvent::Resize)
         ApplyColumnWidths();
     return QDialog::eventFilter(watched, event);
 }
