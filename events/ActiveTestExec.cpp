@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <system_error>
 
 #include "events/ActiveTestResult.h"
+#include "foundation/StartThread.h"
 #include "platform/ThreadQueue.h"
 
 ActiveTestPingResult ActiveTestExec::PingWithCPing(const std::string& host, int ttl, const CPing::Options& options)
@@ -21,14 +21,9 @@ ActiveTestPingResult ActiveTestExec::PingWithCPing(const std::string& host, int 
 bool ActiveTestExec::Launch(std::uint64_t number, Job job, platform::ThreadQueue& manager, const PingFunction& ping,
                             const Clock& clock, int cancelFd)
 {
-    try {
-        m_Thread = std::thread([number, job = std::move(job), &manager, ping, clock, cancelFd] {
-            OnPing(number, job, manager, ping, clock, cancelFd);
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return StartThread(m_Thread, [number, job = std::move(job), &manager, ping, clock, cancelFd] {
+        OnPing(number, job, manager, ping, clock, cancelFd);
+    });
 }
 
 void ActiveTestExec::Join()

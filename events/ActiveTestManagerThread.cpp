@@ -3,11 +3,11 @@
 
 #include <cerrno>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "events/ActiveTestManager.h"
 #include "events/ActiveTestResult.h"
+#include "foundation/StartThread.h"
 #include "platform/DateTime.h"
 
 namespace {
@@ -43,12 +43,7 @@ bool ActiveTestManager::Launch()
 {
     if (m_Thread.joinable() || m_Receiver == nullptr)
         return false;
-    try {
-        m_Thread = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return StartThread(m_Thread, [this] { Run(); });
 }
 
 void ActiveTestManager::StopAndJoin()

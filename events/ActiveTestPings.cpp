@@ -1,8 +1,9 @@
 // ActiveTestPings: the pings of the "Active Test" dialogs on worker threads.
 #include "events/ActiveTestPings.h"
 
-#include <system_error>
 #include <utility>
+
+#include "foundation/StartThread.h"
 
 ActiveTestPings::ActiveTestPings(QObject* parent, PingFunction ping)
     : QObject(parent)
@@ -40,22 +41,20 @@ bool ActiveTestPings::Start(std::uint64_t id, const std::string& host, int ttl, 
     options.timeoutMs = timeoutMs;
     options.cancelFd = m_Cancel.fd();
     const std::uint64_t serial = ++m_LastWorker;
-    try {
-        std::thread worker([gate = m_Gate, ping = m_Ping, id, serial, host, ttl, options] {
-            const ActiveTestPingResult result = ping(host, ttl, options);
-            const std::lock_guard<std::mutex> lock(gate->mutex);
-            ActiveTestPings* receiver = gate->receiver;
-            if (receiver == nullptr)
-                return;
-            QMetaObject::invokeMethod(
-                receiver, [receiver, id, serial, result] { receiver->Deliver(id, serial, result); },
-                Qt::QueuedConnection);
-        });
+    std::thread worker;
+    const bool started = StartThread(worker, [gate = m_Gate, ping = m_Ping, id, serial, host, ttl, options] {
+        const ActiveTestPingResult result = ping(host, ttl, options);
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        ActiveTestPings* receiver = gate->receiver;
+        if (receiver == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            receiver, [receiver, id, serial, result] { receiver->Deliver(id, serial, result); },
+            Qt::QueuedConnection);
+    });
+    if (started)
         m_Workers.emplace(serial, std::move(worker));
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return started;
 }
 
 void ActiveTestPings::Deliver(std::uint64_t id, std::uint64_t worker, const ActiveTestPingResult& result)

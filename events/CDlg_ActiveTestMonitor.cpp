@@ -1,6 +1,7 @@
 // CDlg_ActiveTestMonitor: the "Active Test Monitor" window over its own
 // copies of the scheduled tests.
 #include "events/CDlg_ActiveTestMonitor.h"
+#include "events/ColumnShareList.h"
 
 #include <QAbstractTableModel>
 #include <QEvent>
@@ -141,20 +142,9 @@ CDlg_ActiveTestMonitor::CDlg_ActiveTestMonitor(ActiveTestMonitorHost& host, QWid
     band->addWidget(ok);
 
     m_Table = new ActiveTestMonitorTable(m_Rows, this);
-    m_List = new QTreeView(this);
-    m_List->setModel(m_Table);
-    m_List->setObjectName(QString::number(IDC_LIST));
-    m_List->setRootIsDecorated(false);
-    m_List->setUniformRowHeights(true);
-    m_List->setAllColumnsShowFocus(true);
-    m_List->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The view does not sort by itself: a header click sorts the rows once.
-    m_List->setSortingEnabled(false);
-    m_List->header()->setSectionsClickable(true);
-    m_List->header()->setStretchLastSection(false);
+    m_List = new ColumnShareList(m_Table, IDC_LIST, {kColumnShares.begin(), kColumnShares.end()}, this);
+    // A header click sorts the rows once.
     connect(m_List->header(), &QHeaderView::sectionClicked, this, &CDlg_ActiveTestMonitor::SortByColumn);
-    m_List->viewport()->installEventFilter(this);
 
     // The list takes whatever the window gives it below the band.
     auto* layout = new QVBoxLayout(this);
@@ -171,12 +161,8 @@ CDlg_ActiveTestMonitor::~CDlg_ActiveTestMonitor()
     // The list goes before the rows it shows: the dialog's own end (which
     // hides its children, and the list asks its rows for their sizes as it
     // hides) comes after this object's members are gone.
-    if (m_List != nullptr) {
-        m_List->viewport()->removeEventFilter(this);
-        QTreeView* list = m_List;
-        m_List = nullptr;
-        delete list;
-    }
+    delete m_List;
+    m_List = nullptr;
     delete m_Table;
     m_Table = nullptr;
 }
@@ -247,21 +233,6 @@ void CDlg_ActiveTestMonitor::SortByColumn(int column)
     m_List->header()->setSortIndicatorShown(true);
     m_List->header()->setSortIndicator(column,
                                        m_Rows.IsSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-void CDlg_ActiveTestMonitor::ApplyColumnWidths()
-{
-    const int width = m_List->viewport()->width();
-    for (int column = 0; column < COLUMN_COUNT; ++column)
-        m_List->setColumnWidth(column, width * kColumnShares[static_cast<std::size_t>(column)] / 100);
-}
-
-bool CDlg_ActiveTestMonitor::eventFilter(QObject* watched, QEvent* event)
-{
-    // The columns keep their shares of the list's visible width.
-    if (m_List != nullptr && watched == m_List->viewport() && event->type() == QEvent::Resize)
-        ApplyColumnWidths();
-    return QDialog::eventFilter(watched, event);
 }
 
 // ---- Printing ------------------------------------------------------------------------

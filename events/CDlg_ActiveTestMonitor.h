@@ -88,11 +88,8 @@ protected:
     virtual bool OpenPrinter(CTextPrint& print);
     virtual void ClosePrinter(CTextPrint& print);
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void ShowCount();
-    void ApplyColumnWidths();
     // Tells the host, once, that the window is closing.
     void LeaveHost();
 

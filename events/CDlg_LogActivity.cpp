@@ -1,6 +1,7 @@
 // CDlg_LogActivity: the "Log Activity" window over the event log's
 // transactions.
 #include "events/CDlg_LogActivity.h"
+#include "events/ColumnShareList.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,20 +55,9 @@ CDlg_LogActivity::CDlg_LogActivity(LogDoc& log, QWidget* parent) : QDialog(paren
 
     m_Rows = new LogActivityModel(this);
     m_Sorted = new LogActivitySortModel(*m_Rows, this);
-    m_List = new QTreeView(this);
-    m_List->setModel(m_Sorted);
-    m_List->setObjectName(QString::number(IDC_LIST));
-    m_List->setRootIsDecorated(false);
-    m_List->setUniformRowHeights(true);
-    m_List->setAllColumnsShowFocus(true);
-    m_List->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The view does not sort by itself: a header click sorts (SortByColumn).
-    m_List->setSortingEnabled(false);
-    m_List->header()->setSectionsClickable(true);
-    m_List->header()->setStretchLastSection(false);
+    m_List = new ColumnShareList(m_Sorted, IDC_LIST, {kColumnShares.begin(), kColumnShares.end()}, this);
+    // A header click sorts (SortByColumn).
     connect(m_List->header(), &QHeaderView::sectionClicked, this, &CDlg_LogActivity::SortByColumn);
-    m_List->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(band);
@@ -207,21 +197,6 @@ void CDlg_LogActivity::SortByColumn(int column)
     m_Sorted->sort(column, order);
 }
 
-void CDlg_LogActivity::ApplyColumnWidths()
-{
-    const int width = m_List->viewport()->width();
-    for (int column = 0; column < COLUMN_COUNT; ++column)
-        m_List->setColumnWidth(column, width * kColumnShares[static_cast<std::size_t>(column)] / 100);
-}
-
-bool CDlg_LogActivity::eventFilter(QObject* watched, QEvent* event)
-{
-    // The columns keep their shares of the list's visible width, whatever
-    // changes it (the window, a scroll bar coming or going).
-    if (watched == m_List->viewport() && event->type() == QEvent::Resize)
-        ApplyColumnWidths();
-    return QDialog::eventFilter(watched, event);
-}
 
 // ---- Printing ------------------------------------------------------------------------
 

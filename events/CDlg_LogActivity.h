@@ -96,9 +96,6 @@ public:
 
     void done(int result) override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // A call of the log that came while the list was being filled.
     struct Pending {
@@ -107,7 +104,6 @@ private:
     };
 
     void ShowNumbers();
-    void ApplyColumnWidths();
     // Tells the log to forget this window (once).
     void LeaveLog();
 

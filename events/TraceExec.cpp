@@ -8,10 +8,10 @@
 
 #include <cstring>
 #include <exception>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "foundation/StartThread.h"
 #include "platform/ThreadQueue.h"
 
 // ---- CMyTraceRoute ---------------------------------------------------------------
@@ -75,12 +75,7 @@ bool TraceExec::Start()
 {
     if (m_Thread.joinable() || m_Request == nullptr)
         return false;
-    try {
-        m_Thread = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return StartThread(m_Thread, [this] { Run(); });
 }
 
 void TraceExec::Cancel()

@@ -76,6 +76,20 @@ protected:
         return widget;
     }
 
+    // The page refuses its values with one box saying `text`; the record
+    // stays as `before`.
+    template <typename Page>
+    void ExpectRefused(Page& page, const std::string& text, const CCfgWardline& before)
+    {
+        DialogScript script;
+        script.ExpectBox(PressOk);
+        EXPECT_FALSE(page.SaveSettings());
+        EXPECT_TRUE(script.Done());
+        ASSERT_EQ(script.GetSeen().size(), 1u);
+        EXPECT_EQ(script.GetSeen()[0].text.toStdString(), text);
+        EXPECT_TRUE(Settings() == before);
+    }
+
     std::unique_ptr<PagesHostFake> m_Host;
 };
 
@@ -298,13 +312,7 @@ TEST_F(LogPageTest, InvalidMailSettingsAreRefused)
         SetText(*page, "1171", "changed");
         SetText(*page, "smtpPort", c.port);
         SetText(*page, "smtpSender", c.sender);
-        DialogScript script;
-        script.ExpectBox(PressOk);
-        EXPECT_FALSE(page->SaveSettings());
-        EXPECT_TRUE(script.Done());
-        ASSERT_EQ(script.GetSeen().size(), 1u);
-        EXPECT_EQ(script.GetSeen()[0].text.toStdString(), c.text);
-        EXPECT_TRUE(Settings() == before);
+        ExpectRefused(*page, c.text, before);
     }
     // The edge values and an empty sender are accepted.
     DialogScript noBoxes;
@@ -473,13 +481,7 @@ TEST_F(PacketPageTest, SizeThatIsNotAWholeNumberIsRefused)
         controls.capture->click();
         controls.fileSize->setText(c.fileSize);
         controls.packetSize->setText(c.packetSize);
-        DialogScript script;
-        script.ExpectBox(PressOk);
-        EXPECT_FALSE(page->SaveSettings());
-        EXPECT_TRUE(script.Done());
-        ASSERT_EQ(script.GetSeen().size(), 1u);
-        EXPECT_EQ(script.GetSeen()[0].text.toStdString(), c.text);
-        EXPECT_TRUE(Settings() == before);
+        ExpectRefused(*page, c.text, before);
     }
     // The largest file size that can be stored is taken.
     DialogScript noBoxes;
