@@ -48,6 +48,7 @@ public:
     // ---- Event, log-group and report editors -------------------------------------
     virtual void SetEventInfo(EventInfo*) {}
     virtual void SetOwnerView(ui::View*) {}
+    virtual ui::View* GetOwnerView() const { return nullptr; }
     virtual std::string FormatTitle() const { return {}; }
     virtual void LoadLogGroup(const std::string&) {}
     virtual std::string GetLogGroupName() const { return {}; }

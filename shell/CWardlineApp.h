@@ -46,6 +46,7 @@
 #include "shell/ForwardingExplorerTree.h"
 #include "displays/ReportHost.h"
 #include "shell/AppShortcutHost.h"
+#include "shell/AppConfigEditorHost.h"
 #include "shell/AppSystemSettingsHost.h"
 #include "shell/ReportRunner.h"
 #include "shell/ShortcutBarsModel.h"
@@ -406,6 +407,7 @@ public:
     CMainFrame* GetMainFrame() { return m_MainFrame.get(); }
     // What the system settings window asks of the application.
     SystemSettingsHost& GetSystemSettingsHost() { return m_SettingsHost; }
+    ConfigEditorHost& GetConfigEditorHost() { return m_ConfigEditorHost; }
     ui::DocTemplate* GetTemplate(int index) const override;
     // Template `index` makes its documents, frames and views with the given
     // factories: installed before start-up they are used when the templates
@@ -482,6 +484,7 @@ private:
     ViewAdmin m_ViewAdministration{*this};
     ShortcutBarsModel m_ShortcutBars;
     AppSystemSettingsHost m_SettingsHost{*this};
+    AppConfigEditorHost m_ConfigEditorHost{*this};
     AppShortcutHost m_ShortcutHost{*this, m_ViewAdministration, [this] { return m_ConfigAccessGranted; }};
     std::unique_ptr<ShortcutSetupMain> m_ShortcutSetup;
     RequestRegistry m_Requests;

@@ -345,6 +345,15 @@ void ViewAdmin::OpenEventConfiguration(EventInfo& event, ui::View* owner)
     OpenWindow(request);
 }
 
+void ViewAdmin::CloseEventConfiguration(const ui::View* owner)
+{
+    for (ui::Document* document : DocumentsOf(CWardlineApp::TEMPLATE_EVENT_CONFIG)) {
+        AdministeredDocument* administered = Administered(document);
+        if (administered != nullptr && administered->GetOwnerView() == owner)
+            CloseFrame(FrameOfFirstView(document), true);
+    }
+}
+
 void ViewAdmin::OpenLogGroupConfiguration(ExplorerInfo& logGroup)
 {
     if (m_App.IsLogGroupEditorOpen())

@@ -67,6 +67,8 @@ public:
     void OpenNetworkConfiguration(ExplorerInfo& network) override;
     // Nothing while an event editor is open.
     void OpenEventConfiguration(EventInfo& event, ui::View* owner);
+    // Closes the event editor opened for `owner` at once, writing nothing.
+    void CloseEventConfiguration(const ui::View* owner);
     // Nothing while a log-group editor is open.
     void OpenLogGroupConfiguration(ExplorerInfo& logGroup) override;
     void OpenReportConfiguration(const std::string& reportName);
