@@ -236,6 +236,10 @@ void CCfgWardlinePSMonitor::SaveSettings()
 
 void CCfgWardlinePSMonitor::OnViewAdapters()
 {
+    // An adapter that came since the start is opened first; the dialog then
+    // comes with the new list.
+    if (m_Host.RescanAdaptersForView())
+        return;
     const AdapterInfoSet* snapshot = m_Host.GetAdapterSnapshot();
     if (snapshot == nullptr)
         return;

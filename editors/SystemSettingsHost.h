@@ -51,6 +51,10 @@ public:
     virtual void LoadMonitorResetSchedule() = 0;
     // The adapters the monitor reported last; null before the first report.
     virtual const AdapterInfoSet* GetAdapterSnapshot() = 0;
+    // When an adapter came since the monitor opened its adapters, has the
+    // monitor open them anew; the application then shows the assignment
+    // dialog on the new list itself: true. False when nothing is new.
+    virtual bool RescanAdaptersForView() = 0;
 
     // Stores the record in the configuration database; false with the
     // store's error text.

@@ -553,6 +553,7 @@ void Monitor::DispatchThreadMessage(ThreadMessage* message)
     case WM_Monitor_Unpause: handler = &Monitor::OnMonitorUnpause; break;
     case WM_Monitor_Reset: handler = &Monitor::OnMonitorReset; break;
     case WM_Monitor_Restart: handler = &Monitor::OnMonitorRestart; break;
+    case WM_Monitor_Rescan: handler = &Monitor::OnMonitorRescan; break;
     case WM_Monitor_Lookup: handler = &Monitor::OnMonitorLookup; break;
     case WM_Monitor_CaptureOn: handler = &Monitor::OnMonitorCaptureOn; break;
     case WM_Monitor_CaptureOff: handler = &Monitor::OnMonitorCaptureOff; break;
@@ -694,6 +695,47 @@ void Monitor::OnMonitorRestart(ThreadMessage& message)
         KV_Thread::CompactHeap();
     });
     ResumeAfterClearing(g_AllAdapters);
+}
+
+void Monitor::OnMonitorRescan(ThreadMessage& message)
+{
+    Guarded([&] {
+        if (m_AdapterSet) {
+            m_AdapterSet->Pause(g_AllAdapters);
+            m_AdapterSet->AfterStop(g_AllAdapters);
+        }
+        g_ThreadMessagePool.SetStatesSentBefore(message.m_SendSequence.load(), kDiscardMark);
+        if (m_DataSet)
+            m_DataSet->Restart(kRestartFlags);
+        DeleteAllPools();
+        // Nothing may point at the old adapters when they go: the tuples
+        // and hosts are dropped first.
+        g_Environment.Reset();
+        CloseAdapters();
+        // The new set reports itself as at the start (ahead of the reply);
+        // the application answers with the adapters to start.
+        OpenAdapters();
+        g_Environment.ReplaceAdapters(m_AdapterSet.get());
+        if (message.m_ReplyRequested)
+            message.CloneAndReply();
+        KV_Thread::CompactHeap();
+    });
+}
+
+void Monitor::CloseAdapters()
+{
+    if (!m_AdapterSet)
+        return;
+    for (int index = 0; index < m_AdapterSet->GetCount(); ++index) {
+        const int fd = m_AdapterSet->GetAdapter(index)->GetSelectableFd();
+        if (fd >= 0 && std::find(m_WaitFds.begin(), m_WaitFds.end(), fd) != m_WaitFds.end()) {
+            RemoveWaitHandle(fd);
+            std::erase(m_WaitFds, fd);
+        }
+    }
+    m_AdapterSet.reset();
+    m_OfflineAdapters = 0;
+    m_OfflineEnded = 0;
 }
 
 void Monitor::OnMonitorLookup(ThreadMessage& message)

@@ -135,6 +135,9 @@ public:
     void OnMonitorUnpause(ThreadMessage& message);
     void OnMonitorReset(ThreadMessage& message);
     void OnMonitorRestart(ThreadMessage& message);
+    void OnMonitorRescan(ThreadMessage& message);
+    // Leaves the wait of every adapter and closes the set.
+    void CloseAdapters();
     void OnMonitorLookup(ThreadMessage& message);
     void OnMonitorCaptureOn(ThreadMessage& message);
     void OnMonitorCaptureOff(ThreadMessage& message);

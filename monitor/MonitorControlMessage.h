@@ -18,6 +18,8 @@
 // The message that hands the monitor a copy of the MAC-only address set. It
 // takes the free number after the control numbers (0x8021 to 0x8029).
 inline constexpr std::uint32_t WM_Monitor_MacOnly = 0x802A;
+// The message that has the monitor look for adapters again; the number after.
+inline constexpr std::uint32_t WM_Monitor_Rescan = 0x802B;
 
 class MonitorControlMessage : public ThreadMessage {
 public:
@@ -99,6 +101,16 @@ class MonitorControlRestartMessage final : public MonitorControlMessageOf<Monito
 public:
     using MonitorControlMessageOf::MonitorControlMessageOf;
     const char* GetClassName() const override { return "MonitorControlRestartMessage"; }
+};
+
+// WM_Monitor_Rescan: as a restart, but the adapters are closed and the
+// system's adapters opened anew (an adapter that came since the start can
+// then be captured on); the new set is reported as at the thread's start and
+// no adapter runs until a start message names it. The list is not read.
+class MonitorControlRescanMessage final : public MonitorControlMessageOf<MonitorControlRescanMessage, WM_Monitor_Rescan> {
+public:
+    using MonitorControlMessageOf::MonitorControlMessageOf;
+    const char* GetClassName() const override { return "MonitorControlRescanMessage"; }
 };
 
 // WM_Monitor_CaptureOn: open the listed adapters' capture files. The

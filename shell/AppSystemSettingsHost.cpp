@@ -91,6 +91,11 @@ const AdapterInfoSet* AppSystemSettingsHost::GetAdapterSnapshot()
     return m_App.GetAdapterSnapshot();
 }
 
+bool AppSystemSettingsHost::RescanAdaptersForView()
+{
+    return m_App.RescanAdaptersForView();
+}
+
 bool AppSystemSettingsHost::SaveSystemSettings(std::string& errorText)
 {
     return m_App.GetSystemDoc().SaveSystemSettings(errorText);

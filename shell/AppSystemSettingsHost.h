@@ -36,6 +36,7 @@ public:
 
     void LoadMonitorResetSchedule() override;
     const AdapterInfoSet* GetAdapterSnapshot() override;
+    bool RescanAdaptersForView() override;
 
     bool SaveSystemSettings(std::string& errorText) override;
     void WriteArchive() override;

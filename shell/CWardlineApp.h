@@ -280,8 +280,14 @@ public:
     const std::string& GetCaptureRightsProblem() const { return m_CaptureRightsProblem; }
     // That the monitor found no adapter to capture on; empty otherwise.
     const std::string& GetNoAdapterProblem() const { return m_NoAdapterProblem; }
-    // The adapters the monitor reported first (nullptr before).
+    // The adapters the monitor reported last (nullptr before the first report).
     const AdapterInfoSet* GetAdapterSnapshot() const { return m_AdapterSnapshot.get(); }
+    // When the system has an adapter that the running monitor has not
+    // opened (one that came since the start), the monitor is asked to open
+    // the adapters anew (its data restarts) and the adapter assignment
+    // dialog opens on the new list once it arrives: true. False when there
+    // is nothing new, no monitor runs or an adapter report is awaited.
+    bool RescanAdaptersForView();
     // The main frame's one-second tick: the count of new stations held back
     // in a second that is over (see OnStateAddress), and every sixtieth
     // the minute work (the automatic reset of monitor data) with the local
@@ -326,6 +332,7 @@ public:
     void OnMonitorStart(ThreadMessage& message);
     void OnMonitorReset(ThreadMessage& message);
     void OnMonitorRestart(ThreadMessage& message);
+    void OnMonitorRescan(ThreadMessage& message);
     void OnStateAdapters(ThreadMessage& message);
     // The system events of a host's address changes. The events that tell
     // of a new station (new local device, device added, new IP or IPX
@@ -512,6 +519,8 @@ private:
     bool m_FirstStart = true;
     // Set while the adapter-assignment dialog runs its own event loop.
     bool m_AssigningAdapters = false;
+    // The adapters report awaited after a rescan opens the assignment dialog.
+    bool m_AssignAfterRescan = false;
     bool m_AlarmsRegistered = false;
     bool m_CaptureOn = false;
     bool m_ActiveTesting = false;

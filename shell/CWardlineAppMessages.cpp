@@ -17,6 +17,7 @@
 #include "monitor/AlarmThreshold.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorAlarmReply.h"
+#include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorConversationReply.h"
 #include "monitor/MonitorSummaryReply.h"
 #include "monitor/MonitorTrendReply.h"
@@ -114,6 +115,9 @@ void CWardlineApp::DispatchQueueEntry(const platform::QueueEntry& entry)
             break;
         case WM_Monitor_Restart:
             OnMonitorRestart(message);
+            break;
+        case WM_Monitor_Rescan:
+            OnMonitorRescan(message);
             break;
         case WM_State_Adapters:
             OnStateAdapters(message);

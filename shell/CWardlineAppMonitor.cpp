@@ -6,12 +6,15 @@
 // control messages, which carry copies of what it needs.
 #include <algorithm>
 #include <new>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <QCoreApplication>
 
 #include "capture/source/AdapterInfo.h"
+#include "capture/source/RegistryNdis.h"
 #include "config/CCfgDevice.h"
 #include "config/CCfgNet.h"
 #include "config/CWardlineSystemDoc.h"
@@ -248,7 +251,11 @@ void CWardlineApp::OnStateAdapters(ThreadMessage& message)
         m_AdaptersPending = false;
         return;
     }
-    if (!MatchNetworkAdapters(snapshot)) {
+    // After a rescan the user asked to see the adapters: the dialog opens
+    // whether or not every network found its adapter.
+    const bool assign = m_AssignAfterRescan;
+    m_AssignAfterRescan = false;
+    if (assign || !MatchNetworkAdapters(snapshot)) {
         m_AssigningAdapters = true;
         const bool settled = RunAdapterAssignment(snapshot);
         m_AssigningAdapters = false;
@@ -392,6 +399,47 @@ void CWardlineApp::OnMonitorRestart(ThreadMessage&)
         UnregisterAllEvents();
         RegisterAllEvents();
     }
+}
+
+void CWardlineApp::OnMonitorRescan(ThreadMessage& message)
+{
+    // The new adapters report comes ahead of this answer; when none came
+    // (the monitor found no adapter at all) nothing is awaited any more.
+    if (m_AssignAfterRescan) {
+        m_AssignAfterRescan = false;
+        m_AdaptersPending = false;
+    }
+    OnMonitorRestart(message);
+}
+
+bool CWardlineApp::RescanAdaptersForView()
+{
+    if (!m_MonitorThreadStarted || m_AdapterSnapshot == nullptr || m_AdaptersPending)
+        return false;
+    // The adapters the system has now, as the monitor would open them.
+    std::set<std::string> known;
+    for (int index = 0; index < m_AdapterSnapshot->GetCount(); ++index)
+        if (const AdapterInfo* info = m_AdapterSnapshot->GetInfo(index))
+            known.insert(info->m_DeviceName);
+    bool added = false;
+    RegistryNdisLinux enumerator(nullptr);
+    if (enumerator.Open())
+        for (const AdapterInfo* info = enumerator.NextDevice(); info != nullptr && !added;
+             info = enumerator.NextDevice())
+            added = known.count(info->m_DeviceName) == 0;
+    enumerator.Close();
+    if (!added)
+        return false;
+    m_AdaptersPending = true;
+    m_AssignAfterRescan = true;
+    m_IgnoringReplies = true;
+    if (!PostToMonitor(std::make_unique<MonitorControlRescanMessage>(true, true))) {
+        m_AdaptersPending = false;
+        m_AssignAfterRescan = false;
+        m_IgnoringReplies = false;
+        return false;
+    }
+    return true;
 }
 
 void CWardlineApp::OnMonitorReset(ThreadMessage&)

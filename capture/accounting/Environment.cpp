@@ -156,6 +156,13 @@ void Environment::Initialize(const AdapterSet* adapters, ThreadWindowHandle wind
     m_Interfaces.Build(adapters);
 }
 
+void Environment::ReplaceAdapters(const AdapterSet* adapters)
+{
+    Clear(false);
+    m_Adapters = adapters;
+    m_Interfaces.Build(adapters);
+}
+
 // ---------------------------------------------------------------------------
 // Per frame
 

@@ -61,6 +61,10 @@ public:
     // calling thread's) and builds the interface table from the adapter set,
     // which is kept for the rebuild of Reset.
     void Initialize(const AdapterSet* adapters, ThreadWindowHandle window = GetCurrentThreadWindow());
+    // Empties the environment (as Reset) and builds the interface table
+    // from another adapter set, kept from now on. Before the set it was
+    // built from goes.
+    void ReplaceAdapters(const AdapterSet* adapters);
 
     // The tuple of a frame, which must be decoded (Packet::FromFrame
     // decodes, as does Packet::Account): an adapter without an IP address

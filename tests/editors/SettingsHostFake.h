@@ -52,6 +52,12 @@ public:
         m_ScheduleLoads.push_back(GetSettings().GetResetTotalsTimeStored().GetDate());
     }
     const AdapterInfoSet* GetAdapterSnapshot() override { return m_Snapshot ? &*m_Snapshot : nullptr; }
+    // True: the application shows the dialog itself after a rescan.
+    bool RescanAdaptersForView() override
+    {
+        ++m_Rescans;
+        return m_RescanAnswer;
+    }
 
     bool SaveSystemSettings(std::string& errorText) override
     {
@@ -78,6 +84,8 @@ public:
     int m_Hours = 2;
     bool m_DnsDisabled = false;
     std::optional<AdapterInfoSet> m_Snapshot;
+    int m_Rescans = 0;
+    bool m_RescanAnswer = false;
     bool m_CreateSucceeds = true;
     std::vector<std::pair<std::string, std::string>> m_Created; // (folder, name)
     int m_MainWindowCloses = 0;

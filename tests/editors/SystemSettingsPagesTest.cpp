@@ -295,6 +295,14 @@ TEST_F(MonitorPageTest, ViewAdaptersNeedsASnapshot)
     script.Expect(QStringLiteral("Network Interface Assignment"), PressCancel);
     Control<QPushButton>(*page, 1235)->click();
     EXPECT_TRUE(script.Done());
+    // With an adapter new since the start the application opens the
+    // adapters anew and shows the dialog itself: the page shows none.
+    m_Host->m_RescanAnswer = true;
+    {
+        DialogScript none;
+        Control<QPushButton>(*page, 1235)->click();
+    }
+    EXPECT_EQ(m_Host->m_Rescans, 3);
 }
 
 // ---- The "Configuration" page ----------------------------------------------------------

@@ -19,11 +19,18 @@
 #include <cstdio>
 #include <string>
 
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include "config/CCfgNet.h"
 #include "config/CWardlineSystemDoc.h"
+#include "editors/CDlg_AssignAdapter.h"
 #include "events/LogDoc.h"
 #include "shell/CDlg_Startup.h"
 #include "tests/capture/VethPairTestSupport.h"
 #include "tests/shell/MonitorControlSupport.h"
+#include "tests/support/ButtonPress.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SystemEvents.h"
 
@@ -154,6 +161,109 @@ TEST_F(ApplicationLiveTest, TheProgramMonitorsAVethAndMakesADeviceForAHostTalkin
     EXPECT_TRUE(logged);
     EXPECT_EQ(SystemEventsOf(*app.GetLogDoc()).front().id, 493);
 
+    app.ExitInstance();
+}
+
+// An adapter that comes while the program runs: the user asks to see the
+// adapters, the monitor opens them anew, the assignment dialog lists the new
+// one, a network made for it is bound to it and captures: a host talking on
+// the new link becomes a device.
+TEST_F(ApplicationLiveTest, AnAdapterThatCameAfterTheStartIsListedBoundAndCapturedOn)
+{
+    if (const std::string why = capture_test::VethPairUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    capture_test::VethPair pair;
+    const std::string failed = pair.Make("kr", true);
+    ASSERT_TRUE(failed.empty()) << failed;
+
+    const std::string file = MakeConfiguredDatabase({{"Veth", pair.m_MacA}}, [](CCfgWardline& settings) {
+        settings.SetCreateLocalDevices(true);
+        settings.SetPacketCaptureEnabled(false);
+    });
+    NetworkNamespaceScope inside(pair.m_NamespaceA);
+    ASSERT_TRUE(inside.IsEntered());
+
+    CWardlineApp app;
+    app.SetCommandLine(file);
+    bool started = false;
+    {
+        DialogScript startup;
+        startup.Expect(QStringLiteral("Korvane Initialization"), [](QWidget* dialog) {
+            auto* watch = new QTimer(dialog);
+            QPointer<QWidget> target(dialog);
+            QObject::connect(watch, &QTimer::timeout, dialog, [target] {
+                auto* startupDialog = qobject_cast<CDlg_Startup*>(target.data());
+                if (startupDialog != nullptr && startupDialog->GetSeconds() > 120)
+                    startupDialog->reject();
+            });
+            watch->start(50);
+        });
+        started = app.InitInstance();
+    }
+    ASSERT_TRUE(started);
+    ASSERT_EQ(app.GetMonitorState(), 1);
+    ASSERT_NE(app.GetAdapterSnapshot(), nullptr);
+    const int before = app.GetAdapterSnapshot()->GetCount();
+    // Nothing new yet: nothing happens.
+    EXPECT_FALSE(app.RescanAdaptersForView());
+
+    // A second link into the program's namespace, with a peer of its own.
+    const std::string pid = std::to_string(getpid());
+    const std::string link = "krn" + pid;
+    const std::string peer = "krp" + pid;
+    ASSERT_TRUE(CommandSucceeds("ip -n " + pair.m_NamespaceA + " link add " + link + " type veth peer name " + peer +
+                                " netns " + pair.m_NamespaceB));
+    ASSERT_TRUE(CommandSucceeds("ip -n " + pair.m_NamespaceA + " addr add 10.78.0.1/24 dev " + link));
+    ASSERT_TRUE(CommandSucceeds("ip -n " + pair.m_NamespaceB + " addr add 10.78.0.2/24 dev " + peer));
+    ASSERT_TRUE(CommandSucceeds("ip -n " + pair.m_NamespaceA + " link set " + link + " up"));
+    ASSERT_TRUE(CommandSucceeds("ip -n " + pair.m_NamespaceB + " link set " + peer + " up"));
+    const std::string peerMac = capture_test::VethPair::LinkMac(pair.m_NamespaceB, peer);
+    ASSERT_FALSE(peerMac.empty());
+
+    // The dialog lists the new adapter; a network is made for it.
+    QString listed;
+    DialogScript script;
+    script.Expect(QStringLiteral("Network Interface Assignment"), [&](QWidget* widget) {
+        auto* dialog = qobject_cast<CDlg_AssignAdapter*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        QTreeWidget* list = dialog->AdapterList();
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            listed += item->text(CDlg_AssignAdapter::COLUMN_NAME) + QLatin1Char('\n');
+            if (item->text(CDlg_AssignAdapter::COLUMN_NAME) == QString::fromStdString(link)) {
+                list->setCurrentItem(item);
+                item->setSelected(true);
+            }
+        }
+        dialog->OnCreate();
+        dialog->accept();
+    });
+    script.Expect(QStringLiteral("Network I/F Name"), [](QWidget* box) {
+        modal::FillLineEdit(box, QString(), QStringLiteral("Second"));
+        modal::PressStandardButton(box, QMessageBox::Ok);
+    });
+    ASSERT_TRUE(app.RescanAdaptersForView());
+    EXPECT_TRUE(RunEventsUntil([&] { return script.Done() && !app.IsAdaptersPending(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(listed.contains(QString::fromStdString(link))) << listed.toStdString();
+    ASSERT_NE(app.GetAdapterSnapshot(), nullptr);
+    EXPECT_EQ(app.GetAdapterSnapshot()->GetCount(), before + 1);
+    const ExplorerInfo* second = app.GetSystemDoc().FindNetworkInfo("Second");
+    ASSERT_NE(second, nullptr);
+    const AdapterInfo* bound = app.GetAdapterSnapshot()->GetInfo(second->GetNetwork()->GetAdapterIndex());
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->m_DeviceName, link);
+    // The old network found its adapter again in the new list.
+    const AdapterInfo* first =
+        app.GetAdapterSnapshot()->GetInfo(app.GetSystemDoc().FindNetworkInfo("Veth")->GetNetwork()->GetAdapterIndex());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_DeviceName, pair.m_LinkA);
+
+    // The new link is captured on: its peer becomes a device.
+    const std::string device = "MAC-" + peerMac;
+    const std::string send = "ip netns exec " + pair.m_NamespaceB + " bash -c 'printf x > /dev/udp/10.78.0.1/9999'";
+    EXPECT_TRUE(RunEventsUntil([&] { return app.GetSystemDoc().FindDeviceInfo(device) != nullptr; },
+                               std::chrono::seconds(60), [&] { CommandSucceeds(send); }))
+        << "no device " << device;
     app.ExitInstance();
 }
 
