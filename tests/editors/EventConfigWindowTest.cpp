@@ -2,6 +2,8 @@
 // and telling the owner once the click has returned, Cancel and a direct
 // close writing nothing, the one-editor flag on every way out, and the
 // window closing without writing when its owner view goes first.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 

@@ -77,8 +77,11 @@ protected:
     std::string Words() const
     {
         std::string text;
-        for (int word = 0; word < CCfgEvent::kFilterWordCount; ++word)
-            text += (word > 0 ? " " : "") + std::to_string(m_Record.GetFilterMask(word));
+        for (int word = 0; word < CCfgEvent::kFilterWordCount; ++word) {
+            if (word > 0)
+                text += ' ';
+            text += std::to_string(m_Record.GetFilterMask(word));
+        }
         return text;
     }
 
@@ -279,7 +282,8 @@ TEST_F(EventPagesStoredTest, AProtocolOnBit31SurvivesASaveAndAReload)
     view->OnOK();
     Settle();
     StoreDeviceEvents();
-    EXPECT_EQ(Row("FilterWord0 || ',' || FilterWord1 || ',' || FilterWord5"), "0,0,2147483648");
+    // The word's 32 bits, whichever sign the column keeps them with.
+    EXPECT_EQ(Row("FilterWord0 || ',' || FilterWord1 || ',' || (FilterWord5 & 4294967295)"), "0,0,2147483648");
 
     Reload();
     event_editor_test::OwnerView again;
