@@ -1,0 +1,2 @@
+// EventFrm: the event configuration window's frame.
+#include "editors/EventFrm.h"
