@@ -221,9 +221,14 @@ TEST_F(ConfigSelectTest, ARefusedStoreShowsOnlyTheDatabaseErrorAndCreatesNothing
         const std::string rowsBefore = Rows(kind);
         std::unique_ptr<CfgSelectDialog> dialog = Make(kind);
         DialogScript script;
-        script.Expect(InfoOf(kind).title, TypeAndPress("fresh", "New"))
-            .ExpectAgain(InfoOf(kind).title, [](QWidget* root) { modal::PressButton(root, "Cancel"); });
+        bool stayed = false;
+        script.Expect(InfoOf(kind).title, [&](QWidget* root) {
+            TypeAndPress("fresh", "New")(root);
+            stayed = root->isVisible();
+            modal::PressButton(root, "Cancel");
+        });
         EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+        EXPECT_TRUE(stayed);
         EXPECT_TRUE(script.Done());
         EXPECT_EQ(Messages().m_Texts.size(), 1u);
         EXPECT_EQ(Rows(kind), rowsBefore);
@@ -235,7 +240,7 @@ TEST_F(ConfigSelectTest, ARefusedStoreShowsOnlyTheDatabaseErrorAndCreatesNothing
 
 // ---- The configuration password -------------------------------------------------
 
-class ConfigPasswordTest : public ConfigSelectTest {
+class CfgPasswordDialogTest : public ConfigSelectTest {
 protected:
     // Runs the dialog: the text typed, the switch set, then OK (or Cancel).
     void Run(const std::string& typed, bool disable, bool ok = true)
@@ -253,7 +258,7 @@ protected:
     }
 };
 
-TEST_F(ConfigPasswordTest, AccessFollowsAnExactMatchOfTheStoredPassword)
+TEST_F(CfgPasswordDialogTest, AccessFollowsAnExactMatchOfTheStoredPassword)
 {
     ASSERT_TRUE(Doc().SetConfigPassword("Abc"));
     // Only a hash is stored.
@@ -277,7 +282,7 @@ TEST_F(ConfigPasswordTest, AccessFollowsAnExactMatchOfTheStoredPassword)
     }
 }
 
-TEST_F(ConfigPasswordTest, WithNoPasswordStoredAnEmptyEntryGrantsAccess)
+TEST_F(CfgPasswordDialogTest, WithNoPasswordStoredAnEmptyEntryGrantsAccess)
 {
     m_Host->m_Access = false;
     Run("", false);
@@ -286,7 +291,7 @@ TEST_F(ConfigPasswordTest, WithNoPasswordStoredAnEmptyEntryGrantsAccess)
     EXPECT_FALSE(m_Host->m_Access);
 }
 
-TEST_F(ConfigPasswordTest, CancelChangesNothing)
+TEST_F(CfgPasswordDialogTest, CancelChangesNothing)
 {
     ASSERT_TRUE(Doc().SetConfigPassword("Abc"));
     for (const bool before : {true, false}) {
