@@ -12,12 +12,18 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
+#include "editors/CDlgCfgPassword.h"
+#include "editors/CDlg_AutoDiscover.h"
+#include "editors/CDlg_CfgClassSelect.h"
+#include "editors/CDlg_CfgDeviceSelect.h"
+#include "editors/DiscoveryPinger.h"
 #include "shell/CDlg_ClassSelect.h"
 #include "shell/CDlg_DeviceSelect.h"
 #include "shell/CDlg_LogSelect.h"
@@ -42,7 +48,6 @@ constexpr unsigned kCommandSelectLog = 32801;
 constexpr unsigned kNotYetAvailable[] = {
     32942,                        // log-group selection
     CMainFrame::ID_VIEW_TOOLBARS, // toolbar customising
-    1254,                         // automatic discovery
     33051,                        // report selection
 };
 // Configuration dialogs that wait for configuration access; they open
@@ -56,6 +61,11 @@ constexpr unsigned kNoAction[] = {32790, 169};
 constexpr unsigned kConfigPassword = 32925;
 // The "Modify" entry of the network root.
 constexpr unsigned kModifyNetworkRoot = 32950;
+// The configuration selection dialogs of devices and classes.
+constexpr unsigned kModifyDevice = 32952;
+constexpr unsigned kModifyClass = 32951;
+// The automatic discovery.
+constexpr unsigned kAutoDiscovery = 1254;
 
 // The frame's one dialog of that class, made on first use and kept as the
 // frame's child, so that it goes with the frame.
@@ -134,6 +144,31 @@ bool CMainFrame::OnCommand(unsigned id)
         m_App.AddSystemEvent(kSystemEventMonitorReset, std::string());
         m_App.RestartMonitor();
         return true;
+    case kModifyDevice:
+        if (m_App.IsConfigAccessGranted()) {
+            CDlg_CfgDeviceSelect dialog(m_App.GetConfigSelectHost(), this);
+            dialog.exec();
+        }
+        return true;
+    case kModifyClass:
+        if (m_App.IsConfigAccessGranted()) {
+            CDlg_CfgClassSelect dialog(m_App.GetConfigSelectHost(), this);
+            dialog.exec();
+        }
+        return true;
+    case kConfigPassword: {
+        CDlgCfgPassword dialog(m_App.GetConfigSelectHost(), this);
+        dialog.exec();
+        return true;
+    }
+    case kAutoDiscovery: {
+        // One discovery window at a time: a new one replaces the old.
+        delete findChild<CDlg_AutoDiscover*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* dialog =
+            new CDlg_AutoDiscover(m_App.GetConfigSelectHost(), std::make_unique<IcmpDiscoveryPinger>(), this);
+        dialog->show();
+        return true;
+    }
     case ID_APP_EXIT:
         // The same as closing the main window, and nothing more.
         close();
@@ -190,9 +225,12 @@ bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
         ui.Enable(m_App.IsActiveTesting());
         return true;
     case kConfigPassword:
-        // The password dialog comes later; the mark shows the access.
-        ui.Enable(false);
+        // The mark shows the access.
+        ui.Enable(true);
         ui.SetCheck(access ? 1 : 0);
+        return true;
+    case kAutoDiscovery:
+        ui.Enable(true);
         return true;
     case kModifyNetworkRoot:
         ui.Enable(access);

@@ -230,6 +230,10 @@ bool CWardlineApp::InitInstance()
         ui::MessageBox(kStringCannotLoad, ui::MB_OK, ui::MB_ICONERROR);
         return false;
     }
+    // A configuration protected by its password opens locked: access comes
+    // with the password (the configuration password dialog).
+    if (const CCfgWardline* settings = GetSystemSettings(); settings != nullptr && settings->IsPasswordProtected())
+        m_ConfigAccessGranted = false;
 
     // 18-19.
     m_LogDoc->Initialize(*this);

@@ -47,6 +47,7 @@
 #include "displays/ReportHost.h"
 #include "shell/AppShortcutHost.h"
 #include "shell/AppConfigEditorHost.h"
+#include "shell/AppConfigSelectHost.h"
 #include "shell/AppSystemSettingsHost.h"
 #include "shell/ReportRunner.h"
 #include "shell/ShortcutBarsModel.h"
@@ -415,6 +416,7 @@ public:
     // What the system settings window asks of the application.
     SystemSettingsHost& GetSystemSettingsHost() { return m_SettingsHost; }
     ConfigEditorHost& GetConfigEditorHost() { return m_ConfigEditorHost; }
+    ConfigSelectHost& GetConfigSelectHost() { return m_ConfigSelectHost; }
     ui::DocTemplate* GetTemplate(int index) const override;
     // Template `index` makes its documents, frames and views with the given
     // factories: installed before start-up they are used when the templates
@@ -492,6 +494,7 @@ private:
     ShortcutBarsModel m_ShortcutBars;
     AppSystemSettingsHost m_SettingsHost{*this};
     AppConfigEditorHost m_ConfigEditorHost{*this};
+    AppConfigSelectHost m_ConfigSelectHost{*this};
     AppShortcutHost m_ShortcutHost{*this, m_ViewAdministration, [this] { return m_ConfigAccessGranted; }};
     std::unique_ptr<ShortcutSetupMain> m_ShortcutSetup;
     RequestRegistry m_Requests;
