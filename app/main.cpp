@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include "displays/DisplayTemplates.h"
+#include "displays/ConfigTemplates.h"
 #include "shell/SettingsTemplates.h"
 #include "shell/EventConfigTemplates.h"
 #include "platform/ui/Pictures.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
         InstallDisplayTemplates(app, app);
         InstallSettingsTemplates(app);
         InstallEventConfigTemplates(app);
+        InstallDeviceConfigTemplate(app, app, app.GetConfigEditorHost());
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

@@ -91,6 +91,10 @@ bool CWardlineSystemDoc::CreateNewDevice(const std::string& name, const std::str
     ExplorerInfo* item = CreateNewDeviceQuiet(name, className);
     if (item == nullptr)
         return false;
+    // Stored already: the explorer shows it, also when its configuration
+    // window is cancelled.
+    if (CCfgDevice* device = item->GetDevice())
+        InsertDeviceNode(*device, *item, DeviceParentNode(*device));
     m_Services.views->OpenDeviceConfiguration(*item);
     return true;
 }
@@ -228,6 +232,10 @@ ExplorerInfo* CWardlineSystemDoc::ReplaceDevice(ExplorerInfo& previous, Explorer
     row->CopyAll(*given);
     for (int i = 0; i < CCfgDevice::kReportWordCount; ++i)
         row->SetReportWord(old->GetReportWord(i), i);
+    // A class deleted while the editor was open does not come back with the
+    // device: it is stored, and kept, without one.
+    if (!row->GetDeviceClass().empty() && m_Services.application->GetClassMap().count(row->GetDeviceClass()) == 0)
+        row->SetDeviceClass(std::string());
     auto eventRows = CopyEventRecords<CCfgDeviceEvent>(edited, newName);
     m_Devices.reserve(m_Devices.size() + 1);
     m_DeviceEvents.reserve(m_DeviceEvents.size() + eventRows.size());
@@ -267,6 +275,8 @@ ExplorerInfo* CWardlineSystemDoc::ReplaceDevice(ExplorerInfo& previous, Explorer
     for (int i = 0; i < item->GetEventCount(); ++i)
         taken.insert(item->GetEvent(i)->GetEventRecord());
     TakeOutOfTree(*m_Services.explorer, previous);
+    // Gone from the configuration, whether or not it was ever shown.
+    previous.SetLive(false);
     if (MappedItem(map, *old) == &previous)
         map.erase(oldName);
     for (int i = previous.GetEventCount() - 1; i >= 0; --i) {
@@ -286,6 +296,7 @@ ExplorerInfo* CWardlineSystemDoc::ReplaceDevice(ExplorerInfo& previous, Explorer
     DetachRecord(m_Items, static_cast<const CCfgDevice*>(old));
     EraseListed(m_Devices, old);
 
+    item->SetLive(true);
     InsertDeviceNode(record, *item, DeviceParentNode(record));
     for (int i = 0; i < item->GetEventCount(); ++i)
         if (item->GetEvent(i)->GetEventRecord() != nullptr)
@@ -338,6 +349,12 @@ void CWardlineSystemDoc::CopyClassEventsToDevice(ExplorerInfo& deviceItem, const
             continue;
         auto record = std::make_unique<CCfgDeviceEvent>(*classEntry->GetEventRecord(), device->GetName());
         auto entry = std::make_unique<EventInfo>(*classEntry, device, record.get(), &deviceItem);
+        // An edit copy keeps the copies to itself until its commit stores
+        // them; dropped, it leaves nothing in the device-event list.
+        if (deviceItem.OwnsRecords()) {
+            deviceItem.AddOwnedEvent(std::move(entry), std::move(record));
+            continue;
+        }
         m_DeviceEvents.push_back(std::move(record));
         deviceItem.AddEvent(std::move(entry));
     }
@@ -348,6 +365,18 @@ EventInfo* CWardlineSystemDoc::CreateDeviceEvent(DisplayDocument& document, int 
     ExplorerInfo* item = document.GetEditItem();
     if (item == nullptr)
         return nullptr;
+    // An edit copy's new event is its own until the commit stores it: a
+    // dropped edit leaves no record behind in the device-event list.
+    if (item->OwnsRecords()) {
+        auto record = std::make_unique<CCfgDeviceEvent>();
+        record->SetKind(kind);
+        record->SetOwnerName(item->GetName());
+        auto entry = std::make_unique<EventInfo>();
+        entry->SetConfigObject(document.GetDeviceRecord());
+        entry->SetObjectType(EventKind<CCfgDeviceEvent>::kObjectType);
+        entry->SetKind(kind);
+        return item->AddOwnedEvent(std::move(entry), std::move(record));
+    }
     return AddNewEventEntry(*item, m_DeviceEvents, document.GetDeviceRecord(), kind);
 }
 

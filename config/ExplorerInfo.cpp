@@ -286,10 +286,12 @@ std::string ExplorerInfo::GetAddressText() const
 
 std::string ExplorerInfo::GetDisplayTitle() const
 {
-    std::string title = m_Name + " " + GetDescription();
+    const std::string description = GetDescription();
+    std::string title = m_Name + " " + description;
     const std::string address = GetAddressText();
+    // Without a description the address follows the name after one blank.
     if (!address.empty())
-        title += " (" + address + ")";
+        title = (description.empty() ? m_Name : title) + " (" + address + ")";
     return title;
 }
 
@@ -397,6 +399,19 @@ void ExplorerInfo::DeleteRecords()
     m_OwnedDevice.reset();
     m_OwnedNetwork.reset();
     m_OwnedClass.reset();
+}
+
+EventInfo* ExplorerInfo::AddOwnedEvent(std::unique_ptr<EventInfo> entry, std::unique_ptr<CCfgEvent> record)
+{
+    if (!entry)
+        return nullptr;
+    EventInfo* added = entry.get();
+    if (record) {
+        added->SetEventRecord(record.get());
+        m_OwnedEventRecords.push_back(std::move(record));
+    }
+    AddEvent(std::move(entry));
+    return added;
 }
 
 bool ExplorerInfo::OwnsRecords() const

@@ -209,6 +209,10 @@ public:
     void DeleteRecords();
     // True while the item holds records of its own (an edit copy).
     bool OwnsRecords() const;
+    // Appends the entry with `record` as its event record, which this item
+    // owns from now on: it goes with RemoveEvent or DeleteRecords (an edit
+    // copy's new event leaves nothing behind when the edit is dropped).
+    EventInfo* AddOwnedEvent(std::unique_ptr<EventInfo> entry, std::unique_ptr<CCfgEvent> record);
 
 private:
     // Tells the windows when the state they show (GetDisplayState) differs

@@ -16,13 +16,15 @@
 #include <string>
 
 #include "displays/CDisplayDoc.h"
+#include "editors/ConfigEditDocument.h"
 #include "events/CLogBaseFile.h"
 #include "shell/AdministeredDocument.h"
 #include "shell/RebindableDocument.h"
 
 class CCfgDevice;
 
-class DeviceDoc : public CDisplayDoc, public AdministeredDocument, public RebindableDocument {
+class DeviceDoc : public CDisplayDoc, public AdministeredDocument, public RebindableDocument,
+                  public ConfigEditDocument {
 public:
     // One of the three daily data logs of a logging document.
     class CDeviceLogFile : public CLogBaseFile {
@@ -97,9 +99,9 @@ public:
     // store's result. A refused commit changes nothing (the edit stays open
     // for a retry); a stored one rebinds every document of the device to
     // the new item and record and frees the copy.
-    bool CommitEdit();
+    bool CommitEdit() override;
     // Frees what the edit copy owns; the record is the item's again.
-    bool CancelEdit();
+    bool CancelEdit() override;
 
     // ---- Other operations -----------------------------------------------------------
     // The record (null: only the title is updated); a record whose name is

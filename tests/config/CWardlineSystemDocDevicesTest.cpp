@@ -74,8 +74,13 @@ TEST_F(DeviceEditTest, NewDevicesAreStoredAtOnce)
         EXPECT_EQ(item->GetDevice()->GetDeviceClass(), c.className);
         // Stored, so a later cut removes its row.
         EXPECT_FALSE(item->GetDevice()->IsNew());
-        // The callers insert the node.
-        EXPECT_EQ(item->GetTreeItem(), kNoTreeItem);
+        // The quiet form leaves the node to its callers; the new device of
+        // a configuration window is in the explorer before the window opens
+        // (and stays there when it is cancelled).
+        if (c.open)
+            EXPECT_NE(item->GetTreeItem(), kNoTreeItem);
+        else
+            EXPECT_EQ(item->GetTreeItem(), kNoTreeItem);
         EXPECT_NE(DeviceRows().find(std::string(c.key) + "|" + c.className + "|2|"), std::string::npos);
     }
     EXPECT_TRUE(Messages().m_Texts.empty());

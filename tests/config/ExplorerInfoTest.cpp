@@ -193,8 +193,8 @@ TEST(ExplorerInfoTexts, DisplayTitleDescriptionAndAddress)
         {ExplorerInfo::KIND_DEVICE, "Router", "Core", "10.0.0.1", "Core", "10.0.0.1", "Router Core (10.0.0.1)"},
         {ExplorerInfo::KIND_DEVICE, "Router", "Core", "", "Core", "", "Router Core"},
         {ExplorerInfo::KIND_DEVICE, "Router", "", "", "", "", "Router "},
-        // No description but an address: two blanks before the parenthesis.
-        {ExplorerInfo::KIND_DEVICE, "Router", "", "10.0.0.1", "", "10.0.0.1", "Router  (10.0.0.1)"},
+        // No description but an address: one blank before the parenthesis.
+        {ExplorerInfo::KIND_DEVICE, "Router", "", "10.0.0.1", "", "10.0.0.1", "Router (10.0.0.1)"},
         {ExplorerInfo::KIND_NETWORK, "lan", "office", "00:11:22:33:44:55", "office", "00:11:22:33:44:55",
          "lan office (00:11:22:33:44:55)"},
         {ExplorerInfo::KIND_CLASS, "Servers", "racks", "", "racks", "", "Servers racks"},
