@@ -23,6 +23,7 @@
 #include "editors/ConfigFrm.h"
 #include "editors/ReportEditDocument.h"
 #include "editors/ScheduleTimeEdit.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
