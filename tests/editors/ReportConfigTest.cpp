@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@
 #include "platform/ui/MainWindowBase.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
+#include "platform/ui/CommandTarget.h"
+#include "tests/shell/MonitorControlSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/RefusingTrigger.h"
@@ -494,6 +497,38 @@ TEST_F(ReportConfigTest, DeleteRemovesTheRowAndItsBitsAndANewReportLeavesNothing
     ASSERT_TRUE(view->OnDelete());
     Settle();
     EXPECT_EQ(Dump(), before);
+}
+
+// ---- The main window's command ------------------------------------------------------------
+
+class ReportCommandTest : public shelltest::MonitorControlTest {};
+
+TEST_F(ReportCommandTest, LaunchReportConfigurationRunsConfigureReportWhoseEditOpensTheReportsWindow)
+{
+    const std::string file = MakeConfiguredDatabase({}, {}, {});
+    ASSERT_EQ(config_test::Sqlite(file, kReportConfigSql).output, "");
+    StartApp(file, [](shelltest::TestApp& app) { InstallReportConfigTemplates(app, app); });
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr unsigned kLaunchReportConfiguration = 33051;
+    ui::CmdUI state(kLaunchReportConfiguration);
+    ASSERT_TRUE(ui::RouteUpdate(state));
+    EXPECT_EQ(state.Enabled(), std::optional<bool>(true));
+
+    DialogScript script;
+    script.Expect(QStringLiteral("Configure Report"), [](QWidget* root) {
+        auto* dialog = qobject_cast<CDlg_ReportSelect*>(root);
+        ASSERT_NE(dialog, nullptr);
+        dialog->List()->setCurrentIndex(dialog->List()->model()->index(2, 0));
+        if (auto* edit = root->findChild<QAbstractButton*>(QString::number(CDlg_ReportSelect::IDC_EDIT)))
+            edit->click();
+    });
+    ASSERT_TRUE(ui::RouteCommand(kLaunchReportConfiguration));
+    ui::DocTemplate* reportTemplate = m_App->GetTemplate(CWardlineApp::TEMPLATE_REPORT_CONFIG);
+    ASSERT_EQ(reportTemplate->GetDocumentCount(), 1u);
+    auto* view = dynamic_cast<ConfigReportView*>(reportTemplate->GetDocuments().front()->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetReport(), nullptr);
+    EXPECT_EQ(view->GetReport()->GetName(), "Zoo");
 }
 
 } // namespace
