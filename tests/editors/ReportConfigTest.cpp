@@ -26,7 +26,9 @@
 #include "config/CCfgDevice.h"
 #include "config/CCfgReport.h"
 #include "config/CWardlineSystemDoc.h"
+#include "displays/DisplayTemplates.h"
 #include "displays/ReportConfigTemplates.h"
+#include "displays/ReportDoc.h"
 #include "editors/CDlg_PrintSelection.h"
 #include "editors/CDlg_ReportSelect.h"
 #include "editors/ConfigReportView.h"
@@ -332,6 +334,18 @@ TEST_F(ReportConfigTest, KeepingItsOwnNameIsNoConflict)
     ControlOf<QSpinBox>(*view, ConfigReportView::IDC_FREQUENCY)->setValue(0);
     ASSERT_TRUE(view->OnOK());
     EXPECT_EQ(Sql("SELECT Frequency FROM CFGREPORT WHERE REPORTNAME = 'Weekly';"), "0\n");
+}
+
+TEST_F(ReportConfigTest, PrintNowHandsTheRunnerTheReportForAPrintedRun)
+{
+    InstallDisplayTemplates(*m_App, *m_App);
+    m_App->CreateReportDocument();
+    auto* runner = dynamic_cast<ReportDoc*>(m_App->GetReportRunner());
+    ASSERT_NE(runner, nullptr);
+    ConfigReportView* view = Open("Weekly");
+    ASSERT_NE(view, nullptr);
+    Click(*view, ConfigReportView::IDC_PRINT_NOW);
+    EXPECT_EQ(runner->GetPendingRuns(), 1u);
 }
 
 // ---- Print selection ------------------------------------------------------------------------
