@@ -13,6 +13,7 @@
 
 #include "displays/DisplayTemplates.h"
 #include "displays/ConfigTemplates.h"
+#include "displays/ReportConfigTemplates.h"
 #include "shell/SettingsTemplates.h"
 #include "shell/EventConfigTemplates.h"
 #include "platform/ui/Pictures.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
         InstallSettingsTemplates(app);
         InstallEventConfigTemplates(app);
         InstallDeviceConfigTemplate(app, app, app.GetConfigEditorHost());
+        InstallReportConfigTemplates(app, app);
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

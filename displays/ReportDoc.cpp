@@ -411,13 +411,14 @@ void ReportDoc::UpdateProtocolsReceived(const ConversationArray& elements)
 bool ReportDoc::LoadReport(const std::string& name)
 {
     m_LoadedName = name;
-    m_NewReport.reset();
-    m_EditReport = m_Host != nullptr ? m_Host->GetSystemDoc().FindReport(name) : nullptr;
-    if (m_EditReport == nullptr) {
-        m_NewReport = std::make_unique<CCfgReport>();
-        m_NewReport->SetNew(true);
-        m_NewReport->SetName(name);
-        m_EditReport = m_NewReport.get();
+    m_Skipped.clear();
+    m_StoredReport = m_Host != nullptr ? m_Host->GetSystemDoc().FindReport(name) : nullptr;
+    if (m_StoredReport != nullptr) {
+        m_EditReport = std::make_unique<CCfgReport>(*m_StoredReport);
+    } else {
+        m_EditReport = std::make_unique<CCfgReport>();
+        m_EditReport->SetNew(true);
+        m_EditReport->SetName(name);
     }
     return true;
 }
@@ -426,7 +427,26 @@ CCfgReport* ReportDoc::RefreshItems()
 {
     if (m_EditReport != nullptr && m_Host != nullptr)
         BuildItemLists(*m_EditReport, m_Host->GetConfiguration(), m_Skipped);
-    return m_EditReport;
+    return m_EditReport.get();
+}
+
+bool ReportDoc::IsReportNameInUse(const std::string& name) const
+{
+    if (m_Host == nullptr)
+        return false;
+    const auto& reports = m_Host->GetSystemDoc().GetReportList();
+    return std::any_of(reports.begin(), reports.end(), [&](const std::unique_ptr<CCfgReport>& report) {
+        return report.get() != m_StoredReport && report->GetName() == name;
+    });
+}
+
+bool ReportDoc::IsStoredReportListed() const
+{
+    if (m_StoredReport == nullptr || m_Host == nullptr)
+        return false;
+    const auto& reports = m_Host->GetSystemDoc().GetReportList();
+    return std::any_of(reports.begin(), reports.end(),
+                       [this](const std::unique_ptr<CCfgReport>& report) { return report.get() == m_StoredReport; });
 }
 
 bool ReportDoc::SaveReport()
@@ -434,45 +454,65 @@ bool ReportDoc::SaveReport()
     if (m_EditReport == nullptr || m_Host == nullptr)
         return false;
     CWardlineSystemDoc& systemDoc = m_Host->GetSystemDoc();
-    bool saved = false;
-    if (m_NewReport != nullptr) {
-        CCfgReport* listed = systemDoc.SaveNewReport(std::move(m_NewReport));
-        saved = listed != nullptr;
-        if (saved)
-            m_EditReport = listed;
-        else
-            m_EditReport = nullptr;
+    // A stored report that has left the list meanwhile is saved as a new one.
+    if (m_StoredReport != nullptr && !IsStoredReportListed()) {
+        m_StoredReport = nullptr;
+        m_EditReport->SetNew(true);
+    }
+    if (m_StoredReport == nullptr) {
+        auto record = std::make_unique<CCfgReport>(*m_EditReport);
+        record->GetItemList() = m_EditReport->GetItemList();
+        record->SetNew(true);
+        // The list takes the record only when the store has it.
+        CCfgReport* listed = systemDoc.SaveNewReport(std::move(record));
+        if (listed == nullptr)
+            return false;
+        m_StoredReport = listed;
     } else {
         std::optional<std::string> previous;
         if (m_EditReport->GetName() != m_LoadedName)
             previous = m_LoadedName;
-        saved = systemDoc.SaveReport(*m_EditReport, previous);
+        // The listed report takes the copy for the save and gets its own
+        // values back when the store refuses it (the system document has put
+        // back the membership bits by then).
+        const CCfgReport before(*m_StoredReport);
+        std::vector<ExplorerInfo*> itemsBefore = m_StoredReport->GetItemList();
+        *m_StoredReport = *m_EditReport;
+        m_StoredReport->GetItemList() = m_EditReport->GetItemList();
+        if (!systemDoc.SaveReport(*m_StoredReport, previous)) {
+            *m_StoredReport = before;
+            m_StoredReport->GetItemList() = std::move(itemsBefore);
+            return false;
+        }
     }
-    if (saved && m_EditReport != nullptr)
-        m_LoadedName = m_EditReport->GetName();
+    m_EditReport->SetId(m_StoredReport->GetId());
+    m_EditReport->SetNew(false);
+    m_LoadedName = m_StoredReport->GetName();
     m_Skipped.clear();
-    return saved;
+    return true;
 }
 
 bool ReportDoc::DeleteReport()
 {
-    if (m_NewReport != nullptr) {
-        m_NewReport.reset();
-        m_EditReport = nullptr;
+    if (m_StoredReport == nullptr || !IsStoredReportListed()) {
+        // Never stored (or gone already): only the copy goes.
+        m_StoredReport = nullptr;
+        m_EditReport.reset();
+        m_Skipped.clear();
         return true;
     }
-    if (m_EditReport == nullptr || m_Host == nullptr)
+    if (!m_Host->GetSystemDoc().DeleteReport(*m_StoredReport))
         return false;
-    const bool deleted = m_Host->GetSystemDoc().DeleteReport(*m_EditReport);
-    if (deleted)
-        m_EditReport = nullptr;
-    return deleted;
+    m_StoredReport = nullptr;
+    m_EditReport.reset();
+    m_Skipped.clear();
+    return true;
 }
 
-const std::vector<ExplorerInfo*>& ReportDoc::GetPrintedItems() const
+std::vector<ExplorerInfo*>& ReportDoc::GetPrintedItems()
 {
-    static const std::vector<ExplorerInfo*> kNone;
-    return m_EditReport != nullptr ? m_EditReport->GetItemList() : kNone;
+    m_NoItems.clear();
+    return m_EditReport != nullptr ? m_EditReport->GetItemList() : m_NoItems;
 }
 
 void ReportDoc::PostPrintNow()

@@ -16,8 +16,11 @@
 //   it was asked for (the monitor stopped, a request refused) ends with
 //   what arrived; every run ends.
 // - The edit document of a report configuration window: it loads a report
-//   by name, lists the items it prints and skips, saves or deletes it and
-//   asks the runner to print it now.
+//   by name and edits a copy of it, with lists of its own of the items the
+//   copy prints and skips; it saves the copy (the report's row and the
+//   membership bits of its selection in one transaction, and only then the
+//   report in memory), deletes the report and asks the runner to print it
+//   now. Until the copy is saved the configuration stays as it was.
 //
 // User-interface thread only.
 #pragma once
@@ -32,6 +35,7 @@
 
 #include "config/CCfgReport.h"
 #include "displays/CDisplayDoc.h"
+#include "editors/ReportEditDocument.h"
 #include "foundation/Timestamp.h"
 #include "shell/AdministeredDocument.h"
 #include "shell/ReportRunner.h"
@@ -40,7 +44,7 @@ class ApplicationState;
 class CTextPrint;
 class ReportHost;
 
-class ReportDoc : public CDisplayDoc, public ReportRunner, public AdministeredDocument {
+class ReportDoc : public CDisplayDoc, public ReportRunner, public AdministeredDocument, public ReportEditDocument {
 public:
     // How long an item's replies may take.
     static constexpr std::int64_t kItemTimeoutSeconds = 60;
@@ -74,20 +78,25 @@ public:
     static std::string ReportFileName(const std::string& reportName, const platform::OleDateTime& local);
 
     // ---- Editor --------------------------------------------------------------------
-    // The stored report of that name, or a new one so named.
+    // Edits a copy of the stored report of that name, or a new report so
+    // named.
     bool LoadReport(const std::string& name) override;
     std::string GetReportName() const override { return m_LoadedName; }
-    CCfgReport* GetReport() const { return m_EditReport; }
-    // The item lists of the edited report, then the report.
-    CCfgReport* RefreshItems();
-    // Stores the edited report (under its previous name when it was renamed).
-    bool SaveReport();
+    // The edit copy.
+    CCfgReport* GetReport() const override { return m_EditReport.get(); }
+    // The item lists of the edit copy, then the copy.
+    CCfgReport* RefreshItems() override;
+    bool IsReportNameInUse(const std::string& name) const override;
+    // Stores the edit copy and its selection (under the previous name when
+    // it was renamed); the stored report takes them only once the store has
+    // them. False, with the configuration as it was, when the store refused.
+    bool SaveReport() override;
     // A new report is only dropped; a stored one is deleted from the store.
-    bool DeleteReport();
-    const std::vector<ExplorerInfo*>& GetPrintedItems() const;
-    const std::vector<ExplorerInfo*>& GetSkippedItems() const { return m_Skipped; }
-    // The runner prints a copy of the edited report as it is now.
-    void PostPrintNow();
+    bool DeleteReport() override;
+    std::vector<ExplorerInfo*>& GetPrintedItems() override;
+    std::vector<ExplorerInfo*>& GetSkippedItems() override { return m_Skipped; }
+    // The runner prints a copy of the edit copy as it is now.
+    void PostPrintNow() override;
 
     // ---- Replies --------------------------------------------------------------------
     void OnSummaryInitialize(const MonitorSummaryReply& reply, int kind) override;
@@ -147,6 +156,8 @@ private:
     void MailReport();
 
     ReportHost* ReportsHost() const;
+    // Whether the edited stored report is still in the system document's list.
+    bool IsStoredReportListed() const;
 
     // ---- Runner state ----
     // Runs asked for, by id, until their request is taken off the queue.
@@ -166,8 +177,12 @@ private:
     std::string m_ReportText;
 
     // ---- Editor state ----
-    CCfgReport* m_EditReport = nullptr;
-    std::unique_ptr<CCfgReport> m_NewReport;
+    // The report of the list being edited; null for a new report.
+    CCfgReport* m_StoredReport = nullptr;
+    // The copy the window edits; its item list is the printed list.
+    std::unique_ptr<CCfgReport> m_EditReport;
     std::string m_LoadedName;
     std::vector<ExplorerInfo*> m_Skipped;
+    // The printed list while there is no edit copy: always empty.
+    std::vector<ExplorerInfo*> m_NoItems;
 };

@@ -17,6 +17,7 @@
 
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
+#include "editors/CDlg_ReportSelect.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
 #include "editors/CDlgCfgPassword.h"
@@ -48,7 +49,6 @@ constexpr unsigned kCommandSelectLog = 32801;
 constexpr unsigned kNotYetAvailable[] = {
     32942,                        // log-group selection
     CMainFrame::ID_VIEW_TOOLBARS, // toolbar customising
-    33051,                        // report selection
 };
 // Configuration dialogs that wait for configuration access; they open
 // nothing yet.
@@ -57,6 +57,8 @@ constexpr unsigned kAccessOnlyDialogs[] = {32952, 32951, 32949};
 constexpr unsigned kAccessOnlyElsewhere[] = {32854, 32953};
 // Commands that do nothing here.
 constexpr unsigned kNoAction[] = {32790, 169};
+// "Launch Report configuration".
+constexpr unsigned kCommandReportSelect = 33051;
 // The configuration password dialog.
 constexpr unsigned kConfigPassword = 32925;
 // The "Modify" entry of the network root.
@@ -127,6 +129,13 @@ bool CMainFrame::OnCommand(unsigned id)
     case ID_LOG_ACTIVITY:
         Views().OpenLogActivityDialog();
         return true;
+    case kCommandReportSelect: {
+        CDlg_ReportSelect dialog(
+            m_App.GetSystemDoc().GetReportList(),
+            [this](const std::string& name) { Views().OpenReportConfiguration(name); }, this);
+        dialog.exec();
+        return true;
+    }
     case ID_ACTIVE_TEST_STATUS:
         if (m_App.IsActiveTesting())
             Views().OpenActiveTestMonitorDialog();
@@ -248,6 +257,7 @@ bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
     case ID_DATABASE_NEW:
     case ID_DATABASE_OPEN:
     case ID_RESET_DATA:
+    case kCommandReportSelect:
         ui.Enable(true);
         return true;
     default:
