@@ -13,6 +13,7 @@
 
 #include "displays/DisplayTemplates.h"
 #include "shell/SettingsTemplates.h"
+#include "shell/LogGroupConfigTemplates.h"
 #include "platform/ui/Pictures.h"
 #include "shell/CWardlineApp.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         CWardlineApp app;
         InstallDisplayTemplates(app, app);
         InstallSettingsTemplates(app);
+        InstallLogGroupConfigTemplates(app);
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

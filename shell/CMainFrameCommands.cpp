@@ -16,11 +16,13 @@
 
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
+#include "editors/CDlg_LogGroupSelect.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/CDlg_ClassSelect.h"
 #include "shell/CDlg_DeviceSelect.h"
 #include "shell/CDlg_LogSelect.h"
+#include "shell/AppLogGroupEditorHost.h"
 #include "shell/CDlg_Network_Select.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
@@ -40,7 +42,6 @@ constexpr unsigned kCommandSelectLog = 32801;
 
 // Commands whose dialogs or windows do not exist yet: shown, never enabled.
 constexpr unsigned kNotYetAvailable[] = {
-    32942,                        // log-group selection
     CMainFrame::ID_VIEW_TOOLBARS, // toolbar customising
     1254,                         // automatic discovery
     33051,                        // report selection
@@ -56,6 +57,19 @@ constexpr unsigned kNoAction[] = {32790, 169};
 constexpr unsigned kConfigPassword = 32925;
 // The "Modify" entry of the network root.
 constexpr unsigned kModifyNetworkRoot = 32950;
+
+// The "Configure Log Group" dialog's commands: the first always enabled,
+// the second only with configuration access.
+constexpr unsigned kCommandLogGroupSelect = 32942;
+constexpr unsigned kCommandLogGroupSelectAccess = 32949;
+
+// "Configure Log Group", modal; it opens the editor of the group it names.
+void RunLogGroupSelect(CMainFrame& frame, CWardlineApp& app)
+{
+    AppLogGroupEditorHost host(app);
+    CDlg_LogGroupSelect dialog(host, &frame);
+    dialog.exec();
+}
 
 // The frame's one dialog of that class, made on first use and kept as the
 // frame's child, so that it goes with the frame.
@@ -78,6 +92,10 @@ bool Contains(const unsigned (&ids)[N], unsigned id)
 
 bool CMainFrame::OnCommand(unsigned id)
 {
+    if (id == kCommandLogGroupSelect || id == kCommandLogGroupSelectAccess) {
+        RunLogGroupSelect(*this, m_App);
+        return true;
+    }
     switch (id) {
     case ID_VIEW_EXPLORER:
     case ID_VIEW_SHORTCUTS:
@@ -154,6 +172,10 @@ bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
 {
     const unsigned id = ui.GetId();
     const bool access = m_App.IsConfigAccessGranted();
+    if (id == kCommandLogGroupSelect) {
+        ui.Enable(true);
+        return true;
+    }
     switch (id) {
     case ID_VIEW_EXPLORER:
     case ID_VIEW_SHORTCUTS:
