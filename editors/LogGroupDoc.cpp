@@ -143,6 +143,11 @@ bool LogGroupDoc::Save()
 {
     if (m_Group == nullptr || m_Listed == nullptr)
         return false;
+    // The group may have been deleted (from the explorer) while the window
+    // was open: its record is gone, and nothing is saved.
+    const auto& groups = m_Host.GetSystemDoc().GetLogGroups();
+    if (std::none_of(groups.begin(), groups.end(), [this](const auto& group) { return group.get() == m_Listed; }))
+        return false;
     std::vector<CWardlineSystemDoc::LogGroupLevelEdit> kept;
     for (const Level& level : m_Levels)
         if (!level.removed)

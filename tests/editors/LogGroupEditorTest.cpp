@@ -432,6 +432,18 @@ TEST_F(LogGroupEditorTest, RenamingToAnotherGroupsNameIsRefused)
     EXPECT_EQ(Dump(), dump);
 }
 
+TEST_F(LogGroupEditorTest, AGroupDeletedWhileItsEditorIsOpenIsNotSaved)
+{
+    Open();
+    ASSERT_TRUE(Doc().DeleteLogGroup(*App().m_LogGroupMap.at("Ops")->GetLogGroup()));
+    const std::string dump = Dump();
+    DialogScript script;
+    script.ExpectBox([](QWidget* box) { PressCancel(box); });
+    View().OnOK();
+    EXPECT_EQ(script.GetSeen().size(), 1u);
+    EXPECT_EQ(Dump(), dump);
+}
+
 TEST_F(LogGroupEditorTest, AnUnknownGroupIsNotOpened)
 {
     LogGroupDoc document(*m_Host);
