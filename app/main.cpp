@@ -16,6 +16,7 @@
 #include "displays/ReportConfigTemplates.h"
 #include "shell/SettingsTemplates.h"
 #include "shell/EventConfigTemplates.h"
+#include "shell/LogGroupConfigTemplates.h"
 #include "platform/ui/Pictures.h"
 #include "shell/CWardlineApp.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
         InstallEventConfigTemplates(app);
         InstallDeviceConfigTemplate(app, app, app.GetConfigEditorHost());
         InstallReportConfigTemplates(app, app);
+        InstallLogGroupConfigTemplates(app);
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/CCfgClass.h"
@@ -162,6 +163,13 @@ public:
                               const std::optional<std::string>& oldName = std::nullopt);
     // Removes the group's row and every level of its name.
     bool DeleteLogGroup(const CCfgLogGroup& group);
+    // Every class, device and network event row that reports to the group
+    // `oldGroup` (primary or secondary) reports to `newGroup` instead, and
+    // to the new name of a level of it renamed in `levelRenames` (old name,
+    // new name; the renames apply together, so two levels may swap names).
+    // False with the error text set.
+    bool RenameLogGroupInEvents(const std::string& oldGroup, const std::string& newGroup,
+                                const std::vector<std::pair<std::string, std::string>>& levelRenames);
     // Appends every level of every group, in ID order.
     bool LoadLogGroupLevels(std::vector<std::unique_ptr<CCfgLogGroupLevel>>& levels);
     // Adds a row for the level, every time (the rewrite below replaces a

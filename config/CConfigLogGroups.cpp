@@ -250,3 +250,37 @@ bool CConfig::DeleteLogGroupLevels(const std::string& groupName)
         transaction.Commit();
     });
 }
+
+bool CConfig::RenameLogGroupInEvents(const std::string& oldGroup, const std::string& newGroup,
+                                     const std::vector<std::pair<std::string, std::string>>& levelRenames)
+{
+    return Guard([&](Database& database) {
+        Transaction transaction(database);
+        for (const char* table : {"CFGCLASSEVENT", "CFGDEVICEEVENT", "CFGNETWORKEVENT"}) {
+            for (const char* stage : {"Primary", "Secondary"}) {
+                const std::string group = std::string(stage) + "Group";
+                const std::string level = std::string(stage) + "Level";
+                // One statement per column pair: every WHEN reads the row's
+                // old level name, so renames that swap names stay apart.
+                std::string sql = std::string("UPDATE ") + table + " SET " + group + " = ?2";
+                if (!levelRenames.empty()) {
+                    sql += ", " + level + " = CASE " + level;
+                    for (std::size_t i = 0; i < levelRenames.size(); ++i)
+                        sql += " WHEN ?" + std::to_string(3 + 2 * i) + " THEN ?" + std::to_string(4 + 2 * i);
+                    sql += " ELSE " + level + " END";
+                }
+                sql += " WHERE " + group + " = ?1";
+                Statement update = database.Prepare(sql);
+                update.BindText(1, oldGroup);
+                update.BindText(2, newGroup);
+                int i = 3;
+                for (const auto& [from, to] : levelRenames) {
+                    update.BindText(i++, from);
+                    update.BindText(i++, to);
+                }
+                update.Run();
+            }
+        }
+        transaction.Commit();
+    });
+}

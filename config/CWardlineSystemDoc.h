@@ -298,6 +298,23 @@ public:
     int SaveLogGroup(CCfgLogGroup& group, const std::vector<const CCfgLogGroupLevel*>& levels,
                      const std::optional<std::string>& oldName = std::nullopt);
     bool DeleteLogGroup(CCfgLogGroup& group);
+    // One level of the log-group editor's commit: the listed record it was
+    // copied from (null for a level added in the editor) and the edited copy.
+    struct LogGroupLevelEdit {
+        CCfgLogGroupLevel* listed = nullptr;
+        const CCfgLogGroupLevel* edited = nullptr;
+    };
+    // The log-group editor's commit: the listed `group` takes the fields of
+    // its edited copy and its levels become exactly `levels`, in that order
+    // (listed levels of the group not among them are removed). A rename of
+    // the group (from the listed record's name) or of a level carries the
+    // new names into every event that reports to them. The store is written
+    // first, in one transaction; memory, the item, the map and the tree
+    // change only once it is committed. False, with nothing changed and no
+    // box, when the store refused, the name is empty or another group's, a
+    // level name is empty or repeated, or there is no level.
+    bool CommitLogGroupEdit(CCfgLogGroup& group, const CCfgLogGroup& edited,
+                            const std::vector<LogGroupLevelEdit>& levels);
 
     // ---- Reports (CWardlineSystemDocReports.cpp) ----------------------------
     // A report of the list, saved (renamed from `oldName` when given) with,

@@ -6,6 +6,8 @@
 #include "config/CWardlineSystemDoc.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "config/StoreTransaction.h"
 
@@ -21,6 +23,61 @@ std::unique_ptr<CCfgLogGroupLevel> MakeLevel(const std::string& groupName, const
     level->SetLevelName(levelName);
     level->SetGroupName(groupName);
     return level;
+}
+
+// Every field of `from` into `to` (the record keeps its identity: the event
+// log may hold it), taken through the queries as the copy constructor does.
+void AssignLevelFields(CCfgLogGroupLevel& to, const CCfgLogGroupLevel& from)
+{
+    to.SetGroupName(from.GetGroupName());
+    to.SetLevelName(from.GetLevelName());
+    to.SetDescription(from.GetDescription());
+    to.SetReportViaEmail(from.IsReportViaEmail());
+    to.SetEmailAddress(from.GetEmailAddress());
+    to.SetEmailText(from.GetEmailText());
+    to.SetReportViaDialog(from.IsReportViaDialog());
+    to.SetDialogMessage(from.GetDialogMessage());
+    to.SetDialogType(from.GetDialogType());
+    to.SetReportViaMultimedia(from.IsReportViaMultimedia());
+    to.SetMultimediaClip(from.GetMultimediaClip());
+    to.SetReportViaProgram(from.IsReportViaProgram());
+    to.SetProgramName(from.GetProgramName());
+    to.SetProgramParameters(from.GetProgramParameters());
+    to.SetAcknowledgeRequired(from.IsAcknowledgeRequired());
+    to.SetAutoAcknowledgeMinutes(from.GetAutoAcknowledgeMinutes());
+    to.SetTimedOptionEnabled(from.IsTimedOptionEnabled());
+    to.SetTimedOptionMinutes(from.GetTimedOptionMinutes());
+    to.SetResetEnabled(from.IsResetEnabled());
+    to.SetResetMinutes(from.GetResetMinutes());
+}
+
+using LevelRenames = std::vector<std::pair<std::string, std::string>>;
+
+// The level name an event reporting to `level` of the renamed group has now.
+std::string RenamedLevel(const std::string& level, const LevelRenames& renames)
+{
+    for (const auto& [from, to] : renames)
+        if (level == from)
+            return to;
+    return level;
+}
+
+// The event records that report to `oldGroup` report to `newGroup` and to
+// the renamed levels, as the store has them after RenameLogGroupInEvents.
+template <class EventList>
+void RenameInEvents(EventList& events, const std::string& oldGroup, const std::string& newGroup,
+                    const LevelRenames& renames)
+{
+    for (const auto& event : events) {
+        if (event->GetPrimaryGroup() == oldGroup) {
+            event->SetPrimaryLevel(RenamedLevel(event->GetPrimaryLevel(), renames));
+            event->SetPrimaryGroup(newGroup);
+        }
+        if (event->GetSecondaryGroup() == oldGroup) {
+            event->SetSecondaryLevel(RenamedLevel(event->GetSecondaryLevel(), renames));
+            event->SetSecondaryGroup(newGroup);
+        }
+    }
 }
 
 } // namespace
@@ -175,5 +232,91 @@ bool CWardlineSystemDoc::DeleteLogGroup(CCfgLogGroup& group)
     m_Services.logTabs->ResetLogTabs();
     if (item != nullptr)
         m_Services.views->CloseLogWindows(*item);
+    return true;
+}
+
+bool CWardlineSystemDoc::CommitLogGroupEdit(CCfgLogGroup& group, const CCfgLogGroup& edited,
+                                            const std::vector<LogGroupLevelEdit>& levels)
+{
+    const std::string oldName = group.GetName();
+    const std::string name = edited.GetName();
+    NameMap& groups = m_Services.application->GetLogGroupMap();
+    const bool renamed = name != oldName;
+    if (name.empty() || levels.empty())
+        return false;
+    if (renamed && (groups.count(name) != 0 ||
+                    std::any_of(m_LogGroups.begin(), m_LogGroups.end(),
+                                [&name](const std::unique_ptr<CCfgLogGroup>& g) { return g->GetName() == name; })))
+        return false;
+
+    std::vector<const CCfgLogGroupLevel*> stored;
+    std::set<std::string> levelNames;
+    LevelRenames levelRenames;
+    for (const LogGroupLevelEdit& level : levels) {
+        if (level.edited == nullptr || level.edited->GetLevelName().empty() ||
+            !levelNames.insert(level.edited->GetLevelName()).second)
+            return false;
+        if (level.listed != nullptr && FindIn(m_LogGroupLevels, level.listed) == nullptr)
+            return false;
+        if (level.listed != nullptr && level.listed->GetLevelName() != level.edited->GetLevelName())
+            levelRenames.emplace_back(level.listed->GetLevelName(), level.edited->GetLevelName());
+        stored.push_back(level.edited);
+    }
+    m_LogGroupLevels.reserve(m_LogGroupLevels.size() + levels.size());
+
+    StoreTransaction transaction(*m_Store);
+    if (!transaction.IsOpen())
+        return false;
+    if (m_Store->SaveLogGroupAndLevels(edited, stored, renamed ? std::optional<std::string>(oldName) : std::nullopt) <
+        0)
+        return false;
+    if ((renamed || !levelRenames.empty()) && !m_Store->RenameLogGroupInEvents(oldName, name, levelRenames))
+        return false;
+    if (!transaction.Commit())
+        return false;
+
+    // Memory follows the store: the record, then the group's levels in the
+    // stored order at the end of the level list (where the rewrite put
+    // their rows), then the events and the item.
+    group.SetName(name);
+    group.SetDescription(edited.GetDescription());
+    group.SetNew(false);
+    RecordList<CCfgLogGroupLevel> kept;
+    for (const LogGroupLevelEdit& level : levels) {
+        std::unique_ptr<CCfgLogGroupLevel> record =
+            level.listed != nullptr ? TakeFrom(m_LogGroupLevels, level.listed) : nullptr;
+        if (record != nullptr)
+            AssignLevelFields(*record, *level.edited);
+        else
+            record = std::make_unique<CCfgLogGroupLevel>(*level.edited);
+        record->SetGroupName(name);
+        record->SetNew(false);
+        kept.push_back(std::move(record));
+    }
+    std::erase_if(m_LogGroupLevels,
+                  [&oldName](const std::unique_ptr<CCfgLogGroupLevel>& level) { return level->GetGroupName() == oldName; });
+    for (auto& level : kept)
+        m_LogGroupLevels.push_back(std::move(level));
+    if (renamed || !levelRenames.empty()) {
+        RenameInEvents(m_DeviceEvents, oldName, name, levelRenames);
+        RenameInEvents(m_NetworkEvents, oldName, name, levelRenames);
+        RenameInEvents(m_ClassEvents, oldName, name, levelRenames);
+    }
+    if (renamed) {
+        auto mapped = groups.find(oldName);
+        ExplorerInfo* item = mapped != groups.end() ? mapped->second : nullptr;
+        if (item != nullptr) {
+            // The views filter by the old name: closed before it changes.
+            m_Services.views->CloseLogWindows(*item);
+            const ExplorerTreeItem node =
+                m_Services.explorer->FindItem(oldName, ExplorerInfo::KIND_LOG_GROUP, kNoTreeItem);
+            if (node != kNoTreeItem)
+                m_Services.explorer->SetItemText(node, name);
+            item->SetName(name);
+            groups.erase(mapped);
+            groups[name] = item;
+        }
+        m_Services.logTabs->ResetLogTabs();
+    }
     return true;
 }

@@ -50,7 +50,8 @@ public:
     virtual void SetOwnerView(ui::View*) {}
     virtual ui::View* GetOwnerView() const { return nullptr; }
     virtual std::string FormatTitle() const { return {}; }
-    virtual void LoadLogGroup(const std::string&) {}
+    // False when the group cannot be loaded (the window is not opened).
+    virtual bool LoadLogGroup(const std::string&) { return true; }
     virtual std::string GetLogGroupName() const { return {}; }
     virtual bool LoadReport(const std::string&) { return true; }
     virtual std::string GetReportName() const { return {}; }

@@ -18,6 +18,7 @@
 #include "config/CCfgWardline.h"
 #include "config/CWardlineSystemDoc.h"
 #include "editors/CDlg_ReportSelect.h"
+#include "editors/CDlg_LogGroupSelect.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
 #include "editors/CDlgCfgPassword.h"
@@ -28,6 +29,7 @@
 #include "shell/CDlg_ClassSelect.h"
 #include "shell/CDlg_DeviceSelect.h"
 #include "shell/CDlg_LogSelect.h"
+#include "shell/AppLogGroupEditorHost.h"
 #include "shell/CDlg_Network_Select.h"
 #include "shell/CWardlineApp.h"
 #include "shell/ViewAdmin.h"
@@ -47,11 +49,9 @@ constexpr unsigned kCommandSelectLog = 32801;
 
 // Commands whose dialogs or windows do not exist yet: shown, never enabled.
 constexpr unsigned kNotYetAvailable[] = {
-    32942,                        // log-group selection
     CMainFrame::ID_VIEW_TOOLBARS, // toolbar customising
 };
-// Configuration dialogs that wait for configuration access; they open
-// nothing yet.
+// Configuration dialogs that need configuration access.
 constexpr unsigned kAccessOnlyDialogs[] = {32952, 32951, 32949};
 // Enabled with configuration access; their handlers live with the views.
 constexpr unsigned kAccessOnlyElsewhere[] = {32854, 32953};
@@ -68,6 +68,19 @@ constexpr unsigned kModifyDevice = 32952;
 constexpr unsigned kModifyClass = 32951;
 // The automatic discovery.
 constexpr unsigned kAutoDiscovery = 1254;
+
+// The "Configure Log Group" dialog's commands: the first always enabled,
+// the second only with configuration access.
+constexpr unsigned kCommandLogGroupSelect = 32942;
+constexpr unsigned kCommandLogGroupSelectAccess = 32949;
+
+// "Configure Log Group", modal; it opens the editor of the group it names.
+void RunLogGroupSelect(CMainFrame& frame, CWardlineApp& app)
+{
+    AppLogGroupEditorHost host(app);
+    CDlg_LogGroupSelect dialog(host, &frame);
+    dialog.exec();
+}
 
 // The frame's one dialog of that class, made on first use and kept as the
 // frame's child, so that it goes with the frame.
@@ -90,6 +103,10 @@ bool Contains(const unsigned (&ids)[N], unsigned id)
 
 bool CMainFrame::OnCommand(unsigned id)
 {
+    if (id == kCommandLogGroupSelect || id == kCommandLogGroupSelectAccess) {
+        RunLogGroupSelect(*this, m_App);
+        return true;
+    }
     switch (id) {
     case ID_VIEW_EXPLORER:
     case ID_VIEW_SHORTCUTS:
@@ -198,6 +215,10 @@ bool CMainFrame::OnUpdateCommand(ui::CmdUI& ui)
 {
     const unsigned id = ui.GetId();
     const bool access = m_App.IsConfigAccessGranted();
+    if (id == kCommandLogGroupSelect) {
+        ui.Enable(true);
+        return true;
+    }
     switch (id) {
     case ID_VIEW_EXPLORER:
     case ID_VIEW_SHORTCUTS:

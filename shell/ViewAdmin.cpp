@@ -363,9 +363,7 @@ void ViewAdmin::OpenLogGroupConfiguration(ExplorerInfo& logGroup)
     request.item = &logGroup;
     request.openByName = false;
     request.prepare = [&logGroup](ui::Document*, AdministeredDocument* document) {
-        if (document != nullptr)
-            document->LoadLogGroup(logGroup.GetName());
-        return true;
+        return document == nullptr || document->LoadLogGroup(logGroup.GetName());
     };
     request.title = [&logGroup](ui::Document*, AdministeredDocument* document) {
         return document != nullptr ? document->GetLogGroupName() : logGroup.GetName();

@@ -54,7 +54,11 @@ public:
     bool IsAdministered() const override { return m_Administered; }
     void SetAdministered(bool administered) override { m_Administered = administered; }
     void SetEventInfo(EventInfo* event) override { m_Event = event; }
-    void LoadLogGroup(const std::string& name) override { m_LogGroupName = name; }
+    bool LoadLogGroup(const std::string& name) override
+    {
+        m_LogGroupName = name;
+        return true;
+    }
     std::string GetLogGroupName() const override { return m_LogGroupName; }
 
     ExplorerInfo* m_Item = nullptr;
