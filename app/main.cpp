@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include "displays/ClassNetworkConfigTemplates.h"
 #include "displays/DisplayTemplates.h"
 #include "shell/SettingsTemplates.h"
 #include "platform/ui/Pictures.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         CWardlineApp app;
         InstallDisplayTemplates(app, app);
         InstallSettingsTemplates(app);
+        InstallClassNetworkConfigTemplates(app, app, app.GetConfigEditorHost());
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

@@ -24,12 +24,14 @@ bool IsShownByItem(const std::vector<std::unique_ptr<ExplorerInfo>>& items, cons
 
 bool CWardlineSystemDoc::RemoveEditEvent(ExplorerInfo& edit, EventInfo& entry)
 {
+    // A record the copy owns is a copy of a stored one and sits in no list;
+    // only one made for the edit is listed.
     CCfgEvent* record = entry.GetEventRecord();
-    const bool madeForEdit = record != nullptr && !edit.OwnsEventRecord(record);
-    // RemoveEvent destroys the entry (and a record the copy owns).
+    // RemoveEvent destroys the entry (and a record the copy owns): the
+    // record's address is only compared from here on.
     if (!edit.RemoveEvent(&entry))
         return false;
-    if (madeForEdit && !IsShownByItem(m_Items, record)) {
+    if (record != nullptr && !IsShownByItem(m_Items, record)) {
         using system_doc_editing::EraseListed;
         if (!EraseListed(m_DeviceEvents, record) && !EraseListed(m_NetworkEvents, record))
             EraseListed(m_ClassEvents, record);
@@ -43,7 +45,8 @@ void CWardlineSystemDoc::ReleaseEditEvents(ExplorerInfo& edit)
     for (int i = 0; i < edit.GetEventCount(); ++i) {
         EventInfo* entry = edit.GetEvent(i);
         CCfgEvent* record = entry->GetEventRecord();
-        if (record == nullptr || edit.OwnsEventRecord(record) || IsShownByItem(m_Items, record))
+        // The copy's own records (copies of stored ones) are in no list.
+        if (record == nullptr || IsShownByItem(m_Items, record))
             continue;
         if (EraseListed(m_DeviceEvents, record) || EraseListed(m_NetworkEvents, record) ||
             EraseListed(m_ClassEvents, record))
