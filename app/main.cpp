@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include "displays/ClassNetworkConfigTemplates.h"
 #include "displays/DisplayTemplates.h"
 #include "displays/ConfigTemplates.h"
 #include "displays/ReportConfigTemplates.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
         InstallDeviceConfigTemplate(app, app, app.GetConfigEditorHost());
         InstallReportConfigTemplates(app, app);
         InstallLogGroupConfigTemplates(app);
+        InstallClassNetworkConfigTemplates(app, app, app.GetConfigEditorHost());
         // The word after the program's name, as typed (Qt has taken its own
         // options out of the arguments).
         const QStringList arguments = QApplication::arguments();

@@ -255,6 +255,21 @@ public:
     // shown under the Network root. An empty name or one in use: box 206.
     ExplorerInfo* PasteNetwork(const ExplorerInfo& copied, const std::string& newName);
 
+    // ---- Events of an editor's copy (CWardlineSystemDocEditEvents.cpp) -------
+    // The event records made for an edit copy while it was edited (by
+    // CreateDeviceEvent, CreateClassEvent or CreateNetworkEvent) sit in the
+    // document's event lists until the copy is committed. These take them out
+    // again when the edit does not keep them, so that a cancelled edit leaves
+    // no record behind. A record that an item of the document's own shows
+    // (a committed one) is never taken out.
+    //
+    // The entry leaves the copy; its record too when it was made for the
+    // edit. False when the copy does not hold the entry.
+    bool RemoveEditEvent(ExplorerInfo& edit, EventInfo& entry);
+    // Every record made for the copy leaves the event lists; the copy's
+    // entries then point at no record. Called before the copy is dropped.
+    void ReleaseEditEvents(ExplorerInfo& edit);
+
     // ---- Adapter bindings and capture switches (CWardlineSystemDocAdapters.cpp)
     // The writes the adapter dialogs and the start-up's adapter matching
     // make. Each stores the network rows it changes in one transaction and

@@ -117,11 +117,24 @@ bool ClassDoc::CommitEdit()
     // Refused: the copy stays, so that the user can try again.
     if (!host->GetSystemDoc().ModifyClass(*m_EditItem, *m_Item))
         return false;
-    // The stored item and record hold the edit now.
-    return CancelEdit();
+    // The stored item and record hold the edit now, the events made during
+    // the edit included.
+    DropEditCopy();
+    return true;
 }
 
 bool ClassDoc::CancelEdit()
+{
+    // Events added during the edit were put in the system document's list;
+    // nothing keeps them now.
+    DisplayHost* host = m_Host;
+    if (m_EditItem && host != nullptr)
+        host->GetSystemDoc().ReleaseEditEvents(*m_EditItem);
+    DropEditCopy();
+    return true;
+}
+
+void ClassDoc::DropEditCopy()
 {
     if (m_EditItem) {
         // Only what the copy owns goes; event records of the system
@@ -130,5 +143,4 @@ bool ClassDoc::CancelEdit()
         m_EditItem.reset();
     }
     m_Record = m_Item != nullptr ? m_Item->GetClass() : m_NewRecord.get();
-    return true;
 }

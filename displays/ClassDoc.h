@@ -11,12 +11,16 @@
 #include <string>
 
 #include "displays/CDisplayDoc.h"
+#include "editors/ConfigEditDocument.h"
 #include "shell/AdministeredDocument.h"
 #include "shell/RebindableDocument.h"
 
 class CCfgClass;
 
-class ClassDoc : public CDisplayDoc, public AdministeredDocument, public RebindableDocument {
+class ClassDoc : public CDisplayDoc,
+                 public AdministeredDocument,
+                 public RebindableDocument,
+                 public ConfigEditDocument {
 public:
     // The host is the application the document works for (see CDisplayDoc).
     explicit ClassDoc(DisplayHost* host = nullptr);
@@ -61,13 +65,17 @@ public:
     // Stores the edit copy into the class; the store's result. After a
     // commit the document shows the system document's item again and the
     // edit copy is freed; a refused commit keeps the copy for a retry.
-    bool CommitEdit();
-    // Frees the copy and what it owns; the item's record is shown again.
-    bool CancelEdit();
+    bool CommitEdit() override;
+    // Frees the copy and what it owns, and the event records made for it
+    // during the edit; the item's record is shown again.
+    bool CancelEdit() override;
 
     bool m_Open = false;
 
 private:
+    // The edit copy goes; the item's record is shown again.
+    void DropEditCopy();
+
     CCfgClass* m_Record = nullptr;
     std::unique_ptr<ExplorerInfo> m_EditItem;
     std::unique_ptr<CCfgClass> m_NewRecord;

@@ -16,13 +16,17 @@
 #include <string>
 
 #include "displays/CDisplayDoc.h"
+#include "editors/ConfigEditDocument.h"
 #include "events/CLogBaseFile.h"
 #include "shell/AdministeredDocument.h"
 #include "shell/RebindableDocument.h"
 
 class CCfgNet;
 
-class NetworkDoc : public CDisplayDoc, public AdministeredDocument, public RebindableDocument {
+class NetworkDoc : public CDisplayDoc,
+                   public AdministeredDocument,
+                   public RebindableDocument,
+                   public ConfigEditDocument {
 public:
     // One of the three daily data logs of a logging document.
     class CNetLogFile : public CLogBaseFile {
@@ -92,10 +96,12 @@ public:
     bool BeginNetworkEdit();
     // Replaces the stored network by the edit copy in one transaction; the
     // store's result. A refused commit changes nothing (the edit stays open
-    // for a retry).
-    bool CommitEdit();
-    // Frees what the edit copy owns; the record is the item's again.
-    bool CancelEdit();
+    // for a retry). Every network document of the network shows the new
+    // item; a logging document goes on writing under the new name.
+    bool CommitEdit() override;
+    // Frees what the edit copy owns and the event records made for it
+    // during the edit; the record is the item's again.
+    bool CancelEdit() override;
     // The record (null: only the title is updated); a record whose name is
     // no longer configured closes the network's windows.
     void UpdateNetworkRecord(CCfgNet* record);
@@ -116,6 +122,13 @@ private:
     std::unique_ptr<Tuple> MakeInterfaceTuple(TupleKey key) const;
     // The item, in the document and its request keys.
     void BindItem(ExplorerInfo* item);
+    // A logging document's three files opened again under the item's
+    // (new) name, at the same interval; false (logging stopped) when they
+    // cannot be opened.
+    bool ReopenDataLogs();
+    // The three files made and opened for today under the item's name;
+    // false (and none kept) when that failed.
+    bool OpenDataLogs(int interval);
     // The three requests of a logging document, forced, at the interval.
     void PostLoggingRequests(int interval);
     void WriteSummaryLine() override;

@@ -2,6 +2,7 @@
 // record the document shows.
 #include "displays/NetworkDoc.h"
 
+#include <string>
 #include <vector>
 
 #include "config/ApplicationState.h"
@@ -38,6 +39,7 @@ bool NetworkDoc::CommitEdit()
     if (host == nullptr || m_EditItem == nullptr || m_Item == nullptr)
         return false;
     ExplorerInfo* oldItem = m_Item;
+    const std::string oldName = oldItem->GetName();
     // The store first, in one transaction: a refusal leaves the store, the
     // system document, the event log and this edit as they were (the user
     // may retry).
@@ -69,6 +71,9 @@ bool NetworkDoc::CommitEdit()
         document->m_Record =
             document->m_EditItem != nullptr ? document->m_EditItem->GetNetwork() : newItem->GetNetwork();
         document->UpdateTitle();
+        // A renamed network's data logs go on under its new name.
+        if (document->m_Logging && newItem->GetName() != oldName)
+            document->ReopenDataLogs();
     }
     host->RebindNetworkDocuments(*oldItem, newItem);
     return true;
@@ -76,6 +81,11 @@ bool NetworkDoc::CommitEdit()
 
 bool NetworkDoc::CancelEdit()
 {
+    // Events added during the edit were put in the system document's list;
+    // nothing keeps them now.
+    DisplayHost* host = m_Host;
+    if (m_EditItem && host != nullptr)
+        host->GetSystemDoc().ReleaseEditEvents(*m_EditItem);
     if (m_EditItem) {
         m_EditItem->DeleteRecords();
         m_EditItem.reset();

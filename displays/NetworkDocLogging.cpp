@@ -25,6 +25,26 @@ bool NetworkDoc::StartDataLogging()
     const int interval = host->GetCsvLoggingInterval();
     if (interval < 1)
         return false;
+    if (!OpenDataLogs(interval))
+        return false;
+    m_Logging = true;
+    PostLoggingRequests(interval);
+    return true;
+}
+
+bool NetworkDoc::ReopenDataLogs()
+{
+    // The requests keep running; only the files change.
+    if (!m_SummaryLog)
+        return false;
+    return OpenDataLogs(m_SummaryLog->m_Interval);
+}
+
+bool NetworkDoc::OpenDataLogs(int interval)
+{
+    DisplayHost* host = m_Host;
+    if (host == nullptr || m_Item == nullptr)
+        return false;
     m_SummaryLog = std::make_unique<CNetLogFile>(interval);
     m_ConversationLog = std::make_unique<CNetLogFile>(interval);
     m_ProtocolLog = std::make_unique<CNetLogFile>(interval);
@@ -40,8 +60,6 @@ bool NetworkDoc::StartDataLogging()
         StopDataLogging();
         return false;
     }
-    m_Logging = true;
-    PostLoggingRequests(interval);
     return true;
 }
 

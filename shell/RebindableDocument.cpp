@@ -27,6 +27,8 @@ void RebindDevices(const DocumentList& devices, const DocumentList& classes, con
 void RebindNetworks(const DocumentList& networks, const ExplorerInfo& item, ExplorerInfo* replacement)
 {
     const void* record = item.GetNetwork();
+    // A network may be shown in several windows at once (and logged); each
+    // of them must let go of the record.
     for (RebindableDocument* document : networks) {
         if (record == nullptr || document->GetShownRecord() != record)
             continue;
@@ -34,7 +36,6 @@ void RebindNetworks(const DocumentList& networks, const ExplorerInfo& item, Expl
             document->UpdateRecord(replacement);
         else
             document->CloseWindows();
-        return;
     }
 }
 

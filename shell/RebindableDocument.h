@@ -37,7 +37,7 @@ using DocumentList = std::vector<RebindableDocument*>;
 // every network document refreshed.
 void RebindDevices(const DocumentList& devices, const DocumentList& classes, const DocumentList& networks,
                    const ExplorerInfo& item, ExplorerInfo* replacement);
-// The first network document showing `item`'s record takes the replacement's
+// Every network document showing `item`'s record takes the replacement's
 // record or, without a replacement, has its windows closed.
 void RebindNetworks(const DocumentList& networks, const ExplorerInfo& item, ExplorerInfo* replacement);
 // Every network document refreshes from its record.

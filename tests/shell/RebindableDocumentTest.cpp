@@ -110,17 +110,17 @@ TEST_F(RebindTest, DeviceWalkWithoutAMatchRefreshesEveryDocument)
     EXPECT_EQ(m_Log, (std::vector<std::string>{"d1 refreshed", "d2 refreshed"}));
 }
 
-TEST_F(RebindTest, NetworkWalkActsOnTheFirstDocumentOfTheItemOnly)
+TEST_F(RebindTest, NetworkWalkActsOnEveryDocumentOfTheItem)
 {
     RecordingDocument other(&m_OtherNetwork, m_Log, "n1");
     RecordingDocument shown(&m_Network, m_Log, "n2");
     RecordingDocument second(&m_Network, m_Log, "n3");
     DocumentRebind::RebindNetworks({&other, &shown, &second}, m_NetworkItem, &m_NetworkItem);
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"n2 rebound"}));
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"n2 rebound", "n3 rebound"}));
 
     m_Log.clear();
     DocumentRebind::RebindNetworks({&other, &shown, &second}, m_NetworkItem, nullptr);
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"n2 closed"}));
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"n2 closed", "n3 closed"}));
 
     // An item without a record matches no document, not one showing none.
     m_Log.clear();
