@@ -102,7 +102,8 @@ public:
     std::uint64_t GetMemoryBudget() const { return m_BudgetInForce.load(); }
     bool IsPausedForMemory() const { return m_PausedForMemory.load(); }
     // The longest a tick has held the thread, and the longest an interval
-    // close (history advance) took within one, in nanoseconds.
+    // close (history advance) took within one, in nanoseconds of the
+    // thread's CPU time (time it was preempted does not count).
     std::uint64_t GetLongestTickNs() const { return m_LongestTickNs.load(); }
     std::uint64_t GetLongestIntervalCloseNs() const { return m_LongestIntervalCloseNs.load(); }
 
