@@ -374,7 +374,7 @@ void Monitor::RunDueTicks()
 
 void Monitor::OnHousekeepingTimer(const Timestamp& now)
 {
-    CheckMemory();
+    CheckMemoryAtTick();
     Tick(now);
 }
 
@@ -433,6 +433,22 @@ void Monitor::StartMemoryWatch()
                                                          [this] { return ReadMemoryUsage(); }));
 }
 
+std::chrono::steady_clock::time_point Monitor::WallNow() const
+{
+    return m_WallClock ? m_WallClock() : std::chrono::steady_clock::now();
+}
+
+void Monitor::CheckMemoryAtTick()
+{
+    // Reading the figures opens and parses files of /proc: at most once per
+    // spacing, however fast the ticks come.
+    const auto now = WallNow();
+    if (m_LastMemoryCheck && now - *m_LastMemoryCheck < kLeastTimeBetweenTickChecks)
+        return;
+    m_LastMemoryCheck = now;
+    CheckMemory();
+}
+
 std::uint64_t Monitor::ReadMemoryUsage() const
 {
     return m_MemoryUsage ? m_MemoryUsage() : ReadResidentSetSize();
@@ -453,6 +469,7 @@ void Monitor::CheckMemoryOnGrowth()
     // A figure that cannot be read counts as no room: the next look comes
     // after the least step.
     m_MemoryStatus.m_AvailPageFile = 0;
+    m_LastMemoryCheck = WallNow();
     CheckMemory();
     const std::uint64_t step = std::clamp(m_MemoryStatus.m_AvailPageFile / 2, kLeastGrowthBetweenChecks,
                                           kMostGrowthBetweenChecks);
