@@ -1,15 +1,17 @@
 // korvane-monitor-bench: the monitor thread on a capture file as fast as the
 // file reads, ticking every 500 ms of capture time, with N standing queries
 // installed by message: trends whose one merged row takes every tuple, or
-// the partners or the summary of the generated stations 0..N-1 (10.0.0.1
-// and on) as the displays ask for them, alarms as configured events of
+// the partners or the summary of the file's busiest stations (counted over
+// the whole file before the run, so that every kind matches traffic on any
+// capture) as the displays ask for them, alarms as configured events of
 // those stations make them, a trend with one row per sending station (the
 // source left open, as a network's station list asks), or a mix of the four
-// kinds. Prints the frames, the ticks, the
-// longest tick and interval close, then (last) "frames per second: X" and
-// "peak memory: N KiB".
+// kinds. Prints the frames, the ticks, the replies with their rows, the
+// longest tick (CPU time of the monitor thread) and interval close, then
+// (last) "frames per second: X" and "peak memory: N KiB". Name look-ups
+// stay off unless --lookups asks for them.
 //   korvane-monitor-bench [--actions N] [--kind trend|conversation|summary|alarm|stations|mixed]
-//                         [--advance SECONDS] [--heap-every SECONDS] FILE
+//                         [--advance SECONDS] [--heap-every SECONDS] [--lookups] FILE
 // --advance moves the capture's clock on by that much after the last frame
 // (300 closes a five-minute interval over everything the file made live).
 // --heap-every prints, every that many seconds of capture time, the bytes
@@ -21,13 +23,18 @@
 // endpoints of the reference sessions and the messages in flight. A long
 // capture shows which of them goes on growing once the history is full.
 #include <malloc.h>
+#include <pcap/pcap.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "capture/accounting/ActiveDataSet.h"
@@ -36,12 +43,12 @@
 #include "foundation/MemoryGrowth.h"
 #include "foundation/ThreadMessage.h"
 #include "monitor/AlarmThreshold.h"
+#include "monitor/MonitorActionReply.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorAlarm.h"
 #include "monitor/MonitorDataStatistic.h"
 #include "monitor/MonitorSummary.h"
 #include "monitor/MonitorTrend.h"
-#include "tools/pcapgen/FrameGenerator.h"
 #include "tools/replay/MonitorReplay.h"
 #include "tools/replay/PartnersReplay.h"
 #include "tools/replay/StationSelection.h"
@@ -49,28 +56,99 @@
 
 namespace {
 
-// The IPv4 address text of generated station n (10.0.0.1 + n).
-std::string StationText(long n)
+std::string Ipv4Text(std::uint32_t ip)
 {
-    const std::uint32_t ip = pcapgen::HostIp(static_cast<std::uint32_t>(n));
     return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) +
            "." + std::to_string(ip & 0xFF);
 }
 
+std::string MacText(const unsigned char* mac)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+// The stations of the capture, busiest first (frames sent or received; ties
+// in address order), as the station selection takes them: the IPv4
+// addresses of Ethernet II frames (one VLAN tag allowed), or, on a capture
+// without IPv4, the unicast MAC addresses. Addresses the selection refuses
+// (0.0.0.0, broadcast, multicast, network addresses) are left out. At most
+// `count`; an unreadable file has none.
+std::vector<std::string> BusiestStations(const std::string& path, std::size_t count)
+{
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* file = pcap_open_offline(path.c_str(), error);
+    if (file == nullptr)
+        return {};
+    std::unordered_map<std::uint32_t, std::uint64_t> ipFrames;
+    std::map<std::string, std::uint64_t> macFrames;
+    const bool ethernet = pcap_datalink(file) == DLT_EN10MB;
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    while (ethernet && pcap_next_ex(file, &header, &data) == 1) {
+        if (header->caplen < 14)
+            continue;
+        for (const unsigned char* mac : {data, data + 6})
+            if ((mac[0] & 1) == 0)
+                ++macFrames[MacText(mac)];
+        std::size_t at = 12;
+        std::uint32_t type = static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]);
+        if (type == 0x8100 && header->caplen >= 18) {
+            at += 4;
+            type = static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]);
+        }
+        at += 2;
+        if (type != 0x0800 || header->caplen < at + 20)
+            continue;
+        const auto word = [&](std::size_t offset) {
+            return static_cast<std::uint32_t>(data[offset]) << 24 | static_cast<std::uint32_t>(data[offset + 1]) << 16 |
+                   static_cast<std::uint32_t>(data[offset + 2]) << 8 | static_cast<std::uint32_t>(data[offset + 3]);
+        };
+        ++ipFrames[word(at + 12)];
+        ++ipFrames[word(at + 16)];
+    }
+    pcap_close(file);
+
+    std::vector<std::pair<std::uint64_t, std::string>> ranked;
+    if (!ipFrames.empty()) {
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> ips(ipFrames.begin(), ipFrames.end());
+        std::sort(ips.begin(), ips.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
+        for (const auto& [ip, frames] : ips)
+            ranked.emplace_back(frames, Ipv4Text(ip));
+    } else {
+        for (const auto& [mac, frames] : macFrames)
+            ranked.emplace_back(frames, mac);
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+    }
+    std::vector<std::string> stations;
+    for (const auto& entry : ranked) {
+        if (stations.size() >= count)
+            break;
+        if (replay::MakeStationSelection(entry.second))
+            stations.push_back(entry.second);
+    }
+    return stations;
+}
+
 // The install request of query i of the kind, as the displays build them:
 // a trend is one merged row over every tuple (packets per period); a
-// conversation query lists the partners of station i both ways; a summary
-// keeps the three windows of station i as source and as destination; an
-// alarm watches the packet rate station i sends each 5 s against a
+// conversation query lists the partners of `station` both ways; a summary
+// keeps the three windows of the station as source and as destination; an
+// alarm watches the packet rate the station sends each 5 s against a
 // threshold it crosses both ways, as a configured event of the station
 // does. Mixed: the four kinds in turn.
-std::unique_ptr<ThreadMessage> MakeRequest(const std::string& requested, long i, const DataSetClock& clock)
+std::unique_ptr<ThreadMessage> MakeRequest(const std::string& requested, long i, const std::string& station,
+                                           const DataSetClock& clock)
 {
     static const char* const kMixedKinds[] = {"trend", "conversation", "summary", "alarm"};
     const std::string kind = requested == "mixed" ? kMixedKinds[i % 4] : requested;
     const auto identifier = static_cast<std::uint64_t>(i + 1);
     if (kind == "alarm") {
-        auto selection = replay::MakeStationSelection(StationText(i));
+        auto selection = replay::MakeStationSelection(station);
         if (!selection)
             return nullptr;
         auto alarm = std::make_unique<MonitorAlarm>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
@@ -84,11 +162,11 @@ std::unique_ptr<ThreadMessage> MakeRequest(const std::string& requested, long i,
         return std::make_unique<MonitorAlarmRequestMessage>(std::move(alarm), false, true);
     }
     if (kind == "conversation") {
-        auto query = replay::MakePartnersQuery(replay::MakeStationSelection(StationText(i)), clock, identifier);
+        auto query = replay::MakePartnersQuery(replay::MakeStationSelection(station), clock, identifier);
         return query ? std::make_unique<MonitorConversationRequestMessage>(std::move(query), false, true) : nullptr;
     }
     if (kind == "summary") {
-        auto summary = replay::MakeStationSummary(StationText(i), identifier, clock);
+        auto summary = replay::MakeStationSummary(station, identifier, clock);
         return summary ? std::make_unique<MonitorSummaryRequestMessage>(std::move(summary), false, true) : nullptr;
     }
     auto trend = std::make_unique<MonitorTrend>(identifier, 3, 2, MonitorData::TARGET_CURRENT,
@@ -186,12 +264,13 @@ private:
 int Usage(std::FILE* out = stderr)
 {
     std::fputs("usage: korvane-monitor-bench [--actions N] [--kind KIND] [--advance SECONDS]\n"
-               "                             [--heap-every SECONDS] FILE\n"
+               "                             [--heap-every SECONDS] [--lookups] FILE\n"
                "  runs the monitor thread on FILE as fast as it reads, ticking every 500 ms of\n"
                "  capture time; prints frames per second, peak memory and the longest tick\n"
-               "  --actions N      N standing queries of the kind (default 0)\n"
+               "  --actions N      N standing queries of the kind (default 0); query n is\n"
+               "                   about the file's n-th busiest station\n"
                "  --kind KIND      trend: merged trends over every tuple (the default);\n"
-               "                   conversation: the partners of station n (10.0.0.1 + n);\n"
+               "                   conversation: the partners of station n;\n"
                "                   summary: the summary windows of station n;\n"
                "                   alarm: a packet-rate alarm on what station n sends;\n"
                "                   stations: a trend with one row per sending station;\n"
@@ -199,7 +278,9 @@ int Usage(std::FILE* out = stderr)
                "                   summary, alarm)\n"
                "  --advance S      after the last frame, move the clock on S seconds\n"
                "  --heap-every S   every S seconds of capture time, the heap in use and what\n"
-               "                   the monitor keeps (history, tuples, hosts, ...)\n",
+               "                   the monitor keeps (history, tuples, hosts, ...)\n"
+               "  --lookups        look up the stations' names (off by default: a bench\n"
+               "                   never asks the machine's resolver unless told to)\n",
                out);
     return out == stdout ? 0 : 2;
 }
@@ -215,8 +296,14 @@ int main(int argc, char** argv)
     long heapEvery = 0;
     std::string kind = "trend";
     int next = 1;
+    bool lookups = false;
     while (next + 1 < argc && argv[next][0] == '-') {
         const std::string option = argv[next];
+        if (option == "--lookups") {
+            lookups = true;
+            ++next;
+            continue;
+        }
         if (option == "--kind") {
             kind = argv[next + 1];
             if (kind != "trend" && kind != "conversation" && kind != "summary" && kind != "alarm" &&
@@ -246,12 +333,28 @@ int main(int argc, char** argv)
     options.m_Path = argv[next];
     if (advance > 0)
         options.m_AdvanceAfterEnd = TimeSpan(advance, TimeUnitSeconds);
-    options.m_MakeRequests = [actions, kind](const DataSetClock& clock) {
+    options.m_NameLookups = lookups;
+    const bool perStation = kind != "trend" && kind != "stations";
+    const std::vector<std::string> stations =
+        perStation && actions > 0 ? BusiestStations(options.m_Path, static_cast<std::size_t>(actions))
+                                  : std::vector<std::string>();
+    if (perStation && actions > 0 && stations.empty())
+        std::fprintf(stderr, "korvane-monitor-bench: %s has no station to ask about\n", options.m_Path.c_str());
+    options.m_MakeRequests = [actions, kind, &stations](const DataSetClock& clock) {
         std::vector<std::unique_ptr<ThreadMessage>> requests;
-        for (long i = 0; i < actions; ++i)
-            if (auto request = MakeRequest(kind, i, clock))
+        for (long i = 0; i < actions; ++i) {
+            const std::string station =
+                stations.empty() ? std::string() : stations[static_cast<std::size_t>(i) % stations.size()];
+            if (auto request = MakeRequest(kind, i, station, clock))
                 requests.push_back(std::move(request));
+        }
         return requests;
+    };
+    std::uint64_t rows = 0;
+    options.m_OnReply = [&rows](ThreadMessage& message) {
+        if (const auto* reply = dynamic_cast<const MonitorActionReplyMessage*>(&message))
+            if (reply->GetReply() != nullptr && reply->GetReply()->GetArray() != nullptr)
+                rows += static_cast<std::uint64_t>(reply->GetReply()->GetArray()->GetRowCount());
     };
     HeapRows heapRows(heapEvery);
     if (heapEvery > 0)
@@ -264,6 +367,10 @@ int main(int argc, char** argv)
     std::printf("frames: %llu\n", static_cast<unsigned long long>(result.m_Frames));
     std::printf("ticks: %llu\n", static_cast<unsigned long long>(result.m_Ticks));
     std::printf("action replies: %llu\n", static_cast<unsigned long long>(result.m_Replies));
+    std::printf("replies per second: %.0f\n",
+                result.m_Seconds > 0 ? static_cast<double>(result.m_Replies) / result.m_Seconds : 0.0);
+    std::printf("rows per reply: %.1f\n",
+                result.m_Replies > 0 ? static_cast<double>(rows) / static_cast<double>(result.m_Replies) : 0.0);
     std::printf("longest tick: %.3f ms\n", static_cast<double>(result.m_LongestTickNs) / 1e6);
     std::printf("longest interval close: %.3f ms\n", static_cast<double>(result.m_LongestIntervalCloseNs) / 1e6);
     std::printf("frames per second: %.0f\n",

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <new>
 
+#include <time.h>
+
 #include <unistd.h>
 
 #include "capture/accounting/ActiveDataSet.h"
@@ -36,10 +38,19 @@ namespace {
 // Restart clears everything: total, latest sample, history.
 constexpr unsigned kRestartFlags = 15;
 
-void KeepLongest(std::atomic<std::uint64_t>& longest, std::chrono::steady_clock::time_point since)
+// The CPU time this thread has used, in nanoseconds: a tick's length by it
+// leaves out the time the thread was preempted.
+std::uint64_t ThreadCpuNs()
 {
-    const auto took = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count());
+    timespec now{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+void KeepLongest(std::atomic<std::uint64_t>& longest, std::uint64_t sinceCpuNs)
+{
+    const std::uint64_t took = ThreadCpuNs() - sinceCpuNs;
     if (took > longest.load(std::memory_order_relaxed))
         longest.store(took, std::memory_order_relaxed);
 }
@@ -363,19 +374,19 @@ void Monitor::RunDueTicks()
 
 void Monitor::OnHousekeepingTimer(const Timestamp& now)
 {
-    CheckMemory();
+    CheckMemoryAtTick();
     Tick(now);
 }
 
 void Monitor::Tick(const Timestamp& now)
 {
-    const auto started = std::chrono::steady_clock::now();
+    const std::uint64_t started = ThreadCpuNs();
     m_TickCount.fetch_add(1);
     Guarded([&] {
         m_DataSet->CloseSample(now);
         TickPools(now);
         if (m_DataSet->IsIntervalOver(now)) {
-            const auto closing = std::chrono::steady_clock::now();
+            const std::uint64_t closing = ThreadCpuNs();
             try {
                 m_DataSet->AdvanceInterval();
             } catch (const std::bad_alloc&) {
@@ -422,6 +433,22 @@ void Monitor::StartMemoryWatch()
                                                          [this] { return ReadMemoryUsage(); }));
 }
 
+std::chrono::steady_clock::time_point Monitor::WallNow() const
+{
+    return m_WallClock ? m_WallClock() : std::chrono::steady_clock::now();
+}
+
+void Monitor::CheckMemoryAtTick()
+{
+    // Reading the figures opens and parses files of /proc: at most once per
+    // spacing, however fast the ticks come.
+    const auto now = WallNow();
+    if (m_LastMemoryCheck && now - *m_LastMemoryCheck < kLeastTimeBetweenTickChecks)
+        return;
+    m_LastMemoryCheck = now;
+    CheckMemory();
+}
+
 std::uint64_t Monitor::ReadMemoryUsage() const
 {
     return m_MemoryUsage ? m_MemoryUsage() : ReadResidentSetSize();
@@ -442,6 +469,7 @@ void Monitor::CheckMemoryOnGrowth()
     // A figure that cannot be read counts as no room: the next look comes
     // after the least step.
     m_MemoryStatus.m_AvailPageFile = 0;
+    m_LastMemoryCheck = WallNow();
     CheckMemory();
     const std::uint64_t step = std::clamp(m_MemoryStatus.m_AvailPageFile / 2, kLeastGrowthBetweenChecks,
                                           kMostGrowthBetweenChecks);

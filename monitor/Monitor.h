@@ -16,9 +16,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,10 @@ public:
     // meets the budget however little capture time it spans.
     static constexpr std::uint64_t kLeastGrowthBetweenChecks = 256u << 10;
     static constexpr std::uint64_t kMostGrowthBetweenChecks = 64u << 20;
+    // A tick looks at memory only when this much wall time has passed since
+    // the last look: a capture file read at full speed ticks thousands of
+    // times a second, and growth is watched where it happens.
+    static constexpr std::chrono::milliseconds kLeastTimeBetweenTickChecks{250};
 
     // application: the user-interface thread; it becomes g_ThreadPool's main
     // thread when there is none yet. clock: the program's steady clock when
@@ -82,6 +88,10 @@ public:
     // Where what the machine has left is read (tests); null: the kernel's
     // figures (ProcMemorySource).
     void SetMachineMemory(std::unique_ptr<MemorySource> source) { m_MachineMemory = std::move(source); }
+    // The wall clock that spaces the looks at memory a tick makes (tests);
+    // null: the steady clock.
+    using WallClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetWallClock(WallClock clock) { m_WallClock = std::move(clock); }
     // Called on the monitor thread once every capture-file adapter has
     // handed over its last frame.
     void SetOfflineEndHandler(std::function<void()> handler) { m_OfflineEnd = std::move(handler); }
@@ -102,7 +112,8 @@ public:
     std::uint64_t GetMemoryBudget() const { return m_BudgetInForce.load(); }
     bool IsPausedForMemory() const { return m_PausedForMemory.load(); }
     // The longest a tick has held the thread, and the longest an interval
-    // close (history advance) took within one, in nanoseconds.
+    // close (history advance) took within one, in nanoseconds of the
+    // thread's CPU time (time it was preempted does not count).
     std::uint64_t GetLongestTickNs() const { return m_LongestTickNs.load(); }
     std::uint64_t GetLongestIntervalCloseNs() const { return m_LongestIntervalCloseNs.load(); }
 
@@ -118,7 +129,7 @@ public:
     int ExitInstance() override;
     void DispatchThreadMessage(ThreadMessage* message) override;
     void OnIpNameReply(std::uintptr_t wParam, std::intptr_t lParam) override;
-    // CheckMemory, then Tick.
+    // CheckMemoryAtTick, then Tick.
     void OnHousekeepingTimer(const Timestamp& now) override;
     bool CompactHeap() override;
     bool ResetMemoryLevel() override;
@@ -185,6 +196,9 @@ private:
     // a comparison otherwise.
     void WatchMemoryGrowth();
     void CheckMemoryOnGrowth();
+    // The look at memory of a tick, when the last look is long enough ago.
+    void CheckMemoryAtTick();
+    std::chrono::steady_clock::time_point WallNow() const;
 
     std::shared_ptr<MonitorClock> m_Clock;
     std::vector<std::string> m_DeviceNames;
@@ -205,6 +219,10 @@ private:
     std::vector<int> m_WaitFds;
     // The MemoryGrowth total at which WatchMemoryGrowth looks again.
     std::uint64_t m_NextGrowthCheck = 0;
+    WallClock m_WallClock;
+    // When memory was last looked at (by a tick or on growth); unset before
+    // the first look.
+    std::optional<std::chrono::steady_clock::time_point> m_LastMemoryCheck;
 
     std::atomic<std::uint64_t> m_TickCount{0};
     std::atomic<std::uint64_t> m_FramesAccounted{0};

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -21,6 +24,67 @@
 WinSockIf g_WinSockIf(true);
 
 namespace {
+
+// The threads that run look-ups: a few, started as they are first needed
+// and kept for the life of the process, never one per look-up. A job is one
+// resolver call and the posting of its reply; jobs run in the order given.
+// Never destroyed: a worker may still sit in the resolver when the program
+// ends.
+class LookupWorkers {
+public:
+    static constexpr int kWorkers = WinSockIf::kWorkerThreads;
+
+    static LookupWorkers& Instance()
+    {
+        static LookupWorkers* const workers = new LookupWorkers;
+        return *workers;
+    }
+
+    // Queues the job and wakes or starts a worker for it. Throws (and keeps
+    // nothing) when no worker runs and none can be started.
+    void Run(std::function<void()> job)
+    {
+        std::unique_lock lock(m_Lock);
+        m_Jobs.push_back(std::move(job));
+        if (static_cast<int>(m_Jobs.size()) > m_Idle && m_Threads < kWorkers) {
+            try {
+                std::thread([this] { Work(); }).detach();
+                ++m_Threads;
+                return;
+            } catch (const std::system_error&) {
+                if (m_Threads == 0) {
+                    m_Jobs.pop_back();
+                    throw;
+                }
+                // The workers there are take it in turn.
+            }
+        }
+        m_Ready.notify_one();
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock lock(m_Lock);
+        for (;;) {
+            ++m_Idle;
+            m_Ready.wait(lock, [this] { return !m_Jobs.empty(); });
+            --m_Idle;
+            std::function<void()> job = std::move(m_Jobs.front());
+            m_Jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex m_Lock;
+    std::condition_variable m_Ready;
+    std::deque<std::function<void()>> m_Jobs;
+    int m_Threads = 0;
+    int m_Idle = 0;
+};
 
 void RouteIpNameReply(KV_Thread& owner, std::uintptr_t wParam, std::intptr_t lParam)
 {
@@ -125,6 +189,15 @@ std::deque<std::unique_ptr<NameRequest>> NameRetryTable::TakeDue(const Timestamp
     return due;
 }
 
+Timestamp NameRetryTable::GetEarliestRetryTime() const
+{
+    Timestamp earliest;
+    for (const std::unique_ptr<NameRequest>& request : m_Requests)
+        if (earliest.IsNull() || request->m_RetryTime < earliest)
+            earliest = request->m_RetryTime;
+    return earliest;
+}
+
 std::size_t NameRetryTable::RemoveEntry(const NameEntry* entry)
 {
     const auto before = m_Requests.size();
@@ -180,6 +253,8 @@ bool NameRequestTable::BeginLookup(std::unique_ptr<NameRequest> request)
 {
     NameEntry* entry = request->m_Entry;
     request->m_Deadline = Timestamp();
+    // Running, queued or waiting for a retry: the next sweep looks at it.
+    m_SweepNeeded = true;
     const std::uint32_t id = StartLookup(*request);
     if (id != 0) {
         request->m_LookupId = id;
@@ -220,6 +295,8 @@ NameEntry* NameRequestTable::OnReply(std::uint32_t id, std::uint32_t resultWord)
     std::unique_ptr<NameRequest> request = std::move(found->second);
     m_Requests.erase(found);
     NameEntry* entry = request->m_Entry;
+    // Finishing lets a queued look-up start, and a retry may be scheduled.
+    m_SweepNeeded = true;
 
     // Whatever happens below, the socket interface forgets the look-up and
     // starts the next queued one.
@@ -246,6 +323,12 @@ NameEntry* NameRequestTable::OnReply(std::uint32_t id, std::uint32_t resultWord)
 
 void NameRequestTable::ExpireRequests(const Timestamp& now)
 {
+    // The same comparison as below: a sweep is skipped only when it would
+    // find nothing due.
+    if (!m_SweepNeeded && g_WinSockIf.GetQueuedCount() == 0 &&
+        (m_NextSweep.IsNull() || m_NextSweep.Compare(now) < 0))
+        return;
+    bool failed = false;
     std::deque<std::unique_ptr<NameRequest>> due;
     try {
         // Time out look-ups that ran too long. A look-up gets its deadline
@@ -283,8 +366,24 @@ void NameRequestTable::ExpireRequests(const Timestamp& now)
         for (std::unique_ptr<NameRequest>& request : due)
             if (request)
                 m_RetryTable.Add(std::move(request));
+        failed = true;
     }
     g_WinSockIf.ServeQueueIfAllowed();
+    PlanNextSweep(failed);
+}
+
+void NameRequestTable::PlanNextSweep(bool again)
+{
+    bool waiting = false;
+    Timestamp next = m_RetryTable.GetEarliestRetryTime();
+    for (const auto& [id, request] : m_Requests) {
+        if (request->m_Deadline.IsNull())
+            waiting = true; // queued, or started after the loop above
+        else if (next.IsNull() || request->m_Deadline < next)
+            next = request->m_Deadline;
+    }
+    m_SweepNeeded = waiting || again;
+    m_NextSweep = next;
 }
 
 void NameRequestTable::Clear()
@@ -292,6 +391,8 @@ void NameRequestTable::Clear()
     g_WinSockIf.CancelAll(true);
     m_RetryTable.RemoveAll();
     m_Requests.clear();
+    m_SweepNeeded = false;
+    m_NextSweep = Timestamp();
 }
 
 void NameRequestTable::ForgetEntry(const NameEntry* entry)
@@ -520,9 +621,9 @@ bool WinSockIf::Start(std::unique_ptr<LookupInfo>& lookup)
     try {
         // The worker gets copies of everything it uses and the shared
         // result slot; it never reaches back into this object.
-        std::thread worker([id, window = info.m_Window, message = info.m_Message, family = info.m_Family,
-                            address = info.m_Address, result = info.m_Result,
-                            resolver = m_Resolver ? m_Resolver : HostResolver(&ResolveHostAddress)]() {
+        LookupWorkers::Instance().Run([id, window = info.m_Window, message = info.m_Message,
+                                       family = info.m_Family, address = info.m_Address, result = info.m_Result,
+                                       resolver = m_Resolver ? m_Resolver : HostResolver(&ResolveHostAddress)]() {
             int error = WSATRY_AGAIN;
             try {
                 error = resolver(address, family, *result);
@@ -536,7 +637,6 @@ bool WinSockIf::Start(std::unique_ptr<LookupInfo>& lookup)
             PostWindowMessage(window, message, id, static_cast<std::intptr_t>(word));
             --s_ActiveWorkers;
         });
-        worker.detach();
     } catch (const std::exception&) {
         --s_ActiveWorkers;
         lookup = std::move(slot->second);

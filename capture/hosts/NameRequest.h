@@ -1,12 +1,13 @@
 // Reverse host-name look-ups for the name tables. A request table starts a
 // look-up for a new address entry and keeps the request until its reply;
 // the process-wide socket interface g_WinSockIf runs a bounded number of
-// look-ups at once on worker threads and queues the rest. Each worker gets
-// a copy of the address and a result slot of its own, and reports back to
-// the owning thread only by posting WM_NameTable_IpNameReply (id, result
-// word) to its window; the tables are never touched off their thread. A
-// look-up in progress is never killed: cancelling abandons it, and its late
-// reply finds no request and is dropped.
+// look-ups at once on a small fixed pool of worker threads and queues the
+// rest. Each look-up takes a copy of the address and a result slot of its
+// own, and reports back to the owning thread only by posting
+// WM_NameTable_IpNameReply (id, result word) to its window; the tables are
+// never touched off their thread. A look-up in progress is never killed:
+// cancelling abandons it, and its late reply finds no request and is
+// dropped.
 #pragma once
 
 #include <atomic>
@@ -96,6 +97,8 @@ public:
     std::size_t RemoveEntry(const NameEntry* entry);
     void RemoveAll() { m_Requests.clear(); }
     std::size_t GetCount() const { return m_Requests.size(); }
+    // The earliest retry time; null when the table is empty.
+    Timestamp GetEarliestRetryTime() const;
 
 private:
     std::deque<std::unique_ptr<NameRequest>> m_Requests;
@@ -138,7 +141,10 @@ public:
     // and nothing done, when the id is unknown (cancelled or cleared).
     virtual NameEntry* OnReply(std::uint32_t id, std::uint32_t resultWord);
     // The sweep of each monitor tick: times out running requests past their
-    // deadline (status 130), restarts due retries, serves the queue.
+    // deadline (status 130), restarts due retries, serves the queue. Returns
+    // at once while nothing can be due: no request waits for its first
+    // deadline, the socket interface queues nothing, and the earliest
+    // deadline or retry time lies ahead.
     virtual void ExpireRequests(const Timestamp& now);
     // Abandons every running and queued look-up of g_WinSockIf and deletes
     // every request.
@@ -148,6 +154,12 @@ public:
 
     void SetClock(Clock clock);
     Timestamp Now() const;
+
+    // The time before which a sweep has nothing to do, null when there is
+    // none (nothing waits); a sweep runs whatever the time while a request
+    // waits for its first deadline.
+    const Timestamp& GetNextSweepTime() const { return m_NextSweep; }
+    bool IsSweepNeeded() const { return m_SweepNeeded; }
 
     std::size_t GetRunningCount() const { return m_Requests.size(); }
     std::size_t GetRetryCount() const { return m_RetryTable.GetCount(); }
@@ -170,8 +182,17 @@ protected:
     bool BeginLookup(std::unique_ptr<NameRequest> request);
 
 private:
+    // After a sweep: the earliest deadline or retry time, and whether a
+    // request still waits for its deadline (or `again`: a sweep that
+    // stopped short runs again at the next tick).
+    void PlanNextSweep(bool again);
+
     std::unordered_map<std::uint32_t, std::unique_ptr<NameRequest>> m_Requests;
     NameRetryTable m_RetryTable;
+    // Set by whatever adds a request or lets a queued look-up start; the
+    // next sweep runs then.
+    bool m_SweepNeeded = true;
+    Timestamp m_NextSweep;
     ThreadWindowHandle m_Window;
     Clock m_Clock;
 };
@@ -226,10 +247,10 @@ int ResolveHostAddress(std::span<const std::uint8_t> address, int family, HostNa
 // WSANO_RECOVERY).
 int SocketErrorOfLookup(int returnCode, int hostError);
 
-// The socket interface: runs at most a maximum of look-ups at once, each on
-// a worker thread of its own, and queues the rest. Used on one thread (the
-// one its request tables belong to); workers share nothing with it but the
-// result slot they were given.
+// The socket interface: runs at most a maximum of look-ups at once on a
+// small fixed pool of worker threads, and queues the rest. Used on one
+// thread (the one its request tables belong to); workers share nothing with
+// it but the result slot they were given.
 class WinSockIf {
 public:
     static constexpr std::uint32_t kDefaultMessage = WM_NameTable_IpNameReply;
@@ -237,6 +258,8 @@ public:
     static constexpr int kDefaultMaximum = 1;
     // The longest address a look-up takes.
     static constexpr int kMaximumAddressLength = 16;
+    // The worker threads that run the look-ups of every socket interface.
+    static constexpr int kWorkerThreads = 4;
 
     // One look-up, running or queued.
     struct LookupInfo {
@@ -297,8 +320,8 @@ public:
     // The id counter: the next look-up gets the following id (tests).
     void SetLastId(std::uint32_t id) { m_LastId = id; }
 
-    // Workers of every socket interface that have not ended yet, abandoned
-    // ones included.
+    // Look-ups of every socket interface handed to the workers that have
+    // not ended yet, abandoned ones included.
     static int GetActiveWorkers() { return s_ActiveWorkers.load(); }
 
 private:

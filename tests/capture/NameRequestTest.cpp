@@ -10,8 +10,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
+#include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -174,6 +178,51 @@ TEST_F(NameLookups, ALookupThatRunsTooLongTimesOutAndItsLateReplyIsDropped)
     EXPECT_EQ(es->GetNames().GetSize(), 0);
     EXPECT_EQ(en->GetStatus(), NameEntry::StatusResolved);
     EXPECT_EQ(en->GetName(0), "next.example");
+}
+
+// Sweeps before the earliest deadline or retry time find nothing to do and
+// change nothing; what a later change adds (a new request, a reply that
+// schedules a retry) is still seen by the next sweep.
+TEST_F(NameLookups, SweepsWaitForTheEarliestDeadlineButSeeEveryNewRequest)
+{
+    const Bytes slow{10, 0, 9, 1}, later{10, 0, 9, 2};
+    m_Resolver.SetAnswer(later, {WSATRY_AGAIN, {}});
+    m_Resolver.Hold();
+    IpAddress* es = Add(slow);
+    ASSERT_TRUE(m_Resolver.WaitForCalls(1));
+    EXPECT_TRUE(Requests()->IsSweepNeeded());
+
+    Requests()->ExpireRequests(m_Now);
+    EXPECT_FALSE(Requests()->IsSweepNeeded());
+    EXPECT_EQ(Requests()->GetNextSweepTime(), At(m_Now, NameRequestTable::kLookupTimeoutMs));
+    Requests()->ExpireRequests(At(m_Now, 10'000));
+    EXPECT_EQ(es->GetStatus(), NameEntry::StatusLookupInProgress);
+
+    // A second request waits in the queue: every sweep looks again until it
+    // runs and has its deadline.
+    IpAddress* el = Add(later);
+    EXPECT_TRUE(Requests()->IsSweepNeeded());
+    Requests()->ExpireRequests(At(m_Now, 11'000));
+    EXPECT_TRUE(Requests()->IsSweepNeeded());
+
+    Requests()->ExpireRequests(At(m_Now, NameRequestTable::kLookupTimeoutMs));
+    EXPECT_EQ(es->GetStatus(), NameEntry::StatusLookupTimedOut);
+    ASSERT_TRUE(m_Resolver.WaitForCalls(2));
+    Requests()->ExpireRequests(At(m_Now, NameRequestTable::kLookupTimeoutMs + 1'000));
+    EXPECT_FALSE(Requests()->IsSweepNeeded());
+    EXPECT_EQ(Requests()->GetNextSweepTime(), At(m_Now, 2 * NameRequestTable::kLookupTimeoutMs + 1'000));
+
+    // Its reply fails for now: the retry is due 5 s after the reply.
+    m_Now = At(m_Now, NameRequestTable::kLookupTimeoutMs + 2'000);
+    m_Resolver.ReleaseAll();
+    ASSERT_TRUE(m_Monitor.PumpReplies(Requests(), 2));
+    EXPECT_EQ(el->GetStatus(), NameEntry::StatusLookupFailed);
+    Requests()->ExpireRequests(At(m_Now, 1'000));
+    EXPECT_EQ(Requests()->GetNextSweepTime(), At(m_Now, NameRequestTable::kReplyRetryDelayMs));
+    EXPECT_EQ(m_Resolver.Calls(), 2);
+    Requests()->ExpireRequests(At(m_Now, NameRequestTable::kReplyRetryDelayMs));
+    ASSERT_TRUE(m_Resolver.WaitForCalls(3));
+    EXPECT_EQ(el->GetStatus(), NameEntry::StatusLookupInProgress);
 }
 
 TEST_F(NameLookups, AReplyForAClearedTableIsDropped)
@@ -498,6 +547,29 @@ TEST_F(SocketInterface, WithoutQueueingABusyInterfaceRefuses)
     EXPECT_FALSE(socket.Cancel(first + 100, true));
     EXPECT_TRUE(socket.Cancel(first, true));
     EXPECT_FALSE(socket.IsRunning(first));
+}
+
+TEST_F(SocketInterface, ManyLookUpsAtOnceShareAFewWorkerThreads)
+{
+    constexpr int kLookups = 40;
+    struct Seen {
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+    };
+    auto seen = std::make_shared<Seen>();
+    WinSockIf socket(true);
+    socket.Attach(ThreadWindowHandle{}, kLookups, WM_NameTable_IpNameReply, 2);
+    socket.SetResolver([seen](std::span<const std::uint8_t>, int, HostNames&) {
+        std::lock_guard lock(seen->lock);
+        seen->threads.insert(std::this_thread::get_id());
+        return WSAHOST_NOT_FOUND;
+    });
+    for (int i = 0; i < kLookups; ++i)
+        EXPECT_TRUE(socket.IsRunning(socket.Lookup(m_Address, 4, Slot())));
+    ASSERT_TRUE(WaitForWorkersToEnd());
+    std::lock_guard lock(seen->lock);
+    EXPECT_GE(seen->threads.size(), 1u);
+    EXPECT_LE(seen->threads.size(), static_cast<std::size_t>(WinSockIf::kWorkerThreads));
 }
 
 TEST_F(SocketInterface, AttachSetsTheMaximumOnlyWhenGiven)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -346,6 +347,67 @@ TEST_F(MonitorMemoryTest, AResetResumesCapture)
     EXPECT_TRUE(g_RunFlags.m_CaptureActive.load());
     ASSERT_TRUE(m_Harness->WaitForFileEnd());
 }
+
+// A capture file read at full speed ticks far faster than the wall clock
+// runs: a tick looks at memory (reads the process's use) only when the
+// last look is at least the spacing ago on the wall clock.
+struct TickCheckCase {
+    const char* m_Name;
+    std::chrono::milliseconds m_WallStepPerLook; // how far the wall clock moves per reading
+    bool m_EveryTickLooks;
+};
+
+void PrintTo(const TickCheckCase& c, std::ostream* out)
+{
+    *out << c.m_Name;
+}
+
+class MonitorTickMemoryCheckTest : public ::testing::TestWithParam<TickCheckCase> {};
+
+TEST_P(MonitorTickMemoryCheckTest, TicksLookAtMemoryOnlyOncePerSpacingOfWallTime)
+{
+    const TickCheckCase& c = GetParam();
+    constexpr std::uint32_t kFrames = 3000; // 30 s of capture: 60 ticks
+    ScratchFolder folder;
+    const std::string path = folder.Write("a.pcap", EvenFrames(kFrames, kBoundaryUs, 10'000));
+    MonitorHarness harness(FileDevices({path}));
+    std::atomic<int> looks{0};
+    std::atomic<std::int64_t> wallMs{0};
+    harness.m_Configure = [&](Monitor& monitor) {
+        monitor.SetMemoryBudget(256ull << 20);
+        monitor.SetMemoryUsage([&] {
+            looks.fetch_add(1);
+            wallMs.fetch_add(c.m_WallStepPerLook.count());
+            return std::uint64_t{16} << 20;
+        });
+        monitor.SetWallClock([&] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(wallMs.load()));
+        });
+    };
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.SendStart());
+    ASSERT_TRUE(harness.WaitForFileEnd());
+    ASSERT_TRUE(harness.Settle());
+    const auto ticks = static_cast<int>(harness.GetMonitor()->GetTickCount());
+    ASSERT_GE(ticks, 50);
+    if (c.m_EveryTickLooks) {
+        EXPECT_GE(looks.load(), ticks);
+    } else {
+        // The first look (on the first batch's growth or the first tick),
+        // and no more than one further look when the storage grows.
+        EXPECT_GE(looks.load(), 1);
+        EXPECT_LE(looks.load(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WallClocks, MonitorTickMemoryCheckTest,
+    ::testing::Values(TickCheckCase{"AStoppedWallClockLooksOnce", std::chrono::milliseconds(0), false},
+                      TickCheckCase{"AWallClockJustShortOfTheSpacingLooksOnce",
+                                    Monitor::kLeastTimeBetweenTickChecks - std::chrono::milliseconds(1), false},
+                      TickCheckCase{"AWallClockPastTheSpacingLooksEveryTick", Monitor::kLeastTimeBetweenTickChecks,
+                                    true}),
+    [](const auto& info) { return std::string(info.param.m_Name); });
 
 // The budget the memory watch holds capture to. The process may use the
 // budget less a reserve (a sixteenth of the budget, at least 4 MiB); capture

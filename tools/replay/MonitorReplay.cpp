@@ -411,10 +411,12 @@ bool RunMonitorReplay(const MonitorReplayOptions& options, MonitorReplayResult& 
             SendOwned(request, monitor);
     }
     // A replay reads a file: as in the other modes, its stations are not
-    // looked up by name, so what it prints depends on the file alone.
+    // looked up by name unless asked, so what it prints depends on the file
+    // alone.
     constexpr std::uint32_t kAllAddressKinds = 7;
-    auto lookupsOff = std::make_unique<MonitorControlLookupMessage>(false, kAllAddressKinds, false, true);
-    SendOwned(lookupsOff, monitor);
+    auto lookups =
+        std::make_unique<MonitorControlLookupMessage>(options.m_NameLookups, kAllAddressKinds, false, true);
+    SendOwned(lookups, monitor);
     const auto started = std::chrono::steady_clock::now();
     auto start = std::make_unique<MonitorControlStartMessage>(true, true);
     SendOwned(start, monitor);

@@ -39,6 +39,9 @@ struct MonitorReplayOptions {
     // Called on the monitor thread at the end of every tick, with the tick's
     // time and the data set (what the monitor owns may be read there).
     std::function<void(const Timestamp& now, const ActiveDataSet& data)> m_OnTick;
+    // Whether the monitor looks up the stations' names (the machine's
+    // resolver); off, what it prints depends on the file alone.
+    bool m_NameLookups = false;
     // Where the adapters message, the start answer and the rows go; null:
     // nowhere.
     std::ostream* m_Out = nullptr;
