@@ -24,7 +24,7 @@
 namespace shelltest {
 namespace {
 
-constexpr const char* kSql =
+constexpr const char* kClipboardSql =
     "INSERT INTO CFGNETWORK (NETWORKNAME, AdapterAddress) VALUES ('lan', '00:a0:24:5b:1c:0f');"
     "INSERT INTO CFGCLASS (CLASSNAME, IconName) VALUES ('Servers', 'Server');"
     "INSERT INTO CFGDEVICE (DEVName, ClassName, IconName, AddressType, Address) VALUES "
@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         m_File = MakeDatabase(m_Root / "db" / "site.kvt");
-        ASSERT_EQ(Query(m_File, kSql), "");
+        ASSERT_EQ(Query(m_File, kClipboardSql), "");
         m_App = std::make_unique<TestApp>();
         Doc().SetDatabasePath((m_Root / "db").string());
         Doc().SetDatabaseName("site.kvt");
