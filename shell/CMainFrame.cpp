@@ -30,6 +30,15 @@
 
 namespace {
 
+// The commands of the "&Configure" menu.
+constexpr unsigned kMenuModifyDevice = 32952;
+constexpr unsigned kMenuModifyClass = 32951;
+constexpr unsigned kMenuModifyLogGroup = 32949;
+constexpr unsigned kMenuReportSelect = 33051;
+constexpr unsigned kMenuAutoDiscovery = 1254;
+constexpr unsigned kMenuConfigPassword = 32925;
+
+
 // Titles of the bars.
 constexpr unsigned kStringShortcuts = 104;
 constexpr unsigned kStringExplorer = 105;
@@ -139,6 +148,21 @@ void CMainFrame::CreateMenus()
     ui::AddCommand(*view, QStringLiteral("&Active Test Status"), ID_ACTIVE_TEST_STATUS);
     ui::AddCommand(*view, QStringLiteral("&Log Activity"), ID_LOG_ACTIVITY);
     ui::UpdateBeforeShowing(*view);
+
+    // The configuration dialogs; those that change the configuration wait
+    // for configuration access, which the password dialog gives.
+    QMenu* configure = menuBar()->addMenu(QStringLiteral("&Configure"));
+    ui::AddCommand(*configure, QStringLiteral("Modify &Device"), kMenuModifyDevice);
+    ui::AddCommand(*configure, QStringLiteral("Modify &Class"), kMenuModifyClass);
+    ui::AddCommand(*configure, QStringLiteral("&Log Group"), kMenuModifyLogGroup);
+    ui::AddCommand(*configure, QStringLiteral("&Report"), kMenuReportSelect)
+        ->setStatusTip(QStringLiteral("Launch Report configuration"));
+    ui::AddCommand(*configure, QStringLiteral("Auto &Discovery"), kMenuAutoDiscovery);
+    configure->addSeparator();
+    QAction* password = ui::AddCommand(*configure, QStringLiteral("Configuration &Password"), kMenuConfigPassword);
+    password->setStatusTip(QStringLiteral("Launch Korvane configuration password dialog"));
+    password->setCheckable(true);
+    ui::UpdateBeforeShowing(*configure);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     ui::AddCommand(*window, QStringLiteral("&Cascade"), ID_WINDOW_CASCADE);
