@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "capture/accounting/Environment.h"
+#include "capture/accounting/Tuple.h"
+#include "capture/hosts/HostAddress.h"
 #include "foundation/StringPrintf.h"
 #include "monitor/DumpComposition.h"
 #include "monitor/MonitorAction.h"
@@ -45,12 +47,14 @@ bool MonitorActionPool::Install(MonitorAction* action)
     if (m_Owner != nullptr)
         m_Owner->Connect();
     const auto entry = m_Actions.emplace(action->GetIdentifier(), action).first;
+    m_StationsIndexed = false;
     action->SetPool(this);
     try {
         action->AttachToEnvironment(GetEnvironment());
     } catch (...) {
         // The action undid its own registration.
         m_Actions.erase(entry);
+        m_StationsIndexed = false;
         action->SetPool(nullptr);
         throw;
     }
@@ -67,6 +71,7 @@ bool MonitorActionPool::Remove(MonitorAction* action)
     if (entry == m_Actions.end() || entry->second != action)
         return false;
     m_Actions.erase(entry);
+    m_StationsIndexed = false;
     action->SetPool(nullptr);
     return action->DetachFromEnvironment(GetEnvironment()) > 0;
 }
@@ -108,22 +113,148 @@ MonitorAction* MonitorActionPool::GetNext(Position& position) const
     return entry->second;
 }
 
+namespace {
+
+constexpr std::uint64_t kMacKey = 1ULL << 56;
+constexpr std::uint64_t kIpKey = 2ULL << 56;
+
+std::uint64_t AddressKey(std::uint64_t kind, const std::uint8_t* bytes, int length)
+{
+    std::uint64_t key = 0;
+    for (int i = 0; i < length; ++i)
+        key = (key << 8) | bytes[i];
+    return kind | key;
+}
+
+// The keys of a host's station addresses (its MAC and IPv4 addresses);
+// the count.
+int StationKeys(const HostAddress& host, std::uint64_t (&keys)[2])
+{
+    int count = 0;
+    if (host.HasMac())
+        keys[count++] = AddressKey(kMacKey, host.GetMac()->GetAddressBytes(), host.GetMac()->GetAddressLength());
+    if (host.HasIp())
+        keys[count++] = AddressKey(kIpKey, host.GetIp()->GetAddressBytes(), host.GetIp()->GetAddressLength());
+    return count;
+}
+
+// A selection's host that only a tuple host with one of the same station
+// addresses can match: addresses of its own (a host of the host table may
+// learn more), at least one, none of them a network (which matches its
+// members) and no IPX address (compared with wildcards).
+bool IsStation(const HostAddress* host)
+{
+    return host != nullptr && !host->IsInHostTable() && host->HasAnyAddress() && !host->HasIpx()
+           && !host->IsNetworkAddress();
+}
+
+// The station of a selection: its source when that is one, else its
+// destination; null when it names neither side by a station. A tuple can
+// only match the selection when one of its hosts shares an address with
+// that station (a reversed selection trades the sides: the key holds for
+// either side).
+const HostAddress* SelectedStation(const Tuple& selection)
+{
+    const std::uint32_t defined = selection.GetDefinedKeys();
+    if ((defined & KEY_Source) != 0 && IsStation(selection.GetSource()))
+        return selection.GetSource();
+    if ((defined & KEY_Destination) != 0 && IsStation(selection.GetDestination()))
+        return selection.GetDestination();
+    return nullptr;
+}
+
+} // namespace
+
+void MonitorActionPool::IndexStations()
+{
+    m_ByStation.clear();
+    m_OpenActions.clear();
+    m_StationsIndexed = false;
+    // Identifier order: every list of the index keeps it.
+    for (const auto& [identifier, action] : m_Actions) {
+        // A split action's parts each take one of its selections.
+        const TupleSet& selections = action->GetCriteria().GetSelections();
+        bool stations = !selections.IsEmpty();
+        for (std::size_t i = 0; stations && i < selections.GetSize(); ++i)
+            stations = SelectedStation(*selections.GetAt(i)) != nullptr;
+        if (!stations) {
+            m_OpenActions.push_back(action);
+            continue;
+        }
+        for (std::size_t i = 0; i < selections.GetSize(); ++i) {
+            std::uint64_t keys[2];
+            const int count = StationKeys(*SelectedStation(*selections.GetAt(i)), keys);
+            for (int k = 0; k < count; ++k) {
+                std::vector<MonitorAction*>& listed = m_ByStation[keys[k]];
+                if (listed.empty() || listed.back() != action)
+                    listed.push_back(action);
+            }
+        }
+    }
+    m_StationsIndexed = true;
+}
+
+void MonitorActionPool::GatherOffered(const Tuple& tuple)
+{
+    m_Offered.clear();
+    if (!m_StationsIndexed)
+        IndexStations();
+    if (m_OpenActions.size() == m_Actions.size()) {
+        m_Offered = m_OpenActions;
+        return;
+    }
+    // An open host matches any selection, a network any of its members.
+    const HostAddress* hosts[2] = {tuple.GetSource(), tuple.GetDestination()};
+    const std::vector<MonitorAction*>* lists[5];
+    int count = 0;
+    lists[count++] = &m_OpenActions;
+    for (const HostAddress* host : hosts) {
+        if (host == nullptr || host->IsNetworkAddress()) {
+            for (const auto& [identifier, action] : m_Actions)
+                m_Offered.push_back(action);
+            return;
+        }
+        std::uint64_t keys[2];
+        const int keyCount = StationKeys(*host, keys);
+        for (int k = 0; k < keyCount; ++k)
+            if (const auto found = m_ByStation.find(keys[k]); found != m_ByStation.end())
+                lists[count++] = &found->second;
+    }
+    // The lists merged in identifier order, each action once.
+    std::size_t at[5] = {};
+    for (;;) {
+        MonitorAction* next = nullptr;
+        for (int i = 0; i < count; ++i) {
+            if (at[i] < lists[i]->size()) {
+                MonitorAction* candidate = (*lists[i])[at[i]];
+                if (next == nullptr || candidate->GetIdentifier() < next->GetIdentifier())
+                    next = candidate;
+            }
+        }
+        if (next == nullptr)
+            return;
+        for (int i = 0; i < count; ++i)
+            if (at[i] < lists[i]->size() && (*lists[i])[at[i]] == next)
+                ++at[i];
+        m_Offered.push_back(next);
+    }
+}
+
 void MonitorActionPool::AttachAllToTuple(Tuple& tuple)
 {
+    if (m_Actions.empty())
+        return;
+    GatherOffered(tuple);
     std::size_t visited = 0;
     try {
-        for (const auto& [identifier, action] : m_Actions) {
+        for (MonitorAction* action : m_Offered) {
             action->AttachToTuple(tuple);
             ++visited;
         }
     } catch (const std::bad_alloc&) {
         // The failing action undid its own part.
-        std::size_t undone = 0;
-        for (const auto& [identifier, action] : m_Actions) {
-            if (undone++ == visited)
-                break;
-            action->DetachFromTuple(tuple);
-        }
+        for (std::size_t i = 0; i < visited; ++i)
+            m_Offered[i]->DetachFromTuple(tuple);
         throw;
     }
 }
@@ -137,19 +268,49 @@ bool MonitorActionPool::ResetAll()
 
 void MonitorActionPool::DeleteAll()
 {
-    Environment& environment = GetEnvironment();
-    while (!m_Actions.empty()) {
-        const auto entry = m_Actions.begin();
-        MonitorAction* action = entry->second;
-        m_Actions.erase(entry);
+    if (m_Actions.empty())
+        return;
+    m_StationsIndexed = false;
+    std::vector<MonitorAction*> leaving;
+    try {
+        leaving.reserve(m_Actions.size());
+    } catch (const std::bad_alloc&) {
+        // Without room for the list, each action is detached on its own.
+        while (!m_Actions.empty()) {
+            const auto entry = m_Actions.begin();
+            MonitorAction* action = entry->second;
+            m_Actions.erase(entry);
+            if (auto* summary = dynamic_cast<MonitorSummary*>(action))
+                summary->RemoveRecords();
+            action->SetPool(nullptr);
+            action->DetachFromEnvironment(GetEnvironment());
+            delete action;
+        }
+        return;
+    }
+    for (const auto& [identifier, action] : m_Actions)
+        leaving.push_back(action);
+    m_Actions.clear();
+    for (MonitorAction* action : leaving) {
         // A summary's records in the history go with it, as on Uninstall
         // (found through this pool's data set while it is still the pool).
         if (auto* summary = dynamic_cast<MonitorSummary*>(action))
             summary->RemoveRecords();
         action->SetPool(nullptr);
-        action->DetachFromEnvironment(environment);
-        delete action;
     }
+    // One walk over the tuples detaches them all: a tuple without actions
+    // is passed at once, so the teardown costs the attachments, not the
+    // actions times the tuples.
+    GetEnvironment().GetTuplePool().ForEachMember([&](TAO* member) {
+        auto& tuple = *static_cast<Tuple*>(member);
+        for (MonitorAction* action : leaving) {
+            if (tuple.GetActions() == nullptr)
+                break;
+            action->DetachFromTuple(tuple);
+        }
+    });
+    for (MonitorAction* action : leaving)
+        delete action;
 }
 
 std::string MonitorActionPool::FormatDump(std::uint32_t flags, int level) const

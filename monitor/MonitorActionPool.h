@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "capture/accounting/TuplePool.h"
 #include "foundation/MemberDump.h"
@@ -61,7 +63,11 @@ public:
     // The action at the position (null at the end), moving it on.
     MonitorAction* GetNext(Position& position) const;
     // Offers a new tuple to every action in identifier order. Running out
-    // of memory detaches the actions attached so far and passes on.
+    // of memory detaches the actions attached so far and passes on. An
+    // action whose every selection names a station by its own addresses
+    // can only take tuples from or to that station: those are found by the
+    // tuple's stations' addresses, and only the actions with open criteria
+    // are walked.
     void AttachAllToTuple(Tuple& tuple);
     // Reset (forced) of every action; true.
     bool ResetAll();
@@ -86,8 +92,23 @@ public:
     static const MemberDumpTable<MonitorActionPool> s_MemberTable;
 
 private:
+    // The actions a new tuple can attach to, in identifier order, into
+    // m_Offered (all of them when its stations are not known well enough).
+    void GatherOffered(const Tuple& tuple);
+    // Makes the station index anew from the actions.
+    void IndexStations();
+
     // Ordered, so walks and offers go in one fixed order.
     std::map<std::uint64_t, MonitorAction*> m_Actions;
+    // The station index: an address key -> the actions with a selection of
+    // a station of that address, in identifier order; the actions whose
+    // criteria name no station stay on the walk (m_OpenActions). Made anew
+    // at the first offer after the actions changed; an action's criteria
+    // do not change once it is installed.
+    bool m_StationsIndexed = false;
+    std::unordered_map<std::uint64_t, std::vector<MonitorAction*>> m_ByStation;
+    std::vector<MonitorAction*> m_OpenActions;
+    std::vector<MonitorAction*> m_Offered;
     Environment* m_Environment;
     MonitorActionPools* m_Owner;
     ActiveDataSet* m_DataSet = nullptr;

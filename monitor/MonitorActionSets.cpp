@@ -62,6 +62,11 @@ struct MonitorActionSets::Shared {
             Release(layout);
     }
     std::unordered_map<Step, std::pair<Layout*, Layout*>, StepHash> m_Steps;
+    // Renewed whenever the kept steps are forgotten: cached steps of an
+    // older generation are void.
+    std::uint64_t m_Generation = 1;
+    // The last step taken from no layout (a tuple's first action).
+    CachedStep m_FirstAdd;
     // Shared layouts with gathered samples, each holding a use.
     std::vector<Layout*> m_Gathering;
 };
@@ -83,6 +88,19 @@ void MonitorActionSets::Release(Layout* layout)
 {
     if (layout != nullptr && --layout->m_Uses == 0)
         delete layout;
+}
+
+MonitorActionSets::Layout* MonitorActionSets::FindKeptStep(Layout* from, const MonitorAction* action, bool removes)
+{
+    Shared& shared = GetShared();
+    CachedStep& cached = from == nullptr ? shared.m_FirstAdd : removes ? from->m_LastRemove : from->m_LastAdd;
+    if (cached.m_Action == action && cached.m_Generation == shared.m_Generation && cached.m_Next != nullptr)
+        return cached.m_Next;
+    const auto found = shared.m_Steps.find(Step{from, action, removes});
+    if (found == shared.m_Steps.end())
+        return nullptr;
+    cached = CachedStep{action, found->second.second, shared.m_Generation};
+    return found->second.second;
 }
 
 MonitorActionSets::Layout& MonitorActionSets::Own()
@@ -107,6 +125,8 @@ MonitorActionSets::Layout& MonitorActionSets::Own()
 void MonitorActionSets::ForgetSharedLayouts()
 {
     Shared& shared = GetShared();
+    ++shared.m_Generation;
+    shared.m_FirstAdd = CachedStep();
     auto steps = std::move(shared.m_Steps);
     shared.m_Steps.clear();
     for (auto& [step, layouts] : steps) {
@@ -242,14 +262,13 @@ void MonitorActionSets::Insert(MonitorAction* action, std::size_t end)
         return;
     }
     // The step another tuple took from the same layout with the same action.
-    Shared& shared = GetShared();
-    const Step step{m_Layout, action, false};
-    if (auto found = shared.m_Steps.find(step); found != shared.m_Steps.end()) {
-        Layout* next = Use(found->second.second);
+    if (Layout* kept = FindKeptStep(m_Layout, action, false)) {
+        Layout* next = Use(kept);
         Release(m_Layout);
         m_Layout = next;
         return;
     }
+    const Step step{m_Layout, action, false};
     auto next = std::make_unique<Layout>();
     if (m_Layout != nullptr) {
         next->m_Actions.reserve(m_Layout->m_Actions.size() + 1);
@@ -274,6 +293,10 @@ void MonitorActionSets::TakeStep(const void* stepKey, Layout* next)
         ForgetSharedLayouts();
     try {
         shared.m_Steps.emplace(step, std::make_pair(Use(m_Layout), Use(made)));
+        CachedStep& cached = m_Layout == nullptr ? shared.m_FirstAdd
+                             : step.m_Removes   ? m_Layout->m_LastRemove
+                                                : m_Layout->m_LastAdd;
+        cached = CachedStep{step.m_Action, made, shared.m_Generation};
     } catch (const std::bad_alloc&) {
         Release(m_Layout);
         Release(made);
@@ -291,14 +314,13 @@ void MonitorActionSets::RemoveAction(MonitorAction* action)
         && m_Layout->m_LatestEnd == m_Layout->m_Actions.size()) {
         // A shared layout: every tuple of it takes the same step to one
         // layout without the action.
-        Shared& shared = GetShared();
-        const Step step{m_Layout, action, true};
-        if (auto found = shared.m_Steps.find(step); found != shared.m_Steps.end()) {
-            Layout* next = Use(found->second.second);
+        if (Layout* kept = FindKeptStep(m_Layout, action, true)) {
+            Layout* next = Use(kept);
             Release(m_Layout);
             m_Layout = next;
             return;
         }
+        const Step step{m_Layout, action, true};
         const auto at = static_cast<std::size_t>(position);
         auto next = std::make_unique<Layout>();
         next->m_Actions.reserve(m_Layout->m_Actions.size() - 1);

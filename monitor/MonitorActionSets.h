@@ -131,6 +131,14 @@ private:
     // new tuple meets the installed actions in the same order every time):
     // a tuple changes its own copy when it is shared. Counted uses, monitor
     // thread only.
+    struct Layout;
+    // A kept step remembered beside its starting layout: valid while the
+    // kept steps are those of its generation (they hold a use of `m_Next`).
+    struct CachedStep {
+        const MonitorAction* m_Action = nullptr;
+        Layout* m_Next = nullptr;
+        std::uint64_t m_Generation = 0;
+    };
     struct Layout {
         std::vector<MonitorAction*> m_Actions;
         std::size_t m_CurrentEnd = 0;
@@ -145,11 +153,20 @@ private:
         // The samples its tuples gathered since the last delivery.
         bool m_GatherListed = false;
         TrafficData m_Gathered;
+        // The last kept step taken from this layout by adding and by
+        // removing an action: tuples meet the actions in the same order, so
+        // the next tuple most often takes the same step, found without the
+        // look-up of the kept steps.
+        CachedStep m_LastAdd;
+        CachedStep m_LastRemove;
     };
     // The kept steps and the layouts with gathered samples of the thread.
     struct Shared;
     static Shared& GetShared();
     static Layout* Use(Layout* layout);
+    // The layout that a kept step from `from` with the action leads to, or
+    // null when no such step is kept.
+    static Layout* FindKeptStep(Layout* from, const MonitorAction* action, bool removes);
     // Inserts the action at `end` (the end of its target's actions), with
     // the bounds and target bits.
     static void InsertInto(Layout& layout, MonitorAction* action, std::size_t end);

@@ -15,7 +15,10 @@
 #include "capture/accounting/ActiveDataSet.h"
 #include "capture/accounting/Environment.h"
 #include "capture/accounting/TuplePool.h"
+#include "capture/hosts/HostAddress.h"
 #include "capture/source/RegistryNdis.h"
+#include "foundation/IpAddress.h"
+#include "foundation/MacAddress.h"
 #include "foundation/RunFlags.h"
 #include "monitor/MonitorActionPool.h"
 #include "monitor/MonitorActionSets.h"
@@ -82,6 +85,46 @@ protected:
             action->AddSelection(std::make_unique<Tuple>(service, KEY_ReferenceSession));
         EXPECT_TRUE(action->SplitSelections(std::make_unique<TestElement>()));
         return action;
+    }
+
+    // The same with selections of any kind (several: a discrete action).
+    std::unique_ptr<TestAction> MakeSelecting(std::uint64_t identifier, std::vector<std::unique_ptr<Tuple>> selections,
+                                              ActionFields fields = {})
+    {
+        auto action = std::make_unique<TestAction>(identifier, fields.m_AttachMode, fields.m_Scope, fields.m_Target,
+                                                   fields.m_DataType, fields.m_Period, fields.m_Repetitions, m_Clock);
+        action->m_PacketLog = &m_Log;
+        for (auto& selection : selections)
+            action->AddSelection(std::move(selection));
+        EXPECT_TRUE(action->SplitSelections(std::make_unique<TestElement>()));
+        return action;
+    }
+
+    // A selection of a station on one side by its IPv4 address (dotted) or
+    // its MAC address; the selection owns its host.
+    static std::unique_ptr<Tuple> SelectStation(const std::string& address, TupleKey side)
+    {
+        std::unique_ptr<HostAddress> host;
+        if (address.find(':') == std::string::npos) {
+            IpAddress ip(address, true);
+            host = std::make_unique<HostAddress>(&ip, HostAddressAuthoritative, true);
+        } else {
+            MacAddress mac;
+            EXPECT_TRUE(mac.SetFromText(address, true));
+            host = std::make_unique<HostAddress>(&mac, HostAddressAuthoritative, true);
+        }
+        auto selection = std::make_unique<Tuple>(host.get(), side);
+        host.release();
+        return selection;
+    }
+
+    // Counts a frame of the service between two stations and gives its tuple.
+    Tuple* AccountBetween(std::uint8_t from, std::uint8_t to, std::uint16_t service)
+    {
+        TestPacket packet(frames::UdpFrame(from, to, 1030, service), m_Clock.Now().GetFileTime());
+        EXPECT_TRUE(m_DataSet.AddPacket(packet));
+        m_DataSet.DeliverSampleToActions();
+        return m_Environment.GetPacketTuple(packet);
     }
 
     // Installs the action in the pool, which takes it; null when refused.
@@ -279,6 +322,70 @@ TEST_F(ActionPoolTest, DiscreteActionsAttachEachSubActionToItsOwnTuples)
     EXPECT_EQ(TuplesWithSets(), 0);
 }
 
+TEST_F(ActionPoolTest, ANewTupleMeetsTheActionsOfItsStationsAndThoseWithOpenCriteriaInIdentifierOrder)
+{
+    // Actions on stations are found by the new tuple's station addresses;
+    // the others are walked. Either way a tuple ends up with exactly the
+    // actions whose criteria match it, in identifier order.
+    ActionFields later;
+    later.m_Scope = 1;
+    std::vector<TestAction*> actions;
+    auto install = [&](std::unique_ptr<TestAction> action) {
+        actions.push_back(Install(m_Pools.m_TrendPool, std::move(action)));
+        ASSERT_NE(actions.back(), nullptr);
+    };
+    auto selections = [](auto... tuples) {
+        std::vector<std::unique_ptr<Tuple>> list;
+        (list.push_back(std::move(tuples)), ...);
+        return list;
+    };
+    install(MakeSelecting(9, selections(SelectStation("10.0.0.1", KEY_Source)), later));
+    install(MakeSelecting(2, selections(SelectStation("02:4b:56:00:00:02", KEY_Destination)), later));
+    install(Make(3, {kDns}, later)); // open: a service
+    install(MakeSelecting(4, selections(SelectStation("10.0.0.3", KEY_Source),
+                                        SelectStation("02:4b:56:00:00:04", KEY_Destination)), later));
+    install(MakeSelecting(5, selections(SelectStation("10.0.0.0", KEY_Source)), later)); // a network
+    install(MakeSelecting(6, selections(SelectStation("10.0.0.5", KEY_Destination), std::make_unique<Tuple>(kNtp, KEY_ReferenceSession)), later));
+    install(MakeSelecting(7, selections(SelectStation("10.0.0.99", KEY_Source)), later)); // never seen
+
+    struct Frame {
+        std::uint8_t m_From, m_To;
+        std::uint16_t m_Service;
+        std::vector<std::uint64_t> m_Expected; // identifiers of the actions the tuple gets
+    };
+    const Frame frames[] = {
+        {1, 2, kNtp, {2, 5, 6, 9}},
+        {2, 1, kNtp, {5, 6}},
+        {3, 5, kSnmp, {4, 5, 6}},
+        {6, 4, kDns, {3, 4, 5}},
+        {5, 6, kSnmp, {5}},
+        {7, 8, kNtp, {5, 6}},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(testing::Message() << "frame " << int(frame.m_From) << " -> " << int(frame.m_To));
+        Tuple* tuple = AccountBetween(frame.m_From, frame.m_To, frame.m_Service);
+        ASSERT_NE(tuple, nullptr);
+        std::vector<std::uint64_t> expected;
+        for (TestAction* action : actions) {
+            // What walking every action would have attached.
+            bool matches = false;
+            if (action->GetSubActionCount() == 0)
+                matches = action->Matches(*tuple);
+            for (std::size_t i = 0; i < action->GetSubActionCount(); ++i)
+                matches = matches || action->GetSubAction(i)->Matches(*tuple);
+            if (matches)
+                expected.push_back(action->GetIdentifier());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, frame.m_Expected) << "the table agrees with the criteria";
+        std::vector<std::uint64_t> attached;
+        if (const auto* sets = dynamic_cast<const MonitorActionSets*>(tuple->GetActions()))
+            for (std::size_t i = 0; i < sets->GetCurrent().GetSize(); ++i)
+                attached.push_back(sets->GetCurrent().GetAt(i)->GetIdentifier());
+        EXPECT_EQ(attached, expected);
+    }
+}
+
 // --- pool rules -------------------------------------------------------------
 
 TEST_F(ActionPoolTest, ASecondActionUnderAnInstalledIdentifierIsRefused)
@@ -349,11 +456,18 @@ TEST_F(ActionPoolTest, DeletingActionsDetachesThemFromEveryTupleFirst)
 {
     Tuple* dns = Account(kDns);
     Tuple* ntp = Account(kNtp);
-    Install(m_Pools.m_AlarmPool, Make(1, {kDns}));
+    TestAction* alarm = Install(m_Pools.m_AlarmPool, Make(1, {kDns}));
     Install(m_Pools.m_TrendPool, Make(2, {kDns, kNtp}));
-    Install(m_Pools.m_SummaryPool, Make(3, {kNtp}));
+    TestAction* summary = Install(m_Pools.m_SummaryPool, Make(3, {kNtp}));
     ASSERT_NE(dns->GetActions(), nullptr);
     ASSERT_NE(ntp->GetActions(), nullptr);
+
+    // One pool's actions go; the other pools' stay on the same tuples.
+    m_Pools.m_TrendPool.DeleteAll();
+    EXPECT_EQ(dns->GetActions()->GetCount(), 1u);
+    EXPECT_TRUE(dns->HasAction(alarm));
+    EXPECT_EQ(ntp->GetActions()->GetCount(), 1u);
+    EXPECT_TRUE(ntp->HasAction(summary));
 
     m_Pools.DeleteAll();
     EXPECT_EQ(dns->GetActions(), nullptr);

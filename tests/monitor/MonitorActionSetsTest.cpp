@@ -245,6 +245,34 @@ TEST_F(ActionSetsTest, TuplesAttachedAlikeShareOneListAndEachChangesOnlyItsOwn)
     EXPECT_EQ(m_Log, (Ids{1, 3, 2}));
 }
 
+TEST_F(ActionSetsTest, AnActionMadeWhereALeavingOneWasGetsAListOfItsOwnTarget)
+{
+    // Tuples that meet the same actions in the same order take the lists
+    // kept for the steps before them; when an action leaves, a new one may
+    // be made at its address, and no kept step may stand for it.
+    HookAction& a = Make(1, kCurrent);
+    {
+        MonitorActionSets first;
+        MonitorActionSets second;
+        EXPECT_TRUE(first.AddNewAction(&a));
+        EXPECT_TRUE(second.AddNewAction(&a));
+        EXPECT_TRUE(first.SharesLayout(second));
+        first.RemoveAction(&a);
+        second.RemoveAction(&a);
+    }
+    HookAction* slot = &a;
+    slot->~HookAction();
+    new (slot) HookAction(1, kTotal, m_Log);
+
+    for (int i = 0; i < 2; ++i) {
+        MonitorActionSets later;
+        EXPECT_TRUE(later.AddNewAction(slot));
+        EXPECT_EQ(IdsOf(later.GetCurrent()), Ids{});
+        EXPECT_EQ(IdsOf(later.GetTotal()), (Ids{1}));
+        EXPECT_EQ(later.GetTargetVector(), kTotal);
+    }
+}
+
 TEST_F(ActionSetsTest, MemoryRunningOutWhileAttachingListsNothing)
 {
     // The array has room for 16; the 17th needs more.
