@@ -2,6 +2,7 @@
 // records of one interval.
 #include "monitor/IntervalSummarySet.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -19,8 +20,22 @@ const MemberDumpTable<IntervalSummarySet> IntervalSummarySet::s_MemberTable{
 IntervalSummarySet::IntervalSummarySet(const IntervalSummarySet& other) : IntervalSummaries()
 {
     m_Records.reserve(other.m_Records.size());
-    for (const auto& record : other.m_Records)
+    for (const auto& record : other.m_Records) {
         m_Records.push_back(std::make_unique<IntervalSummary>(*record));
+        Index(*m_Records.back());
+    }
+}
+
+void IntervalSummarySet::Index(IntervalSummary& record)
+{
+    if (!m_IndexUsable || record.GetAction() == nullptr)
+        return;
+    try {
+        m_ByKey.emplace(record.GetKey(), &record);
+    } catch (const std::bad_alloc&) {
+        m_IndexUsable = false;
+        m_ByKey.clear();
+    }
 }
 
 IntervalSummarySet::~IntervalSummarySet() = default;
@@ -33,6 +48,7 @@ IntervalSummariesFactory IntervalSummarySet::MakeFactory()
 bool IntervalSummarySet::Add(std::unique_ptr<IntervalSummary> record)
 {
     m_Records.push_back(std::move(record));
+    Index(*m_Records.back());
     return true;
 }
 
@@ -53,6 +69,8 @@ void IntervalSummarySet::ClearAll()
 void IntervalSummarySet::DeleteAll()
 {
     m_Records.clear();
+    m_ByKey.clear();
+    m_IndexUsable = true;
 }
 
 void IntervalSummarySet::AddClearedCopies(const IntervalSummaries& other)
@@ -67,6 +85,7 @@ void IntervalSummarySet::AddClearedCopies(const IntervalSummaries& other)
             auto copy = std::make_unique<IntervalSummary>(*source->m_Records[i]);
             copy->GetStatistic().Clear();
             m_Records.push_back(std::move(copy));
+            Index(*m_Records.back());
         }
     } catch (const std::bad_alloc&) {
         DeleteAll();
@@ -74,14 +93,17 @@ void IntervalSummarySet::AddClearedCopies(const IntervalSummaries& other)
     }
 }
 
-std::vector<std::unique_ptr<IntervalSummary>>::const_iterator IntervalSummarySet::Find(
-    const SummaryActionKey& key) const
+IntervalSummary* IntervalSummarySet::Find(const SummaryActionKey& key) const
 {
-    for (auto it = m_Records.begin(); it != m_Records.end(); ++it) {
-        if ((*it)->GetAction() != nullptr && (*it)->GetKey() == key)
-            return it;
+    if (m_IndexUsable) {
+        const auto found = m_ByKey.find(key);
+        return found != m_ByKey.end() ? found->second : nullptr;
     }
-    return m_Records.end();
+    for (const auto& record : m_Records) {
+        if (record->GetAction() != nullptr && record->GetKey() == key)
+            return record.get();
+    }
+    return nullptr;
 }
 
 IntervalSummary* IntervalSummarySet::FindAction(const MonitorAction* action) const
@@ -89,26 +111,38 @@ IntervalSummary* IntervalSummarySet::FindAction(const MonitorAction* action) con
     if (action == nullptr)
         return nullptr;
     if (action->GetSelectionType() != MonitorAction::SELECTION_DISCRETE) {
-        const auto found = Find(SummaryActionKey::Of(*action));
-        return found != m_Records.end() ? found->get() : nullptr;
+        return Find(SummaryActionKey::Of(*action));
     }
     for (std::size_t i = 0; i < action->GetSubActionCount(); ++i) {
         const MonitorAction* sub = action->GetSubAction(i);
         if (sub == nullptr)
             continue;
-        const auto found = Find(SummaryActionKey::Of(*sub));
-        if (found != m_Records.end())
-            return found->get();
+        if (IntervalSummary* found = Find(SummaryActionKey::Of(*sub)))
+            return found;
     }
     return nullptr;
 }
 
 bool IntervalSummarySet::RemoveFirst(const MonitorAction& action)
 {
-    const auto found = Find(SummaryActionKey::Of(action));
-    if (found == m_Records.end())
+    const SummaryActionKey key = SummaryActionKey::Of(action);
+    IntervalSummary* first = Find(key);
+    if (first == nullptr)
         return false;
-    m_Records.erase(found);
+    const auto at = std::find_if(m_Records.begin(), m_Records.end(),
+                                 [first](const std::unique_ptr<IntervalSummary>& record) { return record.get() == first; });
+    const auto position = at - m_Records.begin();
+    m_Records.erase(at);
+    if (m_IndexUsable) {
+        // A later record of the same key takes the entry over.
+        m_ByKey.erase(key);
+        for (auto it = m_Records.begin() + position; it != m_Records.end(); ++it) {
+            if ((*it)->GetAction() != nullptr && (*it)->GetKey() == key) {
+                Index(**it);
+                break;
+            }
+        }
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "capture/accounting/IntervalSummaries.h"
@@ -68,9 +69,27 @@ public:
     static const MemberDumpTable<IntervalSummarySet> s_MemberTable;
 
 private:
-    // The first record of that key; m_Records.end() when none.
-    std::vector<std::unique_ptr<IntervalSummary>>::const_iterator Find(const SummaryActionKey& key) const;
+    // The first record of the key with an action; null when none.
+    IntervalSummary* Find(const SummaryActionKey& key) const;
     bool RemoveFirst(const MonitorAction& action);
+    // Enters a record in the look-up by key (the first of a key keeps its
+    // entry); running out of memory leaves the look-up unused until the set
+    // is emptied.
+    void Index(IntervalSummary& record);
 
+    struct KeyHash {
+        std::size_t operator()(const SummaryActionKey& key) const noexcept
+        {
+            std::uint64_t h = key.m_Identifier * 0x9E3779B97F4A7C15ULL;
+            h ^= key.m_CreateTime + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
+            h ^= key.m_SubAction + 0x5851F42D4C957F2DULL + (h << 6) + (h >> 2);
+            return static_cast<std::size_t>(h);
+        }
+    };
+    // Key -> the first record of that key with an action: every action's
+    // record is found in one look-up each tick, however many the interval
+    // holds.
+    std::unordered_map<SummaryActionKey, IntervalSummary*, KeyHash> m_ByKey;
+    bool m_IndexUsable = true;
     std::vector<std::unique_ptr<IntervalSummary>> m_Records;
 };

@@ -170,6 +170,14 @@ TEST_F(IntervalSummaryTest, FindAction)
         const std::int64_t packets = found != nullptr ? found->GetStatistic().GetPackets() : -1;
         EXPECT_EQ(packets, c.m_Packets) << c.m_What;
     }
+
+    // Once the first record of an action goes, its second one is found.
+    ASSERT_TRUE(set.RemoveAction(merged.get()));
+    ASSERT_NE(set.FindAction(merged.get()), nullptr);
+    EXPECT_EQ(set.FindAction(merged.get())->GetStatistic().GetPackets(), 3);
+    ASSERT_TRUE(set.RemoveAction(merged.get()));
+    EXPECT_EQ(set.FindAction(merged.get()), nullptr);
+    EXPECT_EQ(set.FindAction(other.get())->GetStatistic().GetPackets(), 1);
 }
 
 TEST_F(IntervalSummaryTest, RemoveAction)
