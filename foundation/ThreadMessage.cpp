@@ -154,6 +154,10 @@ bool ThreadMessage::Send(platform::WinThread* target)
     // Numbered after the state is set, so that a restart that sees the
     // number also sees the state it may overwrite.
     m_SendSequence.store(g_ThreadMessagePool.NextSendSequence());
+    // A message its receiver will own may wait for the batch of this
+    // thread; a prebuilt one goes at once (its sender keeps it on failure).
+    if (m_Pooled && ThreadMessageBatch::Hold(targetId, this))
+        return true;
     // After a successful post the message belongs to the receiver: nothing
     // here may touch it any more.
     if (platform::PostThreadMessage(targetId, m_Number, 0, this))
@@ -681,4 +685,86 @@ std::size_t ThreadMessagePool::ReclaimWhere(bool onlyLeftToThePool)
         ++reclaimed;
     }
     return reclaimed;
+}
+
+// ---------------------------------------------------------------------------
+// ThreadMessageBatch
+
+namespace {
+
+thread_local ThreadMessageBatch* t_OpenBatch = nullptr;
+
+} // namespace
+
+ThreadMessageBatch::ThreadMessageBatch() : m_Outer(t_OpenBatch)
+{
+    if (m_Outer == nullptr)
+        t_OpenBatch = this;
+}
+
+ThreadMessageBatch::~ThreadMessageBatch()
+{
+    if (t_OpenBatch == this) {
+        Flush();
+        t_OpenBatch = nullptr;
+    }
+}
+
+bool ThreadMessageBatch::Hold(std::uint32_t threadId, ThreadMessage* message)
+{
+    ThreadMessageBatch* batch = t_OpenBatch;
+    if (batch == nullptr || threadId == 0)
+        return false;
+    try {
+        batch->m_Held.push_back(Held{threadId, platform::QueueEntry{message->m_Number, 0, message}});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void ThreadMessageBatch::Flush()
+{
+    // Each receiving thread's messages in the order sent; a thread's turn
+    // comes with its first message.
+    std::size_t done = 0;
+    while (done < m_Held.size()) {
+        const std::uint32_t threadId = m_Held[done].m_ThreadId;
+        m_Posting.clear();
+        std::size_t posted = 0;
+        try {
+            for (std::size_t i = done; i < m_Held.size(); ++i)
+                if (m_Held[i].m_ThreadId == threadId)
+                    m_Posting.push_back(m_Held[i].m_Entry);
+            posted = platform::PostThreadMessages(threadId, m_Posting.data(), m_Posting.size());
+        } catch (const std::bad_alloc&) {
+            // Without room to gather them, one post each.
+            m_Posting.clear();
+            for (std::size_t i = done; i < m_Held.size(); ++i) {
+                if (m_Held[i].m_ThreadId != threadId)
+                    continue;
+                const platform::QueueEntry& entry = m_Held[i].m_Entry;
+                if (!platform::PostThreadMessage(threadId, entry.number, entry.wParam, entry.lParam)) {
+                    auto* message = static_cast<ThreadMessage*>(entry.lParam);
+                    message->ReleaseInFlight();
+                    delete message;
+                }
+                m_Held[i].m_ThreadId = 0;
+            }
+        }
+        // The ones the queue refused are this side's again.
+        for (std::size_t i = posted; i < m_Posting.size(); ++i) {
+            auto* message = static_cast<ThreadMessage*>(m_Posting[i].lParam);
+            message->ReleaseInFlight();
+            delete message;
+        }
+        // Marks this thread's entries done (id 0 is never a thread's).
+        for (std::size_t i = done; i < m_Held.size(); ++i)
+            if (m_Held[i].m_ThreadId == threadId)
+                m_Held[i].m_ThreadId = 0;
+        while (done < m_Held.size() && m_Held[done].m_ThreadId == 0)
+            ++done;
+    }
+    m_Held.clear();
+    m_Posting.clear();
 }

@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ThreadQueue.h"
 #include "platform/WinThread.h"
@@ -192,6 +193,7 @@ protected:
 
 private:
     friend class ThreadMessagePool;
+    friend class ThreadMessageBatch;
 
     // A prebuilt notification is one shared object: it may be on its way
     // only once at a time. A second send while it is queued or being handled
@@ -339,6 +341,36 @@ extern constinit ThreadMessagePool g_ThreadMessagePool;
 // "UnknownException"); any other sub-code gives "UnknownException".
 inline constexpr std::int32_t kExceptionNotificationCount = 13;
 NotificationThreadMessage& GetExceptionNotification(std::int32_t subCode);
+
+// While a batch is open on a thread, the messages it sends that their
+// receivers will own are held and posted when the batch closes: each
+// receiving thread's in the order sent, in one post with one wake-up, so
+// that the many replies of one monitor tick wake their receiver once. A held
+// message counts as sent (ownership has passed); one that its receiver's
+// queue then refuses (full or closed) is deleted. Batches nest: the
+// outermost posts. Per thread; nothing is shared.
+class ThreadMessageBatch {
+public:
+    ThreadMessageBatch();
+    ~ThreadMessageBatch();
+    ThreadMessageBatch(const ThreadMessageBatch&) = delete;
+    ThreadMessageBatch& operator=(const ThreadMessageBatch&) = delete;
+
+    // Holds the message for the thread when a batch is open on the calling
+    // thread and there is room (true); false: send it now.
+    static bool Hold(std::uint32_t threadId, ThreadMessage* message);
+    // Posts what is held.
+    void Flush();
+
+private:
+    struct Held {
+        std::uint32_t m_ThreadId;
+        platform::QueueEntry m_Entry;
+    };
+    ThreadMessageBatch* m_Outer;
+    std::vector<Held> m_Held;
+    std::vector<platform::QueueEntry> m_Posting;
+};
 
 // Sends a message the caller owns. Ownership passes only when the send
 // succeeds (message becomes null); after a failure the caller still holds

@@ -382,24 +382,28 @@ void Monitor::Tick(const Timestamp& now)
 {
     const std::uint64_t started = ThreadCpuNs();
     m_TickCount.fetch_add(1);
-    Guarded([&] {
-        m_DataSet->CloseSample(now);
-        TickPools(now);
-        if (m_DataSet->IsIntervalOver(now)) {
-            const std::uint64_t closing = ThreadCpuNs();
-            try {
-                m_DataSet->AdvanceInterval();
-            } catch (const std::bad_alloc&) {
-                // The ring moved on all the same: the summaries follow it
-                // before the exception is handled.
+    {
+        // The replies of the tick reach each receiving thread in one post.
+        ThreadMessageBatch replies;
+        Guarded([&] {
+            m_DataSet->CloseSample(now);
+            TickPools(now);
+            if (m_DataSet->IsIntervalOver(now)) {
+                const std::uint64_t closing = ThreadCpuNs();
+                try {
+                    m_DataSet->AdvanceInterval();
+                } catch (const std::bad_alloc&) {
+                    // The ring moved on all the same: the summaries follow it
+                    // before the exception is handled.
+                    OnNewInterval();
+                    throw;
+                }
                 OnNewInterval();
-                throw;
+                KeepLongest(m_LongestIntervalCloseNs, closing);
             }
-            OnNewInterval();
-            KeepLongest(m_LongestIntervalCloseNs, closing);
-        }
-    });
-    Guarded([&] { g_Environment.ExpireNameRequests(now); });
+        });
+        Guarded([&] { g_Environment.ExpireNameRequests(now); });
+    }
     KeepLongest(m_LongestTickNs, started);
     if (m_TickHandler)
         m_TickHandler(now, *m_DataSet);

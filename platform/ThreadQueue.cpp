@@ -68,6 +68,32 @@ bool ThreadQueue::Post(std::uint32_t number, std::uintptr_t wParam, void* lParam
     return true;
 }
 
+std::size_t ThreadQueue::PostMany(const QueueEntry* entries, std::size_t count)
+{
+    std::lock_guard guard(m_Lock);
+    if (m_Closed)
+        return 0;
+    const bool wasEmpty = m_Entries.empty();
+    std::size_t posted = 0;
+    try {
+        for (; posted < count && m_Entries.size() < m_Capacity; ++posted)
+            m_Entries.push_back(entries[posted]);
+    } catch (const std::bad_alloc&) {
+        // The ones appended stay posted.
+    }
+    if (posted == 0)
+        return 0;
+    if (wasEmpty)
+        SignalLocked();
+    if (m_WakeHook) {
+        try {
+            m_WakeHook();
+        } catch (...) {
+        }
+    }
+    return posted;
+}
+
 std::optional<QueueEntry> ThreadQueue::Get()
 {
     std::lock_guard guard(m_Lock);
@@ -180,6 +206,16 @@ bool PostThreadMessage(std::uint32_t threadId, std::uint32_t number, std::uintpt
     if (found == registry.queues.end())
         return false;
     return found->second->Post(number, wParam, lParam);
+}
+
+std::size_t PostThreadMessages(std::uint32_t threadId, const QueueEntry* entries, std::size_t count)
+{
+    QueueRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    const auto found = registry.queues.find(threadId);
+    if (found == registry.queues.end())
+        return 0;
+    return found->second->PostMany(entries, count);
 }
 
 } // namespace platform

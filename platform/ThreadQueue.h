@@ -37,6 +37,10 @@ public:
     // Appends an entry. False when the queue is full or closed (or memory
     // runs out); then nothing was queued. After a successful post the wake hook is called.
     bool Post(std::uint32_t number, std::uintptr_t wParam, void* lParam);
+    // Appends the entries in order under one lock, with one wake-up: the
+    // number appended. A full or closed queue (or memory running out) takes
+    // only the first ones; the senders of the rest keep what they carry.
+    std::size_t PostMany(const QueueEntry* entries, std::size_t count);
     // Takes the oldest entry without waiting; none when the queue is empty.
     // A closed queue still gives what it holds.
     std::optional<QueueEntry> Get();
@@ -90,5 +94,8 @@ std::uint32_t GetCurrentThreadId();
 // is registered for it or the post fails (full or closed); the sender then
 // keeps ownership of lParam.
 bool PostThreadMessage(std::uint32_t threadId, std::uint32_t number, std::uintptr_t wParam, void* lParam);
+// Posts entries in order to the queue registered for threadId (PostMany):
+// the number posted, 0 when no queue is registered for it.
+std::size_t PostThreadMessages(std::uint32_t threadId, const QueueEntry* entries, std::size_t count);
 
 } // namespace platform

@@ -343,6 +343,55 @@ TEST_F(ThreadMessageTest, SendToFullOrClosedQueueFailsAndTheSenderFreesOnce)
     }
 }
 
+TEST_F(ThreadMessageTest, MessagesSentInABatchArriveWhenItClosesInOrderAndRefusedOnesAreFreed)
+{
+    TestThread other;
+    TestThread narrow;
+    narrow.GetQueue().SetCapacity(2);
+    std::vector<ThreadMessage*> toB;
+    std::vector<ThreadMessage*> toOther;
+    auto send = [](platform::WinThread& target, std::vector<ThreadMessage*>* sent) {
+        auto message = std::make_unique<CountedMessage>(false, true);
+        ThreadMessage* address = message.get();
+        EXPECT_TRUE(SendOwned(message, &target)) << "a held message counts as sent";
+        if (sent != nullptr)
+            sent->push_back(address);
+    };
+    {
+        ThreadMessageBatch batch;
+        {
+            ThreadMessageBatch inner;
+            send(m_B, &toB);
+            send(other, &toOther);
+            send(m_B, &toB);
+            send(narrow, nullptr);
+            send(narrow, nullptr);
+            send(narrow, nullptr);
+        }
+        send(m_B, &toB);
+        EXPECT_EQ(m_B.GetQueue().Size(), 0u) << "held while the outer batch is open";
+        EXPECT_EQ(other.GetQueue().Size(), 0u);
+    }
+    EXPECT_EQ(CountedMessage::s_Destroyed, 1) << "the one the full queue refused";
+    EXPECT_EQ(narrow.GetQueue().Size(), 2u);
+    std::vector<ThreadMessage*> arrived;
+    while (ThreadMessage* message = TakeOnB()) {
+        arrived.push_back(message);
+        m_B.Run([&] { HandleThreadMessage(message, [](ThreadMessage&) {}); });
+    }
+    EXPECT_EQ(arrived, toB);
+    for (TestThread* thread : {&other, &narrow})
+        thread->Run([&] {
+            while (const auto entry = thread->GetQueue().Get())
+                HandleThreadMessage(*entry, [](ThreadMessage&) {});
+        });
+    EXPECT_EQ(CountedMessage::s_Destroyed, 7) << "every one of them, once";
+
+    // Without a batch a message goes at once.
+    send(m_B, nullptr);
+    EXPECT_EQ(m_B.GetQueue().Size(), 1u);
+}
+
 TEST_F(ThreadMessageTest, SendToNoThreadFails)
 {
     auto message = std::make_unique<CountedMessage>(false, true);

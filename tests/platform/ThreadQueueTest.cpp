@@ -117,6 +117,42 @@ TEST(ThreadQueue, FailingWakeHookDoesNotUndoThePost)
     EXPECT_EQ(queue.Size(), 1u);
 }
 
+TEST(ThreadQueue, PostingManyAppendsInOrderWithOneWakeUpAndStopsWhereTheQueueIsFull)
+{
+    const std::vector<platform::QueueEntry> entries = {{1, 10, nullptr}, {2, 20, nullptr}, {3, 30, nullptr}};
+    struct Case {
+        const char* m_What;
+        std::size_t m_Capacity;
+        bool m_Closed;
+        std::size_t m_Posted;
+        int m_Wakes;
+    };
+    const Case cases[] = {
+        {"room for all", 10, false, 3, 1},
+        {"room for two: the first two", 2, false, 2, 1},
+        {"full: none and no wake-up", 0, false, 0, 0},
+        {"closed: none", 10, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_What);
+        ThreadQueue queue(c.m_Capacity);
+        int wakes = 0;
+        queue.SetWakeHook([&] { ++wakes; });
+        if (c.m_Closed)
+            queue.Close();
+        EXPECT_EQ(queue.PostMany(entries.data(), entries.size()), c.m_Posted);
+        EXPECT_EQ(wakes, c.m_Wakes);
+        EXPECT_EQ(Readable(queue), c.m_Posted > 0);
+        std::vector<std::uintptr_t> drained;
+        while (const auto entry = queue.Get())
+            drained.push_back(entry->wParam);
+        std::vector<std::uintptr_t> expected = {10, 20, 30};
+        expected.resize(c.m_Posted);
+        EXPECT_EQ(drained, expected);
+        EXPECT_FALSE(Readable(queue)) << "drained";
+    }
+}
+
 TEST(ThreadId, IsTheSystemThreadIdAndDiffersBetweenThreads)
 {
     const std::uint32_t here = platform::GetCurrentThreadId();
