@@ -701,6 +701,29 @@ bool Traffic::CountInSample(Packet& packet)
     return true;
 }
 
+bool Traffic::CountTupleInSample(Tuple& tuple, std::uint32_t octets, const Timestamp& time)
+{
+    SampleSlot* slot = nullptr;
+    try {
+        ConversationLink* link = GetEnvironment().GetTuplePool().FindLink(tuple);
+        if (link != nullptr && link->m_Stamp == m_SampleMark) {
+            slot = &m_SampleSlots[link->m_Slot];
+        } else {
+            slot = &m_SampleSlots.emplace_back(&tuple);
+            if (link != nullptr) {
+                link->m_Stamp = m_SampleMark;
+                link->m_Slot = m_SampleSlots.size() - 1;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ++m_FramesLostForMemory;
+        return false;
+    }
+    slot->m_Traffic.AddFrame(octets, time);
+    tuple.SetLastTime(time);
+    return true;
+}
+
 void Traffic::DeliverSampleToActions()
 {
     for (SampleSlot& slot : m_SampleSlots) {

@@ -112,6 +112,9 @@ public:
     // Counts one decoded frame in the slot of its tuple (see AddPacket for the
     // result).
     bool CountInSample(Packet& packet);
+    // Counts a frame of a tuple of the environment's pool (found already)
+    // as CountInSample counts a frame of it.
+    bool CountTupleInSample(Tuple& tuple, std::uint32_t octets, const Timestamp& time);
     // The slots, in the order of the tuples' first frames.
     const std::vector<SampleSlot>& GetSampleSlots() const { return m_SampleSlots; }
     // Hands every slot's frames not yet given to the tuple's actions, in slot

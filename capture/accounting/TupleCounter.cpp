@@ -32,7 +32,6 @@ TupleCounter::State& TupleCounter::StateOf(std::uint32_t number)
 
 void TupleCounter::NewEpoch()
 {
-    m_Borrowers.clear();
     if (++m_Epoch == 0) {
         // Once in four thousand million fillings every entry is cleared.
         for (auto& block : m_Blocks) {
@@ -48,7 +47,7 @@ std::uint32_t TupleCounter::FindOwner(const Tuple& tuple, const TuplePool& pool,
     const TupleFields shape = tuple_shape::ShapeOf(tuple);
     const HostAddress* destination = tuple.GetDestination();
     std::uint32_t best = kNone;
-    pool.ForEachOfShape(tuple, [&](const Tuple& other) {
+    pool.ForEachCandidate(tuple, [&](const Tuple& other) {
         if (&other == &tuple)
             return;
         const State* state = PeekState(other.GetNumber());
@@ -81,7 +80,6 @@ void TupleCounter::MergeSample(Traffic& target, const Traffic& sample)
         NewEpoch();
         m_Target = &target;
         m_TargetGeneration = target.GetFlatGeneration();
-        m_AddressChanges = GetHostAddressChanges();
     }
     const TuplePool& pool = target.GetEnvironment().GetTuplePool();
     // A pooled tuple that changed a field since the set was emptied, or a
@@ -91,15 +89,6 @@ void TupleCounter::MergeSample(Traffic& target, const Traffic& sample)
         target.LeaveFlat();
         target.MergeSlots(first, last);
         return;
-    }
-    if (GetHostAddressChanges() != m_AddressChanges) {
-        // Whether a destination matches depends on the addresses of now.
-        for (const std::uint32_t number : m_Borrowers) {
-            if (State* state = const_cast<State*>(PeekState(number)))
-                state->m_Epoch = 0;
-        }
-        m_Borrowers.clear();
-        m_AddressChanges = GetHostAddressChanges();
     }
     for (const Traffic::SampleSlot* slot = first; slot != last; ++slot) {
         Tuple* tuple = slot->m_Tuple;
@@ -126,13 +115,10 @@ void TupleCounter::MergeSample(Traffic& target, const Traffic& sample)
             owner = FindOwner(*tuple, pool, target);
         }
         if (owner != kNone) {
+            // Not remembered: whether the destinations match depends on
+            // their addresses of now, and a host may learn an address
+            // without a change being counted. Such tuples are few.
             target.GetFlatRecord(owner).m_Traffic.TrafficData::Add(slot->m_Traffic);
-            try {
-                m_Borrowers.push_back(number);
-                *state = State{m_Epoch, owner};
-            } catch (const std::bad_alloc&) {
-                // Decided again next time.
-            }
             continue;
         }
         try {

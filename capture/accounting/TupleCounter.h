@@ -23,10 +23,11 @@ public:
     TupleCounter& operator=(const TupleCounter&) = delete;
 
     // Adds every slot of `sample` into `target` as Traffic::MergeSample
-    // does: the tuple's record when it has one; else, for a tuple met for
-    // the first time in the set, the first record (in set order) of another
-    // tuple of its shape whose destination matches (only tuples whose shape
-    // the tuple pool does not show alone are looked for), else a new record.
+    // does: the tuple's record when it has one; else the first record (in
+    // set order) of another tuple of its shape whose destination matches
+    // (looked for only when the tuple pool does not show the tuple's shape
+    // alone, and each time, as the addresses may have changed), else a new
+    // record of the tuple.
     // A set that cannot count flat (or stops being able to) is merged into
     // as Traffic::MergeSample does.
     void MergeSample(Traffic& target, const Traffic& sample);
@@ -65,9 +66,5 @@ private:
     std::uint32_t m_Epoch = 0;
     const Traffic* m_Target = nullptr;
     std::uint64_t m_TargetGeneration = 0;
-    std::uint64_t m_AddressChanges = 0;
-    // The numbers of tuples counted in another tuple's record this epoch:
-    // decided again after a host changed its addresses.
-    std::vector<std::uint32_t> m_Borrowers;
     std::uint64_t m_ShapeLookups = 0;
 };

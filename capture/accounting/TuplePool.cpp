@@ -533,7 +533,8 @@ void TuplePool::GiveNumber(Tuple& tuple)
         // below what was asked.
         try {
             m_ByNumber.resize(static_cast<std::size_t>(number) + 1, nullptr);
-            m_ShapeNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+            m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+            m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
         } catch (const std::bad_alloc&) {
             // The tuple stays without a number: the sets that count by
             // number count it as before.
@@ -547,53 +548,84 @@ void TuplePool::GiveNumber(Tuple& tuple)
         ++m_NextNumber;
     tuple.m_Number = number;
     m_ByNumber[number] = &tuple;
-    m_ShapeNext[number] = Tuple::kNoNumber;
-    if (!m_ShapesStale)
+    if (m_ShapesWanted && !m_ShapesStale)
         EnterShape(tuple);
 }
 
-const TuplePool::ShapeRow* TuplePool::FindShapeRow(const Tuple& tuple) const
+std::uint64_t TuplePool::ShapeHashOf(const Tuple& tuple)
+{
+    return TupleFieldsHash{}(tuple_shape::ShapeOf(tuple));
+}
+
+unsigned TuplePool::DestinationKindOf(const Tuple& tuple)
+{
+    return tuple_shape::KindOf(tuple.GetDestination());
+}
+
+bool TuplePool::HasAddress(unsigned kind)
+{
+    return kind != 0 && kind != tuple_shape::kNoDestination;
+}
+
+std::uint64_t TuplePool::SameKeyOf(std::uint64_t shapeHash, const Tuple& tuple)
+{
+    return tuple_shape::SameKey(shapeHash, *tuple.GetDestination());
+}
+
+std::uint64_t TuplePool::KindKeyOf(std::uint64_t shapeHash, unsigned kind)
+{
+    return tuple_shape::Mix(shapeHash ^ ((kind + 1) * 0x9E3779B97F4A7C15ULL));
+}
+
+const TuplePool::ShapeRow* TuplePool::FindShapeRow(std::uint64_t shapeHash) const
 {
     RefreshShapes();
     if (m_ShapesStale)
         return nullptr;
-    return m_ShapeRows.Find(TupleFieldsHash{}(tuple_shape::ShapeOf(tuple)));
+    return m_ShapeRows.Find(shapeHash);
 }
 
 void TuplePool::EnterShape(Tuple& tuple) const
 {
-    const std::uint64_t shapeHash = TupleFieldsHash{}(tuple_shape::ShapeOf(tuple));
-    const HostAddress* destination = tuple.GetDestination();
-    const unsigned kind = tuple_shape::KindOf(destination);
+    const std::uint64_t shapeHash = ShapeHashOf(tuple);
+    const unsigned kind = DestinationKindOf(tuple);
+    const bool hasAddress = HasAddress(kind);
     try {
         m_ShapeRows.ReserveForOneMore();
-        if (kind != 0 && kind != tuple_shape::kNoDestination)
-            m_SameCounts.ReserveForOneMore();
+        m_KindLists.ReserveForOneMore();
+        if (hasAddress)
+            m_SameLists.ReserveForOneMore();
     } catch (const std::bad_alloc&) {
         m_ShapesStale = true;
         return;
     }
-    ShapeRow& row = *m_ShapeRows.TryEmplace(shapeHash, ShapeRow{}).first;
-    row.m_Kinds |= 1u << kind;
     const std::uint32_t number = tuple.m_Number;
-    if (row.m_Tail == Tuple::kNoNumber)
-        row.m_Head = number;
-    else
-        m_ShapeNext[row.m_Tail] = number;
-    row.m_Tail = number;
-    if (kind != 0 && kind != tuple_shape::kNoDestination)
-        ++*m_SameCounts.TryEmplace(tuple_shape::SameKey(shapeHash, *destination), 0u).first;
+    auto append = [number](ShapeList& list, std::vector<std::uint32_t>& next) {
+        next[number] = Tuple::kNoNumber;
+        if (list.m_Tail == Tuple::kNoNumber)
+            list.m_Head = number;
+        else
+            next[list.m_Tail] = number;
+        list.m_Tail = number;
+        ++list.m_Count;
+    };
+    m_ShapeRows.TryEmplace(shapeHash, ShapeRow{}).first->m_Kinds |= 1u << kind;
+    append(*m_KindLists.TryEmplace(KindKeyOf(shapeHash, kind), ShapeList{}).first, m_KindNext);
+    if (hasAddress)
+        append(*m_SameLists.TryEmplace(SameKeyOf(shapeHash, tuple), ShapeList{}).first, m_SameNext);
 }
 
 void TuplePool::RefreshShapes() const
 {
-    if (!m_ShapesStale && m_ShapesFieldChanges == Tuple::GetFieldChanges()
+    if (m_ShapesWanted && !m_ShapesStale && m_ShapesFieldChanges == Tuple::GetFieldChanges()
         && m_ShapesAddressChanges == GetHostAddressChanges())
         return;
+    m_ShapesWanted = true;
     m_ShapesFieldChanges = Tuple::GetFieldChanges();
     m_ShapesAddressChanges = GetHostAddressChanges();
     m_ShapeRows.Clear();
-    m_SameCounts.Clear();
+    m_KindLists.Clear();
+    m_SameLists.Clear();
     m_ShapesStale = false;
     ForEachMember([this](TAO* member) {
         auto& tuple = static_cast<Tuple&>(*member);
@@ -601,23 +633,21 @@ void TuplePool::RefreshShapes() const
             m_ShapesStale = true;
             return;
         }
-        m_ShapeNext[tuple.m_Number] = Tuple::kNoNumber;
         EnterShape(tuple);
     });
 }
 
 bool TuplePool::IsShapeAlone(const Tuple& tuple) const
 {
-    const ShapeRow* row = FindShapeRow(tuple);
+    const std::uint64_t shapeHash = ShapeHashOf(tuple);
+    const ShapeRow* row = FindShapeRow(shapeHash);
     if (row == nullptr)
         return false;
-    const HostAddress* destination = tuple.GetDestination();
-    const unsigned kind = tuple_shape::KindOf(destination);
-    if (kind == 0 || kind == tuple_shape::kNoDestination || row->m_Kinds != (1u << kind))
+    const unsigned kind = DestinationKindOf(tuple);
+    if (!HasAddress(kind) || row->m_Kinds != (1u << kind))
         return false;
-    const std::uint64_t shapeHash = TupleFieldsHash{}(tuple_shape::ShapeOf(tuple));
-    const std::uint32_t* same = m_SameCounts.Find(tuple_shape::SameKey(shapeHash, *destination));
-    return same != nullptr && *same == 1;
+    const ShapeList* same = m_SameLists.Find(SameKeyOf(shapeHash, tuple));
+    return same != nullptr && same->m_Count == 1;
 }
 
 void TuplePool::ReleaseHeldNumbers()
@@ -667,9 +697,11 @@ void TuplePool::RemoveAll()
     m_FreeNumbers.clear();
     m_HeldNumbers.clear();
     m_ByNumber.clear();
-    m_ShapeNext.clear();
+    m_KindNext.clear();
+    m_SameNext.clear();
     m_ShapeRows.Clear();
-    m_SameCounts.Clear();
+    m_KindLists.Clear();
+    m_SameLists.Clear();
     m_ShapesStale = false;
     m_ShapesFieldChanges = Tuple::GetFieldChanges();
     m_ShapesAddressChanges = GetHostAddressChanges();

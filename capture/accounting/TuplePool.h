@@ -306,15 +306,34 @@ public:
         RefreshShapes();
         return !m_ShapesStale;
     }
-    // Calls f(other) for every tuple of the tuple's shape (and perhaps some
-    // of another shape of the same hash), in pool order.
+    // Calls f(other) for every tuple of the tuple's shape whose destination
+    // may match the tuple's (perhaps also some of another shape of the same
+    // hash, and the tuple itself; the caller tests each), in pool order
+    // within each list: those of the tuple's own kinds and addresses, and
+    // every tuple of the shape's other destination kinds (all kinds for a
+    // destination without address).
     template <class F>
-    void ForEachOfShape(const Tuple& tuple, F&& f) const
+    void ForEachCandidate(const Tuple& tuple, F&& f) const
     {
-        const ShapeRow* row = FindShapeRow(tuple);
-        for (std::uint32_t n = row != nullptr ? row->m_Head : Tuple::kNoNumber; n != Tuple::kNoNumber;
-             n = m_ShapeNext[n])
-            f(*m_ByNumber[n]);
+        const std::uint64_t shapeHash = ShapeHashOf(tuple);
+        const ShapeRow* row = FindShapeRow(shapeHash);
+        if (row == nullptr)
+            return;
+        const unsigned kind = DestinationKindOf(tuple);
+        auto walk = [&](const ShapeList* list, const std::vector<std::uint32_t>& next) {
+            for (std::uint32_t n = list != nullptr ? list->m_Head : Tuple::kNoNumber; n != Tuple::kNoNumber;
+                 n = next[n])
+                f(*m_ByNumber[n]);
+        };
+        std::uint32_t kinds = row->m_Kinds;
+        if (HasAddress(kind)) {
+            walk(m_SameLists.Find(SameKeyOf(shapeHash, tuple)), m_SameNext);
+            kinds &= ~(1u << kind);
+        }
+        for (unsigned k = 0; kinds != 0; ++k, kinds >>= 1) {
+            if (kinds & 1u)
+                walk(m_KindLists.Find(KindKeyOf(shapeHash, k)), m_KindNext);
+        }
     }
     // A tuple copy of the model's tuple with host copy mode 4 (no hosts).
     std::unique_ptr<TAO> CreateMember(const TAO& model) override;
@@ -365,24 +384,39 @@ private:
     std::uint32_t m_NextNumber = 0;
     std::vector<std::uint32_t> m_FreeNumbers;
     std::vector<std::uint32_t> m_HeldNumbers;
-    // The shape table (IsShapeAlone).
+    // The shape table (IsShapeAlone). Every tuple is in the list of its
+    // shape and destination kind, and one with an address in the list of
+    // its shape and destination addresses; the keys are 64-bit hashes.
     struct ShapeRow {
         std::uint32_t m_Kinds = 0; // a bit per destination kind (tuple_shape::KindOf)
+    };
+    struct ShapeList {
         std::uint32_t m_Head = Tuple::kNoNumber;
         std::uint32_t m_Tail = Tuple::kNoNumber;
+        std::uint32_t m_Count = 0;
     };
-    const ShapeRow* FindShapeRow(const Tuple& tuple) const;
+    static std::uint64_t ShapeHashOf(const Tuple& tuple);
+    static unsigned DestinationKindOf(const Tuple& tuple);
+    static bool HasAddress(unsigned kind);
+    static std::uint64_t SameKeyOf(std::uint64_t shapeHash, const Tuple& tuple);
+    static std::uint64_t KindKeyOf(std::uint64_t shapeHash, unsigned kind);
+    const ShapeRow* FindShapeRow(std::uint64_t shapeHash) const;
     // Enters a tuple (numbered) into the table; a memory exception leaves
     // the table out of date.
     void EnterShape(Tuple& tuple) const;
     // Makes the table anew when it is out of date.
     void RefreshShapes() const;
     mutable OpenHashMap<std::uint64_t, ShapeRow> m_ShapeRows;
-    mutable OpenHashMap<std::uint64_t, std::uint32_t> m_SameCounts;
-    // By tuple number: the next tuple of the same shape, and the tuple.
-    mutable std::vector<std::uint32_t> m_ShapeNext;
+    mutable OpenHashMap<std::uint64_t, ShapeList> m_KindLists;
+    mutable OpenHashMap<std::uint64_t, ShapeList> m_SameLists;
+    // By tuple number: the next tuple of the same list, and the tuple.
+    mutable std::vector<std::uint32_t> m_KindNext;
+    mutable std::vector<std::uint32_t> m_SameNext;
     std::vector<Tuple*> m_ByNumber;
     mutable bool m_ShapesStale = false;
+    // The table is kept only once it was read: a pool that no flat set
+    // reads pays nothing for it.
+    mutable bool m_ShapesWanted = false;
     mutable std::uint64_t m_ShapesFieldChanges = Tuple::GetFieldChanges();
     mutable std::uint64_t m_ShapesAddressChanges = 0;
 
