@@ -533,8 +533,10 @@ void TuplePool::GiveNumber(Tuple& tuple)
         // below what was asked.
         try {
             m_ByNumber.resize(static_cast<std::size_t>(number) + 1, nullptr);
-            m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
-            m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+            if (m_ShapesWanted) {
+                m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+                m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+            }
         } catch (const std::bad_alloc&) {
             // The tuple stays without a number: the sets that count by
             // number count it as before.
@@ -621,6 +623,15 @@ void TuplePool::RefreshShapes() const
         && m_ShapesAddressChanges == GetHostAddressChanges())
         return;
     m_ShapesWanted = true;
+    // The links of every number given so far (a pool read for the first
+    // time kept none).
+    try {
+        m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+        m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+    } catch (const std::bad_alloc&) {
+        m_ShapesStale = true;
+        return;
+    }
     m_ShapesFieldChanges = Tuple::GetFieldChanges();
     m_ShapesAddressChanges = GetHostAddressChanges();
     m_ShapeRows.Clear();
