@@ -219,7 +219,7 @@ std::uint64_t HistoryConversations(const HistoryBuffer& history)
     int index = history.GetOldestIndex();
     for (;;) {
         if (const IntervalData* entry = history.GetEntry(index))
-            count += static_cast<std::uint64_t>(entry->GetTraffic().GetCount());
+            count += static_cast<std::uint64_t>(entry->GetConversationCount());
         if (index == history.GetCurrentIndex())
             break;
         history.NextIndex(index);
@@ -248,7 +248,7 @@ public:
         std::printf("%9" PRIu64 " %12" PRIu64 " %12" PRIu64 " %9ld %8" PRIu64 " %8d %5d/%-2d %7d %6d %6zu %8zu %5zu\n",
                     (now.GetFileTime() - m_Start.GetFileTime()) / 10'000'000, HeapBytesInUse(), MemoryGrowth::GetTotal(),
                     ResidentKiB(),
-                    HistoryConversations(history), data.GetTotal().GetTraffic().GetCount(), history.GetOldestIndex(),
+                    HistoryConversations(history), data.GetTotal().GetConversationCount(), history.GetOldestIndex(),
                     history.GetCurrentIndex(), environment.GetTuplePool().GetCount(),
                     environment.GetHostTable().GetCount(), environment.GetIpTable().GetCount(),
                     environment.GetReferenceSessions().GetCount(), g_ThreadMessagePool.GetCount());

@@ -431,7 +431,7 @@ void MonitorAction::AttachToDataSet(ActiveDataSet& dataSet)
     switch (m_Target) {
     case TARGET_TOTAL:
     case TARGET_CURRENT:
-        source = &dataSet.GetTotal().GetTraffic();
+        source = &std::as_const(dataSet).GetTotal().GetTraffic();
         break;
     case TARGET_LATEST:
         if (const IntervalData* interval = dataSet.GetCurrentInterval())

@@ -52,18 +52,18 @@ void ActiveDataSet::CloseSample(const Timestamp& t)
     // them, they would rehash together in one tick. Ahead of need instead,
     // one table per tick.
     constexpr std::size_t kGrowthLead = 16; // merges
-    if (current == nullptr || !current->GetTraffic().GrowAhead(kGrowthLead))
-        m_Total.GetTraffic().GrowAhead(kGrowthLead);
+    if (current == nullptr || !current->GetCounts().GrowAhead(kGrowthLead))
+        m_Total.GetCounts().GrowAhead(kGrowthLead);
     // Each tuple of the sample adds its counts to its conversation of the
     // interval and of the total, then its actions get the frames at once.
-    Traffic& live = m_LiveSample.GetTraffic();
+    Traffic& live = m_LiveSample.GetCounts();
     if (current != nullptr)
-        current->GetTraffic().MergeSample(live);
-    m_Total.GetTraffic().MergeSample(live);
+        m_IntervalCounter.MergeSample(current->GetCounts(), live);
+    m_TotalCounter.MergeSample(m_Total.GetCounts(), live);
     live.DeliverSampleToActions();
     // The sample's slots become the latest sample; the live one starts anew.
-    m_LatestSample.GetTraffic().RemoveAll();
-    m_LatestSample.GetTraffic().TakeSample(live);
+    m_LatestSample.GetCounts().RemoveAll();
+    m_LatestSample.GetCounts().TakeSample(live);
 }
 
 TimeSpan ActiveDataSet::GetTimeToNextSample(const Timestamp& t) const

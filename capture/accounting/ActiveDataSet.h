@@ -9,6 +9,7 @@
 #include "capture/accounting/DataSetClock.h"
 #include "capture/accounting/HistoryBuffer.h"
 #include "capture/accounting/IntervalData.h"
+#include "capture/accounting/TupleCounter.h"
 
 class Packet;
 
@@ -34,10 +35,10 @@ public:
     // Counts one frame in the live sample; false when it was lost.
     // Counts the frame in the live sample, in the slot of its tuple
     // (Traffic::CountInSample).
-    bool AddPacket(Packet& packet) { return m_LiveSample.GetTraffic().CountInSample(packet); }
+    bool AddPacket(Packet& packet) { return m_LiveSample.GetCounts().CountInSample(packet); }
     // Gives the actions the live sample's frames they have not been given
     // yet; called before the actions change in the middle of a sample.
-    void DeliverSampleToActions() { m_LiveSample.GetTraffic().DeliverSampleToActions(); }
+    void DeliverSampleToActions() { m_LiveSample.GetCounts().DeliverSampleToActions(); }
     // Closes the live sample at time t.
     void CloseSample(const Timestamp& t);
     // The ring moves to the next interval (the caller asks IsIntervalOver).
@@ -102,4 +103,8 @@ private:
     IntervalData m_LiveSample;
     TimeSpan m_SampleSpan;
     IntervalData m_LatestSample;
+    // The merging of the closed samples into the current interval and the
+    // total.
+    TupleCounter m_IntervalCounter;
+    TupleCounter m_TotalCounter;
 };

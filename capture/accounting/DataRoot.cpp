@@ -3,6 +3,8 @@
 
 TrafficData DataRoot::GetTotalTraffic() const
 {
+    if (m_Traffic.IsFlat())
+        return m_Traffic.SumFlat();
     TrafficData sum;
     m_Traffic.ForEachMember([&sum](const TAO* member) {
         sum.Add(static_cast<const Conversation*>(member)->GetTraffic());

@@ -145,6 +145,9 @@ void Environment::EmptyTrafficSets(bool unlist)
     }
     if (unlist)
         m_TrafficSets = nullptr;
+    // No counter refers to a removed tuple's number any more.
+    if (m_Tuples)
+        m_Tuples->ReleaseHeldNumbers();
 }
 
 void Environment::Initialize(const AdapterSet* adapters, ThreadWindowHandle window)
@@ -166,7 +169,7 @@ void Environment::ReplaceAdapters(const AdapterSet* adapters)
 // ---------------------------------------------------------------------------
 // Per frame
 
-Tuple* Environment::GetPacketTuple(Packet& frame, ConversationLink** link)
+Tuple* Environment::GetPacketTuple(Packet& frame, ConversationLink** link, bool* created)
 {
     const int hostsBefore = m_Hosts.GetCount();
     const int interfacesBefore = m_Interfaces.GetCount();
@@ -186,7 +189,7 @@ Tuple* Environment::GetPacketTuple(Packet& frame, ConversationLink** link)
             interfaceInfo = m_Interfaces.FindOrAdd(static_cast<std::uint16_t>(adapter->GetInterfaceNumber()));
         return m_Tuples->FindOrAddTuple(frame, source != nullptr ? source : &g_NullHostAddress,
                                         destination != nullptr ? destination : &g_NullHostAddress, interfaceInfo,
-                                        *m_References, link);
+                                        *m_References, link, created);
     } catch (const std::bad_alloc&) {
         // Only what this frame created goes again: an entry the table had
         // before, or a host known before, stays.

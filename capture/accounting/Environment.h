@@ -78,7 +78,7 @@ public:
     Tuple* GetPacketTuple(Packet& frame) { return GetPacketTuple(frame, nullptr); }
     // The same; with `link`, a known tuple also gives its entry's
     // conversation link (TuplePool::FindOrAddTuple).
-    Tuple* GetPacketTuple(Packet& frame, ConversationLink** link);
+    Tuple* GetPacketTuple(Packet& frame, ConversationLink** link, bool* created = nullptr);
 
     // A host-name look-up reply: kind 5 to the IP table's request table, 6
     // to the IPX table's. True when an entry was found; false for any other

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <bit>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <typeinfo>
 
 #include "capture/accounting/Environment.h"
+#include "capture/accounting/TupleShape.h"
 #include "capture/accounting/TupleIndex.h"
 #include "capture/decode/Packet.h"
 #include "capture/hosts/HostAddress.h"
@@ -24,60 +26,14 @@ std::uint64_t NextLinkStamp()
     return s_Last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-// The destination test of a frame's conversation look-up: the same host, a
-// null one on either side, or equal addresses of every kind both have,
-// compared exactly (a station learnt from a frame is no network).
-bool DestinationsMatch(const HostAddress* a, const HostAddress* b)
-{
-    return a == b || a == nullptr || b == nullptr || a->IsEqualExact(*b);
-}
-
-constexpr unsigned kKindBits = HostAddress::ValidMac | HostAddress::ValidIp | HostAddress::ValidIpx;
-
-// The finaliser of a 64-bit multiplicative hash.
-std::uint64_t Mix(std::uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
-}
+using tuple_shape::DestinationsMatch;
+using tuple_shape::kKindBits;
+using tuple_shape::Mix;
+using tuple_shape::SameKey;
 
 std::uint64_t KindKey(std::uint64_t shapeHash, unsigned kind)
 {
     return Mix(shapeHash ^ ((kind + 1) * 0x9E3779B97F4A7C15ULL));
-}
-
-// The bytes of `count` addresses read as one number.
-std::uint64_t Word(const std::uint8_t* bytes, int count)
-{
-    std::uint64_t word = 0;
-    for (int i = 0; i < count; ++i)
-        word = (word << 8) | bytes[i];
-    return word;
-}
-
-// The key of the chain of a shape's members whose destination has exactly
-// these kinds and addresses (a destination with at least one address).
-std::uint64_t SameKey(std::uint64_t shapeHash, const HostAddress& host)
-{
-    const unsigned kinds = host.GetValidVector() & kKindBits;
-    std::uint64_t mac = 0;
-    std::uint64_t ip = 0;
-    std::uint64_t ipxNode = 0;
-    if (host.HasMac())
-        mac = Word(host.GetMac()->GetBytes().data(), MacAddress::Length);
-    if (host.HasIp())
-        ip = Word(host.GetIp()->GetAddressBytes(), IpAddress::Length);
-    if (host.HasIpx()) {
-        ip |= Word(host.GetIpx()->GetNetworkBytes(), 4) << 32;
-        ipxNode = Word(host.GetIpx()->GetNodeBytes(), 6);
-    }
-    std::uint64_t h = Mix(shapeHash ^ ((mac | (std::uint64_t{kinds} << 48)) * 0xC2B2AE3D27D4EB4FULL));
-    h = Mix(h ^ (ip * 0x165667B19E3779F9ULL));
-    return Mix(h ^ ((ipxNode + 1) * 0xD6E8FEB86659FD93ULL));
 }
 
 using Chains = OpenHashMap<std::uint64_t, Conversation*>;
@@ -130,7 +86,7 @@ bool Unlink(Chains& chains, std::uint64_t key, Conversation& member, Link next, 
 
 Traffic::Traffic(Environment* environment)
     : m_Environment(environment), m_LinkStamp(NextLinkStamp()), m_ShapesChanges(Tuple::GetFieldChanges()),
-      m_ShapesAddressChanges(GetHostAddressChanges()), m_SampleMark(NextLinkStamp())
+      m_ShapesAddressChanges(GetHostAddressChanges()), m_SampleMark(NextLinkStamp()), m_FlatGeneration(NextLinkStamp())
 {
     GetEnvironment().ListTrafficSet(*this);
 }
@@ -612,6 +568,9 @@ bool Traffic::Remove(TAO* member)
 void Traffic::RemoveAll()
 {
     ClearSample();
+    DropFlat();
+    m_Flat = false;
+    m_Unflat = false;
     InvalidateCaches(nullptr);
     TAOPool::RemoveAll();
 }
@@ -714,16 +673,13 @@ bool Traffic::CountInSample(Packet& packet)
         // its slot with the look-up of its tuple.
         ConversationLink* link = nullptr;
         Environment& environment = GetEnvironment();
-        tuple = environment.GetPacketTuple(packet, &link);
+        bool made = false;
+        tuple = environment.GetPacketTuple(packet, &link, &made);
         if (tuple == nullptr)
             return false;
         if (link != nullptr && link->m_Stamp == m_SampleMark) {
             slot = &m_SampleSlots[link->m_Slot];
         } else {
-            // A tuple made by this frame gives no link: it is looked up once.
-            const bool made = link == nullptr;
-            if (made)
-                link = environment.GetTuplePool().FindLink(*tuple);
             slot = &m_SampleSlots.emplace_back(tuple);
             slot->m_NewTuple = made;
             if (link != nullptr) {
@@ -742,6 +698,29 @@ bool Traffic::CountInSample(Packet& packet)
     tuple->SetLastTime(time);
     if (tuple->GetActions() != nullptr)
         slot->m_ForActions.AddFrame(octets, time);
+    return true;
+}
+
+bool Traffic::CountTupleInSample(Tuple& tuple, std::uint32_t octets, const Timestamp& time)
+{
+    SampleSlot* slot = nullptr;
+    try {
+        ConversationLink* link = GetEnvironment().GetTuplePool().FindLink(tuple);
+        if (link != nullptr && link->m_Stamp == m_SampleMark) {
+            slot = &m_SampleSlots[link->m_Slot];
+        } else {
+            slot = &m_SampleSlots.emplace_back(&tuple);
+            if (link != nullptr) {
+                link->m_Stamp = m_SampleMark;
+                link->m_Slot = m_SampleSlots.size() - 1;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ++m_FramesLostForMemory;
+        return false;
+    }
+    slot->m_Traffic.AddFrame(octets, time);
+    tuple.SetLastTime(time);
     return true;
 }
 
@@ -765,8 +744,13 @@ void Traffic::DeliverSampleToActions()
 
 void Traffic::MergeSample(const Traffic& sample)
 {
+    MergeSlots(sample.m_SampleSlots.data(), sample.m_SampleSlots.data() + sample.m_SampleSlots.size());
+}
+
+void Traffic::MergeSlots(const SampleSlot* first, const SampleSlot* last)
+{
     std::size_t added = 0;
-    for (const SampleSlot& slot : sample.m_SampleSlots) {
+    for (const SampleSlot& slot : std::span(first, last)) {
         Tuple& tuple = *slot.m_Tuple;
         // A tuple new in this sample has no conversation of its own here:
         // only another tuple's can take its counts.
@@ -800,4 +784,74 @@ void Traffic::ClearSample()
 {
     m_SampleSlots.clear();
     m_SampleMark = NextLinkStamp();
+}
+
+// ---------------------------------------------------------------------------
+// Flat counting
+
+std::uint32_t Traffic::AppendFlat(Tuple* tuple, const TrafficData& traffic)
+{
+    const std::size_t position = m_FlatCount;
+    if (position > 0xFFFFFFFEu)
+        throw std::bad_alloc();
+    const std::size_t block = position >> kFlatBlockBits;
+    if (block == m_FlatBlocks.size()) {
+        std::vector<FlatRecord> records;
+        records.reserve(kFlatBlock);
+        m_FlatBlocks.push_back(std::move(records));
+    }
+    m_FlatBlocks[block].emplace_back(tuple, traffic); // within the reserved block: never moves
+    ++m_FlatCount;
+    return static_cast<std::uint32_t>(position);
+}
+
+TrafficData Traffic::SumFlat() const
+{
+    TrafficData sum;
+    for (const auto& block : m_FlatBlocks) {
+        for (const FlatRecord& record : block)
+            sum.Add(record.m_Traffic);
+    }
+    return sum;
+}
+
+void Traffic::Materialize() const
+{
+    if (!m_Flat)
+        return;
+    auto& self = const_cast<Traffic&>(*this);
+    for (std::size_t i = 0; i < m_Materialized.size(); ++i)
+        m_Materialized[i]->CopyTraffic(GetFlatRecord(static_cast<std::uint32_t>(i)).m_Traffic);
+    try {
+        m_Materialized.reserve(m_FlatCount);
+        while (m_Materialized.size() < m_FlatCount) {
+            const FlatRecord& record = GetFlatRecord(static_cast<std::uint32_t>(m_Materialized.size()));
+            auto made = self.NewConversation(record.m_Tuple);
+            made->CopyTraffic(record.m_Traffic);
+            Conversation* conversation = made.get();
+            if (!self.Add(std::move(made)))
+                break;
+            m_Materialized.push_back(conversation);
+        }
+    } catch (const std::bad_alloc&) {
+        // The conversations stop here; the records stay.
+    }
+}
+
+void Traffic::LeaveFlat()
+{
+    m_Unflat = true;
+    if (!m_Flat)
+        return;
+    Materialize();
+    m_Flat = false;
+    DropFlat();
+}
+
+void Traffic::DropFlat()
+{
+    m_FlatBlocks.clear();
+    m_FlatCount = 0;
+    m_Materialized.clear();
+    m_FlatGeneration = NextLinkStamp();
 }

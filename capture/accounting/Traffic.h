@@ -112,6 +112,9 @@ public:
     // Counts one decoded frame in the slot of its tuple (see AddPacket for the
     // result).
     bool CountInSample(Packet& packet);
+    // Counts a frame of a tuple of the environment's pool (found already)
+    // as CountInSample counts a frame of it.
+    bool CountTupleInSample(Tuple& tuple, std::uint32_t octets, const Timestamp& time);
     // The slots, in the order of the tuples' first frames.
     const std::vector<SampleSlot>& GetSampleSlots() const { return m_SampleSlots; }
     // Hands every slot's frames not yet given to the tuple's actions, in slot
@@ -127,6 +130,53 @@ public:
     void TakeSample(Traffic& live);
     // Empties the slots and starts a new sample.
     void ClearSample();
+
+    // Flat counting: a set that a data set merges its samples into can keep
+    // its counts as records, one per conversation in member order (the
+    // order of first counting), instead of as conversations; TupleCounter
+    // finds a tuple's record by the tuple's number. The conversations are
+    // made from the records only when the set is read (Materialize). An
+    // empty set begins flat counting when it is first merged into that way;
+    // it stops (LeaveFlat) when it is changed in any other way, and may
+    // begin again once emptied.
+    struct FlatRecord {
+        FlatRecord(Tuple* tuple, const TrafficData& traffic) : m_Tuple(tuple), m_Traffic(traffic) {}
+        Tuple* m_Tuple;
+        TrafficData m_Traffic;
+    };
+    bool IsFlat() const { return m_Flat; }
+    // Whether the set is empty and may begin flat counting; BeginFlat does.
+    bool CanBeginFlat() const { return !m_Flat && !m_Unflat && IsEmpty() && m_SampleSlots.empty(); }
+    void BeginFlat() { m_Flat = true; }
+    // Changes whenever the records go (unique for the life of the program).
+    std::uint64_t GetFlatGeneration() const { return m_FlatGeneration; }
+    // Whether the tuples' fields are still those the set was emptied under
+    // (else a set counting flat must leave it).
+    bool IsShapeRuleUsable() const { return ShapesUsable(); }
+    // Appends a record; its position. A memory exception passes on (nothing
+    // appended).
+    std::uint32_t AppendFlat(Tuple* tuple, const TrafficData& traffic);
+    FlatRecord& GetFlatRecord(std::uint32_t position)
+    {
+        return m_FlatBlocks[position >> kFlatBlockBits][position & (kFlatBlock - 1)];
+    }
+    const FlatRecord& GetFlatRecord(std::uint32_t position) const
+    {
+        return m_FlatBlocks[position >> kFlatBlockBits][position & (kFlatBlock - 1)];
+    }
+    std::size_t GetFlatCount() const { return m_FlatCount; }
+    // The counts of every record together.
+    TrafficData SumFlat() const;
+    // Makes the conversations of the records not made yet and gives every
+    // conversation made its record's counts. When memory runs out the
+    // conversations stop there; a later call goes on.
+    void Materialize() const;
+    // Materialize; from now on the conversations are the counts, until the
+    // set is emptied. Also on a set that is not counting flat: it may not
+    // begin to until it is emptied.
+    void LeaveFlat();
+    // Adds the slots [first, last) of a sample as MergeSample does.
+    void MergeSlots(const SampleSlot* first, const SampleSlot* last);
 
 protected:
     // A new conversation of the tuple (the one place a frame allocates one).
@@ -262,6 +312,18 @@ private:
     // program.
     std::vector<SampleSlot> m_SampleSlots;
     std::uint64_t m_SampleMark;
+    // Flat counting: the records in blocks that never move.
+    static constexpr unsigned kFlatBlockBits = 12;
+    static constexpr std::size_t kFlatBlock = std::size_t{1} << kFlatBlockBits;
+    std::vector<std::vector<FlatRecord>> m_FlatBlocks;
+    std::size_t m_FlatCount = 0;
+    bool m_Flat = false;
+    // Changed in another way since it was emptied: no flat counting.
+    bool m_Unflat = false;
+    std::uint64_t m_FlatGeneration;
+    // The conversations made from the records, by record position.
+    mutable std::vector<Conversation*> m_Materialized;
+    void DropFlat();
     // The conversations the last Merge added (GrowAhead's forecast).
     std::size_t m_LastMergeAdded = 0;
 };

@@ -277,6 +277,10 @@ public:
     Tuple* GetTuple() const override { return const_cast<Tuple*>(this); }
 
     std::uint32_t GetKey() const { return m_Key; }
+    // The tuple's number in the pool that holds it (TuplePool): dense from
+    // 0, unique among the pool's tuples; kNoNumber outside a pool.
+    static constexpr std::uint32_t kNoNumber = ~std::uint32_t{0};
+    std::uint32_t GetNumber() const { return m_Number; }
     void SetKey(std::uint32_t bits) { m_Key = bits; }
     // The bits of the fields that hold a value: a host with an address, an
     // interface other than 0xFFFF, numbers other than 0.
@@ -394,6 +398,9 @@ private:
     std::unique_ptr<TupleActionSets> m_Actions;
 
     std::uint32_t m_Key = KEY_NONE;
+    // Set by the pool only (TuplePool::AddTuple and Remove).
+    std::uint32_t m_Number = kNoNumber;
+    friend class TuplePool;
     HostAddress* m_Source;
     HostAddress* m_Destination;
     std::uint16_t m_Interface = 0xFFFF;

@@ -1,6 +1,8 @@
 // TAOPool and TuplePool: member list, ten indexes, the exact-field hash of
 // the tuple pool, its self-check and its dump.
 #include "capture/accounting/TuplePool.h"
+
+#include "capture/accounting/TupleShape.h"
 #include "foundation/StringPrintf.h"
 #include "foundation/ReserveForOneMore.h"
 #include "foundation/SqueezeHoles.h"
@@ -350,7 +352,7 @@ Tuple* TuplePool::FindExact(const TupleFields& fields) const
 
 Tuple* TuplePool::FindOrAddTuple(const Packet& packet, HostAddress* source, HostAddress* destination,
                                  const InterfaceInfo* interfaceInfo, ReferenceProtocolMap& references,
-                                 ConversationLink** link)
+                                 ConversationLink** link, bool* created)
 {
     TupleFields fields;
     fields.m_Source = source;
@@ -363,10 +365,10 @@ Tuple* TuplePool::FindOrAddTuple(const Packet& packet, HostAddress* source, Host
     fields.m_Presentation = LayerNumber(packet.GetPresentation());
     fields.m_Application = LayerNumber(packet.GetApplication());
     fields.m_RefSession = references.GetReferenceSession(packet);
-    return FindOrAddTuple(fields, link);
+    return FindOrAddTuple(fields, link, created);
 }
 
-Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** link)
+Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** link, bool* created)
 {
     // The host table keeps one shared host per station, so the exact fields
     // of a frame name its tuple. Matching hosts by address instead (as a
@@ -374,6 +376,8 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
     // has no address absorb the frames of every other station.
     if (link != nullptr)
         *link = nullptr;
+    if (created != nullptr)
+        *created = false;
     const std::uint64_t hash = ExactTupleMap::HashOf(fields);
     if (Tuple* found = FindEntry(fields, hash, link))
         return found;
@@ -381,6 +385,8 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
     std::unique_ptr<Tuple> tuple = NewTuple(fields);
     Tuple* raw = tuple.get();
     AddTuple(std::move(tuple), hash, true); // on a memory exception: nothing left, passes on
+    if (created != nullptr)
+        *created = true;
 
     if (m_Live && m_Hook != nullptr) {
         try {
@@ -388,6 +394,14 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
         } catch (const std::bad_alloc&) {
             // The tuple stays; the pools not yet reached never see it.
         }
+    }
+    // The new tuple's entry (found after the offer: an action may have
+    // added tuples and moved the entries).
+    if (link != nullptr) {
+        if (m_LastInserted != nullptr && m_LastInserted->m_Tuple == raw)
+            *link = &m_LastInserted->m_Link;
+        else
+            *link = FindLink(*raw);
     }
     return raw;
 }
@@ -400,7 +414,7 @@ void TuplePool::IndexExact(Tuple* tuple, std::uint64_t hash, bool absent)
     if (!absent && FindEntry(tuple->GetFields(), hash, nullptr) != nullptr)
         ++m_WithoutEntry;
     else
-        m_Exact.Insert(tuple, hash); // room reserved by Add
+        m_LastInserted = m_Exact.Insert(tuple, hash); // room reserved by Add
 }
 
 bool TuplePool::ExactTrusted() const
@@ -417,6 +431,7 @@ void TuplePool::MemberFieldsChanging(TAO& member)
         return;
     const ExactEntry moved{slot->m_Tuple, slot->m_Link};
     m_Exact.Erase(slot);
+    m_LastInserted = nullptr;
     try {
         m_ExactMoved.TryEmplace(fields, ExactEntry{moved});
     } catch (const std::bad_alloc&) {
@@ -497,10 +512,160 @@ bool TuplePool::AddTuple(std::unique_ptr<TAO> member, std::uint64_t hash, bool a
     auto* tuple = static_cast<Tuple*>(member.get());
     // Room in the hash first: when it cannot grow nothing was entered yet.
     m_Exact.ReserveForOneMore();
+    // The numbers' room too.
+    if (m_FreeNumbers.empty() && m_NextNumber == Tuple::kNoNumber)
+        throw std::bad_alloc();
+    m_LastInserted = nullptr;
     if (!TAOPool::Add(std::move(member)))
         return false;
     IndexExact(tuple, hash, absent); // rehash reserved above
+    GiveNumber(*tuple);
     return true;
+}
+
+void TuplePool::GiveNumber(Tuple& tuple)
+{
+    std::uint32_t number = m_NextNumber;
+    if (!m_FreeNumbers.empty())
+        number = m_FreeNumbers.back();
+    if (number >= m_ByNumber.size()) {
+        // Room for every number given so far: grows by doubling, never
+        // below what was asked.
+        try {
+            m_ByNumber.resize(static_cast<std::size_t>(number) + 1, nullptr);
+            if (m_ShapesWanted) {
+                m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+                m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+            }
+        } catch (const std::bad_alloc&) {
+            // The tuple stays without a number: the sets that count by
+            // number count it as before.
+            m_ShapesStale = true;
+            return;
+        }
+    }
+    if (!m_FreeNumbers.empty())
+        m_FreeNumbers.pop_back();
+    else
+        ++m_NextNumber;
+    tuple.m_Number = number;
+    m_ByNumber[number] = &tuple;
+    if (m_ShapesWanted && !m_ShapesStale)
+        EnterShape(tuple);
+}
+
+std::uint64_t TuplePool::ShapeHashOf(const Tuple& tuple)
+{
+    return TupleFieldsHash{}(tuple_shape::ShapeOf(tuple));
+}
+
+unsigned TuplePool::DestinationKindOf(const Tuple& tuple)
+{
+    return tuple_shape::KindOf(tuple.GetDestination());
+}
+
+bool TuplePool::HasAddress(unsigned kind)
+{
+    return kind != 0 && kind != tuple_shape::kNoDestination;
+}
+
+std::uint64_t TuplePool::SameKeyOf(std::uint64_t shapeHash, const Tuple& tuple)
+{
+    return tuple_shape::SameKey(shapeHash, *tuple.GetDestination());
+}
+
+std::uint64_t TuplePool::KindKeyOf(std::uint64_t shapeHash, unsigned kind)
+{
+    return tuple_shape::Mix(shapeHash ^ ((kind + 1) * 0x9E3779B97F4A7C15ULL));
+}
+
+const TuplePool::ShapeRow* TuplePool::FindShapeRow(std::uint64_t shapeHash) const
+{
+    RefreshShapes();
+    if (m_ShapesStale)
+        return nullptr;
+    return m_ShapeRows.Find(shapeHash);
+}
+
+void TuplePool::EnterShape(Tuple& tuple) const
+{
+    const std::uint64_t shapeHash = ShapeHashOf(tuple);
+    const unsigned kind = DestinationKindOf(tuple);
+    const bool hasAddress = HasAddress(kind);
+    try {
+        m_ShapeRows.ReserveForOneMore();
+        m_KindLists.ReserveForOneMore();
+        if (hasAddress)
+            m_SameLists.ReserveForOneMore();
+    } catch (const std::bad_alloc&) {
+        m_ShapesStale = true;
+        return;
+    }
+    const std::uint32_t number = tuple.m_Number;
+    auto append = [number](ShapeList& list, std::vector<std::uint32_t>& next) {
+        next[number] = Tuple::kNoNumber;
+        if (list.m_Tail == Tuple::kNoNumber)
+            list.m_Head = number;
+        else
+            next[list.m_Tail] = number;
+        list.m_Tail = number;
+        ++list.m_Count;
+    };
+    m_ShapeRows.TryEmplace(shapeHash, ShapeRow{}).first->m_Kinds |= 1u << kind;
+    append(*m_KindLists.TryEmplace(KindKeyOf(shapeHash, kind), ShapeList{}).first, m_KindNext);
+    if (hasAddress)
+        append(*m_SameLists.TryEmplace(SameKeyOf(shapeHash, tuple), ShapeList{}).first, m_SameNext);
+}
+
+void TuplePool::RefreshShapes() const
+{
+    if (m_ShapesWanted && !m_ShapesStale && m_ShapesFieldChanges == Tuple::GetFieldChanges()
+        && m_ShapesAddressChanges == GetHostAddressChanges())
+        return;
+    m_ShapesWanted = true;
+    // The links of every number given so far (a pool read for the first
+    // time kept none).
+    try {
+        m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+        m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+    } catch (const std::bad_alloc&) {
+        m_ShapesStale = true;
+        return;
+    }
+    m_ShapesFieldChanges = Tuple::GetFieldChanges();
+    m_ShapesAddressChanges = GetHostAddressChanges();
+    m_ShapeRows.Clear();
+    m_KindLists.Clear();
+    m_SameLists.Clear();
+    m_ShapesStale = false;
+    ForEachMember([this](TAO* member) {
+        auto& tuple = static_cast<Tuple&>(*member);
+        if (m_ShapesStale || tuple.m_Number == Tuple::kNoNumber) {
+            m_ShapesStale = true;
+            return;
+        }
+        EnterShape(tuple);
+    });
+}
+
+bool TuplePool::IsShapeAlone(const Tuple& tuple) const
+{
+    const std::uint64_t shapeHash = ShapeHashOf(tuple);
+    const ShapeRow* row = FindShapeRow(shapeHash);
+    if (row == nullptr)
+        return false;
+    const unsigned kind = DestinationKindOf(tuple);
+    if (!HasAddress(kind) || row->m_Kinds != (1u << kind))
+        return false;
+    const ShapeList* same = m_SameLists.Find(SameKeyOf(shapeHash, tuple));
+    return same != nullptr && same->m_Count == 1;
+}
+
+void TuplePool::ReleaseHeldNumbers()
+{
+    // Taken from the back: the lowest numbers first.
+    m_FreeNumbers.insert(m_FreeNumbers.end(), m_HeldNumbers.rbegin(), m_HeldNumbers.rend());
+    m_HeldNumbers.clear();
 }
 
 bool TuplePool::Remove(TAO* member)
@@ -509,7 +674,19 @@ bool TuplePool::Remove(TAO* member)
         return false;
     if (!m_IndexMarkers.empty())
         m_IndexMarkers.erase(static_cast<Tuple*>(member));
-    InvalidateCaches(static_cast<Tuple*>(member));
+    auto* tuple = static_cast<Tuple*>(member);
+    InvalidateCaches(tuple);
+    m_LastInserted = nullptr;
+    const std::uint32_t number = tuple->m_Number;
+    try {
+        m_HeldNumbers.push_back(number);
+    } catch (const std::bad_alloc&) {
+        // The number is never given again.
+    }
+    if (number < m_ByNumber.size())
+        m_ByNumber[number] = nullptr;
+    tuple->m_Number = Tuple::kNoNumber;
+    m_ShapesStale = true;
     return TAOPool::Remove(member);
 }
 
@@ -525,7 +702,20 @@ void TuplePool::RemoveAll()
 {
     m_IndexMarkers.clear();
     InvalidateCaches(nullptr);
+    m_LastInserted = nullptr;
     TAOPool::RemoveAll();
+    m_NextNumber = 0;
+    m_FreeNumbers.clear();
+    m_HeldNumbers.clear();
+    m_ByNumber.clear();
+    m_KindNext.clear();
+    m_SameNext.clear();
+    m_ShapeRows.Clear();
+    m_KindLists.Clear();
+    m_SameLists.Clear();
+    m_ShapesStale = false;
+    m_ShapesFieldChanges = Tuple::GetFieldChanges();
+    m_ShapesAddressChanges = GetHostAddressChanges();
 }
 
 std::unique_ptr<TAO> TuplePool::CreateMember(const TAO& model)

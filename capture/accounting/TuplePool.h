@@ -253,14 +253,15 @@ public:
     // one becomes a tuple of the pool and is offered to the hook. When
     // memory runs out before the tuple was added the exception passes on and
     // the pool is as it was.
-    // With `link`, a known tuple's entry hands out its conversation link
-    // (valid until the next tuple is added or removed); a new tuple gives
-    // null.
+    // With `link`, the tuple's entry hands out its conversation link (valid
+    // until the next tuple is added or removed), a new tuple's as well as a
+    // known one's; null when the tuple holds no entry. `created` tells
+    // whether this call made the tuple.
     Tuple* FindOrAddTuple(const Packet& packet, HostAddress* source, HostAddress* destination,
                           const InterfaceInfo* interfaceInfo, ReferenceProtocolMap& references,
-                          ConversationLink** link = nullptr);
+                          ConversationLink** link = nullptr, bool* created = nullptr);
     // The same from the fields.
-    Tuple* FindOrAddTuple(const TupleFields& fields, ConversationLink** link = nullptr);
+    Tuple* FindOrAddTuple(const TupleFields& fields, ConversationLink** link = nullptr, bool* created = nullptr);
     // The tuple of exactly these fields, or null.
     Tuple* FindExact(const TupleFields& fields) const;
     // The link kept with the tuple's entry of the exact-field look-up (see
@@ -271,6 +272,69 @@ public:
     bool Add(std::unique_ptr<TAO> member) override;
     bool Remove(TAO* member) override;
     void RemoveAll() override;
+
+    // Tuple numbers (Tuple::GetNumber): every tuple of the pool has one,
+    // below GetNumberLimit, so that counters of a data set can be kept in
+    // arrays indexed by it. A removed tuple's number is held back until no
+    // counter can refer to it any more (ReleaseHeldNumbers, called once the
+    // environment's data sets are emptied, and RemoveAll); only then does a
+    // new tuple take it again.
+    std::uint32_t GetNumberLimit() const { return m_NextNumber; }
+    void ReleaseHeldNumbers();
+    // The tuple of a number, or null.
+    Tuple* GetByNumber(std::uint32_t number) const
+    {
+        return number < m_ByNumber.size() ? m_ByNumber[number] : nullptr;
+    }
+
+    // The shape table: the tuples of each shape (the fields without the
+    // destination, Traffic's look-up of a new tuple's conversation), the
+    // kinds of their destinations, and how many share each destination's
+    // addresses. A tuple is entered once, when it comes; the table is made
+    // anew from the pool when a read finds it out of date (a tuple left, a
+    // pooled tuple changed a field, a host lost or replaced an address).
+    // Whether, in any set of conversations of this pool's tuples, the tuple
+    // can only be counted in a conversation of its own: no other tuple of
+    // its shape has a destination that could match its destination (its
+    // shape's destinations all have its kinds, some address, and no other
+    // has its addresses). False answers are safe (the caller looks).
+    bool IsShapeAlone(const Tuple& tuple) const;
+    // Whether the shape table is up to date (made anew first when it is
+    // not); false when memory ran out for it.
+    bool HasShapeTable() const
+    {
+        RefreshShapes();
+        return !m_ShapesStale;
+    }
+    // Calls f(other) for every tuple of the tuple's shape whose destination
+    // may match the tuple's (perhaps also some of another shape of the same
+    // hash, and the tuple itself; the caller tests each), in pool order
+    // within each list: those of the tuple's own kinds and addresses, and
+    // every tuple of the shape's other destination kinds (all kinds for a
+    // destination without address).
+    template <class F>
+    void ForEachCandidate(const Tuple& tuple, F&& f) const
+    {
+        const std::uint64_t shapeHash = ShapeHashOf(tuple);
+        const ShapeRow* row = FindShapeRow(shapeHash);
+        if (row == nullptr)
+            return;
+        const unsigned kind = DestinationKindOf(tuple);
+        auto walk = [&](const ShapeList* list, const std::vector<std::uint32_t>& next) {
+            for (std::uint32_t n = list != nullptr ? list->m_Head : Tuple::kNoNumber; n != Tuple::kNoNumber;
+                 n = next[n])
+                f(*m_ByNumber[n]);
+        };
+        std::uint32_t kinds = row->m_Kinds;
+        if (HasAddress(kind)) {
+            walk(m_SameLists.Find(SameKeyOf(shapeHash, tuple)), m_SameNext);
+            kinds &= ~(1u << kind);
+        }
+        for (unsigned k = 0; kinds != 0; ++k, kinds >>= 1) {
+            if (kinds & 1u)
+                walk(m_KindLists.Find(KindKeyOf(shapeHash, k)), m_KindNext);
+        }
+    }
     // A tuple copy of the model's tuple with host copy mode 4 (no hosts).
     std::unique_ptr<TAO> CreateMember(const TAO& model) override;
     // The tuple's entry of the exact-field look-up stays under the fields it
@@ -313,6 +377,52 @@ private:
     // (Tuple::GetFieldChanges): then every tuple holds entries only under
     // its own fields.
     bool ExactTrusted() const;
+
+    // Numbers: the next never given, those free for reuse (taken from the
+    // back), those of removed tuples held back.
+    void GiveNumber(Tuple& tuple);
+    std::uint32_t m_NextNumber = 0;
+    std::vector<std::uint32_t> m_FreeNumbers;
+    std::vector<std::uint32_t> m_HeldNumbers;
+    // The shape table (IsShapeAlone). Every tuple is in the list of its
+    // shape and destination kind, and one with an address in the list of
+    // its shape and destination addresses; the keys are 64-bit hashes.
+    struct ShapeRow {
+        std::uint32_t m_Kinds = 0; // a bit per destination kind (tuple_shape::KindOf)
+    };
+    struct ShapeList {
+        std::uint32_t m_Head = Tuple::kNoNumber;
+        std::uint32_t m_Tail = Tuple::kNoNumber;
+        std::uint32_t m_Count = 0;
+    };
+    static std::uint64_t ShapeHashOf(const Tuple& tuple);
+    static unsigned DestinationKindOf(const Tuple& tuple);
+    static bool HasAddress(unsigned kind);
+    static std::uint64_t SameKeyOf(std::uint64_t shapeHash, const Tuple& tuple);
+    static std::uint64_t KindKeyOf(std::uint64_t shapeHash, unsigned kind);
+    const ShapeRow* FindShapeRow(std::uint64_t shapeHash) const;
+    // Enters a tuple (numbered) into the table; a memory exception leaves
+    // the table out of date.
+    void EnterShape(Tuple& tuple) const;
+    // Makes the table anew when it is out of date.
+    void RefreshShapes() const;
+    mutable OpenHashMap<std::uint64_t, ShapeRow> m_ShapeRows;
+    mutable OpenHashMap<std::uint64_t, ShapeList> m_KindLists;
+    mutable OpenHashMap<std::uint64_t, ShapeList> m_SameLists;
+    // By tuple number: the next tuple of the same list, and the tuple.
+    mutable std::vector<std::uint32_t> m_KindNext;
+    mutable std::vector<std::uint32_t> m_SameNext;
+    std::vector<Tuple*> m_ByNumber;
+    mutable bool m_ShapesStale = false;
+    // The table is kept only once it was read: a pool that no flat set
+    // reads pays nothing for it.
+    mutable bool m_ShapesWanted = false;
+    mutable std::uint64_t m_ShapesFieldChanges = Tuple::GetFieldChanges();
+    mutable std::uint64_t m_ShapesAddressChanges = 0;
+
+    // The entry IndexExact made last, while no other entry was made or
+    // moved since (else null): a new tuple's link without a second look-up.
+    ExactTupleMap::Slot* m_LastInserted = nullptr;
 
     bool m_Live;
     NewTupleHook* m_Hook = nullptr;

@@ -17,6 +17,7 @@
 
 #include "capture/accounting/Environment.h"
 #include "capture/accounting/Traffic.h"
+#include "capture/accounting/TupleCounter.h"
 #include "tests/capture/AccountingTestSupport.h"
 #include "tests/capture/CaptureFakes.h"
 #include "tests/capture/NameTableTestSupport.h"
@@ -978,6 +979,102 @@ TEST_F(TrafficShapeTest, ANewTuplesConversationIsTheFirstExactMatchInMemberOrder
         }
     }
     traffic.RemoveAll();
+}
+
+// Samples merged flat by tuple number (TupleCounter) give the conversations
+// that merging them into a set of conversations gives: the same tuples in
+// the same order with the same counts, after every merge. The tuples are
+// of four shapes with destinations of every kind (null, addressless,
+// distinct hosts with the same addresses), so that a tuple met for the
+// first time is often counted in an earlier tuple's conversation. Now and
+// then a destination host changes an address, the sets are emptied, or a
+// pooled tuple changes a field (the flat set then hands over to its
+// conversations).
+TEST_F(TrafficShapeTest, SamplesMergedFlatGiveTheConversationsOfMergingThemOneByOne)
+{
+    std::vector<HostAddress*> destinations = {nullptr, NewHost()};
+    std::mt19937 random(5);
+    const auto pick = [&](int choices) { return static_cast<int>(random() % static_cast<unsigned>(choices)); };
+    for (int i = 0; i < 30; ++i) {
+        const int kinds = 1 + pick(7);
+        destinations.push_back(Host((kinds & 1) != 0 ? 1 + pick(3) : -1, (kinds & 2) != 0 ? pick(3) : -1,
+                                    (kinds & 4) != 0 ? pick(2) : -1, pick(2) == 0));
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto twin = std::make_unique<HostAddress>(*destinations[2 + static_cast<std::size_t>(pick(30))],
+                                                  SafeObject::DeepCopy);
+        twin->SetOwner(this);
+        m_Hosts.push_back(std::move(twin));
+        destinations.push_back(m_Hosts.back().get());
+    }
+    HostAddress* sources[] = {Host(9, 1, -1, false), Host(10, 2, -1, false)};
+
+    Environment environment;
+    TuplePool& pool = environment.GetTuplePool();
+    std::vector<TupleFields> fields;
+    for (HostAddress* source : sources) {
+        for (const std::uint16_t session : {80, 443}) {
+            for (HostAddress* destination : destinations) {
+                TupleFields f;
+                f.m_Source = source;
+                f.m_Destination = destination;
+                f.m_Session = session;
+                fields.push_back(f);
+            }
+        }
+    }
+    Traffic sample(&environment);
+    Traffic flat(&environment);
+    Traffic reference(&environment);
+    TupleCounter counter;
+    std::uint64_t time = 1;
+    bool flatExpected = true;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int roll = pick(20);
+        if (roll == 0) {
+            flat.RemoveAll();
+            reference.RemoveAll();
+            flatExpected = true;
+        } else if (roll < 3) {
+            HostAddress* host = destinations[1 + static_cast<std::size_t>(pick(static_cast<int>(destinations.size()) - 1))];
+            const bool removed = pick(4) == 0;
+            if (pick(2) == 0)
+                host->SetMac(removed ? nullptr : MacEntry(1 + pick(3)), HostAddressAuthoritative);
+            else
+                host->SetIp(removed ? nullptr : IpEntry(pick(3)), HostAddressAuthoritative);
+        }
+        if (step == 250) {
+            Tuple::CountFieldChange();
+            flatExpected = false;
+        }
+        // A sample of a few frames; new tuples come as the steps go on.
+        const int known = std::min(static_cast<int>(fields.size()), 8 + step);
+        for (int frame = 0, frames = 1 + pick(6); frame < frames; ++frame) {
+            Tuple* tuple = pool.FindOrAddTuple(fields[static_cast<std::size_t>(pick(known))]);
+            ASSERT_TRUE(sample.CountTupleInSample(*tuple, 60 + static_cast<std::uint32_t>(pick(1400)),
+                                                  Timestamp::FromFileTime(time++)));
+        }
+        counter.MergeSample(flat, sample);
+        reference.MergeSample(sample);
+        sample.ClearSample();
+
+        EXPECT_EQ(flat.IsFlat(), flatExpected) << "flat until a tuple changes a field, again once emptied";
+        const Traffic& read = flat;
+        read.Materialize();
+        ASSERT_EQ(read.GetCount(), reference.GetCount());
+        for (int i = 0; i < reference.GetCount(); ++i) {
+            const Conversation* want = reference.GetConversation(i);
+            const Conversation* got = read.GetConversation(i);
+            ASSERT_EQ(got->GetTuple(), want->GetTuple()) << i;
+            ASSERT_EQ(got->GetTraffic().GetPackets(), want->GetTraffic().GetPackets()) << i;
+            ASSERT_EQ(got->GetTraffic().GetOctets(), want->GetTraffic().GetOctets()) << i;
+            ASSERT_EQ(got->GetLastTime(), want->GetLastTime()) << i;
+        }
+    }
+    EXPECT_GT(counter.GetShapeLookups(), 0u);
+    flat.RemoveAll();
+    reference.RemoveAll();
 }
 
 // A destination host whose addresses change in place, as a host table's

@@ -104,6 +104,50 @@ TEST(TuplePool, RemoveTakesOnlyMembersAndHandsTheExactEntryOn)
 
 // A tuple pool takes tuples only; a conversation set takes conversations
 // only. Refused members are not entered and are deleted with the pointer.
+// Tuple numbers are dense from 0; a removed tuple's number waits until no
+// counter can refer to it any more, then a new tuple takes it again.
+TEST(TuplePool, NumbersAreDenseAndReusedOnlyOnceReleased)
+{
+    TuplePool pool;
+    Tuple* a = pool.FindOrAddTuple(Fields(10));
+    Tuple* b = pool.FindOrAddTuple(Fields(11));
+    Tuple* c = pool.FindOrAddTuple(Fields(12));
+    EXPECT_EQ(a->GetNumber(), 0u);
+    EXPECT_EQ(b->GetNumber(), 1u);
+    EXPECT_EQ(c->GetNumber(), 2u);
+    EXPECT_EQ(pool.GetByNumber(1), b);
+
+    ASSERT_TRUE(pool.Remove(b));
+    EXPECT_EQ(pool.GetByNumber(1), nullptr);
+    EXPECT_EQ(pool.FindOrAddTuple(Fields(13))->GetNumber(), 3u) << "held back while counters may name it";
+    pool.ReleaseHeldNumbers();
+    Tuple* e = pool.FindOrAddTuple(Fields(14));
+    EXPECT_EQ(e->GetNumber(), 1u);
+    EXPECT_EQ(pool.GetByNumber(1), e);
+    EXPECT_EQ(pool.GetNumberLimit(), 4u);
+
+    pool.RemoveAll();
+    EXPECT_EQ(pool.FindOrAddTuple(Fields(10))->GetNumber(), 0u);
+}
+
+// A new tuple's entry link comes back with it, the one a later look-up of
+// the tuple gives, so that a frame of a new tuple needs no second look-up.
+TEST(TuplePool, ANewTupleHandsBackItsEntryLink)
+{
+    TuplePool pool;
+    ConversationLink* link = nullptr;
+    bool created = false;
+    Tuple* a = pool.FindOrAddTuple(Fields(10), &link, &created);
+    EXPECT_TRUE(created);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link, pool.FindLink(*a));
+
+    ConversationLink* again = nullptr;
+    EXPECT_EQ(pool.FindOrAddTuple(Fields(10), &again, &created), a);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(again, pool.FindLink(*a));
+}
+
 TEST(TuplePool, EachPoolRefusesTheOtherKindOfMember)
 {
     TuplePool pool;
