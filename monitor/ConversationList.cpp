@@ -1,6 +1,8 @@
 // ConversationList: attributing traffic to the station's partners.
 #include "monitor/ConversationList.h"
 
+#include <new>
+
 #include "capture/accounting/Conversation.h"
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
@@ -37,11 +39,44 @@ bool ConversationList::Add(std::unique_ptr<ConversationItem> item)
 
 void ConversationList::RemoveAt(std::size_t position)
 {
-    if (position < m_Items.size())
-        m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(position));
+    if (position >= m_Items.size())
+        return;
+    Unindex(m_Items[position].get());
+    m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
-ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
+void ConversationList::RemoveAll()
+{
+    m_PartnerIndex.clear();
+    m_AliasCount = 0;
+    m_Items.clear();
+}
+
+void ConversationList::Unindex(const ConversationItem* item)
+{
+    if (const HostAddress* own = item->GetAddress()) {
+        const auto entry = m_PartnerIndex.find(own);
+        if (entry != m_PartnerIndex.end() && entry->second.m_Item == item)
+            m_PartnerIndex.erase(entry);
+    }
+    if (m_AliasCount == 0)
+        return;
+    m_AliasCount -= std::erase_if(m_PartnerIndex, [item](const auto& entry) { return entry.second.m_Item == item; });
+}
+
+namespace {
+
+// Moves on whenever a host may have started or stopped being equal to
+// another: a host learnt or changed in a host table, or an address lost or
+// replaced.
+std::uint64_t HostChangeStamp()
+{
+    return GetHostLearningEpoch() * 0x9E3779B97F4A7C15ull + GetHostAddressChanges();
+}
+
+} // namespace
+
+ConversationItem* ConversationList::WalkForPartner(const HostAddress& host) const
 {
     for (const auto& item : m_Items) {
         const HostAddress* partner = item->GetAddress();
@@ -49,6 +84,31 @@ ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
             return item.get();
     }
     return nullptr;
+}
+
+ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
+{
+    const std::uint64_t stamp = HostChangeStamp();
+    const auto known = m_PartnerIndex.find(&host);
+    if (known != m_PartnerIndex.end() && known->second.m_Stamp == stamp)
+        return known->second.m_Item;
+    ConversationItem* item = WalkForPartner(host);
+    if (known != m_PartnerIndex.end()) {
+        if (known->second.m_Item->GetAddress() != &host)
+            --m_AliasCount;
+        if (item == nullptr) {
+            m_PartnerIndex.erase(known);
+            return nullptr;
+        }
+        known->second = {item, stamp};
+    } else if (item != nullptr) {
+        m_PartnerIndex.emplace(&host, IndexEntry{item, stamp});
+    } else {
+        return nullptr;
+    }
+    if (item->GetAddress() != &host)
+        ++m_AliasCount;
+    return item;
 }
 
 bool ConversationList::FindOrCreatePartner(const TAO& conversation, const MonitorConversation& action,
@@ -99,6 +159,14 @@ bool ConversationList::FindOrCreatePartner(const TAO& conversation, const Monito
         auto made = std::make_unique<ConversationItem>(partner);
         item = made.get();
         Add(std::move(made));
+        if (partner != nullptr) {
+            // The new item is the walk's answer for its partner from now on.
+            try {
+                m_PartnerIndex.insert_or_assign(partner, IndexEntry{item, HostChangeStamp()});
+            } catch (const std::bad_alloc&) {
+                // Not indexed: the next frame walks for it.
+            }
+        }
     }
     return true;
 }

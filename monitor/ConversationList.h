@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/MemberDump.h"
@@ -62,12 +63,14 @@ public:
     // Deletes the item at the position; later items move up.
     void RemoveAt(std::size_t position);
     // Deletes every item.
-    void RemoveAll() { m_Items.clear(); }
+    void RemoveAll();
     const Timestamp& GetLastTrafficTime() const { return m_LastTrafficTime; }
 
     // The first item whose partner is HostAddress::IsEqual to the host, or
-    // null.
+    // null. A host met before is found through the partner index.
     ConversationItem* FindPartner(const HostAddress& host) const;
+    // The number of hosts the partner index knows (a test's view).
+    std::size_t GetIndexedHostCount() const { return m_PartnerIndex.size(); }
     // Whether the traffic of the conversation's tuple concerns the station,
     // and if so its item (made and appended on first sight) and the side it
     // counts on. False when the traffic is not the station's. When memory
@@ -107,7 +110,24 @@ private:
     template <class Count>
     void CountOnItsSide(TAO* conversation, const MonitorConversation& action, Count&& count);
 
+    // The first matching item in list order, walking the list.
+    ConversationItem* WalkForPartner(const HostAddress& host) const;
+    // The index forgets the item (before it is deleted).
+    void Unindex(const ConversationItem* item);
+
+    // A host's item as the walk found it, and the host changes it holds for.
+    struct IndexEntry {
+        ConversationItem* m_Item = nullptr;
+        std::uint64_t m_Stamp = 0;
+    };
+
     std::vector<std::unique_ptr<ConversationItem>> m_Items;
+    // Partner index: a host met before -> its item. The walk's answer holds
+    // while no host learns or loses an address (the stamp); an entry from an
+    // earlier stamp is walked for again. Entries whose host is not the
+    // item's own partner are aliases (a host equal to an earlier partner).
+    mutable std::unordered_map<const HostAddress*, IndexEntry> m_PartnerIndex;
+    mutable std::size_t m_AliasCount = 0;
     // The position of the list's element in the action's array.
     int m_Index = -1;
     // The latest last time of what was accounted into the list.

@@ -231,6 +231,46 @@ TEST_F(ConversationTest, PartnersStayInTheOrderTheyWereFirstSeen)
     EXPECT_EQ(list.GetLastTrafficTime(), AtMilliseconds(5));
 }
 
+// The partner index answers as the walk would: after pruning, a removed
+// partner's host (and a host that was only equal to it) finds nothing and
+// comes back as a new item at the tail; the others keep their items.
+TEST_F(ConversationTest, ThePartnerIndexForgetsPrunedPartnersAndTheirEqualHosts)
+{
+    auto action = OnStation(A, KEY_Source, 1);
+    const std::int64_t now = 3 * 60 * kMinuteMs;
+    HostAddress* d = Host("02:00:00:00:00:0d", "10.0.0.13");
+    Frame(*action, A, B, now - kMinuteMs);
+    Frame(*action, A, C, now - 120 * kMinuteMs);
+    Frame(*action, A, d, now - kMinuteMs);
+    ConversationList& list = ListOf(*action);
+    HostAddress* cByIp = Host(nullptr, "10.0.0.12");
+    ASSERT_EQ(list.FindPartner(*cByIp), list.GetAt(1));
+
+    action->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(60, TimeUnitMinutes), 0, -1));
+    action->ApplyDisplayWindow(AtMilliseconds(now));
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.FindPartner(*C), nullptr);
+    EXPECT_EQ(list.FindPartner(*cByIp), nullptr);
+
+    Frame(*action, cByIp, A, now + 1);
+    Frame(*action, A, d, now + 2);
+    Frame(*action, A, C, now + 3);
+    ASSERT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetAt(0)->GetAddress(), B);
+    EXPECT_EQ(list.GetAt(1)->GetAddress(), d);
+    EXPECT_EQ(list.GetAt(1)->m_Primary.GetPackets(), 2);
+    // C is equal to the host it came back as: one item both ways.
+    EXPECT_EQ(list.GetAt(2)->GetAddress(), cByIp);
+    EXPECT_EQ(list.GetAt(2)->m_Primary.GetPackets(), 1);
+    EXPECT_EQ(list.GetAt(2)->m_Secondary.GetPackets(), 1);
+    EXPECT_EQ(list.FindPartner(*C), list.GetAt(2));
+    EXPECT_EQ(list.GetIndexedHostCount(), 4u);
+
+    list.RemoveAll();
+    EXPECT_EQ(list.FindPartner(*B), nullptr);
+    EXPECT_EQ(list.GetIndexedHostCount(), 0u);
+}
+
 TEST_F(ConversationTest, AReplyCopyKeepsItsPartnersAfterTheHostsAreGone)
 {
     auto action = OnStation(A, KEY_Source, 1);
