@@ -13,6 +13,7 @@ ConversationItem::ConversationItem(const ConversationItem& source, std::int32_t 
     : MemberDump<ConversationItem>()
     , m_Primary(source.m_Primary)
     , m_Secondary(source.m_Secondary)
+    , m_Serial(source.m_Serial)
 {
     if (source.m_Address == nullptr || copyMode == SafeObject::NullCopy)
         return;

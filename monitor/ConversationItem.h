@@ -45,6 +45,9 @@ public:
     bool OwnsAddress() const;
     const MonitorDataStatistic& GetPrimary() const { return m_Primary; }
     const MonitorDataStatistic& GetSecondary() const { return m_Secondary; }
+    // The item's number in its list: items are numbered in the order they
+    // were made, and a copy keeps its source's number.
+    std::uint32_t GetSerial() const { return m_Serial; }
 
     static const MemberDumpTable<ConversationItem> s_MemberTable;
 
@@ -54,4 +57,8 @@ public:
     MonitorDataStatistic m_Primary;
     // Partner -> station.
     MonitorDataStatistic m_Secondary;
+    // Set by the list.
+    std::uint32_t m_Serial = 0;
+    // Counted (or made) since the list's changes were last taken.
+    bool m_Changed = false;
 };
