@@ -313,8 +313,9 @@ void ConversationList::AccountConversation(const Conversation& conversation, con
 
 void ConversationList::PrepareUpdate()
 {
-    for (const auto& item : m_Items)
-        item->PrepareUpdate();
+    // An item has nothing to prepare (ConversationItem::PrepareUpdate does
+    // nothing and no kind of item overrides it): no walk of every partner
+    // before each update.
 }
 
 void ConversationList::Clear()

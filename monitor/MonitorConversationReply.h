@@ -1,7 +1,9 @@
 // MonitorConversationReply: the initial or periodic reply of a conversation
-// action: a deep copy of its rows that the receiver owns outright, partner
-// hosts included (copy mode 2), so it may keep them after the message is
-// gone.
+// action: a deep copy of its rows (copy mode 2) that the receiver owns; the
+// partner hosts are copies that nobody changes, shared with the monitor's
+// later replies, so the receiver may keep them after the message is gone.
+// An action that asks for it sends numbered replies, the updates with only
+// the partners that changed (see IsDelta).
 #pragma once
 
 #include <cstdint>

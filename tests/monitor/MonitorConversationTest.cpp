@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -320,6 +321,45 @@ TEST_F(ConversationTest, AReplyCopyKeepsItsPartnersAfterTheHostsAreGone)
     // The row's selector is the reply's own copy too.
     EXPECT_TRUE(reply.GetArray()->GetAt(0)->OwnsSelector());
     EXPECT_EQ(reply.GetArray()->GetAt(0)->GetSelector()->GetSource()->GetIp()->FormatAddress(), "10.0.0.10");
+}
+
+// Reply copies carry one deep copy of a partner, shared, until the partner
+// reads otherwise: a name found, a state learnt, an address replaced. A
+// copy already carried keeps what it read.
+TEST_F(ConversationTest, ReplyCopiesShareOnePartnerCopyUntilThePartnerChanges)
+{
+    auto action = OnStation(A, KEY_Source, 1);
+    Frame(*action, A, B, 1);
+    const ConversationList& live = ListOf(*action);
+    const ConversationList first(live, SafeObject::DeepCopy);
+    const HostAddress* shared = first.GetAt(0)->GetAddress();
+    ASSERT_NE(shared, B);
+    EXPECT_EQ(ConversationList(live, SafeObject::DeepCopy).GetAt(0)->GetAddress(), shared);
+
+    const struct {
+        const char* m_Name;
+        std::function<void()> m_Change;
+        std::string m_Reads; // the new copy's IP name 0
+    } changes[] = {
+        {"a name", [&] { B->GetIp()->SetName("bee"); }, "bee"},
+        {"a state", [&] { B->SetIpState(HostAddressProvisional); }, "bee"},
+        {"an address", [&] { B->SetIp(Ip("10.0.0.99"), HostAddressAuthoritative); }, "10.0.0.99"},
+    };
+    std::vector<std::unique_ptr<ConversationList>> copies;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.m_Name);
+        change.m_Change();
+        copies.push_back(std::make_unique<ConversationList>(live, SafeObject::DeepCopy));
+        const HostAddress* made = copies.back()->GetAt(0)->GetAddress();
+        EXPECT_NE(made, shared);
+        EXPECT_TRUE(made->IsIdentical(*B));
+        EXPECT_EQ(made->GetIpState(), B->GetIpState());
+        EXPECT_EQ(made->GetIp()->GetName(0), change.m_Reads);
+        shared = made;
+    }
+    EXPECT_EQ(ConversationList(live, SafeObject::DeepCopy).GetAt(0)->GetAddress(), shared);
+    EXPECT_EQ(first.GetAt(0)->GetAddress()->GetIp()->GetName(0), "10.0.0.11");
+    EXPECT_TRUE(first.GetAt(0)->OwnsAddress());
 }
 
 // --- partner pruning -------------------------------------------------------------
