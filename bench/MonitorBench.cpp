@@ -162,7 +162,7 @@ std::unique_ptr<ThreadMessage> MakeRequest(const std::string& requested, long i,
         return std::make_unique<MonitorAlarmRequestMessage>(std::move(alarm), false, true);
     }
     if (kind == "conversation") {
-        auto query = replay::MakePartnersQuery(replay::MakeStationSelection(station), clock, identifier);
+        auto query = replay::MakePartnersQuery(replay::MakeStationSelection(station), clock, identifier, true);
         return query ? std::make_unique<MonitorConversationRequestMessage>(std::move(query), false, true) : nullptr;
     }
     if (kind == "summary") {

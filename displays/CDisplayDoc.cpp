@@ -153,10 +153,12 @@ DisplayTable* CDisplayDoc::RequestHostConversations(bool force)
         return &m_Hosts;
     }
     CancelRequest(m_HostKey, true);
+    m_HostRows.Reset();
     const std::uint64_t id = RegisterKey(m_HostKey);
     auto conversation = std::make_unique<MonitorConversation>(
         id, m_AttachMode, m_Scope, MonitorData::TARGET_TOTAL, MonitorData::DATA_CUMULATIVE,
-        MonitorConversation::kBidirectional, TimeSpan(m_Hosts.m_SampleRate, TimeUnitSeconds), 0, ActionClock());
+        MonitorConversation::kBidirectional | MonitorConversation::kDeltaReplies,
+        TimeSpan(m_Hosts.m_SampleRate, TimeUnitSeconds), 0, ActionClock());
     AddConversationSelection(conversation.get());
     conversation->SelectDiscrete();
     // The request keeps and sends at most kMaxHostRows partner rows, the
@@ -177,6 +179,7 @@ void CDisplayDoc::CancelHostConversations(bool notifyMonitor)
     if (!m_HostsPosted)
         return;
     CancelRequest(m_HostKey, notifyMonitor);
+    m_HostRows.Reset();
     m_Hosts.Clear();
     m_Protocols.Clear();
 }
@@ -264,6 +267,14 @@ bool CDisplayDoc::PostRequest(DisplayRequestKey& key, std::unique_ptr<ThreadMess
         m_Host->GetRequestRegistry().Unregister(key.m_Id);
     key.m_Id = 0;
     return false;
+}
+
+void CDisplayDoc::RequestFullConversationReply(std::uint64_t identifier)
+{
+    if (m_Host == nullptr || !IsMonitorRunning())
+        return;
+    m_Host->PostToMonitor(std::make_unique<MonitorConversationModifyMessage>(
+        identifier, std::make_unique<ConversationFullReplyRequest>(), false, true));
 }
 
 void CDisplayDoc::CancelRequest(DisplayRequestKey& key, bool notifyMonitor)
@@ -358,6 +369,11 @@ void CDisplayDoc::UpdateTrendElements(const MonitorTrendReply& reply)
 
 void CDisplayDoc::OnConversationInitialize(const MonitorConversationReply& reply, int kind)
 {
+    if (kind == KIND_HOST_CONVERSATIONS && reply.GetSequence() != 0) {
+        // Numbered replies start the rows kept here.
+        OnConversationUpdate(reply, kind);
+        return;
+    }
     switch (kind) {
     case KIND_HOST_CONVERSATIONS:
         InitializeHostConversations(reply);
@@ -379,6 +395,14 @@ void CDisplayDoc::OnConversationInitialize(const MonitorConversationReply& reply
 void CDisplayDoc::OnConversationUpdate(const MonitorConversationReply& reply, int kind)
 {
     const ConversationArray* elements = reply.GetArray();
+    if (kind == KIND_HOST_CONVERSATIONS && reply.GetSequence() != 0) {
+        // The partners as of this reply, from the rows kept; after a lost
+        // update none until the full reply asked for comes.
+        m_HostRows.Take(reply);
+        if (m_HostRows.TakeResyncWanted())
+            RequestFullConversationReply(reply.GetIdentifier());
+        elements = m_HostRows.GetRows();
+    }
     if (elements == nullptr)
         return;
     switch (kind) {

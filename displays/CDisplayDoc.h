@@ -33,6 +33,7 @@
 #include "displays/SummaryRow.h"
 #include "displays/TrendElement.h"
 #include "displays/TrendSettings.h"
+#include "monitor/ConversationReplyMirror.h"
 #include "platform/DateTime.h"
 #include "platform/ui/Document.h"
 #include "shell/DisplayReplyTarget.h"
@@ -252,6 +253,9 @@ public:
     DisplayRequestKey m_TrendKey;
     DisplayRequestKey m_SecondTrendKey;
     DisplayRequestKey m_HostKey;
+    // The partner rows of the host conversation request, as its numbered
+    // replies change them.
+    ConversationReplyMirror m_HostRows;
     DisplayRequestKey m_ProtocolKey;
     DisplayRequestKey m_ProtocolSentKey;
     DisplayRequestKey m_ProtocolReceivedKey;
@@ -287,6 +291,9 @@ protected:
     // When the key's id is registered: posts the cancel of its kind (when
     // notifyMonitor) and unregisters the id.
     void CancelRequest(DisplayRequestKey& key, bool notifyMonitor);
+    // Asks the monitor for the next reply of the conversation request in
+    // full (the rows kept here missed an update).
+    void RequestFullConversationReply(std::uint64_t identifier);
     // Cancels every request the document still has installed.
     void CancelAllRequests();
     // The object's name in the path a document is opened with: what

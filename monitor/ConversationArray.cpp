@@ -25,6 +25,23 @@ void ConversationArray::AppendCopy(const ConversationElement& element, std::int3
     m_Elements.push_back(std::move(copy));
 }
 
+void ConversationArray::AppendChanges(const ConversationElement& element, std::int32_t copyMode)
+{
+    auto copy = std::make_unique<ConversationElement>(element, copyMode, ConversationList::ChangesOnly{});
+    ReserveForOneMore(m_Elements);
+    m_Elements.push_back(std::move(copy));
+}
+
+bool ConversationArray::ApplyChanges(ConversationArray& changes)
+{
+    if (changes.GetSize() != GetSize())
+        return false;
+    for (std::size_t i = 0; i < GetSize(); ++i)
+        if (!GetAt(i)->ApplyChanges(*changes.GetAt(i)))
+            return false;
+    return true;
+}
+
 std::string ConversationArray::FormatClassName(std::uint32_t, int) const
 {
     return "ConversationArray";

@@ -27,6 +27,14 @@ public:
     // Appends a copy of the element (copy mode for its list); used by the
     // replies. When memory runs out the exception passes on.
     void AppendCopy(const ConversationElement& element, std::int32_t copyMode);
+    // Appends a copy of the element with its list's changes only.
+    void AppendChanges(const ConversationElement& element, std::int32_t copyMode);
+    // Applies a changes copy of these rows, row by row. False when it has
+    // another number of rows or a row is another's (the rows are then out of
+    // date).
+    bool ApplyChanges(ConversationArray& changes);
+    // The other array's rows move here; the other is left empty.
+    void TakeElements(ConversationArray& other) { TakeElementsOf(other); }
     ConversationElement* GetAt(std::size_t position) const
     {
         return static_cast<ConversationElement*>(MonitorActionArray::GetAt(position));

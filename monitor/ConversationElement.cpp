@@ -33,6 +33,21 @@ ConversationElement::ConversationElement(const ConversationElement& source, std:
 {
 }
 
+ConversationElement::ConversationElement(const ConversationElement& source, std::int32_t copyMode,
+                                         ConversationList::ChangesOnly tag)
+    : MonitorActionElement(source, SafeObject::DeepCopy)
+    , m_List(std::make_unique<ConversationList>(*source.m_List, copyMode, tag))
+{
+}
+
+bool ConversationElement::ApplyChanges(ConversationElement& changes)
+{
+    if (!m_List->ApplyChanges(*changes.m_List))
+        return false;
+    SetLastUpdateTime(changes.GetLastUpdateTime());
+    return true;
+}
+
 const MonitorConversation* ConversationElement::AsConversation(const MonitorAction& action)
 {
     return dynamic_cast<const MonitorConversation*>(&action);

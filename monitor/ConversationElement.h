@@ -20,9 +20,14 @@ public:
     // and the list copied with the copy mode. When memory runs out the
     // exception passes on.
     ConversationElement(const ConversationElement& source, std::int32_t copyMode);
+    // The same with a copy of the list's changes only (ConversationList).
+    ConversationElement(const ConversationElement& source, std::int32_t copyMode, ConversationList::ChangesOnly);
     ~ConversationElement() override = default;
 
     ConversationList* GetList() const { return m_List.get(); }
+    // Applies a changes copy of the same row (ConversationList::ApplyChanges)
+    // and takes its last-update time. False when it is of another row.
+    bool ApplyChanges(ConversationElement& changes);
 
     // The list's index.
     void SetIndex(int position) override;

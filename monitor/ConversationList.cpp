@@ -1,6 +1,10 @@
 // ConversationList: attributing traffic to the station's partners.
 #include "monitor/ConversationList.h"
 
+#include <algorithm>
+#include <atomic>
+#include <new>
+
 #include "capture/accounting/Conversation.h"
 #include "capture/accounting/Tuple.h"
 #include "capture/hosts/HostAddress.h"
@@ -11,12 +15,95 @@
 
 ConversationList::ConversationList(const ConversationList& source, std::int32_t copyMode)
     : MemberDump<ConversationList>()
+    , m_ListNumber(source.m_ListNumber)
     , m_Index(source.m_Index)
 {
     // A memory exception destroys the vector, and with it the copies made.
     m_Items.reserve(source.m_Items.size());
     for (const auto& item : source.m_Items)
         m_Items.push_back(std::make_unique<ConversationItem>(*item, copyMode));
+}
+
+ConversationList::ConversationList(const ConversationList& source, std::int32_t copyMode, ChangesOnly)
+    : MemberDump<ConversationList>()
+    , m_ListNumber(source.m_ListNumber)
+    , m_Index(source.m_Index)
+{
+    std::vector<const ConversationItem*> changed(source.m_ChangedItems.begin(), source.m_ChangedItems.end());
+    std::sort(changed.begin(), changed.end(),
+              [](const ConversationItem* a, const ConversationItem* b) { return a->m_Serial < b->m_Serial; });
+    m_Items.reserve(changed.size());
+    for (const ConversationItem* item : changed)
+        m_Items.push_back(std::make_unique<ConversationItem>(*item, copyMode));
+    m_RemovedSerials = source.m_RemovedSerials;
+}
+
+std::uint64_t ConversationList::NextListNumber()
+{
+    // Lists are made on the requesting thread (a template row) and on the
+    // monitor thread.
+    static std::atomic<std::uint64_t> s_Next{1};
+    return s_Next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ConversationList::TakeChanges()
+{
+    for (ConversationItem* item : m_ChangedItems)
+        item->m_Changed = false;
+    m_ChangedItems.clear();
+    m_RemovedSerials.clear();
+    m_AllChanged = false;
+}
+
+void ConversationList::NoteRemoved(const ConversationItem* item)
+{
+    if (item->m_Changed)
+        std::erase(m_ChangedItems, item);
+    if (m_AllChanged)
+        return;
+    // Past this many the whole list goes again instead.
+    const std::size_t most = std::max<std::size_t>(1024, m_Items.size());
+    if (m_RemovedSerials.size() >= most) {
+        m_AllChanged = true;
+        m_RemovedSerials.clear();
+        return;
+    }
+    try {
+        m_RemovedSerials.push_back(item->m_Serial);
+    } catch (const std::bad_alloc&) {
+        m_AllChanged = true;
+        m_RemovedSerials.clear();
+    }
+}
+
+bool ConversationList::ApplyChanges(ConversationList& changes)
+{
+    if (changes.m_ListNumber != m_ListNumber)
+        return false;
+    // The items are about to move: the partner index starts again.
+    m_PartnerIndex.clear();
+    m_AliasCount = 0;
+    if (!changes.m_RemovedSerials.empty()) {
+        std::vector<std::uint32_t> removed = changes.m_RemovedSerials;
+        std::sort(removed.begin(), removed.end());
+        std::erase_if(m_Items, [&removed](const std::unique_ptr<ConversationItem>& item) {
+            return std::binary_search(removed.begin(), removed.end(), item->m_Serial);
+        });
+    }
+    // Both lists are in number order: the items were appended as they were
+    // made, and removals keep the order.
+    for (auto& item : changes.m_Items) {
+        const auto at = std::lower_bound(m_Items.begin(), m_Items.end(), item->m_Serial,
+                                         [](const std::unique_ptr<ConversationItem>& kept, std::uint32_t serial) {
+                                             return kept->m_Serial < serial;
+                                         });
+        if (at != m_Items.end() && (*at)->m_Serial == item->m_Serial)
+            *at = std::move(item);
+        else
+            m_Items.insert(at, std::move(item));
+    }
+    changes.m_Items.clear();
+    return true;
 }
 
 ConversationItem* ConversationList::GetNext(std::size_t& position) const
@@ -31,17 +118,61 @@ bool ConversationList::Add(std::unique_ptr<ConversationItem> item)
     if (!item)
         return true;
     ReserveForOneMore(m_Items);
+    // Room for every item among the changes, so that counting a frame never
+    // allocates.
+    if (m_ChangedItems.capacity() < m_Items.size() + 1)
+        m_ChangedItems.reserve(2 * (m_Items.size() + 1));
+    item->m_Serial = m_NextSerial++;
+    item->m_Changed = false;
     m_Items.push_back(std::move(item));
+    NoteChanged(m_Items.back().get());
     return true;
 }
 
 void ConversationList::RemoveAt(std::size_t position)
 {
-    if (position < m_Items.size())
-        m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(position));
+    if (position >= m_Items.size())
+        return;
+    Unindex(m_Items[position].get());
+    NoteRemoved(m_Items[position].get());
+    m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
-ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
+void ConversationList::RemoveAll()
+{
+    m_ChangedItems.clear();
+    m_RemovedSerials.clear();
+    m_AllChanged = true;
+    m_PartnerIndex.clear();
+    m_AliasCount = 0;
+    m_Items.clear();
+}
+
+void ConversationList::Unindex(const ConversationItem* item)
+{
+    if (const HostAddress* own = item->GetAddress()) {
+        const auto entry = m_PartnerIndex.find(own);
+        if (entry != m_PartnerIndex.end() && entry->second.m_Item == item)
+            m_PartnerIndex.erase(entry);
+    }
+    if (m_AliasCount == 0)
+        return;
+    m_AliasCount -= std::erase_if(m_PartnerIndex, [item](const auto& entry) { return entry.second.m_Item == item; });
+}
+
+namespace {
+
+// Moves on whenever a host may have started or stopped being equal to
+// another: a host learnt or changed in a host table, or an address lost or
+// replaced.
+std::uint64_t HostChangeStamp()
+{
+    return GetHostLearningEpoch() * 0x9E3779B97F4A7C15ull + GetHostAddressChanges();
+}
+
+} // namespace
+
+ConversationItem* ConversationList::WalkForPartner(const HostAddress& host) const
 {
     for (const auto& item : m_Items) {
         const HostAddress* partner = item->GetAddress();
@@ -49,6 +180,31 @@ ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
             return item.get();
     }
     return nullptr;
+}
+
+ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
+{
+    const std::uint64_t stamp = HostChangeStamp();
+    const auto known = m_PartnerIndex.find(&host);
+    if (known != m_PartnerIndex.end() && known->second.m_Stamp == stamp)
+        return known->second.m_Item;
+    ConversationItem* item = WalkForPartner(host);
+    if (known != m_PartnerIndex.end()) {
+        if (known->second.m_Item->GetAddress() != &host)
+            --m_AliasCount;
+        if (item == nullptr) {
+            m_PartnerIndex.erase(known);
+            return nullptr;
+        }
+        known->second = {item, stamp};
+    } else if (item != nullptr) {
+        m_PartnerIndex.emplace(&host, IndexEntry{item, stamp});
+    } else {
+        return nullptr;
+    }
+    if (item->GetAddress() != &host)
+        ++m_AliasCount;
+    return item;
 }
 
 bool ConversationList::FindOrCreatePartner(const TAO& conversation, const MonitorConversation& action,
@@ -99,6 +255,14 @@ bool ConversationList::FindOrCreatePartner(const TAO& conversation, const Monito
         auto made = std::make_unique<ConversationItem>(partner);
         item = made.get();
         Add(std::move(made));
+        if (partner != nullptr) {
+            // The new item is the walk's answer for its partner from now on.
+            try {
+                m_PartnerIndex.insert_or_assign(partner, IndexEntry{item, HostChangeStamp()});
+            } catch (const std::bad_alloc&) {
+                // Not indexed: the next frame walks for it.
+            }
+        }
     }
     return true;
 }
@@ -119,6 +283,7 @@ void ConversationList::CountOnItsSide(TAO* conversation, const MonitorConversati
     if (!FindOrCreatePartner(*conversation, action, item, side))
         return;
     count(side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary);
+    NoteChanged(item);
     TakeLastTime(*conversation);
 }
 
@@ -142,23 +307,27 @@ void ConversationList::AccountConversation(const Conversation& conversation, con
     if (!FindOrCreatePartner(conversation, action, item, side))
         return;
     (side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary).TrafficData::Add(conversation.GetTraffic());
+    NoteChanged(item);
     TakeLastTime(conversation);
 }
 
 void ConversationList::PrepareUpdate()
 {
-    for (const auto& item : m_Items)
-        item->PrepareUpdate();
+    // An item has nothing to prepare (ConversationItem::PrepareUpdate does
+    // nothing and no kind of item overrides it): no walk of every partner
+    // before each update.
 }
 
 void ConversationList::Clear()
 {
+    m_AllChanged = true;
     for (const auto& item : m_Items)
         item->Clear();
 }
 
 void ConversationList::SetCapacity(double capacity)
 {
+    m_AllChanged = true;
     for (const auto& item : m_Items)
         item->SetCapacity(capacity);
 }
@@ -166,6 +335,7 @@ void ConversationList::SetCapacity(double capacity)
 void ConversationList::SetParameters(const TimeSpan& interval, std::int32_t mode, std::int32_t evaluation,
                                      double rateBase, double capacity)
 {
+    m_AllChanged = true;
     for (const auto& item : m_Items)
         item->SetParameters(interval, mode, evaluation, rateBase, capacity);
 }

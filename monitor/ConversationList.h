@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/MemberDump.h"
@@ -35,12 +36,20 @@ public:
         SIDE_SECONDARY = 1, // partner -> station
     };
 
-    // Empty, index -1, no traffic time.
+    // The tag of the copy that holds only the changes.
+    struct ChangesOnly {};
+
+    // Empty, index -1, no traffic time, a list number of its own.
     ConversationList() = default;
     // m_Index and a copy of every item made with the copy mode, in order;
     // the copy's last traffic time starts empty. When memory runs out the
     // items copied so far go and the exception passes on.
     ConversationList(const ConversationList& source, std::int32_t copyMode);
+    // m_Index, the list number, a copy (copy mode) of every item counted or
+    // made since the changes were last taken, in list order, and the numbers
+    // of the items removed since. When memory runs out the exception passes
+    // on and the source is untouched.
+    ConversationList(const ConversationList& source, std::int32_t copyMode, ChangesOnly);
     ConversationList(const ConversationList&) = delete;
     ConversationList& operator=(const ConversationList&) = delete;
     virtual ~ConversationList() = default;
@@ -62,12 +71,35 @@ public:
     // Deletes the item at the position; later items move up.
     void RemoveAt(std::size_t position);
     // Deletes every item.
-    void RemoveAll() { m_Items.clear(); }
+    void RemoveAll();
     const Timestamp& GetLastTrafficTime() const { return m_LastTrafficTime; }
 
+    // The number that tells this list from every other live list; copies
+    // keep their source's.
+    std::uint64_t GetListNumber() const { return m_ListNumber; }
+    // A number of its own (a new row made as a copy of a template).
+    void TakeNewListNumber() { m_ListNumber = NextListNumber(); }
+    // Whether what changed since the changes were last taken can go as a
+    // copy of the changes only: not after the counters were cleared or
+    // reset, the list emptied, or more removals than are worth listing.
+    bool HasChangesOnly() const { return !m_AllChanged; }
+    // What changed so far has been sent: collecting starts anew.
+    void TakeChanges();
+    // The numbers of the items removed since the changes were last taken
+    // (in a copy of the changes: those it carries).
+    const std::vector<std::uint32_t>& GetRemovedSerials() const { return m_RemovedSerials; }
+    // Applies a copy of the changes of the same list, taking its items: the
+    // removed items go, a changed item replaces the item of its number, a
+    // new one is appended. The list then holds what a full copy of the
+    // source would. False, with nothing changed, when the copy is of
+    // another list.
+    bool ApplyChanges(ConversationList& changes);
+
     // The first item whose partner is HostAddress::IsEqual to the host, or
-    // null.
+    // null. A host met before is found through the partner index.
     ConversationItem* FindPartner(const HostAddress& host) const;
+    // The number of hosts the partner index knows (a test's view).
+    std::size_t GetIndexedHostCount() const { return m_PartnerIndex.size(); }
     // Whether the traffic of the conversation's tuple concerns the station,
     // and if so its item (made and appended on first sight) and the side it
     // counts on. False when the traffic is not the station's. When memory
@@ -107,7 +139,46 @@ private:
     template <class Count>
     void CountOnItsSide(TAO* conversation, const MonitorConversation& action, Count&& count);
 
+    static std::uint64_t NextListNumber();
+    // The item counts as changed.
+    void NoteChanged(ConversationItem* item)
+    {
+        if (!item->m_Changed) {
+            item->m_Changed = true;
+            // Never grows: room for every item is kept.
+            m_ChangedItems.push_back(item);
+        }
+    }
+    // The item at the position goes from the changes (it is removed).
+    void NoteRemoved(const ConversationItem* item);
+
+    // The first matching item in list order, walking the list.
+    ConversationItem* WalkForPartner(const HostAddress& host) const;
+    // The index forgets the item (before it is deleted).
+    void Unindex(const ConversationItem* item);
+
+    // A host's item as the walk found it, and the host changes it holds for.
+    struct IndexEntry {
+        ConversationItem* m_Item = nullptr;
+        std::uint64_t m_Stamp = 0;
+    };
+
     std::vector<std::unique_ptr<ConversationItem>> m_Items;
+    // Partner index: a host met before -> its item. The walk's answer holds
+    // while no host learns or loses an address (the stamp); an entry from an
+    // earlier stamp is walked for again. Entries whose host is not the
+    // item's own partner are aliases (a host equal to an earlier partner).
+    mutable std::unordered_map<const HostAddress*, IndexEntry> m_PartnerIndex;
+    mutable std::size_t m_AliasCount = 0;
+
+    std::uint64_t m_ListNumber = NextListNumber();
+    std::uint32_t m_NextSerial = 1;
+    // The changes since they were last taken: the items counted or made (no
+    // item twice), the numbers of the items removed, and whether the whole
+    // list changed.
+    std::vector<ConversationItem*> m_ChangedItems;
+    std::vector<std::uint32_t> m_RemovedSerials;
+    bool m_AllChanged = true;
     // The position of the list's element in the action's array.
     int m_Index = -1;
     // The latest last time of what was accounted into the list.

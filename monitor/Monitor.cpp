@@ -578,6 +578,9 @@ void Monitor::DispatchThreadMessage(ThreadMessage* message)
     case WM_Summary_Uninstall:
         HandleCancel(message, *FindPool(message->m_Number));
         return;
+    case WM_Conversation_Modify:
+        HandleModify(message, *FindPool(message->m_Number));
+        return;
     case WM_General_Dump: handler = &Monitor::OnGeneralDump; break;
     case WM_Monitor_Start: handler = &Monitor::OnMonitorStart; break;
     case WM_Monitor_Stop: handler = &Monitor::OnMonitorStop; break;

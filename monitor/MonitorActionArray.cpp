@@ -108,6 +108,15 @@ void MonitorActionArray::IndexSelectors() const
     m_IndexedCount = m_Elements.size();
 }
 
+void MonitorActionArray::TakeElementsOf(MonitorActionArray& other)
+{
+    m_Elements = std::move(other.m_Elements);
+    other.m_Elements.clear();
+    m_Mode = other.m_Mode;
+    ForgetSelectorIndex();
+    other.ForgetSelectorIndex();
+}
+
 void MonitorActionArray::ForgetSelectorIndex() const
 {
     m_SelectorIndex.ClearKeepingSlots();

@@ -108,6 +108,9 @@ public:
 protected:
     // Deletes the element at the position; the later ones move up.
     void DeleteAt(std::size_t position);
+    // The other's elements and mode move here (these go); the other is left
+    // empty.
+    void TakeElementsOf(MonitorActionArray& other);
     // Every element's index becomes its position.
     void Renumber();
 

@@ -155,6 +155,23 @@ bool HandleInstall(ThreadMessage* message, MonitorActionPool& pool, const Adapte
     return kept;
 }
 
+bool HandleModify(ThreadMessage* message, MonitorActionPool& pool)
+{
+    if (message == nullptr || !message->Receive())
+        return false;
+    bool found = false;
+    if (const auto* modify = dynamic_cast<const MonitorActionModifyMessage*>(message)) {
+        MonitorAction* action = pool.Find(modify->GetIdentifier());
+        if (action != nullptr && modify->GetModification() != nullptr) {
+            found = true;
+            modify->GetModification()->ApplyTo(*action);
+        }
+    }
+    if (message->FinishHandling())
+        delete message;
+    return found;
+}
+
 bool HandleCancel(ThreadMessage* message, MonitorActionPool& pool)
 {
     if (message == nullptr || !message->Receive())

@@ -29,12 +29,15 @@
 
 class ActiveDataSet;
 class AdapterSet;
+class MonitorAction;
 class MonitorActionPool;
 
-// The object a modify message would carry.
+// The object a modify message carries: what to change in the action.
 class MonitorActionModification {
 public:
     virtual ~MonitorActionModification() = default;
+    // Monitor thread; this one changes nothing.
+    virtual void ApplyTo(MonitorAction&) const {}
 };
 
 // ---------------------------------------------------------------------------
@@ -230,3 +233,7 @@ bool HandleInstall(ThreadMessage* message, MonitorActionPool& pool, const Adapte
 // A cancel for `pool`: the action of the identifier is uninstalled; an
 // unknown identifier changes nothing. True when an action was found.
 bool HandleCancel(ThreadMessage* message, MonitorActionPool& pool);
+// A modify for `pool`: the message's modification is applied to the action
+// of the identifier; an unknown identifier changes nothing. True when an
+// action was found.
+bool HandleModify(ThreadMessage* message, MonitorActionPool& pool);

@@ -10,6 +10,7 @@
 #include "monitor/DumpComposition.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorActionPool.h"
+#include "monitor/MonitorActionSet.h"
 #include "monitor/MonitorConversationReply.h"
 
 MonitorConversation::MonitorConversation(std::uint64_t identifier, std::int32_t attachMode, std::int32_t scope,
@@ -18,6 +19,7 @@ MonitorConversation::MonitorConversation(std::uint64_t identifier, std::int32_t 
                                          const DataSetClock& clock)
     : MonitorAction(identifier, attachMode, scope, target, dataType, period, repetitions, clock)
     , m_Bidirectional((flags & kBidirectional) != 0)
+    , m_DeltaReplies((flags & kDeltaReplies) != 0)
 {
     m_Data = std::make_unique<ConversationArray>();
 }
@@ -25,6 +27,7 @@ MonitorConversation::MonitorConversation(std::uint64_t identifier, std::int32_t 
 MonitorConversation::MonitorConversation(MonitorConversation& parent, int selectionIndex)
     : MonitorAction(parent, selectionIndex)
     , m_Bidirectional(parent.m_Bidirectional)
+    , m_DeltaReplies(parent.m_DeltaReplies)
 {
     // The station of the sub-action's row is read with the parent's key
     // (that of its first selection); without it every tuple would count as
@@ -77,11 +80,53 @@ void MonitorConversation::LoadCumulative(ActiveDataSet& dataSet, const Traffic& 
     MonitorAction::ApplyDisplayWindow(m_Clock->Now());
 }
 
-std::unique_ptr<MonitorActionReply> MonitorConversation::MakeReply(std::int32_t mode) const
+std::vector<const ConversationElement*> MonitorConversation::ReplyRows() const
 {
-    if (m_SelectionType == SELECTION_MERGED)
-        return std::make_unique<MonitorConversationReply>(m_Identifier, *GetArray(), mode, g_EmptyTimeRange);
-    return std::make_unique<MonitorConversationReply>(m_Identifier, m_SubAction.get(), mode, g_EmptyTimeRange);
+    std::vector<const ConversationElement*> rows;
+    if (m_SelectionType == SELECTION_MERGED) {
+        const ConversationArray* array = GetArray();
+        rows.reserve(array->GetSize());
+        for (std::size_t i = 0; i < array->GetSize(); ++i)
+            rows.push_back(array->GetAt(i));
+        return rows;
+    }
+    const MonitorActionSet* subActions = m_SubAction.get();
+    for (std::size_t i = 0; subActions != nullptr && i < subActions->GetSize(); ++i) {
+        const MonitorAction* sub = subActions->GetAt(i);
+        const MonitorActionArray* subRows = sub != nullptr ? sub->GetData() : nullptr;
+        if (const auto* first = subRows != nullptr ? dynamic_cast<const ConversationElement*>(subRows->GetAt(0)) : nullptr)
+            rows.push_back(first);
+    }
+    return rows;
+}
+
+std::unique_ptr<MonitorActionReply> MonitorConversation::MakeReply(std::int32_t mode)
+{
+    if (!m_DeltaReplies) {
+        if (m_SelectionType == SELECTION_MERGED)
+            return std::make_unique<MonitorConversationReply>(m_Identifier, *GetArray(), mode, g_EmptyTimeRange);
+        return std::make_unique<MonitorConversationReply>(m_Identifier, m_SubAction.get(), mode, g_EmptyTimeRange);
+    }
+    const std::vector<const ConversationElement*> rows = ReplyRows();
+    std::vector<std::uint64_t> lists;
+    lists.reserve(rows.size());
+    bool delta = mode == MonitorDataReply::MODE_UPDATE && !m_FullReplyDue;
+    for (const ConversationElement* row : rows) {
+        lists.push_back(row->GetList()->GetListNumber());
+        delta = delta && row->GetList()->HasChangesOnly();
+    }
+    delta = delta && lists == m_SentLists;
+    auto reply = std::make_unique<MonitorConversationReply>(m_Identifier, rows, mode, g_EmptyTimeRange, delta);
+    // Made: what it carries counts as sent (a failed send asks for a full
+    // reply next).
+    if (++m_ReplySequence == 0)
+        m_ReplySequence = 1;
+    reply->SetSequence(m_ReplySequence, delta);
+    for (const ConversationElement* row : rows)
+        row->GetList()->TakeChanges();
+    m_SentLists = std::move(lists);
+    m_FullReplyDue = false;
+    return reply;
 }
 
 void MonitorConversation::SendUpdate()
@@ -90,17 +135,32 @@ void MonitorConversation::SendUpdate()
         auto message =
             std::make_unique<MonitorConversationUpdateMessage>(MakeReply(MonitorDataReply::MODE_UPDATE), false, true);
         // A failed send leaves the message here, which frees it and its reply.
-        SendOwned(message, m_ReplyThread);
+        if (!SendOwned(message, m_ReplyThread))
+            m_FullReplyDue = true;
     } catch (const std::bad_alloc&) {
-        // This period's update is lost; the next one comes as usual.
+        // This period's update is lost; the next one comes as usual (in
+        // full, when it would carry changes).
+        m_FullReplyDue = true;
     }
 }
 
 void MonitorConversation::SendInitialize()
 {
-    auto message = std::make_unique<MonitorConversationInitializeMessage>(
-        MakeReply(MonitorDataReply::MODE_INITIALIZE), false, true);
-    SendOwned(message, m_ReplyThread);
+    try {
+        auto message = std::make_unique<MonitorConversationInitializeMessage>(
+            MakeReply(MonitorDataReply::MODE_INITIALIZE), false, true);
+        if (!SendOwned(message, m_ReplyThread))
+            m_FullReplyDue = true;
+    } catch (const std::bad_alloc&) {
+        m_FullReplyDue = true;
+        throw;
+    }
+}
+
+void ConversationFullReplyRequest::ApplyTo(MonitorAction& action) const
+{
+    if (auto* conversation = dynamic_cast<MonitorConversation*>(&action))
+        conversation->RequestFullReply();
 }
 
 void MonitorConversation::FinishPeriod()
@@ -117,8 +177,11 @@ std::unique_ptr<MonitorAction> MonitorConversation::CloneForSelection(int select
 std::unique_ptr<MonitorActionElement> MonitorConversation::CreateElement(
     const MonitorActionElement& templateElement) const
 {
-    return std::make_unique<ConversationElement>(static_cast<const ConversationElement&>(templateElement),
-                                                 SafeObject::ShallowCopy);
+    auto row = std::make_unique<ConversationElement>(static_cast<const ConversationElement&>(templateElement),
+                                                     SafeObject::ShallowCopy);
+    // A new row: its list is told apart from the template's and every other.
+    row->GetList()->TakeNewListNumber();
+    return row;
 }
 
 bool MonitorConversation::SelectMerged()

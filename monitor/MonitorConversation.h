@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "monitor/ConversationArray.h"
 #include "monitor/MonitorAction.h"
+#include "monitor/MonitorActionMessage.h"
 
 class MonitorActionReply;
 
@@ -28,6 +30,10 @@ class MonitorConversation final : public MonitorAction {
 public:
     // Bit 0 of flags: bidirectional.
     static constexpr std::uint32_t kBidirectional = 1;
+    // Bit 1: the updates carry only what changed since the reply before
+    // (numbered replies; see MonitorConversationReply). The first reply, and
+    // the next after a lost one or a request for all rows, are full.
+    static constexpr std::uint32_t kDeltaReplies = 2;
 
     // The MonitorAction with these values; bidirectional from bit 0 of the
     // flags; an empty array.
@@ -74,6 +80,9 @@ public:
     bool SelectDiscrete();
 
     bool IsBidirectional() const { return m_Bidirectional; }
+    bool SendsDeltas() const { return m_DeltaReplies; }
+    // The next reply carries all rows (the receiver lost track of them).
+    void RequestFullReply() { m_FullReplyDue = true; }
     // Null until needed.
     const MonitorDataCriteria* GetReverseCriteria() const { return m_ReverseCriteria.get(); }
     ConversationArray* GetArray() const { return static_cast<ConversationArray*>(m_Data.get()); }
@@ -91,10 +100,27 @@ private:
     MonitorConversation(MonitorConversation& parent, int selectionIndex);
     // The reply of this period: the rows of a merged action, or the first
     // row of every sub-action.
-    std::unique_ptr<MonitorActionReply> MakeReply(std::int32_t mode) const;
+    std::unique_ptr<MonitorActionReply> MakeReply(std::int32_t mode);
+    // The rows a reply is made of: those of a merged action, or the first
+    // row of every sub-action.
+    std::vector<const ConversationElement*> ReplyRows() const;
 
     bool m_Bidirectional = false;
+    bool m_DeltaReplies = false;
+    // Change replies: the number of the last reply made, whether the next
+    // must be full, and the list numbers of the rows the last one had (a
+    // change reply is only made of the same rows).
+    std::uint32_t m_ReplySequence = 0;
+    bool m_FullReplyDue = true;
+    std::vector<std::uint64_t> m_SentLists;
     // m_Criteria with source and destination exchanged in every selection;
     // made on first use, dropped when the criteria change.
     mutable std::unique_ptr<MonitorDataCriteria> m_ReverseCriteria;
+};
+
+// What a WM_Conversation_Modify carries when the receiver of change replies
+// lost track of the rows: the action's next reply is full.
+class ConversationFullReplyRequest final : public MonitorActionModification {
+public:
+    void ApplyTo(MonitorAction& action) const override;
 };

@@ -32,6 +32,21 @@ MonitorConversationReply::MonitorConversationReply(std::uint64_t identifier, con
     m_Array = std::move(array);
 }
 
+MonitorConversationReply::MonitorConversationReply(std::uint64_t identifier,
+                                                   const std::vector<const ConversationElement*>& rows,
+                                                   std::int32_t mode, const TimeRange& range, bool delta)
+    : MonitorActionReply(identifier, mode, range)
+{
+    auto array = std::make_unique<ConversationArray>();
+    for (const ConversationElement* row : rows) {
+        if (delta)
+            array->AppendChanges(*row, SafeObject::DeepCopy);
+        else
+            array->AppendCopy(*row, SafeObject::DeepCopy);
+    }
+    m_Array = std::move(array);
+}
+
 std::string MonitorConversationReply::FormatClassName(std::uint32_t flags, int) const
 {
     return FormatClassNameOf<MonitorConversationReply>(flags);

@@ -17,12 +17,15 @@
 #include "config/ExplorerInfo.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/TimeSpan.h"
+#include "capture/accounting/Conversation.h"
 #include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorConversation.h"
 #include "monitor/MonitorControlMessage.h"
 #include "monitor/MonitorDataItemDisplay.h"
 #include "monitor/MonitorSummary.h"
 #include "tests/displays/ReplyBuilders.h"
 #include "tests/displays/TestDisplayDoc.h"
+#include "tests/monitor/MonitorActionTestSupport.h"
 #include "tests/shell/MonitorControlSupport.h"
 
 namespace {
@@ -485,6 +488,104 @@ TEST_F(DisplayDocTest, AHostReplyFillsTheHostTableAndUpdatesItsViews)
         false, true));
     EXPECT_EQ(doc.m_Hosts.m_Rows.GetCount(), 2u);
     EXPECT_EQ(doc.m_Hints[HINT_HOSTS], 1);
+}
+
+// What the host table shows: each line's totals, currents and last times.
+std::string HostLines(const ConversationRowTable& rows)
+{
+    std::string text;
+    for (std::size_t i = 0; i < rows.GetCount(); ++i) {
+        const CConvData& row = *rows.GetAt(i);
+        text += row.GetHost()->Format(false);
+        for (const MonitorDataStatistic* figure :
+             {&row.m_TotalSent, &row.m_TotalReceived, &row.m_CurrentSent, &row.m_CurrentReceived})
+            text += " " + std::to_string(figure->GetPackets()) + "/" + std::to_string(figure->GetOctets());
+        text += " " + std::to_string(row.m_LastSent.GetFileTime()) + " " +
+                std::to_string(row.m_LastReceived.GetFileTime()) + "\n";
+    }
+    return text;
+}
+
+// The host request asks for replies of changes. Applied to the rows the
+// document keeps they give the host table that full replies give; a missed
+// update leaves the table as it was and asks the monitor, once, for a full
+// reply, which brings the table up to date.
+TEST_F(DisplayDocTest, HostRepliesOfChangesGiveTheTableThatFullRepliesGive)
+{
+    TestDisplayDoc& doc = Open("Server");
+    doc.RequestHostConversations(false);
+    const auto requests = m_App->Posted<MonitorConversationRequestMessage>();
+    ASSERT_EQ(requests.size(), 1u);
+    auto* action = dynamic_cast<MonitorConversation*>(requests.back()->GetAction());
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->SendsDeltas());
+    TestHosts hosts;
+    HostAddress* server = hosts.Host("02:00:00:00:00:01", "10.1.1.1");
+    ASSERT_TRUE(action->AddSelection(std::make_unique<Tuple>(server, KEY_Source)));
+    ASSERT_TRUE(action->SelectMerged());
+    action->SetReplyThread(m_App.get());
+
+    std::vector<std::pair<std::unique_ptr<Tuple>, std::unique_ptr<Conversation>>> conversations;
+    std::int64_t ms = 0;
+    const auto frame = [&](HostAddress* source, HostAddress* destination) {
+        auto tuple = std::make_unique<Tuple>(TrafficFields(source, destination, 17, 53));
+        auto conversation = std::make_unique<Conversation>(tuple.get());
+        ms += 10;
+        monitor_test::TestFrame sent(100, monitor_test::AtMilliseconds(ms).GetFileTime());
+        conversation->AddPacket(sent.m_Packet);
+        action->AccountPacket(sent.m_Packet, conversation.get());
+        conversations.emplace_back(std::move(tuple), std::move(conversation));
+    };
+    // The table full replies make, for the updates the document saw.
+    ConversationRowTable expected;
+    const auto seen = [&] {
+        expected.UpdateHostConversations(ConversationArray(*action->GetArray(), SafeObject::DeepCopy));
+    };
+    HostAddress* five = hosts.Host("02:00:00:00:00:05", "10.1.1.5");
+    HostAddress* six = hosts.Host("02:00:00:00:00:06", "10.1.1.6");
+    HostAddress* seven = hosts.Host("02:00:00:00:00:07", "10.1.1.7");
+
+    frame(server, five);
+    frame(six, server);
+    seen();
+    action->SendUpdate();
+    Pump();
+    EXPECT_EQ(doc.m_Hosts.m_Rows.GetCount(), 2u);
+    EXPECT_EQ(HostLines(doc.m_Hosts.m_Rows), HostLines(expected));
+
+    for (HostAddress* partner : {five, seven}) {
+        frame(server, partner);
+        frame(partner, server);
+        seen();
+        action->SendUpdate();
+        Pump();
+        EXPECT_EQ(HostLines(doc.m_Hosts.m_Rows), HostLines(expected));
+    }
+    const std::string before = HostLines(doc.m_Hosts.m_Rows);
+
+    // An update lost on the way: the next one finds the gap.
+    frame(server, six);
+    action->SendUpdate();
+    const auto lost = m_App->GetQueue().Get();
+    ASSERT_TRUE(lost);
+    delete GetThreadMessage(*lost);
+    frame(server, five);
+    action->SendUpdate();
+    Pump();
+    EXPECT_EQ(HostLines(doc.m_Hosts.m_Rows), before);
+    const auto asked = m_App->Posted<MonitorConversationModifyMessage>();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]->GetIdentifier(), doc.m_HostKey.m_Id);
+    ASSERT_NE(asked[0]->GetModification(), nullptr);
+    asked[0]->GetModification()->ApplyTo(*action);
+
+    frame(seven, server);
+    seen();
+    action->SendUpdate();
+    Pump();
+    EXPECT_EQ(HostLines(doc.m_Hosts.m_Rows), HostLines(expected));
+    EXPECT_EQ(doc.m_Hosts.m_Rows.GetCount(), 3u);
+    EXPECT_EQ(m_App->Posted<MonitorConversationModifyMessage>().size(), 1u);
 }
 
 TEST_F(DisplayDocTest, AParentProtocolRowAddsItsChildrensCurrents)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "capture/accounting/Conversation.h"
 #include "monitor/ConversationArray.h"
+#include "monitor/ConversationReplyMirror.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
 #include "monitor/MonitorConversationReply.h"
@@ -231,6 +233,46 @@ TEST_F(ConversationTest, PartnersStayInTheOrderTheyWereFirstSeen)
     EXPECT_EQ(list.GetLastTrafficTime(), AtMilliseconds(5));
 }
 
+// The partner index answers as the walk would: after pruning, a removed
+// partner's host (and a host that was only equal to it) finds nothing and
+// comes back as a new item at the tail; the others keep their items.
+TEST_F(ConversationTest, ThePartnerIndexForgetsPrunedPartnersAndTheirEqualHosts)
+{
+    auto action = OnStation(A, KEY_Source, 1);
+    const std::int64_t now = 3 * 60 * kMinuteMs;
+    HostAddress* d = Host("02:00:00:00:00:0d", "10.0.0.13");
+    Frame(*action, A, B, now - kMinuteMs);
+    Frame(*action, A, C, now - 120 * kMinuteMs);
+    Frame(*action, A, d, now - kMinuteMs);
+    ConversationList& list = ListOf(*action);
+    HostAddress* cByIp = Host(nullptr, "10.0.0.12");
+    ASSERT_EQ(list.FindPartner(*cByIp), list.GetAt(1));
+
+    action->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(60, TimeUnitMinutes), 0, -1));
+    action->ApplyDisplayWindow(AtMilliseconds(now));
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.FindPartner(*C), nullptr);
+    EXPECT_EQ(list.FindPartner(*cByIp), nullptr);
+
+    Frame(*action, cByIp, A, now + 1);
+    Frame(*action, A, d, now + 2);
+    Frame(*action, A, C, now + 3);
+    ASSERT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetAt(0)->GetAddress(), B);
+    EXPECT_EQ(list.GetAt(1)->GetAddress(), d);
+    EXPECT_EQ(list.GetAt(1)->m_Primary.GetPackets(), 2);
+    // C is equal to the host it came back as: one item both ways.
+    EXPECT_EQ(list.GetAt(2)->GetAddress(), cByIp);
+    EXPECT_EQ(list.GetAt(2)->m_Primary.GetPackets(), 1);
+    EXPECT_EQ(list.GetAt(2)->m_Secondary.GetPackets(), 1);
+    EXPECT_EQ(list.FindPartner(*C), list.GetAt(2));
+    EXPECT_EQ(list.GetIndexedHostCount(), 4u);
+
+    list.RemoveAll();
+    EXPECT_EQ(list.FindPartner(*B), nullptr);
+    EXPECT_EQ(list.GetIndexedHostCount(), 0u);
+}
+
 TEST_F(ConversationTest, AReplyCopyKeepsItsPartnersAfterTheHostsAreGone)
 {
     auto action = OnStation(A, KEY_Source, 1);
@@ -279,6 +321,45 @@ TEST_F(ConversationTest, AReplyCopyKeepsItsPartnersAfterTheHostsAreGone)
     // The row's selector is the reply's own copy too.
     EXPECT_TRUE(reply.GetArray()->GetAt(0)->OwnsSelector());
     EXPECT_EQ(reply.GetArray()->GetAt(0)->GetSelector()->GetSource()->GetIp()->FormatAddress(), "10.0.0.10");
+}
+
+// Reply copies carry one deep copy of a partner, shared, until the partner
+// reads otherwise: a name found, a state learnt, an address replaced. A
+// copy already carried keeps what it read.
+TEST_F(ConversationTest, ReplyCopiesShareOnePartnerCopyUntilThePartnerChanges)
+{
+    auto action = OnStation(A, KEY_Source, 1);
+    Frame(*action, A, B, 1);
+    const ConversationList& live = ListOf(*action);
+    const ConversationList first(live, SafeObject::DeepCopy);
+    const HostAddress* shared = first.GetAt(0)->GetAddress();
+    ASSERT_NE(shared, B);
+    EXPECT_EQ(ConversationList(live, SafeObject::DeepCopy).GetAt(0)->GetAddress(), shared);
+
+    const struct {
+        const char* m_Name;
+        std::function<void()> m_Change;
+        std::string m_Reads; // the new copy's IP name 0
+    } changes[] = {
+        {"a name", [&] { B->GetIp()->SetName("bee"); }, "bee"},
+        {"a state", [&] { B->SetIpState(HostAddressProvisional); }, "bee"},
+        {"an address", [&] { B->SetIp(Ip("10.0.0.99"), HostAddressAuthoritative); }, "10.0.0.99"},
+    };
+    std::vector<std::unique_ptr<ConversationList>> copies;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.m_Name);
+        change.m_Change();
+        copies.push_back(std::make_unique<ConversationList>(live, SafeObject::DeepCopy));
+        const HostAddress* made = copies.back()->GetAt(0)->GetAddress();
+        EXPECT_NE(made, shared);
+        EXPECT_TRUE(made->IsIdentical(*B));
+        EXPECT_EQ(made->GetIpState(), B->GetIpState());
+        EXPECT_EQ(made->GetIp()->GetName(0), change.m_Reads);
+        shared = made;
+    }
+    EXPECT_EQ(ConversationList(live, SafeObject::DeepCopy).GetAt(0)->GetAddress(), shared);
+    EXPECT_EQ(first.GetAt(0)->GetAddress()->GetIp()->GetName(0), "10.0.0.11");
+    EXPECT_TRUE(first.GetAt(0)->OwnsAddress());
 }
 
 // --- partner pruning -------------------------------------------------------------
@@ -507,6 +588,167 @@ TEST_F(ReplyTest, ADiscreteReplyHasTheFirstRowOfEverySubActionInOrder)
             EXPECT_EQ(list.GetAt(p)->m_Primary.GetPackets(), out) << r << " " << p;
             EXPECT_EQ(list.GetAt(p)->m_Secondary.GetPackets(), in) << r << " " << p;
         }
+    }
+}
+
+// --- change replies ------------------------------------------------------------------
+
+// What a reader sees of rows: per row, each partner with both statistics.
+std::string RowsText(const ConversationArray& rows)
+{
+    std::string text;
+    for (std::size_t r = 0; r < rows.GetSize(); ++r) {
+        text += "row " + std::to_string(r) + "\n";
+        const ConversationList& list = *rows.GetAt(r)->GetList();
+        for (std::size_t p = 0; p < list.GetCount(); ++p) {
+            const ConversationItem& item = *list.GetAt(p);
+            const HostAddress* partner = item.GetAddress();
+            text += "  " + (partner != nullptr ? partner->Format(false) : std::string("-"));
+            for (const MonitorDataStatistic* side : {&item.m_Primary, &item.m_Secondary})
+                text += " " + std::to_string(side->GetPackets()) + "/" + std::to_string(side->GetOctets()) + "@" +
+                        std::to_string(side->GetFirstTime().GetFileTime()) + "-" +
+                        std::to_string(side->GetLastTime().GetFileTime());
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+class DeltaReplyTest : public ReplyTest {
+protected:
+    static constexpr std::uint32_t kDeltas = MonitorConversation::kBidirectional | MonitorConversation::kDeltaReplies;
+
+    // The period's frames, then the tick at `ms`; the reply it sent.
+    MonitorConversationReply* Period(MonitorConversation& action,
+                                     const std::vector<std::pair<HostAddress*, HostAddress*>>& frames, std::int64_t ms)
+    {
+        std::int64_t at = ms - 500;
+        for (const auto& [source, destination] : frames)
+            Frame(action, source, destination, at++);
+        m_Clock.Set(AtMilliseconds(ms));
+        const std::size_t before = m_Replies.size();
+        action.Tick(AtMilliseconds(ms));
+        m_App.Pump();
+        return m_Replies.size() == before + 1 ? m_Replies.back().get() : nullptr;
+    }
+    // The rows as a full reply of this moment shows them.
+    static std::string FullRows(const MonitorConversation& action)
+    {
+        const MonitorConversationReply full(1, *action.GetArray(), MonitorDataReply::MODE_UPDATE, g_EmptyTimeRange);
+        return RowsText(*full.GetArray());
+    }
+};
+
+// Partners counted, new, idle and pruned over five periods: the first reply
+// is full, each later one carries only what changed (and the number of a
+// pruned partner), and the rows kept by the reader read after every reply
+// as a full reply would.
+TEST_F(DeltaReplyTest, ChangeRepliesLeaveTheReadersRowsAsAFullReplyWouldGive)
+{
+    HostAddress* d = Host("02:00:00:00:00:0d", "10.0.0.13");
+    auto action = OnStation(A, KEY_Source, kDeltas);
+    action->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(60, TimeUnitMinutes), 0, -1));
+    action->SetReplyThread(&m_App);
+    action->Activate(nullptr);
+    const std::int64_t later = 62 * kMinuteMs;
+    const struct {
+        std::vector<std::pair<HostAddress*, HostAddress*>> m_Frames;
+        std::int64_t m_TickMs;
+        bool m_Delta;
+        std::size_t m_Partners;
+        std::size_t m_Removed;
+    } periods[] = {
+        {{{A, B}, {C, A}}, 1'000, false, 2, 0},
+        {{{A, B}}, 2'000, true, 1, 0},
+        {{}, 3'000, true, 0, 0},
+        {{{A, d}, {B, A}}, 4'000, true, 2, 0},
+        // An hour on: C has been silent longer than the window.
+        {{{A, B}, {A, d}}, later, true, 2, 1},
+        {{{A, C}}, later + 1'000, true, 1, 0},
+    };
+    ConversationReplyMirror reader;
+    std::uint32_t sequence = 0;
+    for (std::size_t i = 0; i < std::size(periods); ++i) {
+        SCOPED_TRACE("period " + std::to_string(i));
+        MonitorConversationReply* reply = Period(*action, periods[i].m_Frames, periods[i].m_TickMs);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->GetSequence(), ++sequence);
+        EXPECT_EQ(reply->IsDelta(), periods[i].m_Delta);
+        EXPECT_EQ(Partners(*reply), std::vector<std::size_t>{periods[i].m_Partners});
+        EXPECT_EQ(reply->GetArray()->GetAt(0)->GetList()->GetRemovedSerials().size(), periods[i].m_Removed);
+        EXPECT_EQ(reader.Take(*reply), periods[i].m_Delta ? ConversationReplyMirror::OUTCOME_APPLIED
+                                                          : ConversationReplyMirror::OUTCOME_FULL);
+        ASSERT_NE(reader.GetRows(), nullptr);
+        EXPECT_EQ(RowsText(*reader.GetRows()), FullRows(*action));
+    }
+    // C came back as a new partner, after B and d.
+    EXPECT_EQ(ListOf(*action).GetAt(2)->GetAddress(), C);
+}
+
+// A reader that missed an update finds the gap by the number, keeps no
+// rows and asks once; the request makes the next reply full, after which
+// changes apply again.
+TEST_F(DeltaReplyTest, AReaderThatMissedAnUpdateAsksForAFullReplyAndGetsOne)
+{
+    auto action = OnStation(A, KEY_Source, kDeltas);
+    action->SetReplyThread(&m_App);
+    ConversationReplyMirror reader;
+    ASSERT_EQ(reader.Take(*Period(*action, {{A, B}}, 1'000)), ConversationReplyMirror::OUTCOME_FULL);
+    ASSERT_NE(Period(*action, {{A, C}}, 2'000), nullptr); // lost on the way
+    EXPECT_EQ(reader.Take(*Period(*action, {{A, B}}, 3'000)), ConversationReplyMirror::OUTCOME_GAP);
+    EXPECT_EQ(reader.GetRows(), nullptr);
+    EXPECT_TRUE(reader.TakeResyncWanted());
+    EXPECT_EQ(reader.Take(*Period(*action, {}, 4'000)), ConversationReplyMirror::OUTCOME_GAP);
+    EXPECT_FALSE(reader.TakeResyncWanted()) << "asked once per gap";
+
+    ConversationFullReplyRequest().ApplyTo(*action);
+    MonitorConversationReply* full = Period(*action, {{C, A}}, 5'000);
+    EXPECT_FALSE(full->IsDelta());
+    EXPECT_EQ(Partners(*full), std::vector<std::size_t>{2});
+    EXPECT_EQ(reader.Take(*full), ConversationReplyMirror::OUTCOME_FULL);
+    EXPECT_EQ(RowsText(*reader.GetRows()), FullRows(*action));
+    EXPECT_EQ(reader.Take(*Period(*action, {{A, B}}, 6'000)), ConversationReplyMirror::OUTCOME_APPLIED);
+    EXPECT_EQ(RowsText(*reader.GetRows()), FullRows(*action));
+}
+
+// When the rows cannot go as changes the update is full: every time for an
+// action without change replies (unnumbered) and for a periodic one (its
+// counters are cleared every period); after an update that could not be
+// sent.
+TEST_F(DeltaReplyTest, AnUpdateIsFullWhenItsChangesCannotBeTrusted)
+{
+    struct Case {
+        const char* m_Name;
+        std::uint32_t m_Flags;
+        std::int32_t m_DataType;
+        bool m_SecondSendFails;
+        std::vector<std::uint32_t> m_Sequences; // of the replies received
+        std::vector<bool> m_Deltas;
+    };
+    const Case cases[] = {
+        {"cumulative", kDeltas, MonitorData::DATA_CUMULATIVE, false, {1, 2, 3}, {false, true, true}},
+        {"without change replies", 1, MonitorData::DATA_CUMULATIVE, false, {0, 0, 0}, {false, false, false}},
+        {"periodic", kDeltas, MonitorData::DATA_PERIODIC, false, {1, 2, 3}, {false, false, false}},
+        {"a send failed", kDeltas, MonitorData::DATA_CUMULATIVE, true, {1, 3}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        m_Replies.clear();
+        m_Clock.Set(AtMilliseconds(300));
+        auto action = OnStation(A, KEY_Source, c.m_Flags, c.m_DataType);
+        action->SetReplyThread(&m_App);
+        for (const std::int64_t ms : {1'000, 2'000, 3'000}) {
+            action->SetReplyThread(c.m_SecondSendFails && ms == 2'000 ? nullptr : &m_App);
+            Period(*action, {{A, B}}, ms);
+        }
+        std::vector<std::uint32_t> sequences;
+        std::vector<bool> deltas;
+        for (const auto& reply : m_Replies) {
+            sequences.push_back(reply->GetSequence());
+            deltas.push_back(reply->IsDelta());
+        }
+        EXPECT_EQ(sequences, c.m_Sequences);
+        EXPECT_EQ(deltas, c.m_Deltas);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/IpAddress.h"
 #include "foundation/IpxAddress.h"
 #include "foundation/MacAddress.h"
+#include "monitor/ConversationReplyMirror.h"
 #include "monitor/MonitorActionMessage.h"
 #include "monitor/MonitorConversation.h"
 #include "monitor/MonitorConversationReply.h"
@@ -48,11 +49,12 @@ PartnerTexts TextsOf(const HostAddress* host)
 } // namespace
 
 std::unique_ptr<MonitorConversation> MakePartnersQuery(std::unique_ptr<Tuple> station, const DataSetClock& clock,
-                                                       std::uint64_t identifier)
+                                                       std::uint64_t identifier, bool deltas)
 {
+    const std::uint32_t flags =
+        MonitorConversation::kBidirectional | (deltas ? MonitorConversation::kDeltaReplies : 0u);
     auto query = std::make_unique<MonitorConversation>(identifier, 3, 2, MonitorData::TARGET_TOTAL,
-                                                       MonitorData::DATA_CUMULATIVE,
-                                                       MonitorConversation::kBidirectional,
+                                                       MonitorData::DATA_CUMULATIVE, flags,
                                                        TimeSpan(1, TimeUnitSeconds), 0, clock);
     if (!station || !query->AddSelection(std::move(station)) || query->IsDynamic() || !query->SelectDiscrete())
         return nullptr;
@@ -93,21 +95,31 @@ bool RunPartnersReplay(const std::string& path, std::unique_ptr<Tuple> station, 
     options.m_AdvanceAfterEnd = TimeSpan(1'500, TimeUnitMilliseconds);
     options.m_MakeRequests = [&station](const DataSetClock& clock) {
         std::vector<std::unique_ptr<ThreadMessage>> requests;
-        if (std::unique_ptr<MonitorConversation> query = MakePartnersQuery(std::move(station), clock))
+        if (std::unique_ptr<MonitorConversation> query = MakePartnersQuery(std::move(station), clock, 1, true))
             requests.push_back(std::make_unique<MonitorConversationRequestMessage>(std::move(query), false, true));
         return requests;
     };
-    options.m_OnReply = [&result](ThreadMessage& message) {
+    // The partners are kept here as the updates change them.
+    ConversationReplyMirror rows;
+    options.m_OnReply = [&result, &rows](ThreadMessage& message) {
         if (message.m_Number != WM_Conversation_Initialize && message.m_Number != WM_Conversation_Update)
             return;
         auto* carrier = dynamic_cast<MonitorActionReplyMessage*>(&message);
         std::unique_ptr<MonitorActionReply> reply = carrier != nullptr ? carrier->TakeReply() : nullptr;
         if (auto* partners = dynamic_cast<MonitorConversationReply*>(reply.get())) {
             reply.release();
+            rows.Take(*partners);
             result.m_LastReply.reset(partners);
         }
     };
-    return RunMonitorReplay(options, result.m_Replay);
+    const bool replayed = RunMonitorReplay(options, result.m_Replay);
+    // The last reply shows every partner kept.
+    if (result.m_LastReply && result.m_LastReply->GetSequence() != 0) {
+        std::unique_ptr<ConversationArray> kept = rows.TakeRows();
+        result.m_LastReply->SetArray(kept ? std::move(kept) : std::make_unique<ConversationArray>());
+        result.m_LastReply->SetSequence(0, false);
+    }
+    return replayed;
 }
 
 } // namespace replay

@@ -26,15 +26,17 @@ inline constexpr const char* kPartnersHeader = "partner,frames_out,octets_out,fr
 // The conversation query of the device display on the station under the
 // identifier, its replies timed by `clock`. Null when the selection stands
 // for no single station.
+// With `deltas` its updates carry only the partners that changed.
 std::unique_ptr<MonitorConversation> MakePartnersQuery(std::unique_ptr<Tuple> station, const DataSetClock& clock,
-                                                       std::uint64_t identifier = 1);
+                                                       std::uint64_t identifier = 1, bool deltas = false);
 
 // The CSV of a reply: the header, then one row per partner of each row.
 void WritePartners(const MonitorConversationReply* reply, std::ostream& out);
 
 struct PartnersReplayResult {
     MonitorReplayResult m_Replay;
-    // The last reply of the query (null when none came).
+    // The last reply of the query with every partner the query had then
+    // (null when none came).
     std::unique_ptr<MonitorConversationReply> m_LastReply;
 };
 
