@@ -520,6 +520,12 @@ TEST_F(DisplayDocTest, HostRepliesOfChangesGiveTheTableThatFullRepliesGive)
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->SendsDeltas());
     TestHosts hosts;
+    // The kept request owns the action, whose partners point at these
+    // hosts: it goes before them.
+    struct DropKeptPosts {
+        shelltest::TestApp& m_App;
+        ~DropKeptPosts() { m_App.m_Posted.clear(); }
+    } dropKeptPosts{*m_App};
     HostAddress* server = hosts.Host("02:00:00:00:00:01", "10.1.1.1");
     ASSERT_TRUE(action->AddSelection(std::make_unique<Tuple>(server, KEY_Source)));
     ASSERT_TRUE(action->SelectMerged());
