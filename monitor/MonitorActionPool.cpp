@@ -169,9 +169,11 @@ void MonitorActionPool::IndexStations()
 {
     m_ByStation.clear();
     m_OpenActions.clear();
+    m_AllActions.clear();
     m_StationsIndexed = false;
     // Identifier order: every list of the index keeps it.
     for (const auto& [identifier, action] : m_Actions) {
+        m_AllActions.push_back(action);
         // A split action's parts each take one of its selections.
         const TupleSet& selections = action->GetCriteria().GetSelections();
         bool stations = !selections.IsEmpty();
@@ -194,26 +196,21 @@ void MonitorActionPool::IndexStations()
     m_StationsIndexed = true;
 }
 
-void MonitorActionPool::GatherOffered(const Tuple& tuple)
+const std::vector<MonitorAction*>& MonitorActionPool::GatherOffered(const Tuple& tuple)
 {
-    m_Offered.clear();
     if (!m_StationsIndexed)
         IndexStations();
-    if (m_OpenActions.size() == m_Actions.size()) {
-        m_Offered = m_OpenActions;
-        return;
-    }
+    if (m_OpenActions.size() == m_Actions.size())
+        return m_OpenActions;
+    m_Offered.clear();
     // An open host matches any selection, a network any of its members.
     const HostAddress* hosts[2] = {tuple.GetSource(), tuple.GetDestination()};
     const std::vector<MonitorAction*>* lists[5];
     int count = 0;
     lists[count++] = &m_OpenActions;
     for (const HostAddress* host : hosts) {
-        if (host == nullptr || host->IsNetworkAddress()) {
-            for (const auto& [identifier, action] : m_Actions)
-                m_Offered.push_back(action);
-            return;
-        }
+        if (host == nullptr || host->IsNetworkAddress())
+            return m_AllActions;
         std::uint64_t keys[2];
         const int keyCount = StationKeys(*host, keys);
         for (int k = 0; k < keyCount; ++k)
@@ -232,7 +229,7 @@ void MonitorActionPool::GatherOffered(const Tuple& tuple)
             }
         }
         if (next == nullptr)
-            return;
+            return m_Offered;
         for (int i = 0; i < count; ++i)
             if (at[i] < lists[i]->size() && (*lists[i])[at[i]] == next)
                 ++at[i];
@@ -244,17 +241,17 @@ void MonitorActionPool::AttachAllToTuple(Tuple& tuple)
 {
     if (m_Actions.empty())
         return;
-    GatherOffered(tuple);
+    const std::vector<MonitorAction*>& offered = GatherOffered(tuple);
     std::size_t visited = 0;
     try {
-        for (MonitorAction* action : m_Offered) {
+        for (MonitorAction* action : offered) {
             action->AttachToTuple(tuple);
             ++visited;
         }
     } catch (const std::bad_alloc&) {
         // The failing action undid its own part.
         for (std::size_t i = 0; i < visited; ++i)
-            m_Offered[i]->DetachFromTuple(tuple);
+            offered[i]->DetachFromTuple(tuple);
         throw;
     }
 }
@@ -271,27 +268,7 @@ void MonitorActionPool::DeleteAll()
     if (m_Actions.empty())
         return;
     m_StationsIndexed = false;
-    std::vector<MonitorAction*> leaving;
-    try {
-        leaving.reserve(m_Actions.size());
-    } catch (const std::bad_alloc&) {
-        // Without room for the list, each action is detached on its own.
-        while (!m_Actions.empty()) {
-            const auto entry = m_Actions.begin();
-            MonitorAction* action = entry->second;
-            m_Actions.erase(entry);
-            if (auto* summary = dynamic_cast<MonitorSummary*>(action))
-                summary->RemoveRecords();
-            action->SetPool(nullptr);
-            action->DetachFromEnvironment(GetEnvironment());
-            delete action;
-        }
-        return;
-    }
-    for (const auto& [identifier, action] : m_Actions)
-        leaving.push_back(action);
-    m_Actions.clear();
-    for (MonitorAction* action : leaving) {
+    for (const auto& [identifier, action] : m_Actions) {
         // A summary's records in the history go with it, as on Uninstall
         // (found through this pool's data set while it is still the pool).
         if (auto* summary = dynamic_cast<MonitorSummary*>(action))
@@ -303,13 +280,15 @@ void MonitorActionPool::DeleteAll()
     // actions times the tuples.
     GetEnvironment().GetTuplePool().ForEachMember([&](TAO* member) {
         auto& tuple = *static_cast<Tuple*>(member);
-        for (MonitorAction* action : leaving) {
+        for (const auto& [identifier, action] : m_Actions) {
             if (tuple.GetActions() == nullptr)
                 break;
             action->DetachFromTuple(tuple);
         }
     });
-    for (MonitorAction* action : leaving)
+    auto leaving = std::move(m_Actions);
+    m_Actions.clear();
+    for (const auto& [identifier, action] : leaving)
         delete action;
 }
 

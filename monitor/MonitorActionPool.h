@@ -92,9 +92,9 @@ public:
     static const MemberDumpTable<MonitorActionPool> s_MemberTable;
 
 private:
-    // The actions a new tuple can attach to, in identifier order, into
-    // m_Offered (all of them when its stations are not known well enough).
-    void GatherOffered(const Tuple& tuple);
+    // The actions a new tuple can attach to, in identifier order (all of
+    // them when its stations are not known well enough).
+    const std::vector<MonitorAction*>& GatherOffered(const Tuple& tuple);
     // Makes the station index anew from the actions.
     void IndexStations();
 
@@ -108,6 +108,8 @@ private:
     bool m_StationsIndexed = false;
     std::unordered_map<std::uint64_t, std::vector<MonitorAction*>> m_ByStation;
     std::vector<MonitorAction*> m_OpenActions;
+    std::vector<MonitorAction*> m_AllActions;
+    // The merged lists of one offer.
     std::vector<MonitorAction*> m_Offered;
     Environment* m_Environment;
     MonitorActionPools* m_Owner;
