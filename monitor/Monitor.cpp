@@ -48,10 +48,25 @@ std::uint64_t ThreadCpuNs()
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-void KeepLongest(std::atomic<std::uint64_t>& longest, std::uint64_t sinceCpuNs)
+// The start of a stretch of work, by the thread's CPU clock and the wall
+// clock. The thread's CPU clock is a system call, the wall clock is not:
+// the end is read by the CPU clock only when the wall clock says the
+// stretch may be the longest (a thread's CPU time never runs ahead of the
+// wall time).
+struct WorkStart {
+    std::uint64_t m_CpuNs = ThreadCpuNs();
+    std::chrono::steady_clock::time_point m_Wall = std::chrono::steady_clock::now();
+};
+
+void KeepLongest(std::atomic<std::uint64_t>& longest, const WorkStart& since)
 {
-    const std::uint64_t took = ThreadCpuNs() - sinceCpuNs;
-    if (took > longest.load(std::memory_order_relaxed))
+    const std::uint64_t known = longest.load(std::memory_order_relaxed);
+    const auto wall = std::chrono::steady_clock::now() - since.m_Wall;
+    if (wall.count() >= 0 && std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count() <=
+                                 static_cast<std::int64_t>(known))
+        return;
+    const std::uint64_t took = ThreadCpuNs() - since.m_CpuNs;
+    if (took > known)
         longest.store(took, std::memory_order_relaxed);
 }
 
@@ -380,7 +395,7 @@ void Monitor::OnHousekeepingTimer(const Timestamp& now)
 
 void Monitor::Tick(const Timestamp& now)
 {
-    const std::uint64_t started = ThreadCpuNs();
+    const WorkStart started;
     m_TickCount.fetch_add(1);
     {
         // The replies of the tick reach each receiving thread in one post.
@@ -389,7 +404,7 @@ void Monitor::Tick(const Timestamp& now)
             m_DataSet->CloseSample(now);
             TickPools(now);
             if (m_DataSet->IsIntervalOver(now)) {
-                const std::uint64_t closing = ThreadCpuNs();
+                const WorkStart closing;
                 try {
                     m_DataSet->AdvanceInterval();
                 } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "capture/accounting/TupleShape.h"
 #include "capture/accounting/TupleIndex.h"
 #include "capture/decode/Packet.h"
+#include "foundation/SlabStore.h"
 #include "capture/hosts/HostAddress.h"
 
 namespace {
@@ -789,18 +791,51 @@ void Traffic::ClearSample()
 // ---------------------------------------------------------------------------
 // Flat counting
 
+namespace {
+
+constexpr std::size_t kFlatBlockBytes = 2048 * sizeof(Traffic::FlatRecord);
+
+} // namespace
+
+void* Traffic::TakeFlatBlock()
+{
+    static_assert(kFlatBlock == 2048);
+#ifdef KORVANE_PLAIN_HEAP
+    return ::operator new(kFlatBlockBytes);
+#else
+    return SlabStore<kFlatBlockBytes>::Allocate();
+#endif
+}
+
+void Traffic::GiveFlatBlock(void* block) noexcept
+{
+#ifdef KORVANE_PLAIN_HEAP
+    ::operator delete(block);
+#else
+    SlabStore<kFlatBlockBytes>::Free(block);
+#endif
+}
+
 std::uint32_t Traffic::AppendFlat(Tuple* tuple, const TrafficData& traffic)
 {
     const std::size_t position = m_FlatCount;
     if (position > 0xFFFFFFFEu)
         throw std::bad_alloc();
-    const std::size_t block = position >> kFlatBlockBits;
-    if (block == m_FlatBlocks.size()) {
-        std::vector<FlatRecord> records;
-        records.reserve(kFlatBlock);
-        m_FlatBlocks.push_back(std::move(records));
+    if (m_FlatBlocks.size() == m_FlatBlocks.capacity())
+        m_FlatBlocks.reserve(std::max<std::size_t>(8, m_FlatBlocks.capacity() * 2));
+    if (position < kFlatBlock) {
+        if (m_FlatHead.size() == m_FlatHead.capacity())
+            m_FlatHead.reserve(std::min(kFlatBlock, std::max<std::size_t>(64, m_FlatHead.capacity() * 2)));
+        m_FlatHead.emplace_back(tuple, traffic);
+        if (m_FlatBlocks.empty())
+            m_FlatBlocks.push_back(nullptr); // room reserved above
+        m_FlatBlocks[0] = m_FlatHead.data();
+    } else {
+        const std::size_t block = position >> kFlatBlockBits;
+        if (block == m_FlatBlocks.size())
+            m_FlatBlocks.push_back(static_cast<FlatRecord*>(TakeFlatBlock())); // room reserved above
+        ::new (&m_FlatBlocks[block][position & (kFlatBlock - 1)]) FlatRecord(tuple, traffic);
     }
-    m_FlatBlocks[block].emplace_back(tuple, traffic); // within the reserved block: never moves
     ++m_FlatCount;
     return static_cast<std::uint32_t>(position);
 }
@@ -808,10 +843,8 @@ std::uint32_t Traffic::AppendFlat(Tuple* tuple, const TrafficData& traffic)
 TrafficData Traffic::SumFlat() const
 {
     TrafficData sum;
-    for (const auto& block : m_FlatBlocks) {
-        for (const FlatRecord& record : block)
-            sum.Add(record.m_Traffic);
-    }
+    for (std::size_t i = 0; i < m_FlatCount; ++i)
+        sum.Add(GetFlatRecord(static_cast<std::uint32_t>(i)).m_Traffic);
     return sum;
 }
 
@@ -850,7 +883,14 @@ void Traffic::LeaveFlat()
 
 void Traffic::DropFlat()
 {
-    m_FlatBlocks.clear();
+    static_assert(std::is_trivially_destructible_v<Tuple*>);
+    for (std::size_t block = 1; block < m_FlatBlocks.size(); ++block) {
+        const std::size_t count = std::min(kFlatBlock, m_FlatCount - block * kFlatBlock);
+        std::destroy_n(m_FlatBlocks[block], count);
+        GiveFlatBlock(m_FlatBlocks[block]);
+    }
+    std::vector<FlatRecord*>().swap(m_FlatBlocks);
+    std::vector<FlatRecord>().swap(m_FlatHead);
     m_FlatCount = 0;
     m_Materialized.clear();
     m_FlatGeneration = NextLinkStamp();

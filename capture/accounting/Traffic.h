@@ -312,10 +312,17 @@ private:
     // program.
     std::vector<SampleSlot> m_SampleSlots;
     std::uint64_t m_SampleMark;
-    // Flat counting: the records in blocks that never move.
-    static constexpr unsigned kFlatBlockBits = 12;
+    // Flat counting: the records by position, in blocks of kFlatBlock. The
+    // first block is a vector that grows as records come, so that a small
+    // set holds no more than it needs; the others are whole blocks from the
+    // slab store's huge-page chunks, taken and given back as sets grow and
+    // go, so that a busy set costs a few page faults per million records.
+    static constexpr unsigned kFlatBlockBits = 11;
     static constexpr std::size_t kFlatBlock = std::size_t{1} << kFlatBlockBits;
-    std::vector<std::vector<FlatRecord>> m_FlatBlocks;
+    static void* TakeFlatBlock();
+    static void GiveFlatBlock(void* block) noexcept;
+    std::vector<FlatRecord> m_FlatHead;
+    std::vector<FlatRecord*> m_FlatBlocks; // m_FlatHead's records first
     std::size_t m_FlatCount = 0;
     bool m_Flat = false;
     // Changed in another way since it was emptied: no flat counting.

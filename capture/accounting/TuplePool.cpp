@@ -533,10 +533,8 @@ void TuplePool::GiveNumber(Tuple& tuple)
         // below what was asked.
         try {
             m_ByNumber.resize(static_cast<std::size_t>(number) + 1, nullptr);
-            if (m_ShapesWanted) {
-                m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
-                m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
-            }
+            if (m_ShapesWanted)
+                m_RowOf.resize(m_ByNumber.size(), Tuple::kNoNumber);
         } catch (const std::bad_alloc&) {
             // The tuple stays without a number: the sets that count by
             // number count it as before.
@@ -584,23 +582,12 @@ const TuplePool::ShapeRow* TuplePool::FindShapeRow(std::uint64_t shapeHash) cons
     RefreshShapes();
     if (m_ShapesStale)
         return nullptr;
-    return m_ShapeRows.Find(shapeHash);
+    const std::uint32_t* position = m_ShapeIndex.Find(shapeHash);
+    return position != nullptr ? &m_ShapeRows[*position] : nullptr;
 }
 
-void TuplePool::EnterShape(Tuple& tuple) const
+void TuplePool::ListShape(const Tuple& tuple, std::uint64_t shapeHash) const
 {
-    const std::uint64_t shapeHash = ShapeHashOf(tuple);
-    const unsigned kind = DestinationKindOf(tuple);
-    const bool hasAddress = HasAddress(kind);
-    try {
-        m_ShapeRows.ReserveForOneMore();
-        m_KindLists.ReserveForOneMore();
-        if (hasAddress)
-            m_SameLists.ReserveForOneMore();
-    } catch (const std::bad_alloc&) {
-        m_ShapesStale = true;
-        return;
-    }
     const std::uint32_t number = tuple.m_Number;
     auto append = [number](ShapeList& list, std::vector<std::uint32_t>& next) {
         next[number] = Tuple::kNoNumber;
@@ -611,10 +598,61 @@ void TuplePool::EnterShape(Tuple& tuple) const
         list.m_Tail = number;
         ++list.m_Count;
     };
-    m_ShapeRows.TryEmplace(shapeHash, ShapeRow{}).first->m_Kinds |= 1u << kind;
+    const unsigned kind = DestinationKindOf(tuple);
     append(*m_KindLists.TryEmplace(KindKeyOf(shapeHash, kind), ShapeList{}).first, m_KindNext);
-    if (hasAddress)
+    if (HasAddress(kind))
         append(*m_SameLists.TryEmplace(SameKeyOf(shapeHash, tuple), ShapeList{}).first, m_SameNext);
+}
+
+void TuplePool::EnterShape(Tuple& tuple) const
+{
+    const std::uint64_t shapeHash = ShapeHashOf(tuple);
+    const unsigned kind = DestinationKindOf(tuple);
+    const std::uint32_t number = tuple.m_Number;
+    try {
+        if (number >= m_RowOf.size())
+            m_RowOf.resize(m_ByNumber.size(), Tuple::kNoNumber);
+        m_ShapeIndex.ReserveForOneMore();
+        const auto [position, added] = m_ShapeIndex.TryEmplace(shapeHash, static_cast<std::uint32_t>(m_ShapeRows.size()));
+        if (added) {
+            try {
+                m_ShapeRows.push_back(ShapeRow{shapeHash, 1u << kind, 1, number});
+            } catch (...) {
+                m_ShapeIndex.Erase(shapeHash);
+                throw;
+            }
+            m_RowOf[number] = *position;
+            return;
+        }
+        ShapeRow& row = m_ShapeRows[*position];
+        // A second tuple: the shape's lists begin, with the first tuple.
+        const Tuple* first = row.m_Count == 1 ? m_ByNumber[row.m_First] : nullptr;
+        if (m_KindNext.size() < m_ByNumber.size()) {
+            m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+            m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+        }
+        m_KindLists.Reserve(m_KindLists.Size() + 2);
+        m_SameLists.Reserve(m_SameLists.Size() + 2);
+        if (first != nullptr)
+            ListShape(*first, shapeHash);
+        ListShape(tuple, shapeHash);
+        row.m_Kinds |= 1u << kind;
+        ++row.m_Count;
+        row.m_First = Tuple::kNoNumber;
+        m_RowOf[number] = *position;
+    } catch (const std::bad_alloc&) {
+        m_ShapesStale = true;
+    }
+}
+
+void TuplePool::ClearShapes() const
+{
+    m_ShapeIndex.Clear();
+    m_ShapeRows.clear();
+    m_KindLists.Clear();
+    m_SameLists.Clear();
+    m_KindNext.clear();
+    m_SameNext.clear();
 }
 
 void TuplePool::RefreshShapes() const
@@ -623,20 +661,17 @@ void TuplePool::RefreshShapes() const
         && m_ShapesAddressChanges == GetHostAddressChanges())
         return;
     m_ShapesWanted = true;
-    // The links of every number given so far (a pool read for the first
-    // time kept none).
+    m_ShapesFieldChanges = Tuple::GetFieldChanges();
+    m_ShapesAddressChanges = GetHostAddressChanges();
+    ClearShapes();
+    // The row of every number given so far (a pool read for the first time
+    // kept none).
     try {
-        m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
-        m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
+        m_RowOf.assign(m_ByNumber.size(), Tuple::kNoNumber);
     } catch (const std::bad_alloc&) {
         m_ShapesStale = true;
         return;
     }
-    m_ShapesFieldChanges = Tuple::GetFieldChanges();
-    m_ShapesAddressChanges = GetHostAddressChanges();
-    m_ShapeRows.Clear();
-    m_KindLists.Clear();
-    m_SameLists.Clear();
     m_ShapesStale = false;
     ForEachMember([this](TAO* member) {
         auto& tuple = static_cast<Tuple&>(*member);
@@ -650,14 +685,18 @@ void TuplePool::RefreshShapes() const
 
 bool TuplePool::IsShapeAlone(const Tuple& tuple) const
 {
-    const std::uint64_t shapeHash = ShapeHashOf(tuple);
-    const ShapeRow* row = FindShapeRow(shapeHash);
-    if (row == nullptr)
+    RefreshShapes();
+    const std::uint32_t number = tuple.m_Number;
+    if (m_ShapesStale || number >= m_RowOf.size() || m_RowOf[number] == Tuple::kNoNumber
+        || m_ByNumber[number] != &tuple)
         return false;
+    const ShapeRow& row = m_ShapeRows[m_RowOf[number]];
+    if (row.m_Count == 1)
+        return row.m_First == number && HasAddress(DestinationKindOf(tuple));
     const unsigned kind = DestinationKindOf(tuple);
-    if (!HasAddress(kind) || row->m_Kinds != (1u << kind))
+    if (!HasAddress(kind) || row.m_Kinds != (1u << kind))
         return false;
-    const ShapeList* same = m_SameLists.Find(SameKeyOf(shapeHash, tuple));
+    const ShapeList* same = m_SameLists.Find(SameKeyOf(row.m_Hash, tuple));
     return same != nullptr && same->m_Count == 1;
 }
 
@@ -708,11 +747,8 @@ void TuplePool::RemoveAll()
     m_FreeNumbers.clear();
     m_HeldNumbers.clear();
     m_ByNumber.clear();
-    m_KindNext.clear();
-    m_SameNext.clear();
-    m_ShapeRows.Clear();
-    m_KindLists.Clear();
-    m_SameLists.Clear();
+    m_RowOf.clear();
+    ClearShapes();
     m_ShapesStale = false;
     m_ShapesFieldChanges = Tuple::GetFieldChanges();
     m_ShapesAddressChanges = GetHostAddressChanges();

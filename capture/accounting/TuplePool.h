@@ -319,6 +319,12 @@ public:
         const ShapeRow* row = FindShapeRow(shapeHash);
         if (row == nullptr)
             return;
+        if (row->m_Count == 1) {
+            // A shape of one tuple keeps no lists.
+            if (const Tuple* only = m_ByNumber[row->m_First])
+                f(*only);
+            return;
+        }
         const unsigned kind = DestinationKindOf(tuple);
         auto walk = [&](const ShapeList* list, const std::vector<std::uint32_t>& next) {
             for (std::uint32_t n = list != nullptr ? list->m_Head : Tuple::kNoNumber; n != Tuple::kNoNumber;
@@ -384,11 +390,17 @@ private:
     std::uint32_t m_NextNumber = 0;
     std::vector<std::uint32_t> m_FreeNumbers;
     std::vector<std::uint32_t> m_HeldNumbers;
-    // The shape table (IsShapeAlone). Every tuple is in the list of its
-    // shape and destination kind, and one with an address in the list of
-    // its shape and destination addresses; the keys are 64-bit hashes.
+    // The shape table (IsShapeAlone). A row per shape (by 64-bit hash) holds
+    // the kinds of its tuples' destinations and how many tuples it has; a
+    // tuple's row is found by its number. A shape of one tuple stands by
+    // itself. Once a shape has a second tuple, every tuple of it is also in
+    // the list of its shape and destination kind, and one with an address
+    // in the list of its shape and destination addresses.
     struct ShapeRow {
+        std::uint64_t m_Hash = 0;
         std::uint32_t m_Kinds = 0; // a bit per destination kind (tuple_shape::KindOf)
+        std::uint32_t m_Count = 0;
+        std::uint32_t m_First = Tuple::kNoNumber; // the tuple of a shape of one
     };
     struct ShapeList {
         std::uint32_t m_Head = Tuple::kNoNumber;
@@ -404,12 +416,19 @@ private:
     // Enters a tuple (numbered) into the table; a memory exception leaves
     // the table out of date.
     void EnterShape(Tuple& tuple) const;
+    // Enters a numbered tuple of a shape that has more than one into the
+    // lists (room for them reserved).
+    void ListShape(const Tuple& tuple, std::uint64_t shapeHash) const;
     // Makes the table anew when it is out of date.
     void RefreshShapes() const;
-    mutable OpenHashMap<std::uint64_t, ShapeRow> m_ShapeRows;
+    void ClearShapes() const;
+    mutable OpenHashMap<std::uint64_t, std::uint32_t> m_ShapeIndex; // hash -> position in m_ShapeRows
+    mutable std::vector<ShapeRow> m_ShapeRows;
     mutable OpenHashMap<std::uint64_t, ShapeList> m_KindLists;
     mutable OpenHashMap<std::uint64_t, ShapeList> m_SameLists;
-    // By tuple number: the next tuple of the same list, and the tuple.
+    // By tuple number: the position of its row; the next tuple of the same
+    // list (sized only once some shape has lists).
+    mutable std::vector<std::uint32_t> m_RowOf;
     mutable std::vector<std::uint32_t> m_KindNext;
     mutable std::vector<std::uint32_t> m_SameNext;
     std::vector<Tuple*> m_ByNumber;

@@ -1077,6 +1077,70 @@ TEST_F(TrafficShapeTest, SamplesMergedFlatGiveTheConversationsOfMergingThemOneBy
     reference.RemoveAll();
 }
 
+// A set of a few thousand conversations counted flat: the records run over
+// several blocks, tuples of one shape come first alone and then in company
+// (a second destination of the same shape, a null one), and the set
+// emptied counts anew in the blocks it gave back. It reads as merging the
+// samples into conversations does.
+TEST_F(TrafficShapeTest, ManyConversationsCountFlatAcrossRecordBlocksAndAgainOnceEmptied)
+{
+    HostAddress* source = Host(9, 1, -1, false);
+    HostAddress* first = Host(1, 2, -1, false);
+    HostAddress* second = Host(2, 3, -1, false);
+    Environment environment;
+    TuplePool& pool = environment.GetTuplePool();
+    std::vector<TupleFields> fields;
+    const auto add = [&](HostAddress* destination, int sessions) {
+        for (int session = 1; session <= sessions; ++session) {
+            TupleFields f;
+            f.m_Source = source;
+            f.m_Destination = destination;
+            f.m_Session = static_cast<std::uint16_t>(session);
+            fields.push_back(f);
+        }
+    };
+    add(first, 3000);
+    add(second, 1500);
+    add(nullptr, 100);
+    Traffic sample(&environment);
+    Traffic flat(&environment);
+    Traffic reference(&environment);
+    TupleCounter counter;
+    std::uint64_t time = 1;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t start = 0; start < fields.size(); start += 700) {
+            // This chunk's tuples, and one frame more of every tuple before.
+            const std::size_t end = std::min(fields.size(), start + 700);
+            for (std::size_t i = round == 0 ? start : 0; i < end; ++i) {
+                Tuple* tuple = pool.FindOrAddTuple(fields[i]);
+                ASSERT_TRUE(sample.CountTupleInSample(*tuple, 60 + static_cast<std::uint32_t>(i % 1400),
+                                                      Timestamp::FromFileTime(time++)));
+            }
+            counter.MergeSample(flat, sample);
+            reference.MergeSample(sample);
+            sample.ClearSample();
+        }
+        ASSERT_TRUE(flat.IsFlat());
+        const Traffic& read = flat;
+        read.Materialize();
+        ASSERT_EQ(read.GetCount(), reference.GetCount());
+        ASSERT_GT(read.GetCount(), 4096);
+        std::int64_t octets = 0;
+        for (int i = 0; i < reference.GetCount(); ++i) {
+            const Conversation* want = reference.GetConversation(i);
+            const Conversation* got = read.GetConversation(i);
+            ASSERT_EQ(got->GetTuple(), want->GetTuple()) << i;
+            ASSERT_EQ(got->GetTraffic().GetPackets(), want->GetTraffic().GetPackets()) << i;
+            ASSERT_EQ(got->GetTraffic().GetOctets(), want->GetTraffic().GetOctets()) << i;
+            octets += want->GetTraffic().GetOctets();
+        }
+        EXPECT_EQ(flat.SumFlat().GetOctets(), octets);
+        flat.RemoveAll();
+        reference.RemoveAll();
+    }
+}
+
 // A destination host whose addresses change in place, as a host table's
 // host does when a station takes another address. The set holds three
 // conversations of one shape, to the changed host (first: MAC 3, IP
