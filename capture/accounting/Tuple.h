@@ -281,6 +281,8 @@ public:
     // 0, unique among the pool's tuples; kNoNumber outside a pool.
     static constexpr std::uint32_t kNoNumber = ~std::uint32_t{0};
     std::uint32_t GetNumber() const { return m_Number; }
+    // Asks for the cache line of the number.
+    void PrefetchNumber() const { __builtin_prefetch(&m_Number); }
     void SetKey(std::uint32_t bits) { m_Key = bits; }
     // The bits of the fields that hold a value: a host with an address, an
     // interface other than 0xFFFF, numbers other than 0.

@@ -90,7 +90,23 @@ void TupleCounter::MergeSample(Traffic& target, const Traffic& sample)
         target.MergeSlots(first, last);
         return;
     }
+    // The slots' tuples, number entries and records are scattered: each is
+    // asked for a few slots ahead of its use.
+    constexpr std::ptrdiff_t kTupleAhead = 16;
+    constexpr std::ptrdiff_t kStateAhead = 8;
+    constexpr std::ptrdiff_t kRecordAhead = 4;
     for (const Traffic::SampleSlot* slot = first; slot != last; ++slot) {
+        if (last - slot > kTupleAhead)
+            slot[kTupleAhead].m_Tuple->PrefetchNumber();
+        if (last - slot > kStateAhead) {
+            if (const State* ahead = PeekState(slot[kStateAhead].m_Tuple->GetNumber()))
+                __builtin_prefetch(ahead);
+        }
+        if (last - slot > kRecordAhead) {
+            const State* ahead = PeekState(slot[kRecordAhead].m_Tuple->GetNumber());
+            if (ahead != nullptr && ahead->m_Epoch == m_Epoch)
+                __builtin_prefetch(&target.GetFlatRecord(ahead->m_Position), 1);
+        }
         Tuple* tuple = slot->m_Tuple;
         const std::uint32_t number = tuple->GetNumber();
         State* state = nullptr;

@@ -534,7 +534,7 @@ void TuplePool::GiveNumber(Tuple& tuple)
         try {
             m_ByNumber.resize(static_cast<std::size_t>(number) + 1, nullptr);
             if (m_ShapesWanted)
-                m_RowOf.resize(m_ByNumber.size(), Tuple::kNoNumber);
+                m_Alone.resize(m_ByNumber.size(), 0);
         } catch (const std::bad_alloc&) {
             // The tuple stays without a number: the sets that count by
             // number count it as before.
@@ -582,8 +582,7 @@ const TuplePool::ShapeRow* TuplePool::FindShapeRow(std::uint64_t shapeHash) cons
     RefreshShapes();
     if (m_ShapesStale)
         return nullptr;
-    const std::uint32_t* position = m_ShapeIndex.Find(shapeHash);
-    return position != nullptr ? &m_ShapeRows[*position] : nullptr;
+    return m_ShapeRows.Find(shapeHash);
 }
 
 void TuplePool::ListShape(const Tuple& tuple, std::uint64_t shapeHash) const
@@ -610,36 +609,31 @@ void TuplePool::EnterShape(Tuple& tuple) const
     const unsigned kind = DestinationKindOf(tuple);
     const std::uint32_t number = tuple.m_Number;
     try {
-        if (number >= m_RowOf.size())
-            m_RowOf.resize(m_ByNumber.size(), Tuple::kNoNumber);
-        m_ShapeIndex.ReserveForOneMore();
-        const auto [position, added] = m_ShapeIndex.TryEmplace(shapeHash, static_cast<std::uint32_t>(m_ShapeRows.size()));
+        if (number >= m_Alone.size())
+            m_Alone.resize(m_ByNumber.size(), 0);
+        m_ShapeRows.ReserveForOneMore();
+        const auto [row, added] = m_ShapeRows.TryEmplace(shapeHash, ShapeRow{1u << kind, 1, number});
         if (added) {
-            try {
-                m_ShapeRows.push_back(ShapeRow{shapeHash, 1u << kind, 1, number});
-            } catch (...) {
-                m_ShapeIndex.Erase(shapeHash);
-                throw;
-            }
-            m_RowOf[number] = *position;
+            m_Alone[number] = HasAddress(kind) ? 1 : 0;
             return;
         }
-        ShapeRow& row = m_ShapeRows[*position];
+        m_Alone[number] = 0;
         // A second tuple: the shape's lists begin, with the first tuple.
-        const Tuple* first = row.m_Count == 1 ? m_ByNumber[row.m_First] : nullptr;
+        const Tuple* first = row->m_Count == 1 ? m_ByNumber[row->m_First] : nullptr;
         if (m_KindNext.size() < m_ByNumber.size()) {
             m_KindNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
             m_SameNext.resize(m_ByNumber.size(), Tuple::kNoNumber);
         }
         m_KindLists.Reserve(m_KindLists.Size() + 2);
         m_SameLists.Reserve(m_SameLists.Size() + 2);
-        if (first != nullptr)
+        if (first != nullptr) {
+            m_Alone[row->m_First] = 0;
             ListShape(*first, shapeHash);
+        }
         ListShape(tuple, shapeHash);
-        row.m_Kinds |= 1u << kind;
-        ++row.m_Count;
-        row.m_First = Tuple::kNoNumber;
-        m_RowOf[number] = *position;
+        row->m_Kinds |= 1u << kind;
+        ++row->m_Count;
+        row->m_First = Tuple::kNoNumber;
     } catch (const std::bad_alloc&) {
         m_ShapesStale = true;
     }
@@ -647,8 +641,7 @@ void TuplePool::EnterShape(Tuple& tuple) const
 
 void TuplePool::ClearShapes() const
 {
-    m_ShapeIndex.Clear();
-    m_ShapeRows.clear();
+    m_ShapeRows.Clear();
     m_KindLists.Clear();
     m_SameLists.Clear();
     m_KindNext.clear();
@@ -664,10 +657,10 @@ void TuplePool::RefreshShapes() const
     m_ShapesFieldChanges = Tuple::GetFieldChanges();
     m_ShapesAddressChanges = GetHostAddressChanges();
     ClearShapes();
-    // The row of every number given so far (a pool read for the first time
-    // kept none).
+    // The marks of every number given so far (a pool read for the first
+    // time kept none).
     try {
-        m_RowOf.assign(m_ByNumber.size(), Tuple::kNoNumber);
+        m_Alone.assign(m_ByNumber.size(), 0);
     } catch (const std::bad_alloc&) {
         m_ShapesStale = true;
         return;
@@ -686,17 +679,17 @@ void TuplePool::RefreshShapes() const
 bool TuplePool::IsShapeAlone(const Tuple& tuple) const
 {
     RefreshShapes();
+    if (m_ShapesStale)
+        return false;
     const std::uint32_t number = tuple.m_Number;
-    if (m_ShapesStale || number >= m_RowOf.size() || m_RowOf[number] == Tuple::kNoNumber
-        || m_ByNumber[number] != &tuple)
-        return false;
-    const ShapeRow& row = m_ShapeRows[m_RowOf[number]];
-    if (row.m_Count == 1)
-        return row.m_First == number && HasAddress(DestinationKindOf(tuple));
+    if (number < m_Alone.size() && m_Alone[number] != 0 && m_ByNumber[number] == &tuple)
+        return true;
+    const std::uint64_t shapeHash = ShapeHashOf(tuple);
+    const ShapeRow* row = m_ShapeRows.Find(shapeHash);
     const unsigned kind = DestinationKindOf(tuple);
-    if (!HasAddress(kind) || row.m_Kinds != (1u << kind))
+    if (row == nullptr || row->m_Count < 2 || !HasAddress(kind) || row->m_Kinds != (1u << kind))
         return false;
-    const ShapeList* same = m_SameLists.Find(SameKeyOf(row.m_Hash, tuple));
+    const ShapeList* same = m_SameLists.Find(SameKeyOf(shapeHash, tuple));
     return same != nullptr && same->m_Count == 1;
 }
 
@@ -747,7 +740,7 @@ void TuplePool::RemoveAll()
     m_FreeNumbers.clear();
     m_HeldNumbers.clear();
     m_ByNumber.clear();
-    m_RowOf.clear();
+    m_Alone.clear();
     ClearShapes();
     m_ShapesStale = false;
     m_ShapesFieldChanges = Tuple::GetFieldChanges();

@@ -391,13 +391,13 @@ private:
     std::vector<std::uint32_t> m_FreeNumbers;
     std::vector<std::uint32_t> m_HeldNumbers;
     // The shape table (IsShapeAlone). A row per shape (by 64-bit hash) holds
-    // the kinds of its tuples' destinations and how many tuples it has; a
-    // tuple's row is found by its number. A shape of one tuple stands by
-    // itself. Once a shape has a second tuple, every tuple of it is also in
-    // the list of its shape and destination kind, and one with an address
-    // in the list of its shape and destination addresses.
+    // the kinds of its tuples' destinations and how many tuples it has. A
+    // shape of one tuple stands by itself, and the tuple is marked alone
+    // by its number when its destination has an address. Once a shape has a
+    // second tuple, every tuple of it is also in the list of its shape and
+    // destination kind, and one with an address in the list of its shape
+    // and destination addresses.
     struct ShapeRow {
-        std::uint64_t m_Hash = 0;
         std::uint32_t m_Kinds = 0; // a bit per destination kind (tuple_shape::KindOf)
         std::uint32_t m_Count = 0;
         std::uint32_t m_First = Tuple::kNoNumber; // the tuple of a shape of one
@@ -422,13 +422,13 @@ private:
     // Makes the table anew when it is out of date.
     void RefreshShapes() const;
     void ClearShapes() const;
-    mutable OpenHashMap<std::uint64_t, std::uint32_t> m_ShapeIndex; // hash -> position in m_ShapeRows
-    mutable std::vector<ShapeRow> m_ShapeRows;
+    mutable OpenHashMap<std::uint64_t, ShapeRow> m_ShapeRows;
     mutable OpenHashMap<std::uint64_t, ShapeList> m_KindLists;
     mutable OpenHashMap<std::uint64_t, ShapeList> m_SameLists;
-    // By tuple number: the position of its row; the next tuple of the same
-    // list (sized only once some shape has lists).
-    mutable std::vector<std::uint32_t> m_RowOf;
+    // By tuple number: whether it is alone in its shape (a shape of one,
+    // with an address); the next tuple of the same list (sized only once
+    // some shape has lists).
+    mutable std::vector<std::uint8_t> m_Alone;
     mutable std::vector<std::uint32_t> m_KindNext;
     mutable std::vector<std::uint32_t> m_SameNext;
     std::vector<Tuple*> m_ByNumber;
