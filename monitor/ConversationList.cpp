@@ -83,6 +83,7 @@ bool ConversationList::ApplyChanges(ConversationList& changes)
     // The items are about to move: the partner index starts again.
     m_PartnerIndex.clear();
     m_AliasCount = 0;
+    ForgetAddresses();
     if (!changes.m_RemovedSerials.empty()) {
         std::vector<std::uint32_t> removed = changes.m_RemovedSerials;
         std::sort(removed.begin(), removed.end());
@@ -134,6 +135,7 @@ void ConversationList::RemoveAt(std::size_t position)
     if (position >= m_Items.size())
         return;
     Unindex(m_Items[position].get());
+    ForgetAddresses();
     NoteRemoved(m_Items[position].get());
     m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(position));
 }
@@ -145,6 +147,7 @@ void ConversationList::RemoveAll()
     m_AllChanged = true;
     m_PartnerIndex.clear();
     m_AliasCount = 0;
+    ForgetAddresses();
     m_Items.clear();
 }
 
@@ -172,14 +175,140 @@ std::uint64_t HostChangeStamp()
 
 } // namespace
 
+namespace {
+
+enum AddressKind { kMacKey = 0, kIpKey = 1, kIpxKey = 2 };
+
+// Whether an address of the host may equal another without being the same
+// address: an IP network address, an IPX address without node.
+bool HasWildcard(const HostAddress& host)
+{
+    if (host.HasIp() && host.GetIp()->IsNetworkAddress())
+        return true;
+    if (host.HasIpx()) {
+        const std::uint8_t* node = host.GetIpx()->GetNodeBytes();
+        return std::all_of(node, node + IpxAddress::NodeLength, [](std::uint8_t byte) { return byte == 0; });
+    }
+    return false;
+}
+
+std::uint64_t BytesWord(const std::uint8_t* bytes, int count)
+{
+    std::uint64_t word = 0;
+    for (int i = 0; i < count; ++i)
+        word = (word << 8) | bytes[i];
+    return word;
+}
+
+// The index keys of the host's exact addresses, by kind (0: none).
+std::array<std::uint64_t, 3> AddressKeys(const HostAddress& host)
+{
+    std::array<std::uint64_t, 3> keys{};
+    if (host.HasMac())
+        keys[kMacKey] = (std::uint64_t{1} << 62) | BytesWord(host.GetMac()->GetBytes().data(), MacAddress::Length);
+    if (host.HasIp())
+        keys[kIpKey] = (std::uint64_t{2} << 62) | BytesWord(host.GetIp()->GetAddressBytes(), IpAddress::Length);
+    if (host.HasIpx()) {
+        // Network and node folded: two addresses of one key are told
+        // apart by the comparison.
+        std::uint64_t h = BytesWord(host.GetIpx()->GetNetworkBytes(), 4) * 0x9E3779B97F4A7C15ULL;
+        h ^= BytesWord(host.GetIpx()->GetNodeBytes(), IpxAddress::NodeLength);
+        h *= 0xC2B2AE3D27D4EB4FULL;
+        keys[kIpxKey] = (std::uint64_t{3} << 62) | (h >> 2);
+    }
+    return keys;
+}
+
+} // namespace
+
+void ConversationList::ForgetAddresses() const
+{
+    m_AddressChains.Clear();
+    m_AddressNext.clear();
+    m_AnyAddress.clear();
+    m_AddressesIndexed = 0;
+}
+
+bool ConversationList::IndexAddresses() const
+{
+    const std::uint64_t stamp = HostChangeStamp();
+    if (stamp != m_AddressStamp || m_AddressesIndexed > m_Items.size()) {
+        ForgetAddresses();
+        m_AddressStamp = stamp;
+    }
+    if (m_Items.size() >= kNoPosition)
+        return false;
+    try {
+        m_AddressNext.resize(m_Items.size());
+        for (; m_AddressesIndexed < m_Items.size(); ++m_AddressesIndexed) {
+            const auto position = static_cast<std::uint32_t>(m_AddressesIndexed);
+            m_AddressNext[position] = {kNoPosition, kNoPosition, kNoPosition};
+            const HostAddress* partner = m_Items[position]->GetAddress();
+            if (partner == nullptr)
+                continue; // the walk passes it by
+            if (!partner->HasAnyAddress() || HasWildcard(*partner)) {
+                m_AnyAddress.push_back(position);
+                continue;
+            }
+            const std::array<std::uint64_t, 3> keys = AddressKeys(*partner);
+            for (std::size_t kind = 0; kind < keys.size(); ++kind) {
+                if (keys[kind] == 0)
+                    continue;
+                m_AddressChains.ReserveForOneMore();
+                auto [chain, added] = m_AddressChains.TryEmplace(keys[kind], AddressChain{position, position});
+                if (!added) {
+                    m_AddressNext[chain->m_Tail][kind] = position;
+                    chain->m_Tail = position;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ForgetAddresses();
+        return false;
+    }
+    return true;
+}
+
 ConversationItem* ConversationList::WalkForPartner(const HostAddress& host) const
 {
-    for (const auto& item : m_Items) {
-        const HostAddress* partner = item->GetAddress();
-        if (partner != nullptr && (partner == &host || partner->IsEqual(host)))
-            return item.get();
+    // A short list is walked; so is a list for a host without exact
+    // addresses, which may equal items under no key of its own.
+    constexpr std::size_t kIndexFrom = 32;
+    if (m_Items.size() < kIndexFrom || !host.HasAnyAddress() || HasWildcard(host) || !IndexAddresses()) {
+        for (const auto& item : m_Items) {
+            const HostAddress* partner = item->GetAddress();
+            if (partner != nullptr && (partner == &host || partner->IsEqual(host)))
+                return item.get();
+        }
+        return nullptr;
     }
-    return nullptr;
+    // An item equal to the host shares an exact address with it or is one
+    // of the items of any address: the first of those that is equal.
+    std::uint32_t best = kNoPosition;
+    const auto test = [&](std::uint32_t position) {
+        const HostAddress* partner = m_Items[position]->GetAddress();
+        return partner == &host || partner->IsEqual(host);
+    };
+    const std::array<std::uint64_t, 3> keys = AddressKeys(host);
+    for (std::size_t kind = 0; kind < keys.size(); ++kind) {
+        const AddressChain* chain = keys[kind] != 0 ? m_AddressChains.Find(keys[kind]) : nullptr;
+        for (std::uint32_t position = chain != nullptr ? chain->m_Head : kNoPosition; position < best;
+             position = m_AddressNext[position][kind]) {
+            if (test(position)) {
+                best = position;
+                break;
+            }
+        }
+    }
+    for (const std::uint32_t position : m_AnyAddress) {
+        if (position >= best)
+            break;
+        if (test(position)) {
+            best = position;
+            break;
+        }
+    }
+    return best != kNoPosition ? m_Items[best].get() : nullptr;
 }
 
 ConversationItem* ConversationList::FindPartner(const HostAddress& host) const

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "foundation/MemberDump.h"
+#include "foundation/OpenHashMap.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
 #include "monitor/ConversationItem.h"
@@ -152,8 +154,28 @@ private:
     // The item at the position goes from the changes (it is removed).
     void NoteRemoved(const ConversationItem* item);
 
-    // The first matching item in list order, walking the list.
+    // The first matching item in list order: through the address index
+    // when the host has exact addresses only, else walking the list.
     ConversationItem* WalkForPartner(const HostAddress& host) const;
+    // The address index: the positions of the items under each exact
+    // address of their partner (MAC, IP, IPX), in list order, and the items
+    // a host may equal without sharing an exact address with it (a partner
+    // without address, with an IP network address or an IPX network
+    // without node). Made again when the stamp moves or items move,
+    // extended as items are appended. False when memory ran out for it.
+    bool IndexAddresses() const;
+    void ForgetAddresses() const;
+    struct AddressChain {
+        std::uint32_t m_Head = 0;
+        std::uint32_t m_Tail = 0;
+    };
+    static constexpr std::uint32_t kNoPosition = ~std::uint32_t{0};
+    mutable OpenHashMap<std::uint64_t, AddressChain> m_AddressChains;
+    // By position: the next position under the same MAC, IP and IPX key.
+    mutable std::vector<std::array<std::uint32_t, 3>> m_AddressNext;
+    mutable std::vector<std::uint32_t> m_AnyAddress;
+    mutable std::size_t m_AddressesIndexed = 0;
+    mutable std::uint64_t m_AddressStamp = 0;
     // The index forgets the item (before it is deleted).
     void Unindex(const ConversationItem* item);
 

@@ -273,6 +273,61 @@ TEST_F(ConversationTest, ThePartnerIndexForgetsPrunedPartnersAndTheirEqualHosts)
     EXPECT_EQ(list.GetIndexedHostCount(), 0u);
 }
 
+// A long partner list answers as a walk of it would: the first item equal
+// to the host, whether the item shares the host's MAC, its IP, both, or has
+// no address at all (then it equals every host); also after more items come
+// and after some are removed.
+TEST_F(ConversationTest, ALongPartnerListFindsTheFirstEqualPartnerAsAWalkWould)
+{
+    const auto mac = [](int n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "02:00:00:00:01:%02x", n);
+        return std::string(text);
+    };
+    const auto ip = [](int n) { return "10.0.1." + std::to_string(n); };
+    // MAC and IP, IP only and MAC only in turn; from 90 on the MAC of an
+    // earlier partner alone, and one partner without address.
+    const auto partner = [&](int n) {
+        if (n == 115)
+            return Host(nullptr);
+        if (n >= 90)
+            return Host(mac(n - 90).c_str(), nullptr);
+        if (n % 3 == 0)
+            return Host(mac(n).c_str(), ip(n).c_str());
+        return n % 3 == 1 ? Host(nullptr, ip(n).c_str()) : Host(mac(n).c_str(), nullptr);
+    };
+    ConversationList list;
+    for (int n = 0; n < 90; ++n)
+        list.Add(std::make_unique<ConversationItem>(partner(n)));
+    std::vector<HostAddress*> probes;
+    for (int n = 0; n < 130; n += 1) {
+        probes.push_back(Host(mac(n).c_str(), ip(n).c_str()));
+        probes.push_back(Host(nullptr, ip(n).c_str()));
+        probes.push_back(Host(mac(n).c_str(), nullptr));
+        probes.push_back(Host(mac(n).c_str(), ip(n + 1).c_str()));
+        probes.push_back(Host(mac(n).c_str(), ip(250).c_str()));
+    }
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (HostAddress* probe : probes) {
+            const ConversationItem* walked = nullptr;
+            for (std::size_t i = 0; i < list.GetCount() && walked == nullptr; ++i) {
+                const HostAddress* address = list.GetAt(i)->GetAddress();
+                if (address == probe || address->IsEqual(*probe))
+                    walked = list.GetAt(i);
+            }
+            ASSERT_EQ(list.FindPartner(*probe), walked) << probe->FormatDump();
+        }
+    };
+    check("made");
+    for (int n = 90; n < 120; ++n)
+        list.Add(std::make_unique<ConversationItem>(partner(n)));
+    check("appended");
+    list.RemoveAt(100);
+    list.RemoveAt(3);
+    check("removed");
+}
+
 TEST_F(ConversationTest, AReplyCopyKeepsItsPartnersAfterTheHostsAreGone)
 {
     auto action = OnStation(A, KEY_Source, 1);
