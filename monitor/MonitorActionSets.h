@@ -20,9 +20,12 @@
 #include "capture/accounting/TrafficData.h"
 #include "capture/accounting/Tuple.h"
 #include "foundation/MemberDump.h"
+#include "foundation/SlabStore.h"
 #include "monitor/MonitorActionSet.h"
 
-class MonitorActionSets final : public TupleActionSets, public MemberDump<MonitorActionSets> {
+class MonitorActionSets final : public TupleActionSets,
+                                public MemberDump<MonitorActionSets>,
+                                public SlabAllocated<MonitorActionSets> {
 public:
     // The actions of one target: a view into the array, valid until the
     // next change.
