@@ -316,7 +316,7 @@ private:
     // first block is a vector that grows as records come, so that a small
     // set holds no more than it needs; the others are whole blocks from the
     // slab store's huge-page chunks, taken and given back as sets grow and
-    // go, so that a busy set costs a few page faults per million records.
+    // go, so that a busy set takes a page fault per 2 MiB of records.
     static constexpr unsigned kFlatBlockBits = 11;
     static constexpr std::size_t kFlatBlock = std::size_t{1} << kFlatBlockBits;
     static void* TakeFlatBlock();
