@@ -12,6 +12,7 @@
 #include "foundation/StringPrintf.h"
 #include "monitor/DumpComposition.h"
 #include "monitor/MonitorAction.h"
+#include "monitor/MonitorActionSets.h"
 #include "monitor/MonitorSummary.h"
 
 MonitorActionPool::MonitorActionPool(Environment* environment, MonitorActionPools* owner)
@@ -242,6 +243,33 @@ void MonitorActionPool::AttachAllToTuple(Tuple& tuple)
     if (m_Actions.empty())
         return;
     const std::vector<MonitorAction*>& offered = GatherOffered(tuple);
+    if (t_TupleOffered == &tuple) {
+        // A new tuple, offered to each action once: the merged actions that
+        // take it are attached in runs, each run in one go.
+        const TupleActionBinder& binder = MonitorActionSets::GetBinder();
+        m_Accepted.clear();
+        try {
+            for (MonitorAction* action : offered) {
+                if (action->GetSelectionType() == MonitorAction::SELECTION_MERGED) {
+                    if (binder.Accepts(*action, tuple))
+                        m_Accepted.push_back(action);
+                    continue;
+                }
+                tuple.AttachNewActions(m_Accepted.data(), m_Accepted.size(), binder);
+                m_Accepted.clear();
+                action->AttachToTuple(tuple);
+            }
+            tuple.AttachNewActions(m_Accepted.data(), m_Accepted.size(), binder);
+            m_Accepted.clear();
+        } catch (const std::bad_alloc&) {
+            // The tuple had none of them before.
+            m_Accepted.clear();
+            for (MonitorAction* action : offered)
+                action->DetachFromTuple(tuple);
+            throw;
+        }
+        return;
+    }
     std::size_t visited = 0;
     try {
         for (MonitorAction* action : offered) {

@@ -111,6 +111,8 @@ private:
     std::vector<MonitorAction*> m_AllActions;
     // The merged lists of one offer.
     std::vector<MonitorAction*> m_Offered;
+    // The merged actions of one new tuple that take it, attached together.
+    std::vector<MonitorAction*> m_Accepted;
     Environment* m_Environment;
     MonitorActionPools* m_Owner;
     ActiveDataSet* m_DataSet = nullptr;

@@ -232,6 +232,29 @@ bool MonitorActionSets::AddNewAction(MonitorAction* action)
     return true;
 }
 
+void MonitorActionSets::AddNewActions(MonitorAction* const* actions, std::size_t count)
+{
+    std::size_t done = 0;
+    if (!m_Walking && (m_Layout == nullptr || m_Layout->m_Uses > 1)) {
+        // A kept step only exists for an action that was listed, so every
+        // action passed on the way has a target with a list.
+        Layout* reached = m_Layout;
+        for (; done < count; ++done) {
+            Layout* next = actions[done] != nullptr ? FindKeptStep(reached, actions[done], false) : nullptr;
+            if (next == nullptr)
+                break;
+            reached = next;
+        }
+        if (reached != m_Layout) {
+            Layout* next = Use(reached);
+            Release(m_Layout);
+            m_Layout = next;
+        }
+    }
+    for (; done < count; ++done)
+        AddNewAction(actions[done]);
+}
+
 void MonitorActionSets::InsertInto(Layout& layout, MonitorAction* action, std::size_t end)
 {
     layout.m_Actions.insert(layout.m_Actions.begin() + static_cast<std::ptrdiff_t>(end), action);

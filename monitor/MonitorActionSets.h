@@ -57,6 +57,10 @@ public:
     bool AddAction(MonitorAction* action) override;
     // The same without looking for the action first (it is not listed).
     bool AddNewAction(MonitorAction* action) override;
+    // AddNewAction of each in order. Tuples meet the actions in the same
+    // order, so a new tuple mostly follows kept steps all the way: it takes
+    // the layout at their end at once, without holding each one between.
+    void AddNewActions(MonitorAction* const* actions, std::size_t count) override;
     // Takes the action out of its target's actions; the bit goes with the
     // target's last action.
     void RemoveAction(MonitorAction* action) override;

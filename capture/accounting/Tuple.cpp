@@ -419,6 +419,25 @@ bool Tuple::AttachAction(MonitorAction* action, const TupleActionBinder& binder)
     return m_Actions != nullptr;
 }
 
+bool Tuple::AttachNewActions(MonitorAction* const* actions, std::size_t count, const TupleActionBinder& binder)
+{
+    if (count == 0)
+        return m_Actions != nullptr;
+    const bool made = m_Actions == nullptr;
+    if (made)
+        m_Actions = binder.CreateSets();
+    try {
+        m_Actions->AddNewActions(actions, count);
+    } catch (...) {
+        if (made)
+            m_Actions.reset();
+        throw;
+    }
+    if (m_Actions->GetCount() == 0)
+        m_Actions.reset();
+    return m_Actions != nullptr;
+}
+
 bool Tuple::DetachAction(MonitorAction* action)
 {
     if (!m_Actions)

@@ -164,6 +164,13 @@ public:
     // AddAction of an action known not to be listed yet (a new tuple offered
     // to the installed actions, each once): no search for it.
     virtual bool AddNewAction(MonitorAction* action) { return AddAction(action); }
+    // AddNewAction of each action in order. When memory runs out the
+    // actions listed so far stay listed and the exception passes on.
+    virtual void AddNewActions(MonitorAction* const* actions, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            AddNewAction(actions[i]);
+    }
     // Takes the action out of the list of its target.
     virtual void RemoveAction(MonitorAction* action) = 0;
     // The number of actions listed.
@@ -340,6 +347,11 @@ public:
     // empty. True when the tuple has sets afterwards. When memory runs out
     // the tuple is as it was and the exception passes on.
     bool AttachAction(MonitorAction* action, const TupleActionBinder& binder);
+    // Attaches actions the binder has accepted for this tuple, none of them
+    // attached yet, in order: the same as AttachAction of each. True when
+    // the tuple has sets afterwards. When memory runs out some of them may
+    // stay attached and the exception passes on.
+    bool AttachNewActions(MonitorAction* const* actions, std::size_t count, const TupleActionBinder& binder);
     // Takes the action out of the sets, which go when they become empty.
     // False without sets.
     bool DetachAction(MonitorAction* action);

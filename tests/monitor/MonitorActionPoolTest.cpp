@@ -291,6 +291,82 @@ TEST_F(ActionPoolTest, NewTuplesGoToThePoolsInOrderAndFramesToTheActionsByTarget
     EXPECT_EQ(m_Log, (std::vector<std::uint64_t>{21, 30, 40, 10}));
 }
 
+TEST_F(ActionPoolTest, NewTuplesTakeTheMergedActionsAroundADiscreteOneInOrderAndShareOneLayout)
+{
+    // Merged actions on both sides of a discrete one, under every target,
+    // and one whose criteria do not take the tuples.
+    ActionFields current, total, latest;
+    current.m_Scope = total.m_Scope = latest.m_Scope = 1;
+    total.m_Target = MonitorData::TARGET_TOTAL;
+    latest.m_Target = MonitorData::TARGET_LATEST;
+    Install(m_Pools.m_TrendPool, Make(1, {kDns}, total));
+    Install(m_Pools.m_TrendPool, Make(2, {kDns}, current));
+    TestAction* discrete = Install(m_Pools.m_TrendPool, Make(3, {kNtp, kDns}, current));
+    ASSERT_NE(discrete, nullptr);
+    Install(m_Pools.m_TrendPool, Make(4, {kNtp}, current));
+    Install(m_Pools.m_TrendPool, Make(5, {kDns}, latest));
+    Install(m_Pools.m_TrendPool, Make(6, {kDns}, current));
+
+    auto setsOf = [](const Tuple* tuple) { return dynamic_cast<const MonitorActionSets*>(tuple->GetActions()); };
+    const MonitorActionSets* before = nullptr;
+    for (std::uint8_t from = 1; from <= 6; ++from) {
+        SCOPED_TRACE(int(from));
+        if (from == 4) {
+            // The kept steps are forgotten (as when an action leaves): the
+            // next tuple makes its layout again, the one after shares it.
+            MonitorActionSets::ForgetSharedLayouts();
+            before = nullptr;
+        }
+        m_Log.clear();
+        const Tuple* tuple = Account(kDns, from);
+        const MonitorActionSets* sets = setsOf(tuple);
+        ASSERT_NE(sets, nullptr);
+        ASSERT_EQ(sets->GetCount(), 5u);
+        EXPECT_TRUE(sets->GetCurrent().Contains(discrete->GetSubAction(1)));
+        EXPECT_EQ(m_Log, (std::vector<std::uint64_t>{2, 3, 6, 1, 5})) << "current, total, latest; each in order";
+        if (before != nullptr) {
+            EXPECT_TRUE(sets->SharesLayout(*before));
+        }
+        before = sets;
+    }
+}
+
+TEST_F(ActionPoolTest, RunningOutOfMemoryWhileOfferingANewTupleLeavesItWithoutActions)
+{
+    Tuple* tuple = Account(kDns);
+    ActionFields current, total;
+    current.m_Scope = total.m_Scope = 1;
+    total.m_Target = MonitorData::TARGET_TOTAL;
+    TestAction* actions[] = {
+        Install(m_Pools.m_TrendPool, Make(1, {kDns}, current)),
+        Install(m_Pools.m_TrendPool, Make(2, {kNtp, kDns}, total)),
+        Install(m_Pools.m_TrendPool, Make(3, {kDns}, total)),
+    };
+    // Every allocation of the offer fails in turn, until one offer makes
+    // all of its allocations.
+    bool whole = false;
+    for (long allowed = 0; allowed < 200 && !whole; ++allowed) {
+        SCOPED_TRACE(allowed);
+        for (TestAction* action : actions)
+            action->DetachFromTuple(*tuple);
+        ASSERT_EQ(tuple->GetActions(), nullptr);
+        MonitorActionSets::ForgetSharedLayouts(); // each offer makes its layouts anew
+        try {
+            FailAfter failure(allowed);
+            m_Pools.OfferNewTuple(*tuple);
+            whole = monitor_test::GetAllocationsLeft() >= 0;
+        } catch (const std::bad_alloc&) {
+            EXPECT_EQ(tuple->GetActions(), nullptr);
+            continue;
+        }
+        // A failure the attaching absorbed (a step left unkept) loses no
+        // action.
+        ASSERT_NE(tuple->GetActions(), nullptr);
+        EXPECT_EQ(tuple->GetActions()->GetCount(), 3u);
+    }
+    EXPECT_TRUE(whole);
+}
+
 TEST_F(ActionPoolTest, ActionsWithoutAListedTargetAreNeverAttached)
 {
     for (std::int32_t target : {0, 3, 8, -1}) {
