@@ -243,42 +243,28 @@ void MonitorActionPool::AttachAllToTuple(Tuple& tuple)
     if (m_Actions.empty())
         return;
     const std::vector<MonitorAction*>& offered = GatherOffered(tuple);
-    if (t_TupleOffered == &tuple) {
-        // A new tuple, offered to each action once: the merged actions that
-        // take it are attached in runs, each run in one go.
-        const TupleActionBinder& binder = MonitorActionSets::GetBinder();
-        m_Accepted.clear();
-        try {
-            for (MonitorAction* action : offered) {
-                if (action->GetSelectionType() == MonitorAction::SELECTION_MERGED) {
-                    if (binder.Accepts(*action, tuple))
-                        m_Accepted.push_back(action);
-                    continue;
-                }
-                tuple.AttachNewActions(m_Accepted.data(), m_Accepted.size(), binder);
-                m_Accepted.clear();
-                action->AttachToTuple(tuple);
-            }
-            tuple.AttachNewActions(m_Accepted.data(), m_Accepted.size(), binder);
-            m_Accepted.clear();
-        } catch (const std::bad_alloc&) {
-            // The tuple had none of them before.
-            m_Accepted.clear();
-            for (MonitorAction* action : offered)
-                action->DetachFromTuple(tuple);
-            throw;
-        }
-        return;
-    }
-    std::size_t visited = 0;
+    // The merged actions that take the tuple are attached in runs, each run
+    // in one go; a discrete action attaches its own sub-actions.
+    const TupleActionBinder& binder = MonitorActionSets::GetBinder();
+    m_Accepted.clear();
+    std::size_t reached = 0;
     try {
-        for (MonitorAction* action : offered) {
+        for (; reached < offered.size(); ++reached) {
+            MonitorAction* action = offered[reached];
+            if (action->GetSelectionType() == MonitorAction::SELECTION_MERGED) {
+                if (binder.Accepts(*action, tuple))
+                    m_Accepted.push_back(action);
+                continue;
+            }
+            tuple.AttachAccepted(m_Accepted.data(), m_Accepted.size(), binder);
+            m_Accepted.clear();
             action->AttachToTuple(tuple);
-            ++visited;
         }
+        tuple.AttachAccepted(m_Accepted.data(), m_Accepted.size(), binder);
+        m_Accepted.clear();
     } catch (const std::bad_alloc&) {
-        // The failing action undid its own part.
-        for (std::size_t i = 0; i < visited; ++i)
+        m_Accepted.clear();
+        for (std::size_t i = 0; i < offered.size() && i <= reached; ++i)
             offered[i]->DetachFromTuple(tuple);
         throw;
     }

@@ -883,7 +883,6 @@ void Traffic::LeaveFlat()
 
 void Traffic::DropFlat()
 {
-    static_assert(std::is_trivially_destructible_v<Tuple*>);
     for (std::size_t block = 1; block < m_FlatBlocks.size(); ++block) {
         const std::size_t count = std::min(kFlatBlock, m_FlatCount - block * kFlatBlock);
         std::destroy_n(m_FlatBlocks[block], count);

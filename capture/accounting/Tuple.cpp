@@ -401,25 +401,10 @@ bool Tuple::AttachAction(MonitorAction* action, const TupleActionBinder& binder)
 {
     if (action == nullptr || !binder.Accepts(*action, *this))
         return false;
-    const bool made = m_Actions == nullptr;
-    if (made)
-        m_Actions = binder.CreateSets();
-    try {
-        if (t_TupleOffered == this)
-            m_Actions->AddNewAction(action);
-        else
-            m_Actions->AddAction(action);
-    } catch (...) {
-        if (made)
-            m_Actions.reset();
-        throw;
-    }
-    if (m_Actions->GetCount() == 0)
-        m_Actions.reset();
-    return m_Actions != nullptr;
+    return AttachAccepted(&action, 1, binder);
 }
 
-bool Tuple::AttachNewActions(MonitorAction* const* actions, std::size_t count, const TupleActionBinder& binder)
+bool Tuple::AttachAccepted(MonitorAction* const* actions, std::size_t count, const TupleActionBinder& binder)
 {
     if (count == 0)
         return m_Actions != nullptr;
@@ -427,7 +412,12 @@ bool Tuple::AttachNewActions(MonitorAction* const* actions, std::size_t count, c
     if (made)
         m_Actions = binder.CreateSets();
     try {
-        m_Actions->AddNewActions(actions, count);
+        if (t_TupleOffered == this) {
+            m_Actions->AddNewActions(actions, count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                m_Actions->AddAction(actions[i]);
+        }
     } catch (...) {
         if (made)
             m_Actions.reset();

@@ -347,11 +347,13 @@ public:
     // empty. True when the tuple has sets afterwards. When memory runs out
     // the tuple is as it was and the exception passes on.
     bool AttachAction(MonitorAction* action, const TupleActionBinder& binder);
-    // Attaches actions the binder has accepted for this tuple, none of them
-    // attached yet, in order: the same as AttachAction of each. True when
-    // the tuple has sets afterwards. When memory runs out some of them may
-    // stay attached and the exception passes on.
-    bool AttachNewActions(MonitorAction* const* actions, std::size_t count, const TupleActionBinder& binder);
+    // Attaches actions the binder has accepted for this tuple, in order: the
+    // same as AttachAction of each. A tuple being offered to the actions
+    // takes them in one go (none of them is attached yet). True when the
+    // tuple has sets afterwards. When memory runs out the actions attached
+    // before the call stay, some of these may, and the exception passes on
+    // (the tuple is as it was when it had no sets or for a single action).
+    bool AttachAccepted(MonitorAction* const* actions, std::size_t count, const TupleActionBinder& binder);
     // Takes the action out of the sets, which go when they become empty.
     // False without sets.
     bool DetachAction(MonitorAction* action);

@@ -758,6 +758,21 @@ TEST_F(TrafficTest, MergedSamplesKeepEachStationsConversation)
 // zeros) and addresses they would cover under the network wildcard.
 class TrafficShapeTest : public ::testing::Test, protected TestNameTables {
 protected:
+    // The conversations read from a set counted flat are those merged into
+    // the reference, in order, with the same counts and last time.
+    static void ExpectSameConversations(const Traffic& read, const Traffic& reference)
+    {
+        read.Materialize();
+        ASSERT_EQ(read.GetCount(), reference.GetCount());
+        for (int i = 0; i < reference.GetCount(); ++i) {
+            const Conversation* want = reference.GetConversation(i);
+            const Conversation* got = read.GetConversation(i);
+            ASSERT_EQ(got->GetTuple(), want->GetTuple()) << i;
+            ASSERT_EQ(got->GetTraffic().GetPackets(), want->GetTraffic().GetPackets()) << i;
+            ASSERT_EQ(got->GetTraffic().GetOctets(), want->GetTraffic().GetOctets()) << i;
+            ASSERT_EQ(got->GetLastTime(), want->GetLastTime()) << i;
+        }
+    }
     HostAddress* NewHost()
     {
         auto host = std::make_unique<HostAddress>();
@@ -1060,17 +1075,9 @@ TEST_F(TrafficShapeTest, SamplesMergedFlatGiveTheConversationsOfMergingThemOneBy
         sample.ClearSample();
 
         EXPECT_EQ(flat.IsFlat(), flatExpected) << "flat until a tuple changes a field, again once emptied";
-        const Traffic& read = flat;
-        read.Materialize();
-        ASSERT_EQ(read.GetCount(), reference.GetCount());
-        for (int i = 0; i < reference.GetCount(); ++i) {
-            const Conversation* want = reference.GetConversation(i);
-            const Conversation* got = read.GetConversation(i);
-            ASSERT_EQ(got->GetTuple(), want->GetTuple()) << i;
-            ASSERT_EQ(got->GetTraffic().GetPackets(), want->GetTraffic().GetPackets()) << i;
-            ASSERT_EQ(got->GetTraffic().GetOctets(), want->GetTraffic().GetOctets()) << i;
-            ASSERT_EQ(got->GetLastTime(), want->GetLastTime()) << i;
-        }
+        ExpectSameConversations(flat, reference);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_GT(counter.GetShapeLookups(), 0u);
     flat.RemoveAll();
@@ -1122,19 +1129,13 @@ TEST_F(TrafficShapeTest, ManyConversationsCountFlatAcrossRecordBlocksAndAgainOnc
             sample.ClearSample();
         }
         ASSERT_TRUE(flat.IsFlat());
-        const Traffic& read = flat;
-        read.Materialize();
-        ASSERT_EQ(read.GetCount(), reference.GetCount());
-        ASSERT_GT(read.GetCount(), 4096);
+        ExpectSameConversations(flat, reference);
+        if (HasFatalFailure())
+            return;
+        ASSERT_GT(reference.GetCount(), 4096);
         std::int64_t octets = 0;
-        for (int i = 0; i < reference.GetCount(); ++i) {
-            const Conversation* want = reference.GetConversation(i);
-            const Conversation* got = read.GetConversation(i);
-            ASSERT_EQ(got->GetTuple(), want->GetTuple()) << i;
-            ASSERT_EQ(got->GetTraffic().GetPackets(), want->GetTraffic().GetPackets()) << i;
-            ASSERT_EQ(got->GetTraffic().GetOctets(), want->GetTraffic().GetOctets()) << i;
-            octets += want->GetTraffic().GetOctets();
-        }
+        for (int i = 0; i < reference.GetCount(); ++i)
+            octets += reference.GetConversation(i)->GetTraffic().GetOctets();
         EXPECT_EQ(flat.SumFlat().GetOctets(), octets);
         flat.RemoveAll();
         reference.RemoveAll();
