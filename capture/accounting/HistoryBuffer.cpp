@@ -144,6 +144,8 @@ void HistoryBuffer::Advance()
     }
     IntervalData* closing = GetEntry(m_CurrentIndex);
     closing->SetTime(m_IntervalEnd);
+    // Its counts are final: kept packed from now on.
+    closing->GetCounts().SealFlat();
 
     if (m_OldestIndex == 0) {
         if (m_CurrentIndex == m_EntryCount - 1) {

@@ -76,7 +76,8 @@ public:
     // True once t has reached the end of the current interval.
     bool IsIntervalOver(const Timestamp& t) const;
 
-    // Closes the current interval (its time becomes the interval end) and
+    // Closes the current interval (its time becomes the interval end, and
+    // its counts are packed: Traffic::SealFlat) and
     // makes the next entry current: emptied, stamped with the interval end,
     // with cleared copies of the closed interval's summaries; then the end
     // moves on by one interval. A memory exception while copying the

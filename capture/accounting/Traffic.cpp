@@ -843,6 +843,15 @@ std::uint32_t Traffic::AppendFlat(Tuple* tuple, const TrafficData& traffic)
 TrafficData Traffic::SumFlat() const
 {
     TrafficData sum;
+    if (IsSealed()) {
+        SealedRecords::Reader reader(m_Sealed, 0);
+        TrafficData traffic;
+        for (std::size_t i = 0; i < m_FlatCount; ++i) {
+            reader.Next(traffic);
+            sum.Add(traffic);
+        }
+        return sum;
+    }
     for (std::size_t i = 0; i < m_FlatCount; ++i)
         sum.Add(GetFlatRecord(static_cast<std::uint32_t>(i)).m_Traffic);
     return sum;
@@ -853,6 +862,29 @@ void Traffic::Materialize() const
     if (!m_Flat)
         return;
     auto& self = const_cast<Traffic&>(*this);
+    if (IsSealed()) {
+        SealedRecords::Reader reader(m_Sealed, 0);
+        TrafficData traffic;
+        for (Conversation* conversation : m_Materialized) {
+            reader.Next(traffic);
+            conversation->CopyTraffic(traffic);
+        }
+        try {
+            m_Materialized.reserve(m_FlatCount);
+            while (m_Materialized.size() < m_FlatCount) {
+                Tuple* tuple = reader.Next(traffic);
+                auto made = self.NewConversation(tuple);
+                made->CopyTraffic(traffic);
+                Conversation* conversation = made.get();
+                if (!self.Add(std::move(made)))
+                    break;
+                m_Materialized.push_back(conversation);
+            }
+        } catch (const std::bad_alloc&) {
+            // The conversations stop here; the records stay.
+        }
+        return;
+    }
     for (std::size_t i = 0; i < m_Materialized.size(); ++i)
         m_Materialized[i]->CopyTraffic(GetFlatRecord(static_cast<std::uint32_t>(i)).m_Traffic);
     try {
@@ -881,7 +913,26 @@ void Traffic::LeaveFlat()
     DropFlat();
 }
 
-void Traffic::DropFlat()
+void Traffic::SealFlat() noexcept
+{
+    if (!m_Flat || IsSealed() || m_FlatCount == 0)
+        return;
+    try {
+        m_Sealed.Assign(m_FlatCount, [this](std::size_t i, Tuple*& tuple) -> const TrafficData& {
+            const FlatRecord& record = GetFlatRecord(static_cast<std::uint32_t>(i));
+            tuple = record.m_Tuple;
+            return record.m_Traffic;
+        });
+    } catch (const std::bad_alloc&) {
+        return; // the records stay as they are
+    }
+    // The records go; their number and the conversations made from them
+    // stay.
+    DropRecords();
+    m_FlatGeneration = NextLinkStamp();
+}
+
+void Traffic::DropRecords() noexcept
 {
     for (std::size_t block = 1; block < m_FlatBlocks.size(); ++block) {
         const std::size_t count = std::min(kFlatBlock, m_FlatCount - block * kFlatBlock);
@@ -890,6 +941,12 @@ void Traffic::DropFlat()
     }
     std::vector<FlatRecord*>().swap(m_FlatBlocks);
     std::vector<FlatRecord>().swap(m_FlatHead);
+}
+
+void Traffic::DropFlat()
+{
+    DropRecords();
+    m_Sealed.Clear();
     m_FlatCount = 0;
     m_Materialized.clear();
     m_FlatGeneration = NextLinkStamp();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/accounting/Conversation.h"
+#include "capture/accounting/SealedRecords.h"
 #include "capture/accounting/TuplePool.h"
 #include "capture/hosts/HostAddress.h"
 #include "foundation/OpenHashMap.h"
@@ -154,7 +155,7 @@ public:
     // (else a set counting flat must leave it).
     bool IsShapeRuleUsable() const { return ShapesUsable(); }
     // Appends a record; its position. A memory exception passes on (nothing
-    // appended).
+    // appended). This and GetFlatRecord only while the set is not sealed.
     std::uint32_t AppendFlat(Tuple* tuple, const TrafficData& traffic);
     FlatRecord& GetFlatRecord(std::uint32_t position)
     {
@@ -175,6 +176,13 @@ public:
     // set is emptied. Also on a set that is not counting flat: it may not
     // begin to until it is emptied.
     void LeaveFlat();
+    // Packs the records of a set counting flat whose counts will not change
+    // any more (an interval that has closed), in a fraction of their
+    // memory; it stays flat and reads as before. Merging into it again ends
+    // the flat counting (LeaveFlat). When memory runs out the records stay
+    // as they are. Nothing happens to a set that is not counting flat.
+    void SealFlat() noexcept;
+    bool IsSealed() const { return !m_Sealed.IsEmpty(); }
     // Adds the slots [first, last) of a sample as MergeSample does.
     void MergeSlots(const SampleSlot* first, const SampleSlot* last);
 
@@ -328,8 +336,12 @@ private:
     // Changed in another way since it was emptied: no flat counting.
     bool m_Unflat = false;
     std::uint64_t m_FlatGeneration;
+    // The records once sealed (m_FlatHead and m_FlatBlocks empty then).
+    SealedRecords m_Sealed;
     // The conversations made from the records, by record position.
     mutable std::vector<Conversation*> m_Materialized;
+    // The unsealed records go (the count stays).
+    void DropRecords() noexcept;
     void DropFlat();
     // The conversations the last Merge added (GrowAhead's forecast).
     std::size_t m_LastMergeAdded = 0;

@@ -77,6 +77,13 @@ void TupleCounter::MergeSample(Traffic& target, const Traffic& sample)
         target.BeginFlat();
     }
     if (&target != m_Target || target.GetFlatGeneration() != m_TargetGeneration) {
+        if (target.GetFlatCount() != 0) {
+            // Records this counter did not make (it filled another set
+            // since) or that are sealed: it cannot find them by number.
+            target.LeaveFlat();
+            target.MergeSample(sample);
+            return;
+        }
         NewEpoch();
         m_Target = &target;
         m_TargetGeneration = target.GetFlatGeneration();

@@ -28,8 +28,8 @@ public:
     // (looked for only when the tuple pool does not show the tuple's shape
     // alone, and each time, as the addresses may have changed), else a new
     // record of the tuple.
-    // A set that cannot count flat (or stops being able to) is merged into
-    // as Traffic::MergeSample does.
+    // A set that cannot count flat (or stops being able to), or whose
+    // records are sealed, is merged into as Traffic::MergeSample does.
     void MergeSample(Traffic& target, const Traffic& sample);
 
     // The first-time decisions that looked for another tuple's record

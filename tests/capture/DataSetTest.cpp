@@ -481,7 +481,9 @@ TEST_F(ActiveDataSetTest, AFrameReachesTheTotalOnlyWithTheNextSampleClose)
 }
 
 // Ticks every 500 ms for a little over three intervals, one frame a second:
-// each interval holds the frames of its own time, the total all of them.
+// each interval holds the frames of its own time, the total all of them. A
+// closed interval keeps its counts packed, and reads its conversations from
+// them.
 TEST_F(ActiveDataSetTest, TicksFillTheIntervalsOfTheirTime)
 {
     m_Clock.Set(kGridStart);
@@ -499,8 +501,17 @@ TEST_F(ActiveDataSetTest, TicksFillTheIntervalsOfTheirTime)
     HistoryBuffer& history = set->GetHistory();
     EXPECT_EQ(history.GetCurrentIndex(), 4);
     const std::int64_t expected[] = {300, 300, 300, 100};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Frames(*history.GetEntry(i + 1)), expected[i]) << "interval " << i;
+    for (int i = 0; i < 4; ++i) {
+        const IntervalData& interval = *history.GetEntry(i + 1);
+        EXPECT_EQ(Frames(interval), expected[i]) << "interval " << i;
+        EXPECT_EQ(const_cast<IntervalData&>(interval).GetCounts().IsSealed(), i < 3) << "interval " << i;
+        const Traffic& conversations = interval.GetTraffic();
+        EXPECT_EQ(conversations.GetCount(), interval.GetConversationCount()) << "interval " << i;
+        std::int64_t counted = 0;
+        for (int c = 0; c < conversations.GetCount(); ++c)
+            counted += conversations.GetConversation(c)->GetTraffic().GetPackets();
+        EXPECT_EQ(counted, expected[i]) << "interval " << i;
+    }
     EXPECT_EQ(Frames(set->GetTotal()), frames);
     EXPECT_EQ(history.GetEntry(1)->GetTime(), At(300'000));
     EXPECT_EQ(history.GetEntry(4)->GetTime(), At(1'000'000));

@@ -1142,6 +1142,110 @@ TEST_F(TrafficShapeTest, ManyConversationsCountFlatAcrossRecordBlocksAndAgainOnc
     }
 }
 
+// A set counted flat and then sealed, as an interval that has closed. It
+// reads as it did: the same conversations with every counter and both
+// times, whether they were made before sealing or after, and the same sum.
+// A sample merged into it later counts in its conversations; emptied, it
+// counts flat again.
+TEST_F(TrafficShapeTest, ASealedSetReadsAsItsRecordsDidAndTakesLaterSamplesAsConversations)
+{
+    HostAddress* source = Host(9, 1, -1, false);
+    HostAddress* destination = Host(1, 2, -1, false);
+    Environment environment;
+    TuplePool& pool = environment.GetTuplePool();
+    Traffic sample(&environment);
+    Traffic reference(&environment);
+    std::uint64_t time = 133'485'408'000'000'000;
+    const auto count = [&](int sessions, std::uint32_t length) {
+        for (int session = 1; session <= sessions; ++session) {
+            TupleFields f;
+            f.m_Source = source;
+            f.m_Destination = session % 50 == 0 ? nullptr : destination;
+            f.m_Session = static_cast<std::uint16_t>(session);
+            Tuple* tuple = pool.FindOrAddTuple(f);
+            ASSERT_TRUE(sample.CountTupleInSample(*tuple, length + static_cast<std::uint32_t>(session % 7) * 200,
+                                                  Timestamp::FromFileTime(time += 1'000)));
+        }
+    };
+    const auto expectSame = [](const Traffic& read, const Traffic& want) {
+        read.Materialize();
+        ASSERT_EQ(read.GetCount(), want.GetCount());
+        for (int i = 0; i < want.GetCount(); ++i) {
+            ASSERT_EQ(read.GetConversation(i)->GetTuple(), want.GetConversation(i)->GetTuple()) << i;
+            const TrafficData& got = read.GetConversation(i)->GetTraffic();
+            const TrafficData& expected = want.GetConversation(i)->GetTraffic();
+            for (int c = TrafficData::CounterOctets; c <= TrafficData::CounterOver1518; ++c)
+                ASSERT_EQ(got.GetCounter(c), expected.GetCounter(c)) << i << " counter " << c;
+            ASSERT_EQ(got.GetFirstTime(), expected.GetFirstTime()) << i;
+            ASSERT_EQ(got.GetLastTime(), expected.GetLastTime()) << i;
+        }
+    };
+    // Two sets with the same samples, each with its own counter: one read
+    // before it is sealed, one not. A third counter fills both in turn.
+    Traffic readFirst(&environment);
+    Traffic sealedUnread(&environment);
+    TupleCounter counter;
+    TupleCounter other;
+    TupleCounter shared;
+    Traffic sharedFirst(&environment);
+    Traffic sharedSecond(&environment);
+    for (const std::uint32_t length : {40u, 64u, 300u}) {
+        count(2600, length);
+        if (HasFatalFailure())
+            return;
+        counter.MergeSample(readFirst, sample);
+        other.MergeSample(sealedUnread, sample);
+        shared.MergeSample(sharedFirst, sample);
+        shared.MergeSample(sharedSecond, sample);
+        reference.MergeSample(sample);
+        sample.ClearSample();
+    }
+    // The set it turned away from counts on in its conversations.
+    EXPECT_FALSE(sharedFirst.IsFlat());
+    expectSame(sharedFirst, reference);
+    expectSame(sharedSecond, reference);
+    readFirst.Materialize();
+    for (Traffic* set : {&readFirst, &sealedUnread}) {
+        SCOPED_TRACE(set == &readFirst ? "read before sealing" : "sealed unread");
+        ASSERT_TRUE(set->IsFlat());
+        set->SealFlat();
+        EXPECT_TRUE(set->IsSealed());
+        EXPECT_TRUE(set->IsFlat());
+        EXPECT_EQ(set->GetFlatCount(), static_cast<std::size_t>(reference.GetCount()));
+        TrafficData sum;
+        for (int i = 0; i < reference.GetCount(); ++i)
+            sum.Add(reference.GetConversation(i)->GetTraffic());
+        const TrafficData flatSum = set->SumFlat();
+        for (int c = TrafficData::CounterOctets; c <= TrafficData::CounterOver1518; ++c)
+            EXPECT_EQ(flatSum.GetCounter(c), sum.GetCounter(c)) << "counter " << c;
+        expectSame(*set, reference);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // A later sample: the sealed set leaves flat counting and counts it in
+    // its conversations.
+    count(300, 1200);
+    other.MergeSample(sealedUnread, sample);
+    reference.MergeSample(sample);
+    sample.ClearSample();
+    EXPECT_FALSE(sealedUnread.IsSealed());
+    EXPECT_FALSE(sealedUnread.IsFlat());
+    expectSame(sealedUnread, reference);
+
+    // Emptied, both count flat again.
+    readFirst.RemoveAll();
+    EXPECT_FALSE(readFirst.IsSealed());
+    count(10, 100);
+    counter.MergeSample(readFirst, sample);
+    EXPECT_TRUE(readFirst.IsFlat());
+    EXPECT_EQ(readFirst.GetFlatCount(), 10u);
+    sealedUnread.RemoveAll();
+    sharedFirst.RemoveAll();
+    sharedSecond.RemoveAll();
+    reference.RemoveAll();
+}
+
 // A destination host whose addresses change in place, as a host table's
 // host does when a station takes another address. The set holds three
 // conversations of one shape, to the changed host (first: MAC 3, IP
