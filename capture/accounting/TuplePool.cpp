@@ -8,6 +8,7 @@
 #include "foundation/SqueezeHoles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <new>
 #include <type_traits>
@@ -614,7 +615,7 @@ void TuplePool::EnterShape(Tuple& tuple) const
         m_ShapeRows.ReserveForOneMore();
         const auto [row, added] = m_ShapeRows.TryEmplace(shapeHash, ShapeRow{1u << kind, 1, number});
         if (added) {
-            m_Alone[number] = HasAddress(kind) ? 1 : 0;
+            m_Alone[number] = HasAddress(kind) ? kAloneInShapeOfOne : 0;
             return;
         }
         m_Alone[number] = 0;
@@ -627,13 +628,44 @@ void TuplePool::EnterShape(Tuple& tuple) const
         m_KindLists.Reserve(m_KindLists.Size() + 2);
         m_SameLists.Reserve(m_SameLists.Size() + 2);
         if (first != nullptr) {
-            m_Alone[row->m_First] = 0;
+            // Listed under its addresses of now, which it may have gained
+            // since it came.
+            const unsigned firstKind = DestinationKindOf(*first);
             ListShape(*first, shapeHash);
+            row->m_Kinds = 1u << firstKind;
+            m_Alone[first->m_Number] = HasAddress(firstKind) ? kAloneInShapeOfOne : 0;
         }
+        const std::uint32_t kinds = row->m_Kinds;
         ListShape(tuple, shapeHash);
         row->m_Kinds |= 1u << kind;
         ++row->m_Count;
         row->m_First = Tuple::kNoNumber;
+        // The marks follow. A second destination kind: a destination of
+        // one kind may match one of another, so no tuple of the shape is
+        // alone any more (all were of the one kind before).
+        if (row->m_Kinds != kinds) {
+            if (std::has_single_bit(kinds)) {
+                const unsigned old = static_cast<unsigned>(std::countr_zero(kinds));
+                const ShapeList* list = m_KindLists.Find(KindKeyOf(shapeHash, old));
+                for (std::uint32_t n = list != nullptr ? list->m_Head : Tuple::kNoNumber; n != Tuple::kNoNumber;
+                     n = m_KindNext[n])
+                    m_Alone[n] = 0;
+            }
+            return;
+        }
+        // One kind with addresses: alone unless another tuple has the same
+        // addresses, which then is not alone either. The mark holds the
+        // kind, so that a destination that gains an address (no change the
+        // table is made anew for) is not taken for alone.
+        if (HasAddress(kind) && row->m_Kinds == (1u << kind)) {
+            const ShapeList* same = m_SameLists.Find(SameKeyOf(shapeHash, tuple));
+            if (same != nullptr && same->m_Count == 1)
+                m_Alone[number] = static_cast<std::uint8_t>(kind + 1);
+            else if (same != nullptr && same->m_Count == 2)
+                m_Alone[same->m_Head] = 0;
+        }
+        if (first != nullptr && m_Alone[first->m_Number] != 0)
+            m_Alone[first->m_Number] = static_cast<std::uint8_t>(kind + 1);
     } catch (const std::bad_alloc&) {
         m_ShapesStale = true;
     }
@@ -682,15 +714,11 @@ bool TuplePool::IsShapeAlone(const Tuple& tuple) const
     if (m_ShapesStale)
         return false;
     const std::uint32_t number = tuple.m_Number;
-    if (number < m_Alone.size() && m_Alone[number] != 0 && m_ByNumber[number] == &tuple)
-        return true;
-    const std::uint64_t shapeHash = ShapeHashOf(tuple);
-    const ShapeRow* row = m_ShapeRows.Find(shapeHash);
-    const unsigned kind = DestinationKindOf(tuple);
-    if (row == nullptr || row->m_Count < 2 || !HasAddress(kind) || row->m_Kinds != (1u << kind))
+    if (number >= m_Alone.size() || m_Alone[number] == 0 || m_ByNumber[number] != &tuple)
         return false;
-    const ShapeList* same = m_SameLists.Find(SameKeyOf(shapeHash, tuple));
-    return same != nullptr && same->m_Count == 1;
+    // No other tuple in its shape: alone whatever its addresses are now.
+    const std::uint8_t mark = m_Alone[number];
+    return mark == kAloneInShapeOfOne || mark == DestinationKindOf(tuple) + 1;
 }
 
 void TuplePool::ReleaseHeldNumbers()

@@ -392,11 +392,13 @@ private:
     std::vector<std::uint32_t> m_HeldNumbers;
     // The shape table (IsShapeAlone). A row per shape (by 64-bit hash) holds
     // the kinds of its tuples' destinations and how many tuples it has. A
-    // shape of one tuple stands by itself, and the tuple is marked alone
-    // by its number when its destination has an address. Once a shape has a
-    // second tuple, every tuple of it is also in the list of its shape and
-    // destination kind, and one with an address in the list of its shape
-    // and destination addresses.
+    // shape of one tuple stands by itself. Once a shape has a second tuple,
+    // every tuple of it is also in the list of its shape and destination
+    // kind, and one with an address in the list of its shape and
+    // destination addresses. A tuple is marked alone by its number while its
+    // destination has an address, its shape's destinations all have its
+    // kind, and its addresses' list holds it alone (or the shape is of
+    // one); each entry keeps the marks true.
     struct ShapeRow {
         std::uint32_t m_Kinds = 0; // a bit per destination kind (tuple_shape::KindOf)
         std::uint32_t m_Count = 0;
@@ -425,9 +427,11 @@ private:
     mutable OpenHashMap<std::uint64_t, ShapeRow> m_ShapeRows;
     mutable OpenHashMap<std::uint64_t, ShapeList> m_KindLists;
     mutable OpenHashMap<std::uint64_t, ShapeList> m_SameLists;
-    // By tuple number: whether it is alone in its shape (a shape of one,
-    // with an address); the next tuple of the same list (sized only once
-    // some shape has lists).
+    // By tuple number: whether it is alone in its shape (0: not alone;
+    // kAloneInShapeOfOne; else its destination's kind + 1 when it was
+    // marked, alone while the kind is the same); the next tuple of the same
+    // list (sized only once some shape has lists).
+    static constexpr std::uint8_t kAloneInShapeOfOne = 0xFF;
     mutable std::vector<std::uint8_t> m_Alone;
     mutable std::vector<std::uint32_t> m_KindNext;
     mutable std::vector<std::uint32_t> m_SameNext;

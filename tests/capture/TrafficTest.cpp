@@ -1084,6 +1084,66 @@ TEST_F(TrafficShapeTest, SamplesMergedFlatGiveTheConversationsOfMergingThemOneBy
     reference.RemoveAll();
 }
 
+// The pool's answer to whether a tuple can only be counted in a
+// conversation of its own, as tuples of one shape come: alone while every
+// destination of the shape has its kinds of address and none has its
+// addresses; a tuple whose destination gained an address (no change the
+// table is made anew for) is not taken for alone, but a shape of one stays
+// alone.
+TEST_F(TrafficShapeTest, ATupleIsAloneInItsShapeOnlyWhileNoOtherCouldShareItsConversation)
+{
+    HostAddress* source = Host(9, 1, -1, false);
+    Environment environment;
+    TuplePool& pool = environment.GetTuplePool();
+    const auto add = [&](HostAddress* destination, std::uint16_t session) {
+        TupleFields fields;
+        fields.m_Source = source;
+        fields.m_Destination = destination;
+        fields.m_Session = session;
+        return pool.FindOrAddTuple(fields);
+    };
+    const auto alone = [&](std::initializer_list<const Tuple*> tuples) {
+        std::string answers;
+        for (const Tuple* tuple : tuples)
+            answers += pool.IsShapeAlone(*tuple) ? 'A' : '-';
+        return answers;
+    };
+    ASSERT_TRUE(pool.HasShapeTable());
+    const std::uint64_t changes = GetHostAddressChanges();
+
+    Tuple* a = add(Host(1, 1, -1, false), 80);
+    EXPECT_EQ(alone({a}), "A");
+    Tuple* b = add(Host(2, 2, -1, false), 80);
+    EXPECT_EQ(alone({a, b}), "AA");
+    Tuple* c = add(Host(1, 1, -1, true), 80); // a's addresses, a host of its own
+    EXPECT_EQ(alone({a, b, c}), "-A-");
+    Tuple* d = add(Host(3, -1, -1, false), 80); // another kind
+    EXPECT_EQ(alone({a, b, c, d}), "----");
+    Tuple* e = add(nullptr, 81);
+    EXPECT_EQ(alone({e}), "-") << "a null destination matches every one";
+
+    // A shape of one whose destination gains an address stays alone; a
+    // second tuple then finds it under its addresses of now.
+    HostAddress* gaining = Host(4, -1, -1, false);
+    Tuple* f = add(gaining, 82);
+    gaining->SetIp(IpEntry(4), HostAddressAuthoritative);
+    EXPECT_EQ(alone({f}), "A");
+    Tuple* g = add(Host(5, 5, -1, false), 82);
+    EXPECT_EQ(alone({f, g}), "AA") << "both have MAC and IP addresses now";
+    Tuple* h = add(Host(6, -1, -1, false), 82);
+    EXPECT_EQ(alone({f, g, h}), "---");
+
+    // In a shape of several, a destination that gains an address is no
+    // longer taken for alone; the others are.
+    HostAddress* later = Host(7, -1, -1, false);
+    Tuple* i = add(later, 83);
+    Tuple* j = add(Host(8, -1, -1, false), 83);
+    EXPECT_EQ(alone({i, j}), "AA");
+    later->SetIp(IpEntry(7), HostAddressAuthoritative);
+    EXPECT_EQ(alone({i, j}), "-A");
+    ASSERT_EQ(GetHostAddressChanges(), changes) << "gaining an address is no change the table is made anew for";
+}
+
 // A set of a few thousand conversations counted flat: the records run over
 // several blocks, tuples of one shape come first alone and then in company
 // (a second destination of the same shape, a null one), and the set
