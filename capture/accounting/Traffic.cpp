@@ -840,20 +840,33 @@ std::uint32_t Traffic::AppendFlat(Tuple* tuple, const TrafficData& traffic)
     return static_cast<std::uint32_t>(position);
 }
 
-TrafficData Traffic::SumFlat() const
+template <class F>
+void Traffic::ForEachFlatRecord(F f) const
 {
-    TrafficData sum;
     if (IsSealed()) {
         SealedRecords::Reader reader(m_Sealed, 0);
         TrafficData traffic;
         for (std::size_t i = 0; i < m_FlatCount; ++i) {
-            reader.Next(traffic);
-            sum.Add(traffic);
+            Tuple* tuple = reader.Next(traffic);
+            if (!f(i, tuple, traffic))
+                return;
         }
-        return sum;
+        return;
     }
-    for (std::size_t i = 0; i < m_FlatCount; ++i)
-        sum.Add(GetFlatRecord(static_cast<std::uint32_t>(i)).m_Traffic);
+    for (std::size_t i = 0; i < m_FlatCount; ++i) {
+        const FlatRecord& record = GetFlatRecord(static_cast<std::uint32_t>(i));
+        if (!f(i, record.m_Tuple, record.m_Traffic))
+            return;
+    }
+}
+
+TrafficData Traffic::SumFlat() const
+{
+    TrafficData sum;
+    ForEachFlatRecord([&sum](std::size_t, Tuple*, const TrafficData& traffic) {
+        sum.Add(traffic);
+        return true;
+    });
     return sum;
 }
 
@@ -862,42 +875,28 @@ void Traffic::Materialize() const
     if (!m_Flat)
         return;
     auto& self = const_cast<Traffic&>(*this);
-    if (IsSealed()) {
-        SealedRecords::Reader reader(m_Sealed, 0);
-        TrafficData traffic;
-        for (Conversation* conversation : m_Materialized) {
-            reader.Next(traffic);
-            conversation->CopyTraffic(traffic);
-        }
-        try {
-            m_Materialized.reserve(m_FlatCount);
-            while (m_Materialized.size() < m_FlatCount) {
-                Tuple* tuple = reader.Next(traffic);
-                auto made = self.NewConversation(tuple);
-                made->CopyTraffic(traffic);
-                Conversation* conversation = made.get();
-                if (!self.Add(std::move(made)))
-                    break;
-                m_Materialized.push_back(conversation);
-            }
-        } catch (const std::bad_alloc&) {
-            // The conversations stop here; the records stay.
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < m_Materialized.size(); ++i)
-        m_Materialized[i]->CopyTraffic(GetFlatRecord(static_cast<std::uint32_t>(i)).m_Traffic);
+    bool room = true;
     try {
         m_Materialized.reserve(m_FlatCount);
-        while (m_Materialized.size() < m_FlatCount) {
-            const FlatRecord& record = GetFlatRecord(static_cast<std::uint32_t>(m_Materialized.size()));
-            auto made = self.NewConversation(record.m_Tuple);
-            made->CopyTraffic(record.m_Traffic);
+    } catch (const std::bad_alloc&) {
+        room = false; // the conversations made take the counts all the same
+    }
+    try {
+        ForEachFlatRecord([&](std::size_t i, Tuple* tuple, const TrafficData& traffic) {
+            if (i < m_Materialized.size()) {
+                m_Materialized[i]->CopyTraffic(traffic);
+                return true;
+            }
+            if (!room)
+                return false;
+            auto made = self.NewConversation(tuple);
+            made->CopyTraffic(traffic);
             Conversation* conversation = made.get();
             if (!self.Add(std::move(made)))
-                break;
+                return false;
             m_Materialized.push_back(conversation);
-        }
+            return true;
+        });
     } catch (const std::bad_alloc&) {
         // The conversations stop here; the records stay.
     }

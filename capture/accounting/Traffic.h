@@ -340,6 +340,10 @@ private:
     SealedRecords m_Sealed;
     // The conversations made from the records, by record position.
     mutable std::vector<Conversation*> m_Materialized;
+    // Calls f(position, tuple, counts) for every record in order, packed or
+    // not, until it returns false.
+    template <class F>
+    void ForEachFlatRecord(F f) const;
     // The unsealed records go (the count stays).
     void DropRecords() noexcept;
     void DropFlat();
