@@ -80,7 +80,12 @@ public:
     bool ActivateWith(ActiveDataSet* monitorDataSet);
 
     // Some selection matches the tuple and no exception does.
+    // An override may take more tuples than the criteria, never fewer.
     virtual bool Matches(const Tuple& tuple) const;
+    // Whether Matches takes every tuple, as learnt by LearnCriteria (false
+    // before): the criteria do not change once the action is installed.
+    bool TakesEveryTuple() const { return m_TakesEveryTuple; }
+    void LearnCriteria() { m_TakesEveryTuple = m_Criteria.MatchesEveryTuple(); }
     // Due time reached: the display window, one update, the end of the
     // period, then the next due time, or, after the last repetition, the
     // action uninstalls itself (nothing touches it afterwards). At most one
@@ -286,4 +291,5 @@ private:
     // its elements.
     TrafficData m_GatheredSample;
     bool m_GatherListed = false;
+    bool m_TakesEveryTuple = false;
 };

@@ -175,6 +175,7 @@ void MonitorActionPool::IndexStations()
     // Identifier order: every list of the index keeps it.
     for (const auto& [identifier, action] : m_Actions) {
         m_AllActions.push_back(action);
+        action->LearnCriteria();
         // A split action's parts each take one of its selections.
         const TupleSet& selections = action->GetCriteria().GetSelections();
         bool stations = !selections.IsEmpty();
@@ -252,7 +253,11 @@ void MonitorActionPool::AttachAllToTuple(Tuple& tuple)
         for (; reached < offered.size(); ++reached) {
             MonitorAction* action = offered[reached];
             if (action->GetSelectionType() == MonitorAction::SELECTION_MERGED) {
-                if (binder.Accepts(*action, tuple))
+                // The binder's test is the target and the match: the match
+                // needs no look at the tuple when the criteria take all.
+                const bool accepts = action->TakesEveryTuple() ? action->GetTarget() != MonitorData::TARGET_NONE
+                                                               : binder.Accepts(*action, tuple);
+                if (accepts)
                     m_Accepted.push_back(action);
                 continue;
             }

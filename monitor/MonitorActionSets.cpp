@@ -67,6 +67,15 @@ struct MonitorActionSets::Shared {
     std::uint64_t m_Generation = 1;
     // The last step taken from no layout (a tuple's first action).
     CachedStep m_FirstAdd;
+    // The last whole run of kept steps that AddNewActions took: from
+    // m_RunFrom with m_RunActions, in order, to m_RunEnd. New tuples mostly
+    // take the same actions, so the next one compares the actions instead
+    // of visiting every layout on the way. Kept steps hold both layouts, so
+    // the run is valid in its generation.
+    const Layout* m_RunFrom = nullptr;
+    std::vector<const MonitorAction*> m_RunActions;
+    Layout* m_RunEnd = nullptr;
+    std::uint64_t m_RunGeneration = 0;
     // Shared layouts with gathered samples, each holding a use.
     std::vector<Layout*> m_Gathering;
 };
@@ -239,11 +248,28 @@ void MonitorActionSets::AddNewActions(MonitorAction* const* actions, std::size_t
         // A kept step only exists for an action that was listed, so every
         // action passed on the way has a target with a list.
         Layout* reached = m_Layout;
+        Shared& shared = GetShared();
+        if (count > 1 && shared.m_RunGeneration == shared.m_Generation && shared.m_RunFrom == m_Layout
+            && shared.m_RunEnd != nullptr && shared.m_RunActions.size() == count
+            && std::equal(actions, actions + count, shared.m_RunActions.begin())) {
+            reached = shared.m_RunEnd;
+            done = count;
+        }
         for (; done < count; ++done) {
             Layout* next = actions[done] != nullptr ? FindKeptStep(reached, actions[done], false) : nullptr;
             if (next == nullptr)
                 break;
             reached = next;
+        }
+        if (count > 1 && done == count && reached != shared.m_RunEnd) {
+            try {
+                shared.m_RunActions.assign(actions, actions + count);
+                shared.m_RunFrom = m_Layout;
+                shared.m_RunEnd = reached;
+                shared.m_RunGeneration = shared.m_Generation;
+            } catch (const std::bad_alloc&) {
+                shared.m_RunEnd = nullptr;
+            }
         }
         if (reached != m_Layout) {
             Layout* next = Use(reached);

@@ -25,6 +25,8 @@ public:
 
     // Some selection matches and no exception does.
     bool Matches(const Tuple& tuple) const;
+    // Matches takes every tuple: an open selection and no exception.
+    bool MatchesEveryTuple() const { return m_Exceptions.IsEmpty() && m_Selections.HasOpenMember(); }
     // The criteria take ownership of the tuple.
     bool AddSelection(std::unique_ptr<Tuple> tuple) { return m_Selections.Add(std::move(tuple)); }
     bool AddException(std::unique_ptr<Tuple> tuple) { return m_Exceptions.Add(std::move(tuple)); }

@@ -2,6 +2,7 @@
 #include "monitor/TupleSet.h"
 
 #include "capture/accounting/Tuple.h"
+#include "capture/hosts/HostAddress.h"
 #include "foundation/ReserveForOneMore.h"
 #include "monitor/DumpComposition.h"
 
@@ -41,6 +42,18 @@ bool TupleSet::Matches(const Tuple& tuple) const
 {
     for (const Tuple* member : m_Tuples) {
         if (Tuple::Matches(*member, tuple, member->GetDefinedKeys()))
+            return true;
+    }
+    return false;
+}
+
+bool TupleSet::HasOpenMember() const
+{
+    // A member without hosts (or with the null host, which never learns an
+    // address): one whose host has no address yet may learn one and narrow.
+    const auto noHost = [](const HostAddress* host) { return host == nullptr || host == &g_NullHostAddress; };
+    for (const Tuple* member : m_Tuples) {
+        if (noHost(member->GetSource()) && noHost(member->GetDestination()) && member->GetDefinedKeys() == 0)
             return true;
     }
     return false;

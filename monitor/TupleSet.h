@@ -28,6 +28,8 @@ public:
     // True when some member matches the tuple on the fields the member
     // defines; false for an empty set.
     bool Matches(const Tuple& tuple) const;
+    // Some member defines no field at all, so it matches every tuple.
+    bool HasOpenMember() const;
     // The member at the index; null outside the set.
     Tuple* GetAt(std::size_t index) const { return index < m_Tuples.size() ? m_Tuples[index] : nullptr; }
     std::size_t GetSize() const { return m_Tuples.size(); }

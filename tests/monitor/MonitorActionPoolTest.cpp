@@ -376,9 +376,14 @@ TEST_F(ActionPoolTest, ActionsWithoutAListedTargetAreNeverAttached)
         fields.m_Target = target;
         TestAction* action = Install(m_Pools.m_TrendPool, Make(1, {kDns}, fields));
         ASSERT_NE(action, nullptr);
+        std::vector<std::unique_ptr<Tuple>> open;
+        open.push_back(std::make_unique<Tuple>());
+        TestAction* everyTuple = Install(m_Pools.m_TrendPool, MakeSelecting(2, std::move(open), fields));
+        ASSERT_NE(everyTuple, nullptr);
         Account(kDns, 9); // a new tuple
         EXPECT_EQ(TuplesWithSets(), 0) << "no sets are left on any tuple";
         action->Uninstall();
+        everyTuple->Uninstall();
     }
 }
 
@@ -423,6 +428,13 @@ TEST_F(ActionPoolTest, ANewTupleMeetsTheActionsOfItsStationsAndThoseWithOpenCrit
     install(MakeSelecting(5, selections(SelectStation("10.0.0.0", KEY_Source)), later)); // a network
     install(MakeSelecting(6, selections(SelectStation("10.0.0.5", KEY_Destination), std::make_unique<Tuple>(kNtp, KEY_ReferenceSession)), later));
     install(MakeSelecting(7, selections(SelectStation("10.0.0.99", KEY_Source)), later)); // never seen
+    install(MakeSelecting(1, selections(std::make_unique<Tuple>()), later)); // every tuple
+    {
+        // Every tuple but NTP's.
+        auto open = MakeSelecting(8, selections(std::make_unique<Tuple>()), later);
+        ASSERT_TRUE(open->AddException(std::make_unique<Tuple>(kNtp, KEY_ReferenceSession)));
+        install(std::move(open));
+    }
 
     struct Frame {
         std::uint8_t m_From, m_To;
@@ -430,12 +442,12 @@ TEST_F(ActionPoolTest, ANewTupleMeetsTheActionsOfItsStationsAndThoseWithOpenCrit
         std::vector<std::uint64_t> m_Expected; // identifiers of the actions the tuple gets
     };
     const Frame frames[] = {
-        {1, 2, kNtp, {2, 5, 6, 9}},
-        {2, 1, kNtp, {5, 6}},
-        {3, 5, kSnmp, {4, 5, 6}},
-        {6, 4, kDns, {3, 4, 5}},
-        {5, 6, kSnmp, {5}},
-        {7, 8, kNtp, {5, 6}},
+        {1, 2, kNtp, {1, 2, 5, 6, 9}},
+        {2, 1, kNtp, {1, 5, 6}},
+        {3, 5, kSnmp, {1, 4, 5, 6, 8}},
+        {6, 4, kDns, {1, 3, 4, 5, 8}},
+        {5, 6, kSnmp, {1, 5, 8}},
+        {7, 8, kNtp, {1, 5, 6}},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(testing::Message() << "frame " << int(frame.m_From) << " -> " << int(frame.m_To));

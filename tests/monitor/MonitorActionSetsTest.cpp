@@ -273,6 +273,44 @@ TEST_F(ActionSetsTest, AnActionMadeWhereALeavingOneWasGetsAListOfItsOwnTarget)
     }
 }
 
+TEST_F(ActionSetsTest, TuplesTakingTheSameRunOfActionsShareItsListUntilTheActionsLeave)
+{
+    // New tuples meet the actions in one order and take them as a run; a
+    // run made of actions at the addresses of ones that left lists the new
+    // actions with their own targets.
+    HookAction& a = Make(1, kCurrent);
+    HookAction& b = Make(2, kTotal);
+    HookAction& c = Make(3, kCurrent);
+    MonitorAction* const run[] = {&a, &b, &c};
+    {
+        MonitorActionSets first;
+        MonitorActionSets second;
+        MonitorActionSets partly;
+        first.AddNewActions(run, 3);
+        second.AddNewActions(run, 3);
+        partly.AddNewActions(run, 2);
+        EXPECT_TRUE(first.SharesLayout(second));
+        EXPECT_FALSE(first.SharesLayout(partly));
+        EXPECT_EQ(IdsOf(second.GetCurrent()), (Ids{1, 3}));
+        EXPECT_EQ(IdsOf(second.GetTotal()), (Ids{2}));
+        EXPECT_EQ(IdsOf(partly.GetCurrent()), (Ids{1}));
+        MonitorActionSets again;
+        again.AddNewActions(run, 3);
+        EXPECT_TRUE(again.SharesLayout(first)) << "a shorter run between does not lose the longer one";
+    }
+    for (HookAction* leaving : {&a, &c}) {
+        const std::uint64_t identifier = leaving->GetIdentifier();
+        leaving->~HookAction();
+        new (leaving) HookAction(identifier, kLatest, m_Log);
+    }
+    MonitorActionSets later;
+    later.AddNewActions(run, 3);
+    EXPECT_EQ(IdsOf(later.GetCurrent()), Ids{});
+    EXPECT_EQ(IdsOf(later.GetTotal()), (Ids{2}));
+    EXPECT_EQ(IdsOf(later.GetLatest()), (Ids{1, 3}));
+    EXPECT_EQ(later.GetTargetVector(), kTotal | kLatest);
+}
+
 TEST_F(ActionSetsTest, MemoryRunningOutWhileAttachingListsNothing)
 {
     // The array has room for 16; the 17th needs more.

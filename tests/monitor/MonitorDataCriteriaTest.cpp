@@ -57,6 +57,12 @@ TEST_F(CriteriaTest, SelectionsAndExceptions)
     add("an exception that matches everything", list(Select(a, KEY_Source)), list(Select(noAddress, KEY_Source)),
         false, false, false, false);
 
+    add("an open selection", list(std::make_unique<Tuple>()), list(), true, true, true, true);
+    add("an open selection beside a narrower one", list(Select(a, KEY_Source), std::make_unique<Tuple>()), list(),
+        true, true, true, true);
+    add("an open selection, UDP excepted", list(std::make_unique<Tuple>()), list(Select(17, KEY_TransportProtocol)),
+        true, false, true, false);
+
     for (Case& c : cases) {
         MonitorDataCriteria criteria;
         for (auto& selection : c.m_Selections)
@@ -67,6 +73,11 @@ TEST_F(CriteriaTest, SelectionsAndExceptions)
         EXPECT_EQ(criteria.Matches(*udpAToB), c.m_UdpAToB) << c.m_Name;
         EXPECT_EQ(criteria.Matches(*tcpBToA), c.m_TcpBToA) << c.m_Name;
         EXPECT_EQ(criteria.Matches(*udpBToA), c.m_UdpBToA) << c.m_Name;
+        // Said to take every tuple only where no host may narrow it later: a
+        // host without an address takes everything now but may learn one.
+        const std::string name = c.m_Name;
+        const bool every = name == "an open selection" || name == "an open selection beside a narrower one";
+        EXPECT_EQ(criteria.MatchesEveryTuple(), every) << c.m_Name;
     }
 }
 
