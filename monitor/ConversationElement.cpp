@@ -35,9 +35,10 @@ ConversationElement::ConversationElement(const ConversationElement& source, std:
 
 ConversationElement::ConversationElement(const ConversationElement& source, std::int32_t copyMode,
                                          ConversationList::ChangesOnly tag)
-    : MonitorActionElement(source, SafeObject::DeepCopy)
+    : MonitorActionElement(&g_InvalidTuple, SafeObject::PointerAssignment)
     , m_List(std::make_unique<ConversationList>(*source.m_List, copyMode, tag))
 {
+    SetLastUpdateTime(source.GetLastUpdateTime());
 }
 
 bool ConversationElement::ApplyChanges(ConversationElement& changes)

@@ -20,7 +20,9 @@ public:
     // and the list copied with the copy mode. When memory runs out the
     // exception passes on.
     ConversationElement(const ConversationElement& source, std::int32_t copyMode);
-    // The same with a copy of the list's changes only (ConversationList).
+    // The last-update time and a copy of the list's changes only
+    // (ConversationList); no selector (the invalid tuple's place holder):
+    // the changes are applied to a full copy, which has it.
     ConversationElement(const ConversationElement& source, std::int32_t copyMode, ConversationList::ChangesOnly);
     ~ConversationElement() override = default;
 

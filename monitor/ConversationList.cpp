@@ -81,7 +81,7 @@ bool ConversationList::ApplyChanges(ConversationList& changes)
     if (changes.m_ListNumber != m_ListNumber)
         return false;
     // The items are about to move: the partner index starts again.
-    m_PartnerIndex.clear();
+    m_PartnerIndex.Clear();
     m_AliasCount = 0;
     ForgetAddresses();
     if (!changes.m_RemovedSerials.empty()) {
@@ -145,7 +145,7 @@ void ConversationList::RemoveAll()
     m_ChangedItems.clear();
     m_RemovedSerials.clear();
     m_AllChanged = true;
-    m_PartnerIndex.clear();
+    m_PartnerIndex.Clear();
     m_AliasCount = 0;
     ForgetAddresses();
     m_Items.clear();
@@ -154,13 +154,26 @@ void ConversationList::RemoveAll()
 void ConversationList::Unindex(const ConversationItem* item)
 {
     if (const HostAddress* own = item->GetAddress()) {
-        const auto entry = m_PartnerIndex.find(own);
-        if (entry != m_PartnerIndex.end() && entry->second.m_Item == item)
-            m_PartnerIndex.erase(entry);
+        const IndexEntry* entry = m_PartnerIndex.Find(own);
+        if (entry != nullptr && entry->m_Item == item)
+            m_PartnerIndex.Erase(own);
     }
-    if (m_AliasCount == 0)
-        return;
-    m_AliasCount -= std::erase_if(m_PartnerIndex, [item](const auto& entry) { return entry.second.m_Item == item; });
+    // The aliases of the item, a batch per walk of the index (erasing
+    // moves entries, so they are not erased during the walk).
+    constexpr std::size_t kBatch = 16;
+    while (m_AliasCount != 0) {
+        const HostAddress* aliases[kBatch];
+        std::size_t found = 0;
+        m_PartnerIndex.ForEach([&](const HostAddress* host, const IndexEntry& entry) {
+            if (entry.m_Item == item && found < kBatch)
+                aliases[found++] = host;
+        });
+        for (std::size_t i = 0; i < found; ++i)
+            m_PartnerIndex.Erase(aliases[i]);
+        m_AliasCount -= found;
+        if (found < kBatch)
+            break;
+    }
 }
 
 namespace {
@@ -314,20 +327,21 @@ ConversationItem* ConversationList::WalkForPartner(const HostAddress& host) cons
 ConversationItem* ConversationList::FindPartner(const HostAddress& host) const
 {
     const std::uint64_t stamp = HostChangeStamp();
-    const auto known = m_PartnerIndex.find(&host);
-    if (known != m_PartnerIndex.end() && known->second.m_Stamp == stamp)
-        return known->second.m_Item;
+    IndexEntry* known = m_PartnerIndex.Find(&host);
+    if (known != nullptr && known->m_Stamp == stamp)
+        return known->m_Item;
+    // The walk reads the address index only: the entry stays where it is.
     ConversationItem* item = WalkForPartner(host);
-    if (known != m_PartnerIndex.end()) {
-        if (known->second.m_Item->GetAddress() != &host)
+    if (known != nullptr) {
+        if (known->m_Item->GetAddress() != &host)
             --m_AliasCount;
         if (item == nullptr) {
-            m_PartnerIndex.erase(known);
+            m_PartnerIndex.Erase(&host);
             return nullptr;
         }
-        known->second = {item, stamp};
+        *known = {item, stamp};
     } else if (item != nullptr) {
-        m_PartnerIndex.emplace(&host, IndexEntry{item, stamp});
+        m_PartnerIndex.InsertAbsent(&host, IndexEntry{item, stamp});
     } else {
         return nullptr;
     }
@@ -387,7 +401,10 @@ bool ConversationList::FindOrCreatePartner(const TAO& conversation, const Monito
         if (partner != nullptr) {
             // The new item is the walk's answer for its partner from now on.
             try {
-                m_PartnerIndex.insert_or_assign(partner, IndexEntry{item, HostChangeStamp()});
+                if (IndexEntry* entry = m_PartnerIndex.Find(partner))
+                    *entry = IndexEntry{item, HostChangeStamp()};
+                else
+                    m_PartnerIndex.InsertAbsent(partner, IndexEntry{item, HostChangeStamp()});
             } catch (const std::bad_alloc&) {
                 // Not indexed: the next frame walks for it.
             }

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/MemberDump.h"
@@ -101,7 +100,7 @@ public:
     // null. A host met before is found through the partner index.
     ConversationItem* FindPartner(const HostAddress& host) const;
     // The number of hosts the partner index knows (a test's view).
-    std::size_t GetIndexedHostCount() const { return m_PartnerIndex.size(); }
+    std::size_t GetIndexedHostCount() const { return m_PartnerIndex.Size(); }
     // Whether the traffic of the conversation's tuple concerns the station,
     // and if so its item (made and appended on first sight) and the side it
     // counts on. False when the traffic is not the station's. When memory
@@ -190,7 +189,7 @@ private:
     // while no host learns or loses an address (the stamp); an entry from an
     // earlier stamp is walked for again. Entries whose host is not the
     // item's own partner are aliases (a host equal to an earlier partner).
-    mutable std::unordered_map<const HostAddress*, IndexEntry> m_PartnerIndex;
+    mutable OpenHashMap<const HostAddress*, IndexEntry> m_PartnerIndex;
     mutable std::size_t m_AliasCount = 0;
 
     std::uint64_t m_ListNumber = NextListNumber();

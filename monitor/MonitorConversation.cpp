@@ -80,15 +80,15 @@ void MonitorConversation::LoadCumulative(ActiveDataSet& dataSet, const Traffic& 
     MonitorAction::ApplyDisplayWindow(m_Clock->Now());
 }
 
-std::vector<const ConversationElement*> MonitorConversation::ReplyRows() const
+void MonitorConversation::ReplyRows(std::vector<const ConversationElement*>& rows) const
 {
-    std::vector<const ConversationElement*> rows;
+    rows.clear();
     if (m_SelectionType == SELECTION_MERGED) {
         const ConversationArray* array = GetArray();
         rows.reserve(array->GetSize());
         for (std::size_t i = 0; i < array->GetSize(); ++i)
             rows.push_back(array->GetAt(i));
-        return rows;
+        return;
     }
     const MonitorActionSet* subActions = m_SubAction.get();
     for (std::size_t i = 0; subActions != nullptr && i < subActions->GetSize(); ++i) {
@@ -97,7 +97,6 @@ std::vector<const ConversationElement*> MonitorConversation::ReplyRows() const
         if (const auto* first = subRows != nullptr ? dynamic_cast<const ConversationElement*>(subRows->GetAt(0)) : nullptr)
             rows.push_back(first);
     }
-    return rows;
 }
 
 std::unique_ptr<MonitorActionReply> MonitorConversation::MakeReply(std::int32_t mode)
@@ -107,16 +106,22 @@ std::unique_ptr<MonitorActionReply> MonitorConversation::MakeReply(std::int32_t 
             return std::make_unique<MonitorConversationReply>(m_Identifier, *GetArray(), mode, g_EmptyTimeRange);
         return std::make_unique<MonitorConversationReply>(m_Identifier, m_SubAction.get(), mode, g_EmptyTimeRange);
     }
-    const std::vector<const ConversationElement*> rows = ReplyRows();
-    std::vector<std::uint64_t> lists;
-    lists.reserve(rows.size());
+    std::vector<const ConversationElement*>& rows = m_ReplyRows;
+    ReplyRows(rows);
+    bool sameLists = rows.size() == m_SentLists.size();
     bool delta = mode == MonitorDataReply::MODE_UPDATE && !m_FullReplyDue;
-    for (const ConversationElement* row : rows) {
-        lists.push_back(row->GetList()->GetListNumber());
-        delta = delta && row->GetList()->HasChangesOnly();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ConversationList* list = rows[i]->GetList();
+        sameLists = sameLists && list->GetListNumber() == m_SentLists[i];
+        delta = delta && list->HasChangesOnly();
     }
-    delta = delta && lists == m_SentLists;
+    delta = delta && sameLists;
     auto reply = std::make_unique<MonitorConversationReply>(m_Identifier, rows, mode, g_EmptyTimeRange, delta);
+    if (!sameLists) {
+        m_SentLists.clear();
+        for (const ConversationElement* row : rows)
+            m_SentLists.push_back(row->GetList()->GetListNumber());
+    }
     // Made: what it carries counts as sent (a failed send asks for a full
     // reply next).
     if (++m_ReplySequence == 0)
@@ -124,7 +129,6 @@ std::unique_ptr<MonitorActionReply> MonitorConversation::MakeReply(std::int32_t 
     reply->SetSequence(m_ReplySequence, delta);
     for (const ConversationElement* row : rows)
         row->GetList()->TakeChanges();
-    m_SentLists = std::move(lists);
     m_FullReplyDue = false;
     return reply;
 }

@@ -101,9 +101,9 @@ private:
     // The reply of this period: the rows of a merged action, or the first
     // row of every sub-action.
     std::unique_ptr<MonitorActionReply> MakeReply(std::int32_t mode);
-    // The rows a reply is made of: those of a merged action, or the first
-    // row of every sub-action.
-    std::vector<const ConversationElement*> ReplyRows() const;
+    // The rows a reply is made of, in place of what `rows` held: those of a
+    // merged action, or the first row of every sub-action.
+    void ReplyRows(std::vector<const ConversationElement*>& rows) const;
 
     bool m_Bidirectional = false;
     bool m_DeltaReplies = false;
@@ -113,6 +113,8 @@ private:
     std::uint32_t m_ReplySequence = 0;
     bool m_FullReplyDue = true;
     std::vector<std::uint64_t> m_SentLists;
+    // The rows of the reply being made (kept for their room).
+    std::vector<const ConversationElement*> m_ReplyRows;
     // m_Criteria with source and destination exchanged in every selection;
     // made on first use, dropped when the criteria change.
     mutable std::unique_ptr<MonitorDataCriteria> m_ReverseCriteria;

@@ -247,10 +247,15 @@ TEST_F(ConversationTest, ThePartnerIndexForgetsPrunedPartnersAndTheirEqualHosts)
     ConversationList& list = ListOf(*action);
     HostAddress* cByIp = Host(nullptr, "10.0.0.12");
     ASSERT_EQ(list.FindPartner(*cByIp), list.GetAt(1));
+    // More hosts equal to C than the index forgets in one pass.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(list.FindPartner(*Host(nullptr, "10.0.0.12")), list.GetAt(1));
+    ASSERT_EQ(list.GetIndexedHostCount(), 44u);
 
     action->SetDisplayWindow(MonitorDataItemDisplay(TimeSpan(60, TimeUnitMinutes), 0, -1));
     action->ApplyDisplayWindow(AtMilliseconds(now));
     ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetIndexedHostCount(), 2u) << "B and d only";
     EXPECT_EQ(list.FindPartner(*C), nullptr);
     EXPECT_EQ(list.FindPartner(*cByIp), nullptr);
 
@@ -653,7 +658,11 @@ std::string RowsText(const ConversationArray& rows)
 {
     std::string text;
     for (std::size_t r = 0; r < rows.GetSize(); ++r) {
-        text += "row " + std::to_string(r) + "\n";
+        // The station the row is about and when it was last updated.
+        const Tuple* selector = rows.GetAt(r)->GetSelector();
+        const HostAddress* station = selector != nullptr ? selector->GetSource() : nullptr;
+        text += "row " + std::to_string(r) + " " + (station != nullptr ? station->Format(false) : std::string("-")) +
+                " updated " + std::to_string(rows.GetAt(r)->GetLastUpdateTime().GetFileTime()) + "\n";
         const ConversationList& list = *rows.GetAt(r)->GetList();
         for (std::size_t p = 0; p < list.GetCount(); ++p) {
             const ConversationItem& item = *list.GetAt(p);
