@@ -696,10 +696,16 @@ thread_local ThreadMessageBatch* t_OpenBatch = nullptr;
 
 } // namespace
 
+thread_local std::vector<ThreadMessageBatch::Held> ThreadMessageBatch::t_SpareHeld;
+thread_local std::vector<platform::QueueEntry> ThreadMessageBatch::t_SparePosting;
+
 ThreadMessageBatch::ThreadMessageBatch() : m_Outer(t_OpenBatch)
 {
-    if (m_Outer == nullptr)
+    if (m_Outer == nullptr) {
         t_OpenBatch = this;
+        m_Held.swap(t_SpareHeld);
+        m_Posting.swap(t_SparePosting);
+    }
 }
 
 ThreadMessageBatch::~ThreadMessageBatch()
@@ -707,6 +713,8 @@ ThreadMessageBatch::~ThreadMessageBatch()
     if (t_OpenBatch == this) {
         Flush();
         t_OpenBatch = nullptr;
+        m_Held.swap(t_SpareHeld);
+        m_Posting.swap(t_SparePosting);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/RecycledBlocks.h"
 #include "platform/ThreadQueue.h"
 #include "platform/WinThread.h"
 
@@ -98,6 +99,10 @@ class ThreadMessagePool;
 
 class ThreadMessage {
 public:
+    // Made on one thread and often freed on another: recycled blocks.
+    static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled_blocks::Release(block, size); }
+
     // Selects the reply-copy constructor of a message class.
     struct ReplyCopy {};
 
@@ -370,6 +375,10 @@ private:
     ThreadMessageBatch* m_Outer;
     std::vector<Held> m_Held;
     std::vector<platform::QueueEntry> m_Posting;
+    // The open batch's lists between batches: a thread that opens one per
+    // tick grows them once, not at every tick.
+    static thread_local std::vector<Held> t_SpareHeld;
+    static thread_local std::vector<platform::QueueEntry> t_SparePosting;
 };
 
 // Sends a message the caller owns. Ownership passes only when the send

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "foundation/MemberDump.h"
+#include "foundation/RecycledBlocks.h"
 #include "foundation/TimeSpan.h"
 #include "monitor/MonitorDataStatistic.h"
 
@@ -23,6 +24,10 @@ class HostAddress;
 
 class ConversationItem : public MemberDump<ConversationItem> {
 public:
+    // Made on one thread and often freed on another: recycled blocks.
+    static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled_blocks::Release(block, size); }
+
     // The partner is referenced, not copied (null for keys that are not
     // hosts); both statistics zero with the default parameters.
     explicit ConversationItem(HostAddress* partner);

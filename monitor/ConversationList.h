@@ -19,6 +19,7 @@
 
 #include "foundation/MemberDump.h"
 #include "foundation/OpenHashMap.h"
+#include "foundation/RecycledBlocks.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
 #include "monitor/ConversationItem.h"
@@ -31,6 +32,10 @@ class TAO;
 
 class ConversationList : public MemberDump<ConversationList> {
 public:
+    // Made on one thread and often freed on another: recycled blocks.
+    static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled_blocks::Release(block, size); }
+
     // Which statistic of the item a piece of traffic counts in.
     enum Side : std::int32_t {
         SIDE_PRIMARY = 0,   // station -> partner
@@ -184,7 +189,7 @@ private:
         std::uint64_t m_Stamp = 0;
     };
 
-    std::vector<std::unique_ptr<ConversationItem>> m_Items;
+    std::vector<std::unique_ptr<ConversationItem>, recycled_blocks::Allocator<std::unique_ptr<ConversationItem>>> m_Items;
     // Partner index: a host met before -> its item. The walk's answer holds
     // while no host learns or loses an address (the stamp); an entry from an
     // earlier stamp is walked for again. Entries whose host is not the

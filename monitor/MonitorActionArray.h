@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/OpenHashMap.h"
+#include "foundation/RecycledBlocks.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
 #include "monitor/MonitorActionElement.h"
@@ -19,6 +20,10 @@ class MonitorDataItemDisplay;
 
 class MonitorActionArray {
 public:
+    // Made on one thread and often freed on another: recycled blocks.
+    static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled_blocks::Release(block, size); }
+
     enum Mode : std::int32_t {
         MODE_UNSET = 0,
         MODE_FIXED = 1,
@@ -114,7 +119,8 @@ protected:
     // Every element's index becomes its position.
     void Renumber();
 
-    std::vector<std::unique_ptr<MonitorActionElement>> m_Elements;
+    std::vector<std::unique_ptr<MonitorActionElement>, recycled_blocks::Allocator<std::unique_ptr<MonitorActionElement>>>
+        m_Elements;
     std::int32_t m_Mode = MODE_UNSET;
 
 private:

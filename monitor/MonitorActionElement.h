@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/MemberDump.h"
+#include "foundation/RecycledBlocks.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
 
@@ -25,6 +26,10 @@ class Tuple;
 
 class MonitorActionElement {
 public:
+    // Made on one thread and often freed on another: recycled blocks.
+    static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled_blocks::Release(block, size); }
+
     // Copy mode 4, or no tuple: the selector is the tuple itself (shared);
     // otherwise a new copy of it made with that host copy mode, owned by
     // the element. The last-update time is the null time. When memory runs

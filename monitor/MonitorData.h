@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/MemberDump.h"
+#include "foundation/RecycledBlocks.h"
 #include "foundation/TimeRange.h"
 #include "foundation/TimeSpan.h"
 #include "foundation/Timestamp.h"
@@ -98,6 +99,10 @@ protected:
 
 class MonitorDataReply : public MemberDump<MonitorDataReply> {
 public:
+    // Made on one thread and often freed on another: recycled blocks.
+    static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled_blocks::Release(block, size); }
+
     enum Mode : std::int32_t {
         MODE_INITIALIZE = 0,
         MODE_UPDATE = 1,

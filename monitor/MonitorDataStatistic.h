@@ -11,6 +11,7 @@
 
 #include "capture/accounting/TrafficData.h"
 #include "foundation/MemberDump.h"
+#include "foundation/RecycledBlocks.h"
 #include "foundation/TimeSpan.h"
 
 class Conversation;
@@ -21,6 +22,10 @@ class Tuple;
 
 class MonitorDataStatistic : public TrafficData {
 public:
+    // Made on one thread and often freed on another: recycled blocks.
+    static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled_blocks::Release(block, size); }
+
     // Which value: 1 to 11 are the counter numbers of TrafficData (3 always
     // reads 0).
     enum Mode : std::int32_t {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/RecycledBlocks.h"
+
 namespace {
 
 thread_local long t_AllocationsLeft = -1;
@@ -16,6 +18,9 @@ namespace monitor_test {
 void SetAllocationsLeft(long allocations)
 {
     t_AllocationsLeft = allocations;
+    // Blocks kept for reuse come without the heap: under a limit every
+    // allocation goes there, so that each one can fail.
+    recycled_blocks::SetThreadTakesFromHeap(allocations >= 0);
 }
 
 long GetAllocationsLeft()
