@@ -64,6 +64,10 @@ void ActiveDataSet::CloseSample(const Timestamp& t)
     // The sample's slots become the latest sample; the live one starts anew.
     m_LatestSample.GetCounts().RemoveAll();
     m_LatestSample.GetCounts().TakeSample(live);
+    // A slice of the interval closed last is packed (a few hundred
+    // microseconds a tick).
+    constexpr std::size_t kSealedPerTick = 8192;
+    m_History.SealSome(kSealedPerTick);
 }
 
 TimeSpan ActiveDataSet::GetTimeToNextSample(const Timestamp& t) const

@@ -142,10 +142,13 @@ void HistoryBuffer::Advance()
         m_IntervalEnd.Add(m_IntervalSpan);
         return;
     }
+    // The interval closed before is packed whole by now.
+    SealSome(static_cast<std::size_t>(-1));
     IntervalData* closing = GetEntry(m_CurrentIndex);
     closing->SetTime(m_IntervalEnd);
-    // Its counts are final: kept packed from now on.
-    closing->GetCounts().SealFlat();
+    // Its counts are final: packed from the next tick on, a slice a tick,
+    // so that no tick packs a large interval at once.
+    m_Sealing = closing;
 
     if (m_OldestIndex == 0) {
         if (m_CurrentIndex == m_EntryCount - 1) {
@@ -188,14 +191,22 @@ bool HistoryBuffer::RemoveSummary(const MonitorAction* action)
     return true;
 }
 
+void HistoryBuffer::SealSome(std::size_t most) noexcept
+{
+    if (m_Sealing != nullptr && m_Sealing->GetCounts().SealSome(most))
+        m_Sealing = nullptr;
+}
+
 void HistoryBuffer::Clear()
 {
+    m_Sealing = nullptr;
     for (const auto& entry : m_Entries)
         entry->Clear();
 }
 
 void HistoryBuffer::Restart(bool rebuild, const Timestamp& now)
 {
+    m_Sealing = nullptr;
     if (!rebuild) {
         m_Entries.clear();
         return;

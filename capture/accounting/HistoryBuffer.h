@@ -76,13 +76,16 @@ public:
     // True once t has reached the end of the current interval.
     bool IsIntervalOver(const Timestamp& t) const;
 
-    // Closes the current interval (its time becomes the interval end, and
-    // its counts are packed: Traffic::SealFlat) and
+    // Closes the current interval (its time becomes the interval end; its
+    // counts are packed over the ticks that follow, SealSome) and
     // makes the next entry current: emptied, stamped with the interval end,
     // with cleared copies of the closed interval's summaries; then the end
     // moves on by one interval. A memory exception while copying the
     // summaries passes on after the indexes and the end have moved.
     void Advance();
+    // Packs up to about `most` more records of the interval closed last
+    // (Traffic::SealSome); the next Advance packs what is left first.
+    void SealSome(std::size_t most) noexcept;
     // Removes the action's records from every entry, oldest to current.
     bool RemoveSummary(const MonitorAction* action);
     // Clear of every entry (indexes and end stay).
@@ -110,4 +113,6 @@ private:
     IntervalSummariesFactory m_MakeSummaries;
     Environment* m_Environment;
     std::vector<std::unique_ptr<IntervalData>> m_Entries;
+    // The closed interval whose counts are being packed (or null).
+    IntervalData* m_Sealing = nullptr;
 };

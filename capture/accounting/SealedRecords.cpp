@@ -111,7 +111,7 @@ void SealedRecords::AddGroup(const std::uint8_t* bytes, std::size_t size)
     std::uint8_t* group = m_Pages.back() + m_PageUsed;
     std::memcpy(group, bytes, size);
     m_PageUsed += size;
-    m_Groups.push_back(group); // room reserved by Assign
+    m_Groups.push_back(group); // room reserved by Append
     m_ByteCount += size;
 }
 

@@ -20,6 +20,9 @@ class Tuple;
 
 class SealedRecords {
 public:
+    // Records are packed in groups of this many.
+    static constexpr std::size_t kGroupRecords = 256;
+
     SealedRecords() = default;
     ~SealedRecords() { Clear(); }
     SealedRecords(const SealedRecords&) = delete;
@@ -30,6 +33,12 @@ public:
     // before goes. A memory exception passes on, and leaves nothing packed.
     template <class At>
     void Assign(std::size_t count, At at);
+    // Packs the records from GetCount() up to `end` in the same way, group
+    // by group: GetCount() must be a whole number of groups (any number
+    // when it is `end`), and `end` too unless it is the last record. A
+    // memory exception passes on and leaves the groups packed before it.
+    template <class At>
+    void Append(std::size_t end, At at);
     // Packed nothing; the memory goes.
     void Clear() noexcept;
 
@@ -59,7 +68,7 @@ private:
     // any group. Groups lie one after the other in pages of kPageBytes from
     // the slab store (huge pages: packing a large interval takes a few page
     // faults, not one per 4 KiB), a group never across two pages.
-    static constexpr std::size_t kGroup = 256;
+    static constexpr std::size_t kGroup = kGroupRecords;
     // The most a record can take: the tuple, the size-class byte and ten
     // numbers of at most ten bytes.
     static constexpr std::size_t kMaxRecord = sizeof(void*) + 1 + 10 * 10;
@@ -88,21 +97,30 @@ void SealedRecords::Assign(std::size_t count, At at)
 {
     Clear();
     try {
-        m_Groups.reserve((count + kGroup - 1) / kGroup);
-        const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(kGroup * kMaxRecord);
-        for (std::size_t start = 0; start < count; start += kGroup) {
-            std::uint8_t* out = scratch.get();
-            std::uint64_t firstTime = 0;
-            for (std::size_t i = start, end = std::min(count, start + kGroup); i < end; ++i) {
-                Tuple* tuple = nullptr;
-                const TrafficData& traffic = at(i, tuple);
-                out = Put(out, tuple, traffic, firstTime);
-            }
-            AddGroup(scratch.get(), static_cast<std::size_t>(out - scratch.get()));
-        }
+        Append(count, at);
     } catch (...) {
         Clear();
         throw;
     }
-    m_Count = count;
+}
+
+template <class At>
+void SealedRecords::Append(std::size_t end, At at)
+{
+    if (end <= m_Count)
+        return;
+    m_Groups.reserve((end + kGroup - 1) / kGroup);
+    const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(kGroup * kMaxRecord);
+    for (std::size_t start = m_Count; start < end; start += kGroup) {
+        std::uint8_t* out = scratch.get();
+        std::uint64_t firstTime = 0;
+        const std::size_t groupEnd = std::min(end, start + kGroup);
+        for (std::size_t i = start; i < groupEnd; ++i) {
+            Tuple* tuple = nullptr;
+            const TrafficData& traffic = at(i, tuple);
+            out = Put(out, tuple, traffic, firstTime);
+        }
+        AddGroup(scratch.get(), static_cast<std::size_t>(out - scratch.get()));
+        m_Count = groupEnd;
+    }
 }

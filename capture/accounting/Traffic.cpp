@@ -914,21 +914,35 @@ void Traffic::LeaveFlat()
 
 void Traffic::SealFlat() noexcept
 {
+    SealSome(m_FlatCount);
+}
+
+bool Traffic::SealSome(std::size_t most) noexcept
+{
     if (!m_Flat || IsSealed() || m_FlatCount == 0)
-        return;
+        return true;
+    const std::size_t from = m_Sealed.GetCount();
+    constexpr std::size_t kGroup = SealedRecords::kGroupRecords;
+    const std::size_t slice = std::max<std::size_t>(1, (most + kGroup - 1) / kGroup) * kGroup;
+    const std::size_t end = m_FlatCount - from <= slice ? m_FlatCount : from + slice;
     try {
-        m_Sealed.Assign(m_FlatCount, [this](std::size_t i, Tuple*& tuple) -> const TrafficData& {
+        m_Sealed.Append(end, [this](std::size_t i, Tuple*& tuple) -> const TrafficData& {
             const FlatRecord& record = GetFlatRecord(static_cast<std::uint32_t>(i));
             tuple = record.m_Tuple;
             return record.m_Traffic;
         });
     } catch (const std::bad_alloc&) {
-        return; // the records stay as they are
+        m_Sealed.Clear();
+        return true; // the records stay as they are
     }
+    if (m_Sealed.GetCount() < m_FlatCount)
+        return false;
     // The records go; their number and the conversations made from them
     // stay.
     DropRecords();
+    m_RecordsSealed = true;
     m_FlatGeneration = NextLinkStamp();
+    return true;
 }
 
 void Traffic::DropRecords() noexcept
@@ -946,6 +960,7 @@ void Traffic::DropFlat()
 {
     DropRecords();
     m_Sealed.Clear();
+    m_RecordsSealed = false;
     m_FlatCount = 0;
     m_Materialized.clear();
     m_FlatGeneration = NextLinkStamp();

@@ -182,7 +182,20 @@ public:
     // the flat counting (LeaveFlat). When memory runs out the records stay
     // as they are. Nothing happens to a set that is not counting flat.
     void SealFlat() noexcept;
-    bool IsSealed() const { return !m_Sealed.IsEmpty(); }
+    // SealFlat a slice at a time: packs up to about `most` more records
+    // (whole groups) and, once every record is packed, lets the records go.
+    // Until then the records read as they are. True when nothing is left to
+    // do (sealed, not counting flat, or out of memory: the records stay).
+    bool SealSome(std::size_t most) noexcept;
+    bool IsSealed() const { return m_RecordsSealed; }
+    // Whether SealSome has packed part of the records.
+    bool IsSealing() const { return !m_RecordsSealed && !m_Sealed.IsEmpty(); }
+    // Before the records change again: what SealSome packed of them goes.
+    void StopSealing() noexcept
+    {
+        if (IsSealing())
+            m_Sealed.Clear();
+    }
     // Adds the slots [first, last) of a sample as MergeSample does.
     void MergeSlots(const SampleSlot* first, const SampleSlot* last);
 
@@ -338,6 +351,7 @@ private:
     std::uint64_t m_FlatGeneration;
     // The records once sealed (m_FlatHead and m_FlatBlocks empty then).
     SealedRecords m_Sealed;
+    bool m_RecordsSealed = false;
     // The conversations made from the records, by record position.
     mutable std::vector<Conversation*> m_Materialized;
     // Calls f(position, tuple, counts) for every record in order, packed or

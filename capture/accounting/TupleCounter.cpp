@@ -88,6 +88,8 @@ void TupleCounter::MergeSample(Traffic& target, const Traffic& sample)
         m_Target = &target;
         m_TargetGeneration = target.GetFlatGeneration();
     }
+    // The records change: what was packed of them would be stale.
+    target.StopSealing();
     const TuplePool& pool = target.GetEnvironment().GetTuplePool();
     // A pooled tuple that changed a field since the set was emptied, or a
     // shape table that could not be kept: the set's conversations take

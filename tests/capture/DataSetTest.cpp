@@ -517,6 +517,34 @@ TEST_F(ActiveDataSetTest, TicksFillTheIntervalsOfTheirTime)
     EXPECT_EQ(history.GetEntry(4)->GetTime(), At(1'000'000));
 }
 
+// A closed interval is packed by the sample closes that follow it, not by
+// the close itself; closing the next interval first packs what is left.
+TEST_F(ActiveDataSetTest, AClosedIntervalIsPackedByTheNextSampleCloseOrTheNextIntervalClose)
+{
+    m_Clock.Set(kGridStart);
+    const auto set = MonitorSet();
+    HistoryBuffer& history = set->GetHistory();
+    ASSERT_TRUE(Account(*set, 1, 1'000));
+    set->CloseSample(At(300'000));
+    ASSERT_TRUE(set->IsIntervalOver(At(300'000)));
+    IntervalData* first = history.GetCurrentInterval();
+    set->AdvanceInterval();
+    EXPECT_FALSE(first->GetCounts().IsSealed());
+    EXPECT_EQ(Frames(*first), 1);
+    set->CloseSample(At(300'500));
+    EXPECT_TRUE(first->GetCounts().IsSealed());
+    EXPECT_EQ(Frames(*first), 1);
+
+    ASSERT_TRUE(Account(*set, 2, 301'000));
+    set->CloseSample(At(600'000));
+    IntervalData* second = history.GetCurrentInterval();
+    set->AdvanceInterval();
+    ASSERT_TRUE(set->IsIntervalOver(At(900'000)));
+    set->AdvanceInterval();
+    EXPECT_TRUE(second->GetCounts().IsSealed());
+    EXPECT_EQ(Frames(*second), 1);
+}
+
 TEST_F(ActiveDataSetTest, ResetClearsWhatTheFlagsName)
 {
     struct Case {

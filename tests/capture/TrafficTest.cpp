@@ -1306,6 +1306,73 @@ TEST_F(TrafficShapeTest, ASealedSetReadsAsItsRecordsDidAndTakesLaterSamplesAsCon
     reference.RemoveAll();
 }
 
+// A set packed a slice at a time reads as its records at every step; once
+// its counter counts into it again, what was packed goes, so the set packed
+// afterwards has the later counts too.
+TEST_F(TrafficShapeTest, ASetSealedASliceAtATimeReadsAsItsRecordsThroughoutAndRepacksAfterACount)
+{
+    HostAddress* source = Host(9, 1, -1, false);
+    HostAddress* destination = Host(1, 2, -1, false);
+    Environment environment;
+    TuplePool& pool = environment.GetTuplePool();
+    Traffic sample(&environment);
+    Traffic reference(&environment);
+    std::uint64_t time = 133'485'408'000'000'000;
+    const auto count = [&](std::uint32_t length) {
+        for (int session = 1; session <= 1000; ++session) {
+            TupleFields f;
+            f.m_Source = source;
+            f.m_Destination = destination;
+            f.m_Session = static_cast<std::uint16_t>(session);
+            ASSERT_TRUE(sample.CountTupleInSample(*pool.FindOrAddTuple(f), length, Timestamp::FromFileTime(time += 1'000)));
+        }
+    };
+    Traffic set(&environment);
+    TupleCounter counter;
+    count(64);
+    counter.MergeSample(set, sample);
+    reference.MergeSample(sample);
+    sample.ClearSample();
+
+    // 1000 records in slices of 256: three partial steps, then the last.
+    int steps = 1;
+    for (; !set.SealSome(256); ++steps) {
+        EXPECT_TRUE(set.IsSealing());
+        EXPECT_FALSE(set.IsSealed());
+        ExpectSameConversations(set, reference);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_TRUE(set.IsSealed());
+    ExpectSameConversations(set, reference);
+
+    // Another set, counted into again after its first slice.
+    Traffic again(&environment);
+    TupleCounter againCounter;
+    count(64);
+    againCounter.MergeSample(again, sample);
+    Traffic againReference(&environment);
+    againReference.MergeSample(sample);
+    sample.ClearSample();
+    EXPECT_FALSE(again.SealSome(256));
+    EXPECT_TRUE(again.IsSealing());
+    count(300);
+    againCounter.MergeSample(again, sample);
+    againReference.MergeSample(sample);
+    sample.ClearSample();
+    EXPECT_FALSE(again.IsSealing());
+    EXPECT_TRUE(again.IsFlat());
+    again.SealFlat();
+    EXPECT_TRUE(again.IsSealed());
+    ExpectSameConversations(again, againReference);
+
+    set.RemoveAll();
+    again.RemoveAll();
+    reference.RemoveAll();
+    againReference.RemoveAll();
+}
+
 // A destination host whose addresses change in place, as a host table's
 // host does when a station takes another address. The set holds three
 // conversations of one shape, to the changed host (first: MAC 3, IP
