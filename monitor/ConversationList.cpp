@@ -401,10 +401,9 @@ bool ConversationList::FindOrCreatePartner(const TAO& conversation, const Monito
         if (partner != nullptr) {
             // The new item is the walk's answer for its partner from now on.
             try {
-                if (IndexEntry* entry = m_PartnerIndex.Find(partner))
-                    *entry = IndexEntry{item, HostChangeStamp()};
-                else
-                    m_PartnerIndex.InsertAbsent(partner, IndexEntry{item, HostChangeStamp()});
+                const IndexEntry entry{item, HostChangeStamp()};
+                if (auto [slot, added] = m_PartnerIndex.TryEmplace(partner, entry); !added)
+                    *slot = entry;
             } catch (const std::bad_alloc&) {
                 // Not indexed: the next frame walks for it.
             }

@@ -253,11 +253,7 @@ void MonitorActionPool::AttachAllToTuple(Tuple& tuple)
         for (; reached < offered.size(); ++reached) {
             MonitorAction* action = offered[reached];
             if (action->GetSelectionType() == MonitorAction::SELECTION_MERGED) {
-                // The binder's test is the target and the match: the match
-                // needs no look at the tuple when the criteria take all.
-                const bool accepts = action->TakesEveryTuple() ? action->GetTarget() != MonitorData::TARGET_NONE
-                                                               : binder.Accepts(*action, tuple);
-                if (accepts)
+                if (binder.Accepts(*action, tuple))
                     m_Accepted.push_back(action);
                 continue;
             }

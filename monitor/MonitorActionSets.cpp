@@ -553,7 +553,8 @@ class MonitorActionBinder final : public TupleActionBinder {
 public:
     bool Accepts(const MonitorAction& action, const Tuple& tuple) const override
     {
-        return action.GetTarget() != MonitorData::TARGET_NONE && action.Matches(tuple);
+        // Criteria that take every tuple need no look at the tuple.
+        return action.GetTarget() != MonitorData::TARGET_NONE && (action.TakesEveryTuple() || action.Matches(tuple));
     }
     std::unique_ptr<TupleActionSets> CreateSets() const override { return std::make_unique<MonitorActionSets>(); }
 };
