@@ -922,9 +922,15 @@ bool Traffic::SealSome(std::size_t most) noexcept
     if (!m_Flat || IsSealed() || m_FlatCount == 0)
         return true;
     const std::size_t from = m_Sealed.GetCount();
-    constexpr std::size_t kGroup = SealedRecords::kGroupRecords;
-    const std::size_t slice = std::max<std::size_t>(1, (most + kGroup - 1) / kGroup) * kGroup;
-    const std::size_t end = m_FlatCount - from <= slice ? m_FlatCount : from + slice;
+    const std::size_t left = m_FlatCount - from;
+    std::size_t end = m_FlatCount;
+    if (most < left) {
+        // Whole groups, at least one.
+        constexpr std::size_t kGroup = SealedRecords::kGroupRecords;
+        const std::size_t slice = std::max<std::size_t>(1, (most + kGroup - 1) / kGroup) * kGroup;
+        if (slice < left)
+            end = from + slice;
+    }
     try {
         m_Sealed.Append(end, [this](std::size_t i, Tuple*& tuple) -> const TrafficData& {
             const FlatRecord& record = GetFlatRecord(static_cast<std::uint32_t>(i));

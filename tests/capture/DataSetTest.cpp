@@ -404,9 +404,9 @@ protected:
                                                &m_Environment);
     }
 
-    bool Account(ActiveDataSet& set, std::uint8_t source, std::int64_t ms)
+    bool Account(ActiveDataSet& set, std::uint8_t source, std::int64_t ms, std::uint8_t destination = 2)
     {
-        TestPacket frame(UdpFrame(source, 2, 1030, 53, 100), At(ms).GetFileTime());
+        TestPacket frame(UdpFrame(source, destination, 1030, 53, 100), At(ms).GetFileTime());
         return set.AddPacket(frame);
     }
 
@@ -535,14 +535,20 @@ TEST_F(ActiveDataSetTest, AClosedIntervalIsPackedByTheNextSampleCloseOrTheNextIn
     EXPECT_TRUE(first->GetCounts().IsSealed());
     EXPECT_EQ(Frames(*first), 1);
 
-    ASSERT_TRUE(Account(*set, 2, 301'000));
+    // More conversations than one slice packs.
+    for (std::uint8_t source = 10; source < 160; ++source) {
+        ASSERT_TRUE(Account(*set, source, 301'000, 2));
+        ASSERT_TRUE(Account(*set, source, 301'000, 3));
+    }
     set->CloseSample(At(600'000));
     IntervalData* second = history.GetCurrentInterval();
     set->AdvanceInterval();
+    EXPECT_FALSE(second->GetCounts().IsSealed());
     ASSERT_TRUE(set->IsIntervalOver(At(900'000)));
     set->AdvanceInterval();
     EXPECT_TRUE(second->GetCounts().IsSealed());
-    EXPECT_EQ(Frames(*second), 1);
+    EXPECT_EQ(Frames(*second), 300);
+    EXPECT_EQ(second->GetConversationCount(), 300);
 }
 
 TEST_F(ActiveDataSetTest, ResetClearsWhatTheFlagsName)
