@@ -349,7 +349,8 @@ private:
     // Changed in another way since it was emptied: no flat counting.
     bool m_Unflat = false;
     std::uint64_t m_FlatGeneration;
-    // The records once sealed (m_FlatHead and m_FlatBlocks empty then).
+    // The records packed so far: part of them while SealSome goes on, all
+    // of them once sealed (m_FlatHead and m_FlatBlocks empty then).
     SealedRecords m_Sealed;
     bool m_RecordsSealed = false;
     // The conversations made from the records, by record position.
