@@ -773,6 +773,38 @@ protected:
             ASSERT_EQ(got->GetLastTime(), want->GetLastTime()) << i;
         }
     }
+    // What the sealing cases count with: two stations, the sample their
+    // sessions are counted in and a reference set that takes every sample.
+    struct Sessions {
+        explicit Sessions(TrafficShapeTest& test)
+            : m_Source(test.Host(9, 1, -1, false))
+            , m_Destination(test.Host(1, 2, -1, false))
+        {
+        }
+        // One frame of each session 1..count in the sample, from the source
+        // to destination(session) (null: none), of length(session) octets,
+        // each 1 µs after the one before.
+        template <class Destination, class Length>
+        void Count(int count, Destination destination, Length length)
+        {
+            for (int session = 1; session <= count; ++session) {
+                TupleFields f;
+                f.m_Source = m_Source;
+                f.m_Destination = destination(session);
+                f.m_Session = static_cast<std::uint16_t>(session);
+                Tuple* tuple = m_Environment.GetTuplePool().FindOrAddTuple(f);
+                ASSERT_TRUE(m_Sample.CountTupleInSample(*tuple, length(session),
+                                                        Timestamp::FromFileTime(m_Time += 1'000)));
+            }
+        }
+
+        HostAddress* m_Source;
+        HostAddress* m_Destination;
+        Environment m_Environment;
+        Traffic m_Sample{&m_Environment};
+        Traffic m_Reference{&m_Environment};
+        std::uint64_t m_Time = 133'485'408'000'000'000;
+    };
     HostAddress* NewHost()
     {
         auto host = std::make_unique<HostAddress>();
@@ -1209,23 +1241,14 @@ TEST_F(TrafficShapeTest, ManyConversationsCountFlatAcrossRecordBlocksAndAgainOnc
 // counts flat again.
 TEST_F(TrafficShapeTest, ASealedSetReadsAsItsRecordsDidAndTakesLaterSamplesAsConversations)
 {
-    HostAddress* source = Host(9, 1, -1, false);
-    HostAddress* destination = Host(1, 2, -1, false);
-    Environment environment;
-    TuplePool& pool = environment.GetTuplePool();
-    Traffic sample(&environment);
-    Traffic reference(&environment);
-    std::uint64_t time = 133'485'408'000'000'000;
-    const auto count = [&](int sessions, std::uint32_t length) {
-        for (int session = 1; session <= sessions; ++session) {
-            TupleFields f;
-            f.m_Source = source;
-            f.m_Destination = session % 50 == 0 ? nullptr : destination;
-            f.m_Session = static_cast<std::uint16_t>(session);
-            Tuple* tuple = pool.FindOrAddTuple(f);
-            ASSERT_TRUE(sample.CountTupleInSample(*tuple, length + static_cast<std::uint32_t>(session % 7) * 200,
-                                                  Timestamp::FromFileTime(time += 1'000)));
-        }
+    Sessions sessions(*this);
+    Environment& environment = sessions.m_Environment;
+    Traffic& sample = sessions.m_Sample;
+    Traffic& reference = sessions.m_Reference;
+    const auto count = [&](int last, std::uint32_t length) {
+        sessions.Count(
+            last, [&](int session) { return session % 50 == 0 ? nullptr : sessions.m_Destination; },
+            [&](int session) { return length + static_cast<std::uint32_t>(session % 7) * 200; });
     };
     const auto expectSame = [](const Traffic& read, const Traffic& want) {
         read.Materialize();
@@ -1311,21 +1334,13 @@ TEST_F(TrafficShapeTest, ASealedSetReadsAsItsRecordsDidAndTakesLaterSamplesAsCon
 // afterwards has the later counts too.
 TEST_F(TrafficShapeTest, ASetSealedASliceAtATimeReadsAsItsRecordsThroughoutAndRepacksAfterACount)
 {
-    HostAddress* source = Host(9, 1, -1, false);
-    HostAddress* destination = Host(1, 2, -1, false);
-    Environment environment;
-    TuplePool& pool = environment.GetTuplePool();
-    Traffic sample(&environment);
-    Traffic reference(&environment);
-    std::uint64_t time = 133'485'408'000'000'000;
+    Sessions sessions(*this);
+    Environment& environment = sessions.m_Environment;
+    Traffic& sample = sessions.m_Sample;
+    Traffic& reference = sessions.m_Reference;
     const auto count = [&](std::uint32_t length) {
-        for (int session = 1; session <= 1000; ++session) {
-            TupleFields f;
-            f.m_Source = source;
-            f.m_Destination = destination;
-            f.m_Session = static_cast<std::uint16_t>(session);
-            ASSERT_TRUE(sample.CountTupleInSample(*pool.FindOrAddTuple(f), length, Timestamp::FromFileTime(time += 1'000)));
-        }
+        sessions.Count(
+            1000, [&](int) { return sessions.m_Destination; }, [&](int) { return length; });
     };
     Traffic set(&environment);
     TupleCounter counter;
