@@ -144,15 +144,32 @@ void MonitorActionSets::ForgetSharedLayouts()
     }
 }
 
-bool MonitorActionSets::Gathers(Layout& layout)
+MonitorActionSets::Gathering MonitorActionSets::Gathers(Layout& layout)
 {
-    if (layout.m_Gathers < 0) {
-        bool all = layout.m_LatestEnd == layout.m_Actions.size();
-        for (std::size_t i = 0; all && i < layout.m_Actions.size(); ++i)
-            all = layout.m_Actions[i] != nullptr && layout.m_Actions[i]->GathersSamples();
-        layout.m_Gathers = all ? 1 : 0;
+    if (layout.m_Gathers != kGathersUnknown)
+        return static_cast<Gathering>(layout.m_Gathers);
+    // A layout in the middle of a walk is the walking tuple's own.
+    layout.m_Gathers = kGathersNone;
+    if (layout.m_LatestEnd != layout.m_Actions.size())
+        return kGathersNone;
+    try {
+        layout.m_SlotGathers.assign(layout.m_Actions.size(), 0);
+    } catch (const std::bad_alloc&) {
+        layout.m_SlotGathers.clear();
+        return kGathersNone;
     }
-    return layout.m_Gathers == 1;
+    std::size_t gathering = 0;
+    for (std::size_t i = 0; i < layout.m_Actions.size(); ++i) {
+        const MonitorAction* action = layout.m_Actions[i];
+        if (action != nullptr && action->GathersSamples()) {
+            layout.m_SlotGathers[i] = 1;
+            ++gathering;
+        }
+    }
+    layout.m_Gathers = gathering == 0                           ? kGathersNone
+                       : gathering == layout.m_Actions.size() ? kGathersAll
+                                                              : kGathersSome;
+    return static_cast<Gathering>(layout.m_Gathers);
 }
 
 void MonitorActionSets::DeliverSharedLayouts(const MonitorAction* leaving)
@@ -166,9 +183,15 @@ void MonitorActionSets::DeliverSharedLayouts(const MonitorAction* leaving)
         layout->m_GatherListed = false;
         const TrafficData sum = layout->m_Gathered;
         layout->m_Gathered = TrafficData();
-        for (MonitorAction* action : layout->m_Actions)
-            if (action != nullptr && action != leaving)
+        // Only the actions that gather: the others took each tuple's
+        // samples themselves. A listed layout is shared, so it has not
+        // changed since its actions were sorted.
+        for (std::size_t i = 0; i < layout->m_Actions.size(); ++i) {
+            MonitorAction* action = layout->m_Actions[i];
+            if (action != nullptr && action != leaving && i < layout->m_SlotGathers.size()
+                && layout->m_SlotGathers[i] != 0)
                 action->GatherSample(sum);
+        }
         Release(layout);
     }
     gathering.clear();
@@ -426,7 +449,7 @@ const bool s_DeliveryHooked = (g_SampleDeliveryDone = &MonitorAction::DeliverGat
 } // namespace
 
 template <class Account>
-void MonitorActionSets::Walk(Account&& account)
+void MonitorActionSets::Walk(Account&& account, const std::uint8_t* skip)
 {
     if (m_Layout == nullptr)
         return;
@@ -452,9 +475,12 @@ void MonitorActionSets::Walk(Account&& account)
     // it (see the class comment), which makes the layout the tuple's own.
     // The end is fixed for the walk.
     const std::size_t end = m_Layout->m_LatestEnd;
-    for (std::size_t i = 0; i < end; ++i)
+    for (std::size_t i = 0; i < end; ++i) {
+        if (skip != nullptr && skip[i] != 0)
+            continue;
         if (MonitorAction* action = m_Layout->m_Actions[i])
             account(*action);
+    }
 }
 
 void MonitorActionSets::AccountPacket(Packet& packet, TAO* conversation)
@@ -464,21 +490,31 @@ void MonitorActionSets::AccountPacket(Packet& packet, TAO* conversation)
 
 void MonitorActionSets::AccountSample(const TrafficData& traffic, TAO* conversation)
 {
-    // A layout many tuples share whose actions all gather: the tuples' sum
-    // is handed to each action once per delivery.
-    if (!m_Walking && m_Layout != nullptr && m_Layout->m_Uses > 1 && Gathers(*m_Layout)) {
-        bool listed = m_Layout->m_GatherListed;
+    // A layout many tuples share: the tuples' sum is handed once per
+    // delivery to each of its actions that gathers, and only the others
+    // are walked for each tuple.
+    const Gathering gathers =
+        !m_Walking && m_Layout != nullptr && m_Layout->m_Uses > 1 ? Gathers(*m_Layout) : kGathersNone;
+    if (gathers != kGathersNone) {
+        Layout* layout = m_Layout;
+        bool listed = layout->m_GatherListed;
         if (!listed) {
             try {
-                GetShared().m_Gathering.push_back(m_Layout);
-                Use(m_Layout);
-                m_Layout->m_GatherListed = listed = true;
+                GetShared().m_Gathering.push_back(layout);
+                Use(layout);
+                layout->m_GatherListed = listed = true;
             } catch (const std::bad_alloc&) {
                 // Each action takes the frames on its own instead.
             }
         }
         if (listed) {
-            m_Layout->m_Gathered.AddFrames(traffic);
+            layout->m_Gathered.AddFrames(traffic);
+            if (gathers == kGathersAll)
+                return;
+            // The list of gathering layouts holds this one, so it stays as
+            // it is (a change makes the tuple a copy) while it is walked.
+            Walk([&](MonitorAction& action) { action.AccountSample(traffic, conversation); },
+                 layout->m_SlotGathers.data());
             return;
         }
     }

@@ -68,7 +68,10 @@ public:
     bool HasAction(const MonitorAction* action) const override;
     // The current actions, then the total ones, then the latest ones.
     void AccountPacket(Packet& packet, TAO* conversation) override;
-    // The same walk with one sample's frames of the tuple.
+    // The same walk with one sample's frames of the tuple. When several
+    // tuples share the list, its actions that count without the tuple take
+    // the sum of the tuples' samples once, when the delivery ends, and the
+    // walk passes them by.
     void AccountSample(const TrafficData& traffic, TAO* conversation) override;
     // The actions listed. While a frame walks the array, the slots of
     // actions detached during the walk still count, so that the tuple keeps
@@ -109,9 +112,11 @@ public:
     static const TupleActionBinder& GetBinder();
 
 private:
-    // Calls account(action) for every action in walk order (see AccountPacket).
+    // Calls account(action) for every action in walk order (see
+    // AccountPacket), passing over the positions that `skip` marks, when
+    // given (one per position of the array as the walk begins).
     template <class Account>
-    void Walk(Account&& account);
+    void Walk(Account&& account, const std::uint8_t* skip = nullptr);
 
 public:
 
@@ -155,8 +160,10 @@ private:
         std::int32_t m_TargetVector = 0;
         // The tuples and the kept transitions that use it.
         std::size_t m_Uses = 0;
-        // Whether every action gathers samples (-1: not known yet).
+        // Which actions gather samples (a Gathering; kGathersUnknown: not
+        // known yet), and by position whether each one does.
         std::int8_t m_Gathers = -1;
+        std::vector<std::uint8_t> m_SlotGathers;
         // The samples its tuples gathered since the last delivery.
         bool m_GatherListed = false;
         TrafficData m_Gathered;
@@ -183,8 +190,11 @@ private:
     static void Release(Layout* layout);
     // The layout, made the tuple's own (copied when shared, made when none).
     Layout& Own();
-    // Whether every action of the layout gathers samples.
-    static bool Gathers(Layout& layout);
+    // Which of the layout's actions gather samples: none, all, or some of
+    // them (by position in m_SlotGathers). None when that cannot be learnt
+    // for want of memory.
+    enum Gathering : std::int8_t { kGathersUnknown = -1, kGathersNone = 0, kGathersAll = 1, kGathersSome = 2 };
+    static Gathering Gathers(Layout& layout);
 
     Layout* m_Layout = nullptr;
     // A frame is walking the array; slots emptied meanwhile hold null.

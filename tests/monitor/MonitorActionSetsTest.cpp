@@ -411,4 +411,79 @@ TEST(ActionSetsFrameTest, AKnownTuplesFrameReachesItsActionsWithoutAllocating)
     EXPECT_EQ(actions[0]->Frames(), 4);
 }
 
+
+// A row that counts any tuple's frames alike, so its action gathers them.
+class GatheringElement final : public TestElement {
+public:
+    bool CountsWithoutTuple(const MonitorAction&) const override { return true; }
+};
+
+// An action of one such row on every tuple.
+class GatheringAction final : public TestAction {
+public:
+    GatheringAction(std::uint64_t identifier, std::vector<std::uint64_t>& log)
+        : TestAction(identifier, kCurrent, DATA_PERIODIC, TimeSpan(1, TimeUnitSeconds))
+    {
+        m_PacketLog = &log;
+        AddSelection(std::make_unique<Tuple>());
+        AddMergedElement(std::make_unique<GatheringElement>(), -1);
+    }
+    std::int64_t Frames() const { return static_cast<TestElement*>(GetData()->GetAt(0))->m_Statistic.GetPackets(); }
+};
+
+// Tuples sharing a list of actions of which some gather: those get the
+// tuples' sum once per delivery, the others each tuple's sample, and no
+// frame is counted twice or lost, delivery after delivery.
+TEST(ActionSetsFrameTest, SharedActionsThatGatherTakeTheSumAndTheOthersEachTuplesSample)
+{
+    SettableClock clock(Timestamp::FromFileTime(133'000'000'000'000'000ULL));
+    Environment environment(false, std::make_unique<TuplePool>(true));
+    ActiveDataSet dataSet(TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes),
+                          TimeSpan(500, TimeUnitMilliseconds), &clock, {}, &environment);
+    MonitorActionPools pools(&environment);
+    std::vector<std::uint64_t> log;
+    auto* first = new GatheringAction(1, log);
+    auto* each = new HookAction(2, kCurrent, log);
+    auto* second = new GatheringAction(3, log);
+    for (MonitorAction* action : std::initializer_list<MonitorAction*>{first, each, second})
+        ASSERT_TRUE(pools.m_TrendPool.Install(action));
+    ASSERT_TRUE(first->GathersSamples());
+    ASSERT_FALSE(each->GathersSamples());
+
+    // Three tuples: from station 1 to stations 2, 3 and 4.
+    const auto frames = [&](int destination, int count) {
+        for (int i = 0; i < count; ++i) {
+            TestPacket packet(frames::UdpFrame(1, destination, 1030, 53), clock.Now().GetFileTime());
+            ASSERT_TRUE(dataSet.AddPacket(packet));
+        }
+    };
+    frames(2, 3);
+    frames(3, 2);
+    frames(4, 1);
+    dataSet.DeliverSampleToActions();
+    // Only the action that does not gather is reached tuple by tuple.
+    EXPECT_EQ(log, (std::vector<std::uint64_t>{2, 2, 2}));
+    EXPECT_EQ(first->Frames(), 6);
+    EXPECT_EQ(each->Frames(), 6);
+    EXPECT_EQ(second->Frames(), 6);
+
+    log.clear();
+    frames(3, 4);
+    frames(2, 1);
+    dataSet.DeliverSampleToActions();
+    EXPECT_EQ(log, (std::vector<std::uint64_t>{2, 2}));
+    EXPECT_EQ(first->Frames(), 11);
+    EXPECT_EQ(each->Frames(), 11);
+    EXPECT_EQ(second->Frames(), 11);
+
+    // An action leaving with a sum still to deliver takes nothing more; the
+    // others count on.
+    frames(4, 2);
+    ASSERT_TRUE(pools.m_TrendPool.Remove(second));
+    delete second;
+    dataSet.DeliverSampleToActions();
+    EXPECT_EQ(first->Frames(), 13);
+    EXPECT_EQ(each->Frames(), 13);
+}
+
 } // namespace
