@@ -370,17 +370,22 @@ TEST(ActionSetsTupleTest, TheLastActionDetachedDuringAFrameLeavesTheTupleAfterIt
     EXPECT_EQ(log, (std::vector<std::uint64_t>{1, 2, 3}));
 }
 
+// A live data set of its own, with the monitor's pools on its tuples.
+class ActionSetsFrameTest : public ::testing::Test {
+protected:
+    SettableClock clock{Timestamp::FromFileTime(133'000'000'000'000'000ULL)};
+    Environment environment{false, std::make_unique<TuplePool>(true)};
+    ActiveDataSet dataSet{TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes),
+                          TimeSpan(500, TimeUnitMilliseconds), &clock, {}, &environment};
+    MonitorActionPools pools{&environment};
+};
+
 // A frame of a known tuple and conversation, with installed actions of every
 // target attached, allocates nothing.
-TEST(ActionSetsFrameTest, AKnownTuplesFrameReachesItsActionsWithoutAllocating)
+TEST_F(ActionSetsFrameTest, AKnownTuplesFrameReachesItsActionsWithoutAllocating)
 {
     if (!allocation_counter::Available())
         GTEST_SKIP() << "allocations are counted only under a sanitizer";
-    SettableClock clock(Timestamp::FromFileTime(133'000'000'000'000'000ULL));
-    Environment environment(false, std::make_unique<TuplePool>(true));
-    ActiveDataSet dataSet(TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes),
-                          TimeSpan(500, TimeUnitMilliseconds), &clock, {}, &environment);
-    MonitorActionPools pools(&environment);
     std::vector<std::uint64_t> log;
     std::vector<HookAction*> actions;
     const std::int32_t targets[] = {kTotal, kCurrent, kLatest, kCurrent};
@@ -434,13 +439,8 @@ public:
 // Tuples sharing a list of actions of which some gather: those get the
 // tuples' sum once per delivery, the others each tuple's sample, and no
 // frame is counted twice or lost, delivery after delivery.
-TEST(ActionSetsFrameTest, SharedActionsThatGatherTakeTheSumAndTheOthersEachTuplesSample)
+TEST_F(ActionSetsFrameTest, SharedActionsThatGatherTakeTheSumAndTheOthersEachTuplesSample)
 {
-    SettableClock clock(Timestamp::FromFileTime(133'000'000'000'000'000ULL));
-    Environment environment(false, std::make_unique<TuplePool>(true));
-    ActiveDataSet dataSet(TimeSpan(1, TimeUnitHours), TimeSpan(5, TimeUnitMinutes),
-                          TimeSpan(500, TimeUnitMilliseconds), &clock, {}, &environment);
-    MonitorActionPools pools(&environment);
     std::vector<std::uint64_t> log;
     auto* first = new GatheringAction(1, log);
     auto* each = new HookAction(2, kCurrent, log);
