@@ -46,6 +46,20 @@ std::uint64_t ConversationList::NextListNumber()
     return s_Next.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::uint64_t ConversationList::NextNoteKey()
+{
+    // Never 0, never twice: a list made at the address of one gone does
+    // not read that one's notes.
+    static std::atomic<std::uint64_t> s_Next{1};
+    return s_Next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t ConversationList::NoteStamp()
+{
+    // Both only grow, so their sum moves whenever either does.
+    return GetHostAddressEdits() + Tuple::GetFieldChanges();
+}
+
 void ConversationList::TakeChanges()
 {
     for (ConversationItem* item : m_ChangedItems)
@@ -81,6 +95,7 @@ bool ConversationList::ApplyChanges(ConversationList& changes)
     if (changes.m_ListNumber != m_ListNumber)
         return false;
     // The items are about to move: the partner index starts again.
+    TakeNewNoteKey();
     m_PartnerIndex.Clear();
     m_AliasCount = 0;
     ForgetAddresses();
@@ -136,6 +151,7 @@ void ConversationList::RemoveAt(std::size_t position)
         return;
     Unindex(m_Items[position].get());
     ForgetAddresses();
+    TakeNewNoteKey();
     NoteRemoved(m_Items[position].get());
     m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(position));
 }
@@ -148,6 +164,7 @@ void ConversationList::RemoveAll()
     m_PartnerIndex.Clear();
     m_AliasCount = 0;
     ForgetAddresses();
+    TakeNewNoteKey();
     m_Items.clear();
 }
 
@@ -244,7 +261,9 @@ void ConversationList::ForgetAddresses() const
 
 bool ConversationList::IndexAddresses() const
 {
-    const std::uint64_t stamp = HostChangeStamp();
+    // The index files items under their partners' addresses: it holds
+    // while no host gains, loses or changes one.
+    const std::uint64_t stamp = GetHostAddressEdits();
     if (stamp != m_AddressStamp || m_AddressesIndexed > m_Items.size()) {
         ForgetAddresses();
         m_AddressStamp = stamp;
@@ -418,6 +437,25 @@ void ConversationList::TakeLastTime(const TAO& conversation)
         m_LastTrafficTime = conversation.GetLastTime();
 }
 
+bool ConversationList::PartnerOf(TAO& conversation, const MonitorConversation& action, ConversationItem*& item,
+                                 Side& side)
+{
+    const Tuple* tuple = conversation.GetTuple();
+    TupleActionSets* sets = tuple != nullptr ? tuple->GetActions() : nullptr;
+    if (sets == nullptr)
+        return FindOrCreatePartner(conversation, action, item, side);
+    const std::uint64_t stamp = NoteStamp();
+    if (const std::uintptr_t* noted = sets->FindNote(m_NoteKey, stamp)) {
+        // Items are aligned: the low bit holds the side.
+        item = reinterpret_cast<ConversationItem*>(*noted & ~std::uintptr_t{1});
+        side = (*noted & 1) != 0 ? SIDE_SECONDARY : SIDE_PRIMARY;
+        return item != nullptr;
+    }
+    const bool found = FindOrCreatePartner(conversation, action, item, side);
+    sets->KeepNote(m_NoteKey, stamp, found ? reinterpret_cast<std::uintptr_t>(item) | (side == SIDE_SECONDARY ? 1 : 0) : 0);
+    return found;
+}
+
 template <class Count>
 void ConversationList::CountOnItsSide(TAO* conversation, const MonitorConversation& action, Count&& count)
 {
@@ -425,7 +463,7 @@ void ConversationList::CountOnItsSide(TAO* conversation, const MonitorConversati
         return;
     ConversationItem* item = nullptr;
     Side side = SIDE_PRIMARY;
-    if (!FindOrCreatePartner(*conversation, action, item, side))
+    if (!PartnerOf(*conversation, action, item, side))
         return;
     count(side == SIDE_PRIMARY ? item->m_Primary : item->m_Secondary);
     NoteChanged(item);

@@ -31,6 +31,8 @@ class Packet;
 class TAO;
 
 class ConversationList : public MemberDump<ConversationList> {
+    // The low bit of an item's address carries a side in a tuple's note.
+    static_assert(alignof(ConversationItem) >= 2);
 public:
     // Made on one thread and often freed on another: recycled blocks.
     static void* operator new(std::size_t size) { return recycled_blocks::Allocate(size); }
@@ -60,7 +62,11 @@ public:
     ConversationList& operator=(const ConversationList&) = delete;
     virtual ~ConversationList() = default;
 
-    void SetIndex(int index) { m_Index = index; }
+    void SetIndex(int index)
+    {
+        m_Index = index;
+        TakeNewNoteKey();
+    }
     int GetIndex() const { return m_Index; }
     // The item at the position (null past the end), and the position moves
     // on: the readers walk the list from position 0 with it.
@@ -146,6 +152,20 @@ private:
     void CountOnItsSide(TAO* conversation, const MonitorConversation& action, Count&& count);
 
     static std::uint64_t NextListNumber();
+
+    // What a tuple keeps about this list (TupleActionSets::FindNote): the
+    // item its traffic counts under and the side, or that it is not the
+    // station's. The key is taken anew whenever items go or the station
+    // moves, which ends every note of the list at once; the stamp moves
+    // when hosts change addresses or tuples their fields.
+    std::uint64_t m_NoteKey = NextNoteKey();
+    static std::uint64_t NextNoteKey();
+    void TakeNewNoteKey() { m_NoteKey = NextNoteKey(); }
+    static std::uint64_t NoteStamp();
+    // The item and side of the conversation's tuple, from the tuple's note
+    // when it has one, else found (FindOrCreatePartner) and noted. False
+    // when the traffic is not the station's.
+    bool PartnerOf(TAO& conversation, const MonitorConversation& action, ConversationItem*& item, Side& side);
     // The item counts as changed.
     void NoteChanged(ConversationItem* item)
     {

@@ -175,6 +175,39 @@ public:
     virtual void RemoveAction(MonitorAction* action) = 0;
     // The number of actions listed.
     virtual std::size_t GetCount() const = 0;
+
+    // What an attached action found out about the tuple and keeps for its
+    // next frames (a conversation list: the partner the tuple counts
+    // under): a value filed under a key that no other holder ever uses
+    // (0: none) and the stamp of what the answer rests on. The value found
+    // under the key with that stamp, or null.
+    const std::uintptr_t* FindNote(std::uint64_t key, std::uint64_t stamp) const
+    {
+        for (const Note& note : m_Notes)
+            if (note.m_Key == key && note.m_Stamp == stamp)
+                return &note.m_Value;
+        return nullptr;
+    }
+    // Files the value under the key, in place of what the key held before
+    // or else of the older of the two notes a tuple keeps.
+    void KeepNote(std::uint64_t key, std::uint64_t stamp, std::uintptr_t value)
+    {
+        std::size_t slot = m_Notes[1].m_Key == key ? 1 : 0;
+        if (m_Notes[slot].m_Key != key) {
+            slot = m_OlderNote;
+            m_OlderNote ^= 1;
+        }
+        m_Notes[slot] = {key, stamp, value};
+    }
+
+private:
+    struct Note {
+        std::uint64_t m_Key = 0;
+        std::uint64_t m_Stamp = 0;
+        std::uintptr_t m_Value = 0;
+    };
+    Note m_Notes[2];
+    std::uint8_t m_OlderNote = 0;
 };
 
 // What a tuple needs of the monitor to attach one of its actions, which the

@@ -187,6 +187,10 @@ void HostAddress::SetFromFrame(const Packet& frame, bool sourceSide, bool macOnl
 void HostAddress::SetFromFrame(const Packet& frame, bool sourceSide, bool macOnly, const HostNameTables& tables,
                                const Timestamp& now)
 {
+    // A table's candidate, set anew for every frame side, is held by
+    // nothing else: only a host that a tuple uses counts as edited.
+    if (m_UseCount > 0)
+        g_HostAddressEdits.fetch_add(1, std::memory_order_relaxed);
     ReleaseAll();
     m_MacIndexMarker = m_IpIndexMarker = m_IpxIndexMarker = -1;
     const HostAddressState state = sourceSide ? HostAddressInitSrc : HostAddressInitDst;
@@ -248,13 +252,18 @@ void HostAddress::StoreEntry(Entry*& slot, Entry* entry, Entry& nullEntry, std::
         return;
     if (m_InHostTable)
         AdvanceHostLearningEpoch();
+    const bool had = (m_ValidVector & bit) != 0;
+    const bool differs = had != entry->IsValid()
+                         || (had && (entry->GetAddressLength() != slot->GetAddressLength()
+                                     || !std::equal(slot->GetAddressBytes(),
+                                                    slot->GetAddressBytes() + slot->GetAddressLength(),
+                                                    entry->GetAddressBytes())));
     // An address of the host that goes, or becomes another, moves the
     // address changes on when a tuple may hold the host.
-    if ((m_ValidVector & bit) != 0 && (GetOwner() != nullptr || m_UseCount > 0)
-        && (!entry->IsValid() || entry->GetAddressLength() != slot->GetAddressLength()
-            || !std::equal(slot->GetAddressBytes(), slot->GetAddressBytes() + slot->GetAddressLength(),
-                           entry->GetAddressBytes())))
+    if (had && differs && (GetOwner() != nullptr || m_UseCount > 0))
         g_HostAddressChanges.fetch_add(1, std::memory_order_relaxed);
+    if (differs && IsHeld())
+        g_HostAddressEdits.fetch_add(1, std::memory_order_relaxed);
     if (slot != &nullEntry)
         SafeObject::ReleaseMember(slot, this);
     slot = entry;
@@ -473,6 +482,8 @@ void HostAddress::Restore(const Snapshot& snapshot)
 {
     if (m_InHostTable)
         AdvanceHostLearningEpoch();
+    if (m_ValidVector != snapshot.m_ValidVector && IsHeld())
+        g_HostAddressEdits.fetch_add(1, std::memory_order_relaxed);
     RestoreNullEntry(this, m_MAC, snapshot.m_MAC, g_NullMacAddress, ValidMac, snapshot.m_ValidVector, m_ValidVector);
     RestoreNullEntry(this, m_IP, snapshot.m_IP, g_NullIpAddress, ValidIp, snapshot.m_ValidVector, m_ValidVector);
     RestoreNullEntry(this, m_IPX, snapshot.m_IPX, g_NullIpxAddress, ValidIpx, snapshot.m_ValidVector, m_ValidVector);

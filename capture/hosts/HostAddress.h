@@ -79,6 +79,19 @@ inline std::uint64_t GetHostAddressChanges()
     return g_HostAddressChanges.load(std::memory_order_relaxed);
 }
 
+// The address edits: a number that moves on whenever a host that a host
+// table or a tuple may hold (one in a table, with an owner or in use) gains
+// an address, loses one or has one replaced by a different address. Whether
+// two such hosts are equal (HostAddress::IsEqual) changes only then, so an
+// answer that rests on it holds while the number stays. States, names and
+// new hosts do not move it. Program-wide, so atomic.
+inline std::atomic<std::uint64_t> g_HostAddressEdits{0};
+
+inline std::uint64_t GetHostAddressEdits()
+{
+    return g_HostAddressEdits.load(std::memory_order_relaxed);
+}
+
 // The name tables whose shared entries hosts built from frames point to.
 struct HostNameTables {
     MacAddressTable* m_Mac = nullptr;
@@ -255,6 +268,8 @@ public:
     // change of its addresses or states then moves the learning epoch on.
     void SetInHostTable(bool member) { m_InHostTable = member; }
     bool IsInHostTable() const { return m_InHostTable; }
+    // Whether a table or a tuple may hold the host (GetHostAddressEdits).
+    bool IsHeld() const { return m_InHostTable || m_UseCount > 0 || GetOwner() != nullptr; }
 
     static const MemberDumpTable<HostAddress> s_MemberTable;
 

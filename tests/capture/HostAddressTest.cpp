@@ -209,13 +209,16 @@ TEST_F(HostAddressTest, FrameSideWithUnsetSourceAddressHasNoIp)
 
 // Changes of a host's addresses in place, and whether they move the address
 // changes on: only an address that goes or becomes another does, and only
-// on a host that a tuple may hold (one with an owner, or in use).
+// on a host that a tuple may hold (one with an owner, or in use). The
+// address edits move on for an address gained too, and on a host in a host
+// table.
 struct AddressChangeCase {
     const char* m_Name;
     // How the host (MAC 00:a0:24:00:00:01, IP 10.0.0.1) is held.
-    enum Holder { Owned, InUse, Free } m_Holder;
+    enum Holder { Owned, InUse, InTable, Free } m_Holder;
     void (*m_Change)(HostAddress& host, TestNameTables& tables);
     bool m_Moves;
+    bool m_Edits;
 };
 
 void PrintTo(const AddressChangeCase& c, std::ostream* out)
@@ -238,22 +241,37 @@ TEST_P(HostAddressChangeTest, OnlyALostOrReplacedAddressOfAHeldHostMovesTheAddre
     EXPECT_EQ(GetHostAddressChanges() != before, c.m_Moves);
 }
 
+TEST_P(HostAddressChangeTest, AnAddressGainedLostOrReplacedOnAHeldHostMovesTheAddressEdits)
+{
+    const AddressChangeCase& c = GetParam();
+    std::unique_ptr<HostAddress> host = Host("00:a0:24:00:00:01", "10.0.0.1");
+    if (c.m_Holder == AddressChangeCase::Owned)
+        host->SetOwner(this);
+    else if (c.m_Holder == AddressChangeCase::InUse)
+        host->AddUse();
+    else if (c.m_Holder == AddressChangeCase::InTable)
+        host->SetInHostTable(true);
+    const std::uint64_t before = GetHostAddressEdits();
+    c.m_Change(*host, *this);
+    EXPECT_EQ(GetHostAddressEdits() != before, c.m_Edits);
+}
+
 const AddressChangeCase kAddressChanges[] = {
     {"AnotherIpOfAnOwnedHost", AddressChangeCase::Owned,
-     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, true},
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, true, true},
     {"AnotherIpOfAHostInUse", AddressChangeCase::InUse,
-     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, true},
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, true, true},
     {"AnotherMac", AddressChangeCase::Owned,
      [](HostAddress& h, TestNameTables& t) { h.SetMac(t.Mac("00:a0:24:00:00:02"), HostAddressAuthoritative); },
-     true},
+     true, true},
     {"TheIpGone", AddressChangeCase::Owned,
-     [](HostAddress& h, TestNameTables&) { h.SetIp(nullptr, HostAddressUnknown); }, true},
+     [](HostAddress& h, TestNameTables&) { h.SetIp(nullptr, HostAddressUnknown); }, true, true},
     {"AnIpxAdded", AddressChangeCase::Owned,
      [](HostAddress& h, TestNameTables& t) {
          const std::uint8_t record[IpxAddress::Length] = {0, 0, 0, 0x2A, 0, 0, 0, 0, 0, 1};
          h.SetIpx(t.m_IpxTable.GetOrCreate(record, false), HostAddressAuthoritative);
      },
-     false},
+     false, true},
     {"MissingAddressesMerged", AddressChangeCase::InUse,
      [](HostAddress& h, TestNameTables& t) {
          HostAddress other(t.Ip("10.0.0.9"), HostAddressAuthoritative, false);
@@ -261,14 +279,22 @@ const AddressChangeCase kAddressChanges[] = {
          other.SetIpx(t.m_IpxTable.GetOrCreate(record, false), HostAddressAuthoritative);
          h.MergeMissing(other);
      },
-     false},
+     false, true},
     {"TheSameIpInACopyOfItsOwn", AddressChangeCase::Owned,
      [](HostAddress& h, TestNameTables&) { h.SetIpCopy(IpAddress("10.0.0.1", true), HostAddressAuthoritative); },
-     false},
+     false, false},
     {"TheSameIpEntryAgain", AddressChangeCase::Owned,
-     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.1"), HostAddressProvisional); }, false},
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.1"), HostAddressProvisional); }, false, false},
     {"AnotherIpOfAHostNobodyHolds", AddressChangeCase::Free,
-     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, false},
+     [](HostAddress& h, TestNameTables& t) { h.SetIp(t.Ip("10.0.0.2"), HostAddressAuthoritative); }, false, false},
+    {"TheIpGoneFromAHostInATable", AddressChangeCase::InTable,
+     [](HostAddress& h, TestNameTables&) { h.SetIp(nullptr, HostAddressUnknown); }, false, true},
+    {"AnIpxAddedToAHostInATable", AddressChangeCase::InTable,
+     [](HostAddress& h, TestNameTables& t) {
+         const std::uint8_t record[IpxAddress::Length] = {0, 0, 0, 0x2A, 0, 0, 0, 0, 0, 1};
+         h.SetIpx(t.m_IpxTable.GetOrCreate(record, false), HostAddressAuthoritative);
+     },
+     false, true},
 };
 INSTANTIATE_TEST_SUITE_P(InPlace, HostAddressChangeTest, ::testing::ValuesIn(kAddressChanges),
                          [](const auto& info) { return std::string(info.param.m_Name); });

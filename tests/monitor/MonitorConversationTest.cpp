@@ -17,6 +17,7 @@
 #include "monitor/ConversationArray.h"
 #include "monitor/ConversationReplyMirror.h"
 #include "monitor/MonitorActionMessage.h"
+#include "monitor/MonitorActionSets.h"
 #include "monitor/MonitorConversation.h"
 #include "monitor/MonitorConversationReply.h"
 #include "tests/foundation/FakeApplication.h"
@@ -276,6 +277,54 @@ TEST_F(ConversationTest, ThePartnerIndexForgetsPrunedPartnersAndTheirEqualHosts)
     list.RemoveAll();
     EXPECT_EQ(list.FindPartner(*B), nullptr);
     EXPECT_EQ(list.GetIndexedHostCount(), 0u);
+}
+
+// A pooled tuple keeps with its action sets which partner item of a list its
+// traffic counts under, so that its next frames skip the search. The note
+// must not outlive the item, nor hold once the partner has become equal to
+// an earlier one.
+TEST_F(ConversationTest, ATuplesNoteOfItsPartnerHoldsOnlyWhileTheItemsAndAddressesStay)
+{
+    auto action = OnStation(A, KEY_Source, 1);
+    HostAddress* ipOnly = Host(nullptr, "10.0.0.30");
+    HostAddress* q = Host("02:00:00:00:00:0e", "10.0.0.31");
+    for (HostAddress* partner : {B, C, ipOnly, q})
+        ConversationOf(A, partner).GetTuple()->SetActions(std::make_unique<MonitorActionSets>());
+    // Traffic that is not the station's is noted as such, and stays uncounted.
+    ConversationOf(B, C).GetTuple()->SetActions(std::make_unique<MonitorActionSets>());
+    ConversationList& list = ListOf(*action);
+    const auto packets = [&list](HostAddress* partner) {
+        const ConversationItem* item = list.FindPartner(*partner);
+        return item != nullptr ? item->m_Primary.GetPackets() : -1;
+    };
+
+    for (int i = 0; i < 2; ++i) {
+        Frame(*action, A, B, 1000 + i);
+        Frame(*action, A, C, 1100 + i);
+        Frame(*action, B, C, 1200 + i);
+    }
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(packets(B), 2);
+    EXPECT_EQ(packets(C), 2);
+
+    // B's item goes: its tuple's next frame makes a new one.
+    list.RemoveAt(0);
+    Frame(*action, A, B, 2000);
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetAt(1)->GetAddress(), B);
+    EXPECT_EQ(packets(B), 1);
+    EXPECT_EQ(packets(C), 2);
+
+    // q takes the IP of the partner without MAC: the two are equal from now
+    // on, and q's traffic counts under the earlier item.
+    Frame(*action, A, ipOnly, 3000);
+    Frame(*action, A, q, 3100);
+    ASSERT_EQ(list.GetCount(), 4u);
+    q->SetIp(Ip("10.0.0.30"), HostAddressAuthoritative);
+    Frame(*action, A, q, 3200);
+    EXPECT_EQ(list.GetAt(2)->m_Primary.GetPackets(), 2) << "the partner without MAC";
+    EXPECT_EQ(list.GetAt(3)->m_Primary.GetPackets(), 1) << "q's own item";
+    EXPECT_EQ(list.GetCount(), 4u);
 }
 
 // A long partner list answers as a walk of it would: the first item equal
