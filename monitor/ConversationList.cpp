@@ -442,17 +442,19 @@ bool ConversationList::PartnerOf(TAO& conversation, const MonitorConversation& a
 {
     const Tuple* tuple = conversation.GetTuple();
     TupleActionSets* sets = tuple != nullptr ? tuple->GetActions() : nullptr;
-    if (sets == nullptr)
+    TupleNotes* notes = sets != nullptr ? sets->GetNotes() : nullptr;
+    if (notes == nullptr)
         return FindOrCreatePartner(conversation, action, item, side);
     const std::uint64_t stamp = NoteStamp();
-    if (const std::uintptr_t* noted = sets->FindNote(m_NoteKey, stamp)) {
+    if (const std::uintptr_t* noted = notes->Find(m_NoteKey, stamp)) {
         // Items are aligned: the low bit holds the side.
         item = reinterpret_cast<ConversationItem*>(*noted & ~std::uintptr_t{1});
         side = (*noted & 1) != 0 ? SIDE_SECONDARY : SIDE_PRIMARY;
         return item != nullptr;
     }
     const bool found = FindOrCreatePartner(conversation, action, item, side);
-    sets->KeepNote(m_NoteKey, stamp, found ? reinterpret_cast<std::uintptr_t>(item) | (side == SIDE_SECONDARY ? 1 : 0) : 0);
+    notes->Keep(m_NoteKey, stamp,
+                found ? reinterpret_cast<std::uintptr_t>(item) | (side == SIDE_SECONDARY ? 1 : 0) : 0);
     return found;
 }
 

@@ -153,7 +153,7 @@ private:
 
     static std::uint64_t NextListNumber();
 
-    // What a tuple keeps about this list (TupleActionSets::FindNote): the
+    // What a tuple keeps about this list (TupleNotes): the
     // item its traffic counts under and the side, or that it is not the
     // station's. The key is taken anew whenever items go or the station
     // moves, which ends every note of the list at once; the stamp moves

@@ -521,6 +521,22 @@ void MonitorActionSets::AccountSample(const TrafficData& traffic, TAO* conversat
     Walk([&](MonitorAction& action) { action.AccountSample(traffic, conversation); });
 }
 
+// Every sample of a tuple with actions reads its sets: they fill one
+// aligned slot of 32 bytes, and the notes few tuples need live apart.
+static_assert(sizeof(MonitorActionSets) <= 32);
+
+TupleNotes* MonitorActionSets::GetNotes()
+{
+    if (!m_Notes) {
+        try {
+            m_Notes = std::make_unique<TupleNotes>();
+        } catch (const std::bad_alloc&) {
+            // The lists find the tuple's partners without notes.
+        }
+    }
+    return m_Notes.get();
+}
+
 void MonitorActionSets::SettleAfterWalk()
 {
     Layout& layout = Own();

@@ -95,6 +95,9 @@ public:
                                                 m_Layout->m_LatestEnd - m_Layout->m_TotalEnd)
                                    : TargetList(nullptr, 0);
     }
+    // The notes of the conversation lists, kept apart from what every frame
+    // reads and made for the tuples that have them.
+    TupleNotes* GetNotes() override;
     // Whether this tuple's list of actions is shared with other tuples
     // (tuples attached to the same actions in the same order share one).
     bool SharesLayout(const MonitorActionSets& other) const { return m_Layout != nullptr && m_Layout == other.m_Layout; }
@@ -200,5 +203,6 @@ private:
     // A frame is walking the array; slots emptied meanwhile hold null.
     bool m_Walking = false;
     // Slots emptied during the walk.
-    std::size_t m_Emptied = 0;
+    std::uint32_t m_Emptied = 0;
+    std::unique_ptr<TupleNotes> m_Notes;
 };

@@ -144,6 +144,43 @@ inline thread_local const Tuple* t_TupleOffered = nullptr;
 // settle what it gathered from them. Null: nothing to do.
 inline void (*g_SampleDeliveryDone)() = nullptr;
 
+// What attached actions found out about a tuple and keep for its next
+// frames (a conversation list: the partner the tuple counts under): values
+// filed under keys that no other holder ever uses (0: none), each with the
+// stamp of what the answer rests on. Two notes; a new key replaces the
+// older of them.
+class TupleNotes : public SlabAllocated<TupleNotes> {
+public:
+    // The value filed under the key with that stamp, or null.
+    const std::uintptr_t* Find(std::uint64_t key, std::uint64_t stamp) const
+    {
+        for (const Note& note : m_Notes)
+            if (note.m_Key == key && note.m_Stamp == stamp)
+                return &note.m_Value;
+        return nullptr;
+    }
+    // Files the value under the key, in place of what the key held before
+    // or else of the older note.
+    void Keep(std::uint64_t key, std::uint64_t stamp, std::uintptr_t value)
+    {
+        std::size_t slot = m_Notes[1].m_Key == key ? 1 : 0;
+        if (m_Notes[slot].m_Key != key) {
+            slot = m_Older;
+            m_Older ^= 1;
+        }
+        m_Notes[slot] = {key, stamp, value};
+    }
+
+private:
+    struct Note {
+        std::uint64_t m_Key = 0;
+        std::uint64_t m_Stamp = 0;
+        std::uintptr_t m_Value = 0;
+    };
+    Note m_Notes[2];
+    std::uint8_t m_Older = 0;
+};
+
 // The installed actions attached to a tuple. The monitor's action sets
 // implement it; the tuple owns its sets and hands each frame to them.
 class TupleActionSets {
@@ -176,38 +213,10 @@ public:
     // The number of actions listed.
     virtual std::size_t GetCount() const = 0;
 
-    // What an attached action found out about the tuple and keeps for its
-    // next frames (a conversation list: the partner the tuple counts
-    // under): a value filed under a key that no other holder ever uses
-    // (0: none) and the stamp of what the answer rests on. The value found
-    // under the key with that stamp, or null.
-    const std::uintptr_t* FindNote(std::uint64_t key, std::uint64_t stamp) const
-    {
-        for (const Note& note : m_Notes)
-            if (note.m_Key == key && note.m_Stamp == stamp)
-                return &note.m_Value;
-        return nullptr;
-    }
-    // Files the value under the key, in place of what the key held before
-    // or else of the older of the two notes a tuple keeps.
-    void KeepNote(std::uint64_t key, std::uint64_t stamp, std::uintptr_t value)
-    {
-        std::size_t slot = m_Notes[1].m_Key == key ? 1 : 0;
-        if (m_Notes[slot].m_Key != key) {
-            slot = m_OlderNote;
-            m_OlderNote ^= 1;
-        }
-        m_Notes[slot] = {key, stamp, value};
-    }
-
-private:
-    struct Note {
-        std::uint64_t m_Key = 0;
-        std::uint64_t m_Stamp = 0;
-        std::uintptr_t m_Value = 0;
-    };
-    Note m_Notes[2];
-    std::uint8_t m_OlderNote = 0;
+    // The notes the attached actions keep about the tuple (TupleNotes),
+    // made on first use; null when the sets keep none or there is no memory
+    // for them.
+    virtual TupleNotes* GetNotes() { return nullptr; }
 };
 
 // What a tuple needs of the monitor to attach one of its actions, which the
