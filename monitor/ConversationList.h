@@ -153,11 +153,11 @@ private:
 
     static std::uint64_t NextListNumber();
 
-    // What a tuple keeps about this list (TupleNotes): the
-    // item its traffic counts under and the side, or that it is not the
-    // station's. The key is taken anew whenever items go or the station
-    // moves, which ends every note of the list at once; the stamp moves
-    // when hosts change addresses or tuples their fields.
+    // What a tuple keeps about this list (TupleNotes): the item its traffic
+    // counts under and the side, or that it is not the station's. The key
+    // is taken anew whenever items go or the station moves, which ends
+    // every note of the list at once; the stamp moves when hosts change
+    // addresses or tuples their fields.
     std::uint64_t m_NoteKey = NextNoteKey();
     static std::uint64_t NextNoteKey();
     void TakeNewNoteKey() { m_NoteKey = NextNoteKey(); }
