@@ -226,16 +226,26 @@ void PrintTo(const AddressChangeCase& c, std::ostream* out)
     *out << c.m_Name;
 }
 
-class HostAddressChangeTest : public HostAddressTest, public ::testing::WithParamInterface<AddressChangeCase> {};
+class HostAddressChangeTest : public HostAddressTest, public ::testing::WithParamInterface<AddressChangeCase> {
+protected:
+    // The case's host, held as the case says.
+    std::unique_ptr<HostAddress> HeldHost()
+    {
+        std::unique_ptr<HostAddress> host = Host("00:a0:24:00:00:01", "10.0.0.1");
+        if (GetParam().m_Holder == AddressChangeCase::Owned)
+            host->SetOwner(this);
+        else if (GetParam().m_Holder == AddressChangeCase::InUse)
+            host->AddUse();
+        else if (GetParam().m_Holder == AddressChangeCase::InTable)
+            host->SetInHostTable(true);
+        return host;
+    }
+};
 
 TEST_P(HostAddressChangeTest, OnlyALostOrReplacedAddressOfAHeldHostMovesTheAddressChanges)
 {
     const AddressChangeCase& c = GetParam();
-    std::unique_ptr<HostAddress> host = Host("00:a0:24:00:00:01", "10.0.0.1");
-    if (c.m_Holder == AddressChangeCase::Owned)
-        host->SetOwner(this);
-    else if (c.m_Holder == AddressChangeCase::InUse)
-        host->AddUse();
+    std::unique_ptr<HostAddress> host = HeldHost();
     const std::uint64_t before = GetHostAddressChanges();
     c.m_Change(*host, *this);
     EXPECT_EQ(GetHostAddressChanges() != before, c.m_Moves);
@@ -244,13 +254,7 @@ TEST_P(HostAddressChangeTest, OnlyALostOrReplacedAddressOfAHeldHostMovesTheAddre
 TEST_P(HostAddressChangeTest, AnAddressGainedLostOrReplacedOnAHeldHostMovesTheAddressEdits)
 {
     const AddressChangeCase& c = GetParam();
-    std::unique_ptr<HostAddress> host = Host("00:a0:24:00:00:01", "10.0.0.1");
-    if (c.m_Holder == AddressChangeCase::Owned)
-        host->SetOwner(this);
-    else if (c.m_Holder == AddressChangeCase::InUse)
-        host->AddUse();
-    else if (c.m_Holder == AddressChangeCase::InTable)
-        host->SetInHostTable(true);
+    std::unique_ptr<HostAddress> host = HeldHost();
     const std::uint64_t before = GetHostAddressEdits();
     c.m_Change(*host, *this);
     EXPECT_EQ(GetHostAddressEdits() != before, c.m_Edits);
