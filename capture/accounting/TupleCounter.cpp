@@ -135,7 +135,7 @@ void TupleCounter::MergeSample(Traffic& target, const Traffic& sample)
             continue;
         }
         std::uint32_t owner = kNone;
-        if (!pool.IsShapeAlone(*tuple)) {
+        if (!pool.IsShapeAlone(*tuple) && !pool.IsShapeMatchless(*tuple)) {
             ++m_ShapeLookups;
             owner = FindOwner(*tuple, pool, target);
         }

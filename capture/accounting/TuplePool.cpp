@@ -673,6 +673,7 @@ void TuplePool::EnterShape(Tuple& tuple) const
 
 void TuplePool::ClearShapes() const
 {
+    m_Matchless.clear();
     m_ShapeRows.Clear();
     m_KindLists.Clear();
     m_SameLists.Clear();
@@ -719,6 +720,47 @@ bool TuplePool::IsShapeAlone(const Tuple& tuple) const
     // No other tuple in its shape: alone whatever its addresses are now.
     const std::uint8_t mark = m_Alone[number];
     return mark == kAloneInShapeOfOne || mark == DestinationKindOf(tuple) + 1;
+}
+
+bool TuplePool::IsShapeMatchless(const Tuple& tuple) const
+{
+    const ShapeRow* row = FindShapeRow(ShapeHashOf(tuple));
+    const std::uint32_t number = tuple.m_Number;
+    if (row == nullptr || number >= m_ByNumber.size() || m_ByNumber[number] != &tuple)
+        return false;
+    const std::uint64_t edits = GetHostAddressEdits();
+    if (edits != m_MatchlessEdits) {
+        m_MatchlessEdits = edits;
+        if (++m_MatchlessEditsEpoch == 0) {
+            // Once in four thousand million changes every answer goes.
+            std::fill(m_Matchless.begin(), m_Matchless.end(), MatchlessMark{});
+            m_MatchlessEditsEpoch = 1;
+        }
+    }
+    if (number < m_Matchless.size()) {
+        const MatchlessMark& mark = m_Matchless[number];
+        if (mark.m_Count == row->m_Count && mark.m_EditsEpoch == m_MatchlessEditsEpoch)
+            return true;
+    }
+    const TupleFields shape = tuple_shape::ShapeOf(tuple);
+    const HostAddress* destination = tuple.GetDestination();
+    bool matched = false;
+    ForEachCandidate(tuple, [&](const Tuple& other) {
+        if (matched || &other == &tuple)
+            return;
+        matched = tuple_shape::ShapeOf(other) == shape
+                  && tuple_shape::DestinationsMatch(destination, other.GetDestination());
+    });
+    if (matched)
+        return false;
+    try {
+        if (number >= m_Matchless.size())
+            m_Matchless.resize(m_ByNumber.size());
+        m_Matchless[number] = MatchlessMark{row->m_Count, m_MatchlessEditsEpoch};
+    } catch (const std::bad_alloc&) {
+        // Not kept: the next question looks again.
+    }
+    return true;
 }
 
 void TuplePool::ReleaseHeldNumbers()

@@ -299,6 +299,13 @@ public:
     // shape's destinations all have its kinds, some address, and no other
     // has its addresses). False answers are safe (the caller looks).
     bool IsShapeAlone(const Tuple& tuple) const;
+    // Whether no other tuple of the tuple's shape has a destination that
+    // matches its destination now (tuple_shape::DestinationsMatch): then no
+    // set counts it under another tuple's conversation. The answer is kept
+    // for the tuple while its shape gains no tuple, the table is not made
+    // anew and no held host's address changes (GetHostAddressEdits), so that
+    // the sets that ask at every filling look once. False answers are safe.
+    bool IsShapeMatchless(const Tuple& tuple) const;
     // Whether the shape table is up to date (made anew first when it is
     // not); false when memory ran out for it.
     bool HasShapeTable() const
@@ -433,6 +440,17 @@ private:
     // list (sized only once some shape has lists).
     static constexpr std::uint8_t kAloneInShapeOfOne = 0xFF;
     mutable std::vector<std::uint8_t> m_Alone;
+    // By tuple number: where IsShapeMatchless last answered true, the count
+    // of the shape's tuples then and the address edits' epoch (zero: no
+    // answer kept). Emptied with the table.
+    struct MatchlessMark {
+        std::uint32_t m_Count = 0;
+        std::uint32_t m_EditsEpoch = 0;
+    };
+    mutable std::vector<MatchlessMark> m_Matchless;
+    // The address edits last seen and an epoch moved whenever they differ.
+    mutable std::uint64_t m_MatchlessEdits = 0;
+    mutable std::uint32_t m_MatchlessEditsEpoch = 1;
     mutable std::vector<std::uint32_t> m_KindNext;
     mutable std::vector<std::uint32_t> m_SameNext;
     std::vector<Tuple*> m_ByNumber;

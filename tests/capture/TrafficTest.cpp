@@ -1176,6 +1176,57 @@ TEST_F(TrafficShapeTest, ATupleIsAloneInItsShapeOnlyWhileNoOtherCouldShareItsCon
     ASSERT_EQ(GetHostAddressChanges(), changes) << "gaining an address is no change the table is made anew for";
 }
 
+// The pool's answer to whether no other tuple of a shape has a destination
+// that matches a tuple's. It is kept between questions, so the cases ask
+// again after each event that must end it: a tuple of the shape that comes
+// with a matching destination, and a destination that gains or changes an
+// address.
+TEST_F(TrafficShapeTest, ATupleIsMatchlessOnlyWhileNoDestinationOfItsShapeMatchesItsOwn)
+{
+    HostAddress* source = Host(9, 1, -1, false);
+    Environment environment;
+    TuplePool& pool = environment.GetTuplePool();
+    const auto add = [&](HostAddress* destination) {
+        TupleFields fields;
+        fields.m_Source = source;
+        fields.m_Destination = destination;
+        fields.m_Session = 80;
+        return pool.FindOrAddTuple(fields);
+    };
+    const auto matchless = [&](std::initializer_list<const Tuple*> tuples) {
+        std::string answers;
+        for (const Tuple* tuple : tuples)
+            answers += pool.IsShapeMatchless(*tuple) ? 'M' : '-';
+        return answers;
+    };
+    ASSERT_TRUE(pool.HasShapeTable());
+
+    Tuple* a = add(Host(1, 1, -1, false));
+    HostAddress* other = Host(3, -1, -1, false);
+    Tuple* b = add(other); // another kind, another MAC address
+    HostAddress* sameMac = Host(1, -1, -1, false); // made before the questions: no address moves after them
+    EXPECT_EQ(matchless({a, b}), "MM");
+    EXPECT_EQ(matchless({a, b}), "MM") << "asked again, the kept answers";
+    ASSERT_FALSE(pool.IsShapeAlone(*a)) << "the case the answer is for: two kinds in one shape";
+
+    Tuple* c = add(sameMac); // a's MAC address alone
+    EXPECT_EQ(matchless({a, b, c}), "-M-") << "a tuple of the shape came whose destination matches a's";
+
+    other->SetMac(MacEntry(1), HostAddressAuthoritative);
+    EXPECT_EQ(matchless({b}), "-") << "b's destination took the MAC address of a and c";
+    other->SetMac(MacEntry(4), HostAddressAuthoritative);
+    EXPECT_EQ(matchless({b}), "M");
+
+    HostAddress* gaining = Host(-1, 2, -1, false);
+    Tuple* d = add(gaining);
+    EXPECT_EQ(matchless({d}), "M");
+    gaining->SetMac(MacEntry(4), HostAddressAuthoritative);
+    EXPECT_EQ(matchless({b, d}), "--") << "d's destination gained b's MAC address";
+
+    Tuple* e = add(nullptr);
+    EXPECT_EQ(matchless({a, e}), "--") << "a null destination matches every one";
+}
+
 // A set of a few thousand conversations counted flat: the records run over
 // several blocks, tuples of one shape come first alone and then in company
 // (a second destination of the same shape, a null one), and the set
