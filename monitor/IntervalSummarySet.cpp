@@ -17,8 +17,11 @@ const MemberDumpTable<IntervalSummarySet> IntervalSummarySet::s_MemberTable{
     {"IntervalSummarySet", "IntervalSummarySet", "IntervalSummarySet"},
     std::span<const MemberDumpRow<IntervalSummarySet>>()};
 
+std::atomic<std::uint64_t> IntervalSummarySet::s_Edits{0};
+
 IntervalSummarySet::IntervalSummarySet(const IntervalSummarySet& other) : IntervalSummaries()
 {
+    CountEdit();
     m_Records.reserve(other.m_Records.size());
     for (const auto& record : other.m_Records) {
         m_Records.push_back(std::make_unique<IntervalSummary>(*record));
@@ -38,7 +41,10 @@ void IntervalSummarySet::Index(IntervalSummary& record)
     }
 }
 
-IntervalSummarySet::~IntervalSummarySet() = default;
+IntervalSummarySet::~IntervalSummarySet()
+{
+    CountEdit();
+}
 
 IntervalSummariesFactory IntervalSummarySet::MakeFactory()
 {
@@ -47,6 +53,7 @@ IntervalSummariesFactory IntervalSummarySet::MakeFactory()
 
 bool IntervalSummarySet::Add(std::unique_ptr<IntervalSummary> record)
 {
+    CountEdit();
     m_Records.push_back(std::move(record));
     Index(*m_Records.back());
     return true;
@@ -68,6 +75,7 @@ void IntervalSummarySet::ClearAll()
 
 void IntervalSummarySet::DeleteAll()
 {
+    CountEdit();
     m_Records.clear();
     m_ByKey.clear();
     m_IndexUsable = true;
@@ -78,6 +86,7 @@ void IntervalSummarySet::AddClearedCopies(const IntervalSummaries& other)
     const auto* source = dynamic_cast<const IntervalSummarySet*>(&other);
     if (source == nullptr)
         return;
+    CountEdit();
     // By count: the other set may be this one.
     const std::size_t count = source->m_Records.size();
     try {
@@ -132,6 +141,7 @@ bool IntervalSummarySet::RemoveFirst(const MonitorAction& action)
     const auto at = std::find_if(m_Records.begin(), m_Records.end(),
                                  [first](const std::unique_ptr<IntervalSummary>& record) { return record.get() == first; });
     const auto position = at - m_Records.begin();
+    CountEdit();
     m_Records.erase(at);
     if (m_IndexUsable) {
         // A later record of the same key takes the entry over.

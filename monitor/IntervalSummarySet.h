@@ -5,6 +5,7 @@
 // (IntervalSummary.h). Monitor thread only.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,10 @@ public:
 
     // What the data set is given to make each interval's set.
     static IntervalSummariesFactory MakeFactory();
+    // Moves whenever any set gains, loses or drops records, is made as a
+    // copy or goes: while it stays, a record found in a set is still the
+    // one its action finds there.
+    static std::uint64_t GetEdits() { return s_Edits.load(std::memory_order_relaxed); }
 
     // Appends the record (the set owns it). When memory runs out the record
     // is deleted and the exception passes on.
@@ -92,4 +97,6 @@ private:
     std::unordered_map<SummaryActionKey, IntervalSummary*, KeyHash> m_ByKey;
     bool m_IndexUsable = true;
     std::vector<std::unique_ptr<IntervalSummary>> m_Records;
+    static void CountEdit() { s_Edits.fetch_add(1, std::memory_order_relaxed); }
+    static std::atomic<std::uint64_t> s_Edits;
 };

@@ -244,16 +244,25 @@ void MonitorSummary::FollowCurrentInterval()
         m_CurrentRecord = nullptr;
         return;
     }
-    if (current->FindSummary(this) == m_CurrentRecord)
+    // Every tick asks: no set has changed since the record was found here,
+    // so it is still the one found.
+    if (current == m_FollowedInterval && m_CurrentRecord == m_FollowedRecord
+        && IntervalSummarySet::GetEdits() == m_FollowedEdits)
         return;
-    // The record the action counted into is not in the current interval
-    // (an interval change it was not told of, or a lost copy): counting on
-    // there would add to a closed interval whose entry the ring reuses.
-    try {
-        m_CurrentRecord = current->FindOrCreateSummary(this);
-    } catch (const std::bad_alloc&) {
-        m_CurrentRecord = nullptr;
+    if (current->FindSummary(this) != m_CurrentRecord) {
+        // The record the action counted into is not in the current interval
+        // (an interval change it was not told of, or a lost copy): counting
+        // on there would add to a closed interval whose entry the ring
+        // reuses.
+        try {
+            m_CurrentRecord = current->FindOrCreateSummary(this);
+        } catch (const std::bad_alloc&) {
+            m_CurrentRecord = nullptr;
+        }
     }
+    m_FollowedInterval = current;
+    m_FollowedRecord = m_CurrentRecord;
+    m_FollowedEdits = IntervalSummarySet::GetEdits();
 }
 
 void MonitorSummary::BeginTick()

@@ -150,6 +150,12 @@ private:
     // The action's record in the current interval; not owned; null until
     // the action has attached.
     IntervalSummary* m_CurrentRecord = nullptr;
+    // Where FollowCurrentInterval last found the current record in the
+    // current interval: that interval, the record and the set edits then
+    // (IntervalSummarySet::GetEdits). While all three stay, it is still so.
+    const IntervalData* m_FollowedInterval = nullptr;
+    const IntervalSummary* m_FollowedRecord = nullptr;
+    std::uint64_t m_FollowedEdits = 0;
     // Before attaching: the largest window period. After the back-fill: the
     // relative index (0 or negative) of the oldest interval the windows
     // have taken in.

@@ -559,6 +559,18 @@ TEST_F(MonitorSummaryTest, ALostCopyIsMadeAgainInTheNewInterval)
     Frames(m_AB.get(), 4);
     EXPECT_EQ(m_Data.GetCurrentInterval()->FindSummary(&sent)->GetStatistic().GetPackets(), 4);
     EXPECT_EQ(m_Data.GetHistory().GetEntryByCountFromCurrent(-1)->FindSummary(&sent)->GetStatistic().GetPackets(), 1);
+
+    // Its record taken out of the current interval, the action not told:
+    // the next tick makes it there again, and the frames after it count in
+    // it, not in the record that went.
+    ASSERT_TRUE(m_Data.GetCurrentInterval()->RemoveSummary(&sent));
+    ASSERT_EQ(m_Data.GetCurrentInterval()->FindSummary(&sent), nullptr);
+    m_Clock.Advance(Ms(500));
+    summary->Tick(m_Clock.Now()); // not due
+    ASSERT_NE(m_Data.GetCurrentInterval()->FindSummary(&sent), nullptr);
+    const std::int64_t remade = m_Data.GetCurrentInterval()->FindSummary(&sent)->GetStatistic().GetPackets();
+    Frames(m_AB.get(), 2);
+    EXPECT_EQ(m_Data.GetCurrentInterval()->FindSummary(&sent)->GetStatistic().GetPackets(), remade + 2);
     Uninstall(std::move(summary));
 }
 
