@@ -30,9 +30,9 @@ public:
 
     // What the data set is given to make each interval's set.
     static IntervalSummariesFactory MakeFactory();
-    // Moves whenever any set gains, loses or drops records, is made as a
-    // copy or goes: while it stays, a record found in a set is still the
-    // one its action finds there.
+    // Moves whenever any set gains or loses records, is made as a copy or
+    // goes: while it stays, a record found in a set is still the one its
+    // action finds there.
     static std::uint64_t GetEdits() { return s_Edits.load(std::memory_order_relaxed); }
 
     // Appends the record (the set owns it). When memory runs out the record

@@ -244,8 +244,8 @@ void MonitorSummary::FollowCurrentInterval()
         m_CurrentRecord = nullptr;
         return;
     }
-    // Every tick asks: no set has changed since the record was found here,
-    // so it is still the one found.
+    // Asked at every tick: while no set has changed since the record was
+    // found here, it is still the one the look-up finds.
     if (current == m_FollowedInterval && m_CurrentRecord == m_FollowedRecord
         && IntervalSummarySet::GetEdits() == m_FollowedEdits)
         return;
