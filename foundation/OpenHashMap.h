@@ -139,6 +139,13 @@ public:
         }
     }
     bool Contains(const Key& key) const { return Find(key) != nullptr; }
+    // Asks for the key's home slot to be brought into the cache, so that a
+    // look-up made soon after does not wait for memory (only a hint).
+    void Prefetch(const Key& key) const
+    {
+        if (m_Capacity != 0)
+            __builtin_prefetch(&m_Slots[Home(key)], 1);
+    }
 
     // The value of the key when it is there already (the given value is left
     // alone, false); else the value is moved in (true). Growing may throw

@@ -383,6 +383,9 @@ Tuple* TuplePool::FindOrAddTuple(const TupleFields& fields, ConversationLink** l
     if (Tuple* found = FindEntry(fields, hash, link))
         return found;
 
+    // Its shape's slots are on their way while the tuple is made.
+    if (m_ShapesWanted && !m_ShapesStale)
+        PrefetchShape(fields);
     std::unique_ptr<Tuple> tuple = NewTuple(fields);
     Tuple* raw = tuple.get();
     AddTuple(std::move(tuple), hash, true); // on a memory exception: nothing left, passes on
@@ -586,9 +589,29 @@ const TuplePool::ShapeRow* TuplePool::FindShapeRow(std::uint64_t shapeHash) cons
     return m_ShapeRows.Find(shapeHash);
 }
 
+void TuplePool::PrefetchShape(const TupleFields& fields) const
+{
+    TupleFields shape = fields;
+    shape.m_Destination = nullptr;
+    const std::uint64_t shapeHash = TupleFieldsHash{}(shape);
+    const unsigned kind = tuple_shape::KindOf(fields.m_Destination);
+    m_ShapeRows.Prefetch(shapeHash);
+    m_KindLists.Prefetch(KindKeyOf(shapeHash, kind));
+    if (HasAddress(kind))
+        m_SameLists.Prefetch(tuple_shape::SameKey(shapeHash, *fields.m_Destination));
+}
+
 void TuplePool::ListShape(const Tuple& tuple, std::uint64_t shapeHash) const
 {
-    const std::uint32_t number = tuple.m_Number;
+    const unsigned kind = DestinationKindOf(tuple);
+    const bool hasAddress = HasAddress(kind);
+    ListShapeUnder(tuple.m_Number, KindKeyOf(shapeHash, kind), hasAddress,
+                   hasAddress ? SameKeyOf(shapeHash, tuple) : 0);
+}
+
+void TuplePool::ListShapeUnder(std::uint32_t number, std::uint64_t kindKey, bool hasAddress,
+                               std::uint64_t sameKey) const
+{
     auto append = [number](ShapeList& list, std::vector<std::uint32_t>& next) {
         next[number] = Tuple::kNoNumber;
         if (list.m_Tail == Tuple::kNoNumber)
@@ -598,10 +621,17 @@ void TuplePool::ListShape(const Tuple& tuple, std::uint64_t shapeHash) const
         list.m_Tail = number;
         ++list.m_Count;
     };
-    const unsigned kind = DestinationKindOf(tuple);
-    append(*m_KindLists.TryEmplace(KindKeyOf(shapeHash, kind), ShapeList{}).first, m_KindNext);
-    if (HasAddress(kind))
-        append(*m_SameLists.TryEmplace(SameKeyOf(shapeHash, tuple), ShapeList{}).first, m_SameNext);
+    // Both lists are found before either grows, so that the links of their
+    // tails (anywhere in the arrays) are fetched together.
+    ShapeList& kindList = *m_KindLists.TryEmplace(kindKey, ShapeList{}).first;
+    ShapeList* sameList = hasAddress ? m_SameLists.TryEmplace(sameKey, ShapeList{}).first : nullptr;
+    if (kindList.m_Tail != Tuple::kNoNumber)
+        __builtin_prefetch(&m_KindNext[kindList.m_Tail], 1);
+    if (sameList != nullptr && sameList->m_Tail != Tuple::kNoNumber)
+        __builtin_prefetch(&m_SameNext[sameList->m_Tail], 1);
+    append(kindList, m_KindNext);
+    if (sameList != nullptr)
+        append(*sameList, m_SameNext);
 }
 
 void TuplePool::EnterShape(Tuple& tuple) const
@@ -609,13 +639,23 @@ void TuplePool::EnterShape(Tuple& tuple) const
     const std::uint64_t shapeHash = ShapeHashOf(tuple);
     const unsigned kind = DestinationKindOf(tuple);
     const std::uint32_t number = tuple.m_Number;
+    const std::uint64_t kindKey = KindKeyOf(shapeHash, kind);
+    const bool hasAddress = HasAddress(kind);
+    const std::uint64_t sameKey = hasAddress ? SameKeyOf(shapeHash, tuple) : 0;
+    // With many tuples the three tables are seldom in the cache: their
+    // slots are fetched together rather than one after the other (a new
+    // tuple's were asked for already; a table made anew asks here).
+    m_ShapeRows.Prefetch(shapeHash);
+    m_KindLists.Prefetch(kindKey);
+    if (hasAddress)
+        m_SameLists.Prefetch(sameKey);
     try {
         if (number >= m_Alone.size())
             m_Alone.resize(m_ByNumber.size(), 0);
         m_ShapeRows.ReserveForOneMore();
         const auto [row, added] = m_ShapeRows.TryEmplace(shapeHash, ShapeRow{1u << kind, 1, number});
         if (added) {
-            m_Alone[number] = HasAddress(kind) ? kAloneInShapeOfOne : 0;
+            m_Alone[number] = hasAddress ? kAloneInShapeOfOne : 0;
             return;
         }
         m_Alone[number] = 0;
@@ -636,7 +676,7 @@ void TuplePool::EnterShape(Tuple& tuple) const
             m_Alone[first->m_Number] = HasAddress(firstKind) ? kAloneInShapeOfOne : 0;
         }
         const std::uint32_t kinds = row->m_Kinds;
-        ListShape(tuple, shapeHash);
+        ListShapeUnder(number, kindKey, hasAddress, sameKey);
         row->m_Kinds |= 1u << kind;
         ++row->m_Count;
         row->m_First = Tuple::kNoNumber;
@@ -657,8 +697,8 @@ void TuplePool::EnterShape(Tuple& tuple) const
         // addresses, which then is not alone either. The mark holds the
         // kind, so that a destination that gains an address (no change the
         // table is made anew for) is not taken for alone.
-        if (HasAddress(kind) && row->m_Kinds == (1u << kind)) {
-            const ShapeList* same = m_SameLists.Find(SameKeyOf(shapeHash, tuple));
+        if (hasAddress && row->m_Kinds == (1u << kind)) {
+            const ShapeList* same = m_SameLists.Find(sameKey);
             if (same != nullptr && same->m_Count == 1)
                 m_Alone[number] = static_cast<std::uint8_t>(kind + 1);
             else if (same != nullptr && same->m_Count == 2)

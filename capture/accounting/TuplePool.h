@@ -428,6 +428,12 @@ private:
     // Enters a numbered tuple of a shape that has more than one into the
     // lists (room for them reserved).
     void ListShape(const Tuple& tuple, std::uint64_t shapeHash) const;
+    // The same with the tuple's keys of the two lists made already (the
+    // same-addresses key only where its destination has an address).
+    void ListShapeUnder(std::uint32_t number, std::uint64_t kindKey, bool hasAddress, std::uint64_t sameKey) const;
+    // Asks for the table's slots of a tuple of these fields to be brought
+    // into the cache, before EnterShape looks them up.
+    void PrefetchShape(const TupleFields& fields) const;
     // Makes the table anew when it is out of date.
     void RefreshShapes() const;
     void ClearShapes() const;
