@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -773,6 +774,26 @@ protected:
             ASSERT_EQ(got->GetLastTime(), want->GetLastTime()) << i;
         }
     }
+    // The pool's tuple of a frame from the source to the destination in the
+    // session, found or added.
+    static Tuple* PoolTuple(TuplePool& pool, HostAddress* source, HostAddress* destination, std::uint16_t session)
+    {
+        TupleFields fields;
+        fields.m_Source = source;
+        fields.m_Destination = destination;
+        fields.m_Session = session;
+        return pool.FindOrAddTuple(fields);
+    }
+    // One letter per tuple: `yes` where the question answers true, '-'
+    // where it answers false.
+    template <class Question>
+    static std::string Answers(std::initializer_list<const Tuple*> tuples, Question question, char yes)
+    {
+        std::string answers;
+        for (const Tuple* tuple : tuples)
+            answers += question(*tuple) ? yes : '-';
+        return answers;
+    }
     // What the sealing cases count with: two stations, the sample their
     // sessions are counted in and a reference set that takes every sample.
     struct Sessions {
@@ -788,11 +809,8 @@ protected:
         void Count(int count, Destination destination, Length length)
         {
             for (int session = 1; session <= count; ++session) {
-                TupleFields f;
-                f.m_Source = m_Source;
-                f.m_Destination = destination(session);
-                f.m_Session = static_cast<std::uint16_t>(session);
-                Tuple* tuple = m_Environment.GetTuplePool().FindOrAddTuple(f);
+                Tuple* tuple = PoolTuple(m_Environment.GetTuplePool(), m_Source, destination(session),
+                                         static_cast<std::uint16_t>(session));
                 ASSERT_TRUE(m_Sample.CountTupleInSample(*tuple, length(session),
                                                         Timestamp::FromFileTime(m_Time += 1'000)));
             }
@@ -1128,17 +1146,10 @@ TEST_F(TrafficShapeTest, ATupleIsAloneInItsShapeOnlyWhileNoOtherCouldShareItsCon
     Environment environment;
     TuplePool& pool = environment.GetTuplePool();
     const auto add = [&](HostAddress* destination, std::uint16_t session) {
-        TupleFields fields;
-        fields.m_Source = source;
-        fields.m_Destination = destination;
-        fields.m_Session = session;
-        return pool.FindOrAddTuple(fields);
+        return PoolTuple(pool, source, destination, session);
     };
     const auto alone = [&](std::initializer_list<const Tuple*> tuples) {
-        std::string answers;
-        for (const Tuple* tuple : tuples)
-            answers += pool.IsShapeAlone(*tuple) ? 'A' : '-';
-        return answers;
+        return Answers(tuples, [&](const Tuple& tuple) { return pool.IsShapeAlone(tuple); }, 'A');
     };
     ASSERT_TRUE(pool.HasShapeTable());
     const std::uint64_t changes = GetHostAddressChanges();
@@ -1186,18 +1197,9 @@ TEST_F(TrafficShapeTest, ATupleIsMatchlessOnlyWhileNoDestinationOfItsShapeMatche
     HostAddress* source = Host(9, 1, -1, false);
     Environment environment;
     TuplePool& pool = environment.GetTuplePool();
-    const auto add = [&](HostAddress* destination) {
-        TupleFields fields;
-        fields.m_Source = source;
-        fields.m_Destination = destination;
-        fields.m_Session = 80;
-        return pool.FindOrAddTuple(fields);
-    };
+    const auto add = [&](HostAddress* destination) { return PoolTuple(pool, source, destination, 80); };
     const auto matchless = [&](std::initializer_list<const Tuple*> tuples) {
-        std::string answers;
-        for (const Tuple* tuple : tuples)
-            answers += pool.IsShapeMatchless(*tuple) ? 'M' : '-';
-        return answers;
+        return Answers(tuples, [&](const Tuple& tuple) { return pool.IsShapeMatchless(tuple); }, 'M');
     };
     ASSERT_TRUE(pool.HasShapeTable());
 
